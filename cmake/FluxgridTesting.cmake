@@ -1,0 +1,52 @@
+# Helpers for tests, benchmarks and fuzz targets.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...])
+# One GoogleTest executable; each of its tests becomes a CTest test.
+function(fluxgrid_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    fluxgrid_target_defaults(${name})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR};FLUXGRID_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                   LABELS "${T_LABELS}")
+endfunction()
+
+# fluxgrid_add_benchmark(name SOURCES ... LIBS ...)
+function(fluxgrid_add_benchmark name)
+    if(NOT FLUXGRID_BENCHMARKS)
+        return()
+    endif()
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    find_package(benchmark REQUIRED)
+    add_executable(${name} ${B_SOURCES})
+    fluxgrid_target_defaults(${name})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# fluxgrid_add_fuzzer(name SOURCE file.cpp LIBS ... CORPUS dir)
+# The source defines LLVMFuzzerTestOneInput. With FLUXGRID_FUZZ it links libFuzzer; otherwise a
+# small replay driver feeds it every file of the corpus folder (its seeds and past crashers),
+# which runs as a CTest test under the sanitizers of the build.
+function(fluxgrid_add_fuzzer name)
+    cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+    if(FLUXGRID_FUZZ)
+        add_executable(${name} ${F_SOURCE})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    else()
+        add_executable(${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    endif()
+    fluxgrid_target_defaults(${name})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    if(NOT FLUXGRID_FUZZ)
+        add_test(NAME ${name}.corpus COMMAND ${name} ${F_CORPUS})
+        set_tests_properties(${name}.corpus PROPERTIES LABELS fuzz-replay)
+    endif()
+endfunction()

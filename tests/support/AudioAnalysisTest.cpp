@@ -1,0 +1,16 @@
+#include "support/AudioAnalysis.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+// The measuring tools themselves: a known sine must read back at its frequency and level.
+TEST(AudioAnalysis, SineReadsBackFrequencyAndLevel) {
+    const double sr = 48000.0;
+    const auto x = fluxtest::sine(1234.5, sr, 16384, 0.5);
+    const auto s = fluxtest::spectrum(x, sr);
+    EXPECT_NEAR(s.peakFrequency(100, 20000), 1234.5, 0.5);
+    EXPECT_NEAR(s.amplitudeNear(1234.5, 10), 0.5, 0.005);
+    EXPECT_GT(s.peakNear(1234.5, 10), 0.45);
+    EXPECT_NEAR(fluxtest::rms(x), 0.5 / std::sqrt(2.0), 1e-3);
+    EXPECT_NEAR(fluxtest::zeroCrossingFrequency(x, sr), 1234.5, 0.1);
+}
