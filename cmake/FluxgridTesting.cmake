@@ -3,11 +3,18 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Test executables labelled "tsan" (thread stress tests) are gathered under the target
+# `tsan_tests`, so that a ThreadSanitizer build (FLUXGRID_TSAN) builds and runs just those.
+add_custom_target(tsan_tests)
+
 # fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...])
 # One GoogleTest executable; each of its tests becomes a CTest test.
 function(fluxgrid_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    if("tsan" IN_LIST T_LABELS)
+        add_dependencies(tsan_tests ${name})
+    endif()
     fluxgrid_target_defaults(${name})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
