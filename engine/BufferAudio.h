@@ -141,7 +141,8 @@ using EntreeModule = BufferAudio* [kNbrVoix];
 // Gives each of the `nbr` records at `buffers` its own zeroed storage of nbrEchGarde +
 // nbrEchSynthese values, with Echantillons (kind kSignalEchantillons) or Trigg (kinds kSignalSync
 // and kSignalTrigg) just behind the history, and sets NbrEchGarde, NbrEchSynthese and TypeSignal.
-// Constante, Globale, FreqEch and TempsTrigg are left to the caller. Records that already have
+// Constante, Globale, FreqEch and TempsTrigg are left to the caller; NbrEchGarde must not change
+// while a record has storage (LibereBuffers finds the storage start with it). Records that already have
 // storage are freed first. Answers 0, or 1 when memory ran out, after freeing the storage of all
 // `nbr` records.
 int64_t AlloueBuffers(BufferAudio* buffers, int64_t nbr, int64_t nbrEchGarde, int64_t nbrEchSynthese,
