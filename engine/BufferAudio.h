@@ -158,7 +158,8 @@ void LibereBuffers(BufferAudio* buffers, int64_t nbr);
 void EffaceBuffer(BufferAudio& b);
 
 // Before a producer writes a new block: moves the last NbrEchGarde samples (and cells) of the
-// block into the history in front of Echantillons (and Trigg).
+// block into the history in front of Echantillons (and Trigg). Sync cells have history like
+// samples; trigger outputs, whose cells are flags (gate in cell 0), need not call it.
 void DecaleHistorique(BufferAudio& b);
 
 // The record a consumer reads for voice `voix` of an input: null when unconnected, voice 0's
