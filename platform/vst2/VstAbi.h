@@ -47,73 +47,73 @@ using AEffectGetParameterProc = float (*)(AEffect* effect, VstInt32 index);
 
 /// The effect record: what the entry point answers and the host drives. 192 bytes.
 struct AEffect {
-    VstInt32 magic;                        ///< kEffectMagic
-    AEffectDispatcherProc dispatcher;      ///< every request other than audio and parameters
-    AEffectProcessProc process;            ///< accumulating processing (adds into the outputs)
-    AEffectSetParameterProc setParameter;  ///< parameter value, normalised 0..1
-    AEffectGetParameterProc getParameter;  ///< parameter value, normalised 0..1
+    VstInt32 magic;                       ///< kEffectMagic
+    AEffectDispatcherProc dispatcher;     ///< every request other than audio and parameters
+    AEffectProcessProc process;           ///< accumulating processing (adds into the outputs)
+    AEffectSetParameterProc setParameter; ///< parameter value, normalised 0..1
+    AEffectGetParameterProc getParameter; ///< parameter value, normalised 0..1
     VstInt32 numPrograms;
     VstInt32 numParams;
     VstInt32 numInputs;
     VstInt32 numOutputs;
-    VstInt32 flags;                        ///< VstAEffectFlags
-    VstIntPtr resvd1;                      ///< reserved for the host, 0
-    VstIntPtr resvd2;                      ///< reserved for the host, 0
-    VstInt32 initialDelay;                 ///< latency in samples
-    VstInt32 realQualities;                ///< unused, 0
-    VstInt32 offQualities;                 ///< unused, 0
-    float ioRatio;                         ///< unused, 1
-    void* object;                          ///< the plug-in's own object (AudioEffect*)
-    void* user;                            ///< free for the host
-    VstInt32 uniqueID;                     ///< the plug-in's registered id
-    VstInt32 version;                      ///< the plug-in's own version
-    AEffectProcessProc processReplacing;   ///< replacing processing (overwrites the outputs)
+    VstInt32 flags;                      ///< VstAEffectFlags
+    VstIntPtr resvd1;                    ///< reserved for the host, 0
+    VstIntPtr resvd2;                    ///< reserved for the host, 0
+    VstInt32 initialDelay;               ///< latency in samples
+    VstInt32 realQualities;              ///< unused, 0
+    VstInt32 offQualities;               ///< unused, 0
+    float ioRatio;                       ///< unused, 1
+    void* object;                        ///< the plug-in's own object (AudioEffect*)
+    void* user;                          ///< free for the host
+    VstInt32 uniqueID;                   ///< the plug-in's registered id
+    VstInt32 version;                    ///< the plug-in's own version
+    AEffectProcessProc processReplacing; ///< replacing processing (overwrites the outputs)
     AEffectProcessDoubleProc processDoubleReplacing;
-    char future[56];                       ///< reserved, zero
+    char future[56]; ///< reserved, zero
 };
 
 /// AEffect::flags.
 enum VstAEffectFlags : VstInt32 {
     effFlagsHasEditor = 1 << 0,
-    effFlagsHasClip = 1 << 1,   // obsolete
-    effFlagsHasVu = 1 << 2,     // obsolete
-    effFlagsCanMono = 1 << 3,   // obsolete
+    effFlagsHasClip = 1 << 1, // obsolete
+    effFlagsHasVu = 1 << 2,   // obsolete
+    effFlagsCanMono = 1 << 3, // obsolete
     effFlagsCanReplacing = 1 << 4,
     effFlagsProgramChunks = 1 << 5,
     effFlagsIsSynth = 1 << 8,
     effFlagsNoSoundInStop = 1 << 9,
-    effFlagsExtIsAsync = 1 << 10,  // obsolete
+    effFlagsExtIsAsync = 1 << 10,   // obsolete
     effFlagsExtHasBuffer = 1 << 11, // obsolete
     effFlagsCanDoubleReplacing = 1 << 12,
 };
 
 /// Requests the host sends to the plug-in's dispatcher (VST 1.x/2.0 part).
 enum AEffectOpcodes : VstInt32 {
-    effOpen = 0,           ///< after creation
-    effClose = 1,          ///< closes and deletes the effect
-    effSetProgram = 2,     ///< value: program number
-    effGetProgram = 3,     ///< answer: current program
-    effSetProgramName = 4, ///< ptr: text
-    effGetProgramName = 5, ///< ptr: host text of kVstMaxProgNameLen + 1 bytes
-    effGetParamLabel = 6,  ///< index; ptr: host text (unit)
-    effGetParamDisplay = 7,///< index; ptr: host text (value as text)
-    effGetParamName = 8,   ///< index; ptr: host text
-    effGetVu = 9,          // obsolete: answer VU * 32767
-    effSetSampleRate = 10, ///< opt: rate in Hz
-    effSetBlockSize = 11,  ///< value: largest block in samples
-    effMainsChanged = 12,  ///< value: 0 suspend, 1 resume
-    effEditGetRect = 13,   ///< ptr: ERect** receiving the editor's rectangle
-    effEditOpen = 14,      ///< ptr: the host's parent window
+    effOpen = 0,            ///< after creation
+    effClose = 1,           ///< closes and deletes the effect
+    effSetProgram = 2,      ///< value: program number
+    effGetProgram = 3,      ///< answer: current program
+    effSetProgramName = 4,  ///< ptr: text
+    effGetProgramName = 5,  ///< ptr: host text of kVstMaxProgNameLen + 1 bytes
+    effGetParamLabel = 6,   ///< index; ptr: host text (unit)
+    effGetParamDisplay = 7, ///< index; ptr: host text (value as text)
+    effGetParamName = 8,    ///< index; ptr: host text
+    effGetVu = 9,           // obsolete: answer VU * 32767
+    effSetSampleRate = 10,  ///< opt: rate in Hz
+    effSetBlockSize = 11,   ///< value: largest block in samples
+    effMainsChanged = 12,   ///< value: 0 suspend, 1 resume
+    effEditGetRect = 13,    ///< ptr: ERect** receiving the editor's rectangle
+    effEditOpen = 14,       ///< ptr: the host's parent window
     effEditClose = 15,
-    effEditDraw = 16,      // obsolete
-    effEditMouse = 17,     // obsolete
-    effEditKey = 18,       // obsolete
+    effEditDraw = 16,  // obsolete
+    effEditMouse = 17, // obsolete
+    effEditKey = 18,   // obsolete
     effEditIdle = 19,
-    effEditTop = 20,       // obsolete: the editor came to the front
-    effEditSleep = 21,     // obsolete
-    effIdentify = 22,      // obsolete
-    effGetChunk = 23,      ///< index: 0 bank, 1 program; ptr: void** receiving the data; answer: size
-    effSetChunk = 24,      ///< index: 0 bank, 1 program; value: size; ptr: the data
+    effEditTop = 20,   // obsolete: the editor came to the front
+    effEditSleep = 21, // obsolete
+    effIdentify = 22,  // obsolete
+    effGetChunk = 23,  ///< index: 0 bank, 1 program; ptr: void** receiving the data; answer: size
+    effSetChunk = 24,  ///< index: 0 bank, 1 program; value: size; ptr: the data
     effNumOpcodes
 };
 
@@ -138,29 +138,29 @@ enum AEffectXOpcodes : VstInt32 {
     effProcessVarIo = 41,
     effSetSpeakerArrangement = 42,
     effSetBlockSizeAndSampleRate = 43, // obsolete
-    effSetBypass = 44,                ///< value: on/off
-    effGetEffectName = 45,            ///< ptr: host text of kVstMaxEffectNameLen bytes
-    effGetErrorText = 46,             // obsolete
-    effGetVendorString = 47,          ///< ptr: host text of kVstMaxVendorStrLen bytes
-    effGetProductString = 48,         ///< ptr: host text of kVstMaxProductStrLen bytes
+    effSetBypass = 44,                 ///< value: on/off
+    effGetEffectName = 45,             ///< ptr: host text of kVstMaxEffectNameLen bytes
+    effGetErrorText = 46,              // obsolete
+    effGetVendorString = 47,           ///< ptr: host text of kVstMaxVendorStrLen bytes
+    effGetProductString = 48,          ///< ptr: host text of kVstMaxProductStrLen bytes
     effGetVendorVersion = 49,
-    effVendorSpecific = 50,           ///< index, value, ptr, opt: the vendor's own
-    effCanDo = 51,                    ///< ptr: text; answer 1 yes, -1 no, 0 don't know
+    effVendorSpecific = 50, ///< index, value, ptr, opt: the vendor's own
+    effCanDo = 51,          ///< ptr: text; answer 1 yes, -1 no, 0 don't know
     effGetTailSize = 52,
-    effIdle = 53,                     // obsolete
-    effGetIcon = 54,                  // obsolete
-    effSetViewPosition = 55,          // obsolete
-    effGetParameterProperties = 56,   ///< index; ptr: VstParameterProperties*
-    effKeysRequired = 57,             // obsolete
+    effIdle = 53,                   // obsolete
+    effGetIcon = 54,                // obsolete
+    effSetViewPosition = 55,        // obsolete
+    effGetParameterProperties = 56, ///< index; ptr: VstParameterProperties*
+    effKeysRequired = 57,           // obsolete
     effGetVstVersion = 58,
-    effEditKeyDown = 59,              ///< index: character; value: virtual key; opt: modifiers
-    effEditKeyUp = 60,                ///< as effEditKeyDown
-    effSetEditKnobMode = 61,          ///< value: knob mode
-    effGetMidiProgramName = 62,       ///< index: channel; ptr: MidiProgramName*
-    effGetCurrentMidiProgram = 63,    ///< index: channel; ptr: MidiProgramName*
-    effGetMidiProgramCategory = 64,   ///< index: channel; ptr: MidiProgramCategory*
-    effHasMidiProgramsChanged = 65,   ///< index: channel
-    effGetMidiKeyName = 66,           ///< index: channel; ptr: MidiKeyName*
+    effEditKeyDown = 59,            ///< index: character; value: virtual key; opt: modifiers
+    effEditKeyUp = 60,              ///< as effEditKeyDown
+    effSetEditKnobMode = 61,        ///< value: knob mode
+    effGetMidiProgramName = 62,     ///< index: channel; ptr: MidiProgramName*
+    effGetCurrentMidiProgram = 63,  ///< index: channel; ptr: MidiProgramName*
+    effGetMidiProgramCategory = 64, ///< index: channel; ptr: MidiProgramCategory*
+    effHasMidiProgramsChanged = 65, ///< index: channel
+    effGetMidiKeyName = 66,         ///< index: channel; ptr: MidiKeyName*
     effBeginSetProgram = 67,
     effEndSetProgram = 68,
     effGetSpeakerArrangement = 69,
@@ -187,50 +187,50 @@ enum AudioMasterOpcodes : VstInt32 {
 
 /// Requests the plug-in sends to the host's callback (VST 2.x extensions).
 enum AudioMasterOpcodesX : VstInt32 {
-    audioMasterWantMidi = 6,                       // obsolete: value 1 asks for MIDI events
-    audioMasterGetTime = 7,                        ///< value: request flags; answer: VstTimeInfo*
-    audioMasterProcessEvents = 8,                  ///< ptr: VstEvents* sent to the host
-    audioMasterSetTime = 9,                        // obsolete
-    audioMasterTempoAt = 10,                       // obsolete
-    audioMasterGetNumAutomatableParameters = 11,   // obsolete
-    audioMasterGetParameterQuantization = 12,      // obsolete
-    audioMasterIOChanged = 13,                     ///< inputs, outputs or delay changed
-    audioMasterNeedIdle = 14,                      // obsolete
-    audioMasterSizeWindow = 15,                    ///< index: width; value: height
+    audioMasterWantMidi = 6,                     // obsolete: value 1 asks for MIDI events
+    audioMasterGetTime = 7,                      ///< value: request flags; answer: VstTimeInfo*
+    audioMasterProcessEvents = 8,                ///< ptr: VstEvents* sent to the host
+    audioMasterSetTime = 9,                      // obsolete
+    audioMasterTempoAt = 10,                     // obsolete
+    audioMasterGetNumAutomatableParameters = 11, // obsolete
+    audioMasterGetParameterQuantization = 12,    // obsolete
+    audioMasterIOChanged = 13,                   ///< inputs, outputs or delay changed
+    audioMasterNeedIdle = 14,                    // obsolete
+    audioMasterSizeWindow = 15,                  ///< index: width; value: height
     audioMasterGetSampleRate = 16,
     audioMasterGetBlockSize = 17,
     audioMasterGetInputLatency = 18,
     audioMasterGetOutputLatency = 19,
-    audioMasterGetPreviousPlug = 20,               // obsolete
-    audioMasterGetNextPlug = 21,                   // obsolete
-    audioMasterWillReplaceOrAccumulate = 22,       // obsolete
-    audioMasterGetCurrentProcessLevel = 23,        ///< answer: VstProcessLevels
+    audioMasterGetPreviousPlug = 20,         // obsolete
+    audioMasterGetNextPlug = 21,             // obsolete
+    audioMasterWillReplaceOrAccumulate = 22, // obsolete
+    audioMasterGetCurrentProcessLevel = 23,  ///< answer: VstProcessLevels
     audioMasterGetAutomationState = 24,
     audioMasterOfflineStart = 25,
     audioMasterOfflineRead = 26,
     audioMasterOfflineWrite = 27,
     audioMasterOfflineGetCurrentPass = 28,
     audioMasterOfflineGetCurrentMetaPass = 29,
-    audioMasterSetOutputSampleRate = 30,           // obsolete
-    audioMasterGetOutputSpeakerArrangement = 31,   // obsolete
-    audioMasterGetVendorString = 32,               ///< ptr: text of kVstMaxVendorStrLen bytes
-    audioMasterGetProductString = 33,              ///< ptr: text of kVstMaxProductStrLen bytes
+    audioMasterSetOutputSampleRate = 30,         // obsolete
+    audioMasterGetOutputSpeakerArrangement = 31, // obsolete
+    audioMasterGetVendorString = 32,             ///< ptr: text of kVstMaxVendorStrLen bytes
+    audioMasterGetProductString = 33,            ///< ptr: text of kVstMaxProductStrLen bytes
     audioMasterGetVendorVersion = 34,
     audioMasterVendorSpecific = 35,
-    audioMasterSetIcon = 36,                       // obsolete
-    audioMasterCanDo = 37,                         ///< ptr: text; answer 1 yes, 0 no
+    audioMasterSetIcon = 36, // obsolete
+    audioMasterCanDo = 37,   ///< ptr: text; answer 1 yes, 0 no
     audioMasterGetLanguage = 38,
-    audioMasterOpenWindow = 39,                    // obsolete
-    audioMasterCloseWindow = 40,                   // obsolete
+    audioMasterOpenWindow = 39,  // obsolete
+    audioMasterCloseWindow = 40, // obsolete
     audioMasterGetDirectory = 41,
-    audioMasterUpdateDisplay = 42,                 ///< programs or parameters changed
-    audioMasterBeginEdit = 43,                     ///< index: parameter
-    audioMasterEndEdit = 44,                       ///< index: parameter
+    audioMasterUpdateDisplay = 42, ///< programs or parameters changed
+    audioMasterBeginEdit = 43,     ///< index: parameter
+    audioMasterEndEdit = 44,       ///< index: parameter
     audioMasterOpenFileSelector = 45,
     audioMasterCloseFileSelector = 46,
-    audioMasterEditFile = 47,                      // obsolete
-    audioMasterGetChunkFile = 48,                  // obsolete
-    audioMasterGetInputSpeakerArrangement = 49,    // obsolete
+    audioMasterEditFile = 47,                   // obsolete
+    audioMasterGetChunkFile = 48,               // obsolete
+    audioMasterGetInputSpeakerArrangement = 49, // obsolete
 };
 
 /// Lengths of texts exchanged through the dispatcher, in characters (the terminator comes on top
@@ -244,9 +244,9 @@ enum VstStringConstants : VstInt32 {
 };
 
 enum Vst2StringConstants : VstInt32 {
-    kVstMaxNameLen = 64,       ///< names in the MIDI program records
-    kVstMaxLabelLen = 64,      ///< VstPinProperties::label
-    kVstMaxShortLabelLen = 8,  ///< VstPinProperties::shortLabel
+    kVstMaxNameLen = 64,      ///< names in the MIDI program records
+    kVstMaxLabelLen = 64,     ///< VstPinProperties::label
+    kVstMaxShortLabelLen = 8, ///< VstPinProperties::shortLabel
     kVstMaxCategLabelLen = 24,
     kVstMaxFileNameLen = 100,
 };
@@ -298,11 +298,11 @@ enum VstMidiEventFlags : VstInt32 {
 
 /// A system-exclusive message. 48 bytes.
 struct VstMidiSysexEvent {
-    VstInt32 type;        ///< kVstSysExType
-    VstInt32 byteSize;    ///< sizeof(VstMidiSysexEvent)
+    VstInt32 type;     ///< kVstSysExType
+    VstInt32 byteSize; ///< sizeof(VstMidiSysexEvent)
     VstInt32 deltaFrames;
     VstInt32 flags;
-    VstInt32 dumpBytes;   ///< length of sysexDump
+    VstInt32 dumpBytes; ///< length of sysexDump
     VstIntPtr resvd1;
     char* sysexDump;
     VstIntPtr resvd2;
@@ -323,7 +323,7 @@ struct VstTimeInfo {
     VstInt32 smpteOffset;
     VstInt32 smpteFrameRate;
     VstInt32 samplesToNextClock;
-    VstInt32 flags;       ///< VstTimeInfoFlags
+    VstInt32 flags; ///< VstTimeInfoFlags
 };
 
 /// VstTimeInfo::flags; the *Valid bits are also the request flags of audioMasterGetTime.
@@ -347,7 +347,7 @@ enum VstTimeInfoFlags : VstInt32 {
 /// An input or output pin as the plug-in describes it. 128 bytes; hosts allocate it.
 struct VstPinProperties {
     char label[kVstMaxLabelLen];
-    VstInt32 flags;           ///< VstPinPropertiesFlags
+    VstInt32 flags; ///< VstPinPropertiesFlags
     VstInt32 arrangementType;
     char shortLabel[kVstMaxShortLabelLen];
     char future[48];
