@@ -1,0 +1,15 @@
+#include "presets/PresetDialogs.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<PresetDialogs*> installedDialogs{nullptr};
+} // namespace
+
+PresetDialogs* PresetDialogs::current() {
+    return installedDialogs.load(std::memory_order_acquire);
+}
+
+void PresetDialogs::install(PresetDialogs* dialogs) {
+    installedDialogs.store(dialogs, std::memory_order_release);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "presets/FileOperations.h"
+#include "presets/PluginSpecific.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace presets_test {
+
+// File-system operations that fail on request: the n-th call of an operation from now, or every
+// write past a byte budget. Counts every call.
+class ScriptedFileOperations : public FileOperations {
+public:
+    enum Op { OutputStream, Replace, Move, Delete, DeleteRecursively, CreateDirectory, kOpCount };
+
+    // Makes the n-th call of op from now fail (1 = the next one).
+    void failCall(Op op, int n) { failAt[op] = calls[op] + n; }
+    // Streams created from now accept this many bytes in all, then refuse every write.
+    void limitWrites(size_t bytes) { writeBudget = bytes; }
+
+    std::unique_ptr<juce::FileOutputStream> createOutputStream(const juce::File& file, size_t size) override {
+        if (failing(OutputStream))
+            return nullptr;
+        return std::make_unique<LimitedStream>(file, size, writeBudget);
+    }
+    bool replaceFile(const juce::File& from, const juce::File& to) override {
+        return !failing(Replace) && FileOperations::replaceFile(from, to);
+    }
+    bool moveFile(const juce::File& from, const juce::File& to) override {
+        return !failing(Move) && FileOperations::moveFile(from, to);
+    }
+    bool deleteFile(const juce::File& file) override {
+        return !failing(Delete) && FileOperations::deleteFile(file);
+    }
+    bool deleteRecursively(const juce::File& folder) override {
+        return !failing(DeleteRecursively) && FileOperations::deleteRecursively(folder);
+    }
+    bool createDirectory(const juce::File& folder) override {
+        return !failing(CreateDirectory) && FileOperations::createDirectory(folder);
+    }
+
+    std::array<int, kOpCount> calls{};
+
+private:
+    class LimitedStream : public juce::FileOutputStream {
+    public:
+        LimitedStream(const juce::File& file, size_t size, size_t budget)
+            : juce::FileOutputStream(file, size), budget(budget) {}
+        bool write(const void* data, size_t bytes) override {
+            if (bytes > budget)
+                return false;
+            budget -= bytes;
+            return juce::FileOutputStream::write(data, bytes);
+        }
+
+    private:
+        size_t budget;
+    };
+
+    bool failing(Op op) { return ++calls[op] == failAt[op]; }
+
+    std::array<int, kOpCount> failAt{};
+    size_t writeBudget = static_cast<size_t>(-1);
+};
+
+// A fresh data directory for each test: XDG_CONFIG_HOME points into a temporary folder, the product
+// settings are those of the plug-in, and scripted file-system operations are installed.
+class DataDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() /
+               ("fluxgrid-presets-" + std::to_string(::getpid()) + "-" + std::to_string(++counter()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        hadOld = old != nullptr;
+        if (hadOld)
+            oldXdg = old;
+        ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+        settings.SetProductTexts();
+        dataDir = root / PluginSpecific::kProductId;
+        FileOperations::install(&ops);
+    }
+
+    void TearDown() override {
+        FileOperations::install(nullptr);
+        if (hadOld)
+            ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(root);
+    }
+
+    // Writes bytes into a file of the data directory, making its folders.
+    void put(const std::string& relative, const std::string& bytes) {
+        const std::filesystem::path file = dataDir / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    std::string get(const std::string& relative) const {
+        std::ifstream in(dataDir / relative, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    bool exists(const std::string& relative) const { return std::filesystem::exists(dataDir / relative); }
+
+    // The names directly inside a folder of the data directory.
+    std::set<std::string> entries(const std::string& relative) const {
+        std::set<std::string> names;
+        if (std::filesystem::is_directory(dataDir / relative))
+            for (const auto& entry : std::filesystem::directory_iterator(dataDir / relative))
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::filesystem::path root;
+    std::filesystem::path dataDir;
+    PluginSpecific settings{PluginSpecific::kProductId, PluginSpecific::kBrandId};
+    ScriptedFileOperations ops;
+
+private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    bool hadOld = false;
+    std::string oldXdg;
+};
+
+} // namespace presets_test
