@@ -1,0 +1,386 @@
+// CAdsr: per-voice envelope state machine and its one-pole segments.
+//
+// A segment with time constant T ms glides y[n] = y[n-1] + (target - y[n-1]) k with
+// k = 1 - exp(-1 / (S T)), S samples per ms: the distance to the target shrinks by exp(-1) every
+// T ms. S T is formed in single precision and the exponential in double precision. The attack
+// and slope run their sum in double precision (their hand-over test compares against a threshold
+// 0.001 from the target, where a float sum would stall short of it for long times); the other
+// segments run in single precision.
+#include "engine/CAdsr.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Smallest time constants, ms.
+constexpr float kTempsAttaqueMin = 0.3f;
+constexpr float kTempsSlopMin = 1.0f;
+constexpr float kTempsDecayMin = 1.0f;
+constexpr float kTempsReleaseMin = 10.0f;
+// Fixed time constants, ms.
+constexpr double kTempsChute = 0.2;
+constexpr double kTempsSustain = 2.0;
+// Peak targets without retrigger: 1.0 plus the level at gate-on, at most this.
+constexpr float kPicMax = 1.05f;
+// Running values below this magnitude restart from 0.
+constexpr float kSeuilZero = 1e-20f;
+
+// 1 - exp(-1 / (S T)), S T in single precision, stored as float.
+float Coefficient(float echParMs, float temps) {
+    const float produit = echParMs * temps;
+    return static_cast<float>(1.0 - std::exp(-1.0 / static_cast<double>(produit)));
+}
+
+// The same for the fixed time constants, all in double precision.
+float CoefficientDouble(float echParMs, double temps) {
+    return static_cast<float>(1.0 - std::exp(-1.0 / (temps * static_cast<double>(echParMs))));
+}
+
+bool VoieValide(int64_t v) {
+    return v >= 0 && v < kNbrVoix;
+}
+
+} // namespace
+
+int64_t CAdsr::Init(const ParamAdsr& param, int64_t code, int64_t freqEch) {
+    EchParMs = static_cast<float>(freqEch) / 1000.0f;
+    if (code == kCodeNbrPolyphonie) {
+        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        TailleBloc = param.TailleBloc;
+        TailleHistorique = param.TailleHistorique;
+    } else {
+        NbrPolyphonie = 1;
+        TailleBloc = kNbrEchSynthese;
+        TailleHistorique = 12;
+    }
+    TailleBuffer = TailleHistorique + TailleBloc;
+    ModeTrigg = param.ModeTrigg;
+
+    MargePic = static_cast<float>(std::pow(10.0, -3.0));
+    MargePlancher = static_cast<float>(std::pow(10.0, -4.0));
+    NiveauSlop = 1.0f;
+    NiveauSustain = 1.0f;
+    CoefAttaque = CoefSlop = CoefDecay = CoefRelease = 1.0f;
+    CoefChute = CoefficientDouble(EchParMs, kTempsChute);
+    CoefSustain = CoefficientDouble(EchParMs, kTempsSustain);
+    MaintienRelease = 0;
+    Bouclage = 0;
+    Retrigg = 0;
+
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
+        Niveau[v] = 0.0f;
+        Pic[v] = 1.0f;
+        Etat[v] = ETAT_REPOS;
+        CompteurRelease[v] = 0;
+        CompteurActif[v] = 0;
+        BouclageActif[v] = 0;
+        GatePrecedent[v] = 0;
+        EntreeTrigg[v] = nullptr;
+    }
+    Actif = 0;
+    EffacementEnAttente = 0;
+    NbrReferences = 0;
+
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
+        const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
+        if (refuse || AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+            Fin();
+            return 1;
+        }
+        Sortie[v].Constante = 1;
+        Sortie[v].Globale = 0;
+    }
+    return 0;
+}
+
+void CAdsr::Fin() {
+    LibereBuffers(Sortie, kNbrVoix);
+}
+
+void CAdsr::ChgtFreq(float freqEch) {
+    EchParMs = freqEch / 1000.0f;
+}
+
+int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
+    switch (sousCommande) {
+    case kCodeNbrPolyphonie:
+        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        break;
+    case kCodeRepos: {
+        // Clamped into the voice range, and into the arrays whatever the voice count.
+        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        BouclageActif[v] = 0;
+        Etat[v] = ETAT_REPOS;
+        GatePrecedent[v] = 0;
+        break;
+    }
+    case kCodeReglages:
+        NiveauSlop = param.NiveauSlop;
+        NiveauSustain = param.NiveauSustain;
+        CoefAttaque = Coefficient(EchParMs, std::max(param.TempsAttaque, kTempsAttaqueMin));
+        CoefSlop = Coefficient(EchParMs, std::max(param.TempsSlop, kTempsSlopMin));
+        CoefDecay = Coefficient(EchParMs, std::max(param.TempsDecay, kTempsDecayMin));
+        CoefRelease = Coefficient(EchParMs, std::max(param.TempsRelease, kTempsReleaseMin));
+        Bouclage = param.Bouclage;
+        Retrigg = param.RetriggEnveloppe;
+        break;
+    case kCodeMaintienRelease:
+        MaintienRelease = param.Etat;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CAdsr::SetAdrBufferTrigg(BufferAudio* b, int64_t voix) {
+    if (VoieValide(voix))
+        EntreeTrigg[voix] = b;
+}
+
+void CAdsr::LibereAdrTrigg(int64_t voix) {
+    if (VoieValide(voix))
+        EntreeTrigg[voix] = nullptr;
+}
+
+BufferAudio* CAdsr::GetAdrOutput(int64_t local, int64_t voix) {
+    Actif = 1;
+    EffacementEnAttente = 1;
+    ++NbrReferences;
+    if ((local != kLocalSortie && local != kLocalSortieBis) || !VoieValide(voix))
+        return nullptr;
+    return &Sortie[voix];
+}
+
+void CAdsr::LibereAdrOutput(int64_t, int64_t) {
+    if (--NbrReferences <= 0)
+        Actif = 0;
+}
+
+int64_t CAdsr::SortieEtat(int64_t voix) const {
+    if (Actif == 0 || !VoieValide(voix))
+        return ETAT_REPOS;
+    return Etat[voix];
+}
+
+int64_t CAdsr::SortieCompteurRelease(int64_t voix) const {
+    return VoieValide(voix) ? CompteurRelease[voix] : 0;
+}
+
+int64_t CAdsr::SortieCompteurActif(int64_t voix) const {
+    return VoieValide(voix) ? CompteurActif[voix] : 0;
+}
+
+void CAdsr::GestionAdsr() {
+    if (Sortie[0].Echantillons == nullptr) // Init failed or Fin ran: nothing to render into
+        return;
+    if (Actif != 0) {
+        GestionAdsrEnveloppe();
+    } else if (EffacementEnAttente != 0) {
+        EffacementEnAttente = 0;
+        for (int64_t v = 0; v < NbrPolyphonie; ++v) {
+            EffaceBuffer(Sortie[v]);
+            Etat[v] = ETAT_REPOS;
+        }
+    }
+}
+
+void CAdsr::GestionAdsrEnveloppe() {
+    // Voices above a lowered voice count are rendered until they finish.
+    int64_t nbr = NbrPolyphonie;
+    for (int64_t v = kNbrVoix - 1; v >= nbr; --v) {
+        if (Etat[v] != ETAT_FIN_RELEASE && Etat[v] != ETAT_REPOS) {
+            nbr = v + 1;
+            break;
+        }
+    }
+
+    for (int64_t v = 0; v < nbr; ++v) {
+        LectureGate(v);
+        if (Etat[v] == ETAT_REPOS) {
+            if (Niveau[v] != 0.0f) {
+                Niveau[v] = 0.0f;
+                EffaceBuffer(Sortie[v]);
+            }
+            continue;
+        }
+        ++CompteurActif[v];
+        switch (Etat[v]) {
+        case ETAT_DEBUT_ATTAQUE:
+            SegmentChute(v);
+            break;
+        case ETAT_ATTAQUE:
+            SegmentPic(v, Pic[v], CoefAttaque, Pic[v]);
+            break;
+        case ETAT_SLOP:
+            SegmentPic(v, NiveauSlop, CoefSlop, NiveauSlop);
+            break;
+        case ETAT_DECAY:
+            SegmentDecay(v);
+            break;
+        case ETAT_SUSTAIN:
+            if (BouclageActif[v] != 0) {
+                Etat[v] = ETAT_RELEASE;
+                SegmentRelease(v);
+            } else {
+                SegmentSustain(v);
+            }
+            break;
+        case ETAT_RELEASE:
+            if (BouclageActif[v] == 0)
+                ++CompteurRelease[v];
+            if (MaintienRelease != 0)
+                SegmentDecay(v); // held: glide to the sustain level and stay there
+            else
+                SegmentRelease(v);
+            break;
+        default: // ETAT_FIN_RELEASE: the output keeps its last block until the voice is put to rest
+            break;
+        }
+    }
+}
+
+void CAdsr::LectureGate(int64_t v) {
+    const BufferAudio* b = EntreeTrigg[v];
+    if (b == nullptr || b->TypeSignal != kSignalTrigg)
+        return;
+    // Auxiliary envelopes follow a global trigger source through voice 0's record.
+    const BufferAudio* source = b;
+    if (ModeTrigg == 1 && b->Globale != 0 && EntreeTrigg[0] != nullptr)
+        source = EntreeTrigg[0];
+    if (source->Trigg == nullptr)
+        return;
+    const int64_t gate = source->Trigg[kCelluleGate];
+    const int64_t impulsion = source->Trigg[kCelluleRetrigg];
+    if (gate != GatePrecedent[v] || impulsion == 1) {
+        if (gate == 1)
+            GateOn(v);
+        else if (gate == 0)
+            GateOff(v);
+    }
+    GatePrecedent[v] = gate;
+}
+
+void CAdsr::GateOn(int64_t v) {
+    if (Retrigg != 0) {
+        Etat[v] = ETAT_DEBUT_ATTAQUE;
+        Pic[v] = 1.0f;
+    } else {
+        Etat[v] = ETAT_ATTAQUE;
+        const float pic = 1.0f + Niveau[v];
+        Pic[v] = pic >= kPicMax ? kPicMax : pic;
+    }
+    CompteurActif[v] = 0;
+    CompteurRelease[v] = 0;
+    BouclageActif[v] = Bouclage;
+}
+
+void CAdsr::GateOff(int64_t v) {
+    BouclageActif[v] = 0;
+    Etat[v] = ETAT_RELEASE;
+}
+
+float CAdsr::DebutSegment(int64_t v) {
+    BufferAudio& b = Sortie[v];
+    DecaleHistorique(b);
+    float y = b.Echantillons[TailleBloc - 1];
+    if (std::fabs(y) < kSeuilZero) {
+        y = 0.0f;
+        b.Echantillons[TailleBloc - 1] = 0.0f;
+        if (TailleHistorique > 0)
+            b.Echantillons[-1] = 0.0f;
+    }
+    return y;
+}
+
+void CAdsr::SegmentChute(int64_t v) {
+    float y = DebutSegment(v);
+    float* s = Sortie[v].Echantillons;
+    for (int64_t i = 0; i < TailleBloc; ++i) {
+        y += (0.0f - y) * CoefChute;
+        s[i] = y;
+    }
+    Niveau[v] = y;
+    Etat[v] = ETAT_ATTAQUE;
+}
+
+// Attack and slope: glide toward `cible` until within 0.001 of the threshold level `seuil`, then
+// hand over (attack -> slope or decay, slope -> decay, decay -> sustain) within the block.
+void CAdsr::SegmentPic(int64_t v, double cible, float coefficient, float seuil) {
+    double y = DebutSegment(v);
+    float* s = Sortie[v].Echantillons;
+    double k = coefficient;
+    for (int64_t i = 0; i < TailleBloc; ++i) {
+        y += k * (cible - y);
+        switch (Etat[v]) {
+        case ETAT_ATTAQUE:
+            if (y > static_cast<float>(seuil - MargePic)) {
+                if (NiveauSlop == 1.0f) {
+                    seuil = NiveauSustain;
+                    k = CoefDecay;
+                    Etat[v] = ETAT_DECAY;
+                } else {
+                    seuil = NiveauSlop;
+                    k = CoefSlop;
+                    Etat[v] = ETAT_SLOP;
+                }
+                cible = seuil;
+            }
+            break;
+        case ETAT_SLOP:
+            if (static_cast<float>(seuil + MargePic) > y) {
+                seuil = NiveauSustain;
+                cible = seuil;
+                k = CoefDecay;
+                Etat[v] = ETAT_DECAY;
+            }
+            break;
+        case ETAT_DECAY:
+            if (static_cast<float>(seuil + MargePic) > y) {
+                cible = NiveauSustain;
+                Etat[v] = ETAT_SUSTAIN;
+            }
+            break;
+        default:
+            break;
+        }
+        s[i] = static_cast<float>(y);
+    }
+    Niveau[v] = s[TailleBloc - 1];
+}
+
+void CAdsr::SegmentDecay(int64_t v) {
+    float y = DebutSegment(v);
+    float* s = Sortie[v].Echantillons;
+    const float cible = NiveauSustain;
+    for (int64_t i = 0; i < TailleBloc; ++i) {
+        y += (cible - y) * CoefDecay;
+        if (Etat[v] == ETAT_DECAY && cible + MargePic > y)
+            Etat[v] = ETAT_SUSTAIN;
+        s[i] = y;
+    }
+    Niveau[v] = y;
+}
+
+void CAdsr::SegmentSustain(int64_t v) {
+    float y = DebutSegment(v);
+    float* s = Sortie[v].Echantillons;
+    for (int64_t i = 0; i < TailleBloc; ++i) {
+        y += (NiveauSustain - y) * CoefSustain;
+        s[i] = y;
+    }
+    Niveau[v] = y;
+}
+
+void CAdsr::SegmentRelease(int64_t v) {
+    float y = DebutSegment(v);
+    float* s = Sortie[v].Echantillons;
+    for (int64_t i = 0; i < TailleBloc; ++i) {
+        y += (0.0f - y) * CoefRelease;
+        if (MargePlancher > y)
+            Etat[v] = BouclageActif[v] != 0 ? ETAT_ATTAQUE : ETAT_FIN_RELEASE;
+        s[i] = y;
+    }
+    Niveau[v] = y;
+}
