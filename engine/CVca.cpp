@@ -1,0 +1,253 @@
+// CVca: DC removal, envelope and exponential AM, smoothed level, optional soft clip.
+//
+// DC removal: d follows x through a one-pole low-pass, d += (x - d)(1 - a); x - d is then a
+// one-pole high-pass with pole a = 10^(-16 / rate) = exp(-2 pi fc / rate), fc = 16 ln 10 / 2 pi.
+// Smoothing coefficients are 1 - exp(-n / (rate T)) for n samples per step and time constant T s.
+#include "engine/CVca.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr double kDecadesDc = 16.0;     // a = 10^(-16 / rate)
+constexpr double kTempsAm = 0.001;      // s
+constexpr double kTempsNiveau = 0.01;   // s
+constexpr float kAntiDenormal = 1e-25f; // added and removed to flush tiny values
+constexpr double kDecadesAm = 2.0;      // 10^(2 amount am): +-40 dB at amount 1
+constexpr double kDbVersGain = 0.05;    // 10^(dB / 20)
+
+bool VoieValide(int64_t v) {
+    return v >= 0 && v < kNbrVoix;
+}
+
+float Lissage(double echantillons, double temps, float freqEch) {
+    return static_cast<float>(1.0 - std::exp(-echantillons / (temps * static_cast<double>(freqEch))));
+}
+
+} // namespace
+
+int64_t CVca::Init(const ParamVca& param, int64_t code, int64_t freqEch) {
+    Fin();
+    FreqEch = static_cast<float>(freqEch);
+    NiveauCible = 0.0f;
+    NiveauCourant = 0.0f;
+    if (code == kCodeNbrPolyphonie) {
+        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        TailleBloc = param.TailleBloc;
+        TailleHistorique = param.TailleHistorique;
+    } else {
+        NbrPolyphonie = 1;
+        TailleBloc = kNbrEchSynthese;
+        TailleHistorique = 12;
+    }
+    TailleBuffer = TailleHistorique + TailleBloc;
+
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
+        EntreeAudio[v] = nullptr;
+        EntreeEnveloppe[v] = nullptr;
+        EntreeAm[v] = nullptr;
+        EtatVoie[v] = kEtatVoixSilence;
+        EstimationDc[v] = 0.0f;
+        GainAm[v] = 0.0f;
+    }
+    Actif = 0;
+    EffacementEnAttente = 0;
+    NbrEntrees = 0;
+    NbrReferences = 0;
+    Amount = 0.0f;
+    Clip = 0;
+    ToutesVoies = 0;
+    Coefficients();
+
+    auto refuse = [] { return sRefuseAllocation != nullptr && sRefuseAllocation(); };
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
+        if (refuse() ||
+            AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+            Fin();
+            return 1;
+        }
+        Sortie[v].Constante = 0;
+        Sortie[v].Globale = 0;
+    }
+    Modulation = refuse() ? nullptr : new (std::nothrow) float[static_cast<size_t>(TailleBuffer)]();
+    if (Modulation == nullptr || WaveShape.Init(freqEch) != 0) {
+        Fin();
+        return 1;
+    }
+    return 0;
+}
+
+void CVca::Fin() {
+    LibereBuffers(Sortie, kNbrVoix);
+    delete[] Modulation;
+    Modulation = nullptr;
+    WaveShape.Fin();
+}
+
+void CVca::Coefficients() {
+    const double a = std::pow(10.0, -kDecadesDc / static_cast<double>(FreqEch));
+    CoefDc = static_cast<float>(a);
+    CoefDcComplement = 1.0f - CoefDc;
+    CoefAmEchantillon = Lissage(1.0, kTempsAm, FreqEch);
+    CoefAmBloc = Lissage(static_cast<double>(TailleBloc), kTempsAm, FreqEch);
+    CoefNiveau = Lissage(static_cast<double>(TailleBloc), kTempsNiveau, FreqEch);
+}
+
+void CVca::ChgtFreq(float freqEch) {
+    FreqEch = freqEch;
+    Coefficients();
+    WaveShape.ChgtFreq(freqEch);
+}
+
+int64_t CVca::Parametrage(const ParamVca& param, int64_t sousCommande) {
+    switch (sousCommande) {
+    case kCodeNbrPolyphonie:
+        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        break;
+    case kCodeEtatVoie: {
+        // Clamped into the voice range, and into the arrays whatever the voice count.
+        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        EtatVoie[v] = param.EtatVoie;
+        break;
+    }
+    case kCodeAmount:
+        Amount = param.Amount;
+        break;
+    case kCodeClip:
+        Clip = param.Clip;
+        break;
+    case kCodeToutesVoies:
+        ToutesVoies = 1;
+        break;
+    case kCodeVoiesSonnantes:
+        ToutesVoies = 0;
+        break;
+    case kCodeVolume:
+        NiveauCible = static_cast<float>(std::pow(10.0, kDbVersGain * static_cast<double>(param.Volume)));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CVca::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
+    if (local == kLocalAudio && VoieValide(voix))
+        EntreeAudio[voix] = b;
+    ++NbrEntrees;
+    if (NbrReferences > 0) {
+        Actif = 1;
+        EffacementEnAttente = 1;
+    }
+}
+
+void CVca::LibereAdrInput(int64_t local, int64_t voix) {
+    if (local == kLocalAudio && VoieValide(voix))
+        EntreeAudio[voix] = nullptr;
+    if (--NbrEntrees <= 0)
+        Actif = 0;
+}
+
+void CVca::SetAdrModulation(int64_t local, BufferAudio* b, int64_t voix) {
+    if (!VoieValide(voix))
+        return;
+    if (local == kLocalEnveloppe)
+        EntreeEnveloppe[voix] = b;
+    else if (local == kLocalAm)
+        EntreeAm[voix] = b;
+}
+
+void CVca::LibereAdrModulation(int64_t local, int64_t voix) {
+    SetAdrModulation(local, nullptr, voix);
+}
+
+BufferAudio* CVca::GetAdrOutput(int64_t, int64_t voix) {
+    if (NbrEntrees > 0) {
+        Actif = 1;
+        EffacementEnAttente = 1;
+    }
+    ++NbrReferences;
+    return VoieValide(voix) ? &Sortie[voix] : nullptr;
+}
+
+void CVca::LibereAdrOutput(int64_t, int64_t) {
+    if (--NbrReferences <= 0)
+        Actif = 0;
+}
+
+void CVca::GestionVca() {
+    if (Modulation == nullptr) // Init failed or Fin ran: nothing to render into
+        return;
+    if (Actif == 0) {
+        if (EffacementEnAttente != 0) {
+            EffacementEnAttente = 0;
+            for (int64_t v = 0; v < NbrPolyphonie; ++v) {
+                EffaceBuffer(Sortie[v]);
+                if (Clip != 0)
+                    WaveShape.ReInit(v);
+                EstimationDc[v] = 0.0f;
+            }
+        }
+        return;
+    }
+
+    NiveauCourant = NiveauCourant - (NiveauCourant - NiveauCible) * CoefNiveau;
+    for (int64_t v = 0; v < NbrPolyphonie; ++v) {
+        if (ToutesVoies == 0 && EtatVoie[v] != kEtatVoixSonne) {
+            // Start clean when the voice sounds again; its output keeps its last block.
+            if (Clip != 0)
+                WaveShape.ReInit(v);
+            EstimationDc[v] = 0.0f;
+            continue;
+        }
+        TraitBufferModulation(v);
+        BufferAudio& sortie = Sortie[v];
+        DecaleHistorique(sortie);
+        const BufferAudio* entree = LectureEntree(EntreeAudio, v);
+        if (entree == nullptr)
+            continue;
+        const float* x = EchantillonsEntree(entree);
+        float* y = sortie.Echantillons;
+        float d = EstimationDc[v];
+        for (int64_t i = 0; i < TailleBloc; ++i) {
+            d = d * CoefDc + x[i] * CoefDcComplement;
+            d = (d + kAntiDenormal) - kAntiDenormal;
+            y[i] = (x[i] - d) * Modulation[i] * NiveauCourant;
+        }
+        if (Clip != 0)
+            WaveShape.Traitement(y, TailleBloc, v);
+        EstimationDc[v] = d;
+    }
+}
+
+void CVca::TraitBufferModulation(int64_t v) {
+    const BufferAudio* enveloppe = LectureEntree(EntreeEnveloppe, v);
+    if (enveloppe == nullptr) {
+        std::fill(Modulation, Modulation + TailleBloc, 0.0f);
+        return;
+    }
+    const float* env = EchantillonsEntree(enveloppe);
+    const BufferAudio* am = LectureEntree(EntreeAm, v);
+    if (am == nullptr) {
+        std::copy(env, env + TailleBloc, Modulation);
+        return;
+    }
+    const float* s = EchantillonsEntree(am);
+    float g = GainAm[v];
+    if (am->Constante != 0) {
+        const float t = static_cast<float>(std::pow(10.0, kDecadesAm * static_cast<double>(Amount * s[0])));
+        g = g - (g - t) * CoefAmBloc;
+        for (int64_t i = 0; i < TailleBloc; ++i)
+            Modulation[i] = g * env[i];
+    } else {
+        for (int64_t i = 0; i < TailleBloc; ++i) {
+            const float t =
+                static_cast<float>(std::pow(10.0, kDecadesAm * static_cast<double>(Amount * s[i])));
+            g = g - (g - t) * CoefAmEchantillon;
+            Modulation[i] = g * env[i];
+        }
+    }
+    GainAm[v] = g;
+}
