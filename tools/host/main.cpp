@@ -1,0 +1,181 @@
+// fluxgrid-host: a command-line VST 2.4 host. See usage() for the commands.
+#include "tools/host/Commands.h"
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace {
+
+using namespace fluxhost;
+
+constexpr int kUsageError = 2;
+
+void usage(std::ostream& out) {
+    out << "usage:\n"
+           "  fluxgrid-host info PLUGIN\n"
+           "  fluxgrid-host render PLUGIN -o OUT.wav [--rate HZ] [--block FRAMES] [--length SECONDS]\n"
+           "                [--note NOTE,VELOCITY,START,LENGTH]... [--midi FILE.mid]\n"
+           "                [--set INDEX=VALUE]... [--chunk FILE]\n"
+           "  fluxgrid-host bench PLUGIN [--voices N] [--seconds T] [--rate HZ] [--block FRAMES]\n"
+           "PLUGIN is a bundle folder (Name.vst holding Name.so) or a plug-in library (.so).\n"
+           "Defaults: rate 44100, block 512; render length: last event + 1 s, or 2 s without events;\n"
+           "bench: 8 voices for 10 s.\n";
+}
+
+int fail(const std::string& message) {
+    std::cerr << "fluxgrid-host: " << message << "\n";
+    usage(std::cerr);
+    return kUsageError;
+}
+
+// Walks the options after the plug-in path.
+class Arguments {
+public:
+    Arguments(int argc, char** argv, int first) : argc(argc), argv(argv), at(first) {}
+    bool done() const { return at >= argc; }
+    std::string_view next() { return argv[at++]; }
+    /// The value after option `name`; empty optional when it is missing.
+    std::optional<std::string_view> value(std::string_view name) {
+        if (at >= argc) {
+            error = "option " + std::string(name) + " needs a value";
+            return std::nullopt;
+        }
+        return std::string_view(argv[at++]);
+    }
+    std::string error;
+
+private:
+    int argc;
+    char** argv;
+    int at;
+};
+
+template <class T> bool number(Arguments& args, std::string_view name, T& out) {
+    const auto text = args.value(name);
+    if (!text) {
+        return false;
+    }
+    if constexpr (std::is_integral_v<T>) {
+        const auto v = parseInteger(*text);
+        if (!v || *v < 0 || *v > 1'000'000'000) {
+            args.error = "option " + std::string(name) + " needs a whole number";
+            return false;
+        }
+        out = static_cast<T>(*v);
+    } else {
+        const auto v = parseNumber(*text);
+        if (!v) {
+            args.error = "option " + std::string(name) + " needs a number";
+            return false;
+        }
+        out = *v;
+    }
+    return true;
+}
+
+int render(const std::string& plugin, Arguments args) {
+    RenderOptions options;
+    while (!args.done()) {
+        const std::string_view option = args.next();
+        bool ok = true;
+        if (option == "-o" || option == "--output") {
+            const auto v = args.value(option);
+            ok = v.has_value();
+            if (ok) {
+                options.output = std::string(*v);
+            }
+        } else if (option == "--rate") {
+            ok = number(args, option, options.sampleRate);
+        } else if (option == "--block") {
+            ok = number(args, option, options.blockSize);
+        } else if (option == "--length") {
+            ok = number(args, option, options.lengthSeconds) && options.lengthSeconds > 0.0;
+            if (!ok && args.error.empty()) {
+                args.error = "--length must be more than 0 seconds";
+            }
+        } else if (option == "--note") {
+            const auto v = args.value(option);
+            const auto note = v ? parseNote(*v, args.error) : std::nullopt;
+            ok = note.has_value();
+            if (ok) {
+                options.notes.push_back(*note);
+            }
+        } else if (option == "--set") {
+            const auto v = args.value(option);
+            const auto change = v ? parseParameterChange(*v, args.error) : std::nullopt;
+            ok = change.has_value();
+            if (ok) {
+                options.parameters.push_back(*change);
+            }
+        } else if (option == "--midi" || option == "--chunk") {
+            const auto v = args.value(option);
+            ok = v.has_value();
+            if (ok) {
+                (option == "--midi" ? options.midiFile : options.chunkFile) = std::string(*v);
+            }
+        } else {
+            return fail("unknown option " + std::string(option));
+        }
+        if (!ok) {
+            return fail(args.error);
+        }
+    }
+    if (options.output.empty()) {
+        return fail("render needs an output file (-o OUT.wav)");
+    }
+    return runRender(plugin, options, std::cout, std::cerr);
+}
+
+int bench(const std::string& plugin, Arguments args) {
+    BenchOptions options;
+    while (!args.done()) {
+        const std::string_view option = args.next();
+        bool ok = true;
+        if (option == "--voices") {
+            ok = number(args, option, options.voices);
+        } else if (option == "--seconds") {
+            ok = number(args, option, options.seconds);
+        } else if (option == "--rate") {
+            ok = number(args, option, options.sampleRate);
+        } else if (option == "--block") {
+            ok = number(args, option, options.blockSize);
+        } else {
+            return fail("unknown option " + std::string(option));
+        }
+        if (!ok) {
+            return fail(args.error);
+        }
+    }
+    return runBench(plugin, options, std::cout, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        usage(std::cout);
+        return 0;
+    }
+    if (argc < 3) {
+        return fail(argc < 2 ? "no command" : "no plug-in given");
+    }
+    const std::string_view command = argv[1];
+    const std::string plugin = argv[2];
+    if (command == "info") {
+        if (argc != 3) {
+            return fail("info takes no options");
+        }
+        return runInfo(plugin, std::cout, std::cerr);
+    }
+    if (command == "render") {
+        return render(plugin, Arguments(argc, argv, 3));
+    }
+    if (command == "bench") {
+        return bench(plugin, Arguments(argc, argv, 3));
+    }
+    return fail("unknown command " + std::string(command));
+}
