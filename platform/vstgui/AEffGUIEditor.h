@@ -1,0 +1,41 @@
+// AEffGUIEditor: a VST editor whose window is a kit frame.
+//
+// The host's effEditOpen hands open() its window (an X11 window id on Linux); the editor's
+// subclass makes its CFrame in open() with that window (CFrame(rect, systemWindow, this)), which
+// puts the frame inside the host's window. effEditIdle reaches idle(): JUCE's pending messages
+// run and the frame repaints what changed. effEditClose reaches close(); the subclass deletes
+// its frame there. getRect answers the window rectangle the subclass keeps in `rect`.
+#pragma once
+
+#include "platform/vst2/AEffEditor.h"
+#include "platform/vstgui/CView.h"
+
+class CFrame;
+
+class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface {
+public:
+    explicit AEffGUIEditor(AudioEffect* effect);
+    /// Deletes a frame the subclass left behind.
+    ~AEffGUIEditor() override;
+
+    /// Points *rect at the editor's rectangle.
+    bool getRect(ERect** rect) override;
+    /// Keeps the host's window for the frame the subclass makes; answers true.
+    bool open(void* ptr) override;
+    /// Forgets the host's window.
+    void close() override;
+    /// Runs JUCE's pending messages, then the frame's idle (repaints).
+    void idle() override;
+
+    /// A parameter changed in the effect; nothing by default.
+    virtual void setParameter(VstInt32 index, float value);
+
+    /// Runs the pending GUI work now (what idle does).
+    void doIdleStuff() override;
+
+    CFrame* getFrame() const { return frame; }
+
+protected:
+    ERect rect{};
+    CFrame* frame = nullptr;
+};

@@ -1,0 +1,311 @@
+#include "platform/vstgui/CFrame.h"
+
+#include "platform/vstgui/CControls.h"
+#include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/CTooltipSupport.h"
+#include "platform/vstgui/GuiRuntime.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+
+namespace {
+
+long buttonsOf(const juce::ModifierKeys& mods) {
+    long buttons = 0;
+    if (mods.isLeftButtonDown())
+        buttons |= kLButton;
+    if (mods.isMiddleButtonDown())
+        buttons |= kMButton;
+    if (mods.isRightButtonDown())
+        buttons |= kRButton;
+    if (mods.isShiftDown())
+        buttons |= kShift;
+    if (mods.isCtrlDown())
+        buttons |= kControl;
+    if (mods.isAltDown())
+        buttons |= kAlt;
+    return buttons;
+}
+
+juce::Rectangle<int> toJuceRect(const CRect& r) {
+    return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.width()),
+            static_cast<int>(r.height())};
+}
+
+juce::Colour toJuce(const CColor& c) {
+    return juce::Colour(c.red, c.green, c.blue, c.alpha);
+}
+
+// One wheel notch as JUCE reports it on X11.
+constexpr float kWheelNotch = 50.0f / 256.0f;
+
+} // namespace
+
+// The frame's window: a JUCE component inside the host's window, and the text field of a
+// CTextEdit being edited.
+class CFrame::Window : public juce::Component, public juce::TooltipClient {
+public:
+    Window(CFrame& frame, void* parentWindow) : frame(frame) {
+        setOpaque(true);
+        setWantsKeyboardFocus(false);
+        const CRect& r = frame.getViewSize();
+        setBounds(0, 0, static_cast<int>(r.width()), static_cast<int>(r.height()));
+        addToDesktop(0, parentWindow);
+        setVisible(true);
+    }
+
+    ~Window() override {
+        juce::PopupMenu::dismissAllActiveMenus();
+        textField.reset();
+        retired.clear();
+        removeFromDesktop();
+    }
+
+    void paint(juce::Graphics& g) override {
+        const auto clip = g.getClipBounds();
+        CDrawContext context(g, CRect(0, 0, getWidth(), getHeight()));
+        const CRect update(clip.getX(), clip.getY(), clip.getRight(), clip.getBottom());
+        context.setClipRect(update);
+        frame.drawRect(&context, update);
+    }
+
+    void mouseDown(const juce::MouseEvent& e) override {
+        pressButtons = buttonsOf(e.mods);
+        CPoint where(e.x, e.y);
+        frame.onMouseDown(where,
+                          pressButtons | (e.getNumberOfClicks() > 1 ? static_cast<long>(kDoubleClick) : 0L));
+    }
+    void mouseDrag(const juce::MouseEvent& e) override {
+        CPoint where(e.x, e.y);
+        frame.onMouseMoved(where, buttonsOf(e.mods));
+    }
+    void mouseUp(const juce::MouseEvent& e) override {
+        CPoint where(e.x, e.y);
+        frame.onMouseUp(where, pressButtons);
+    }
+    void mouseMove(const juce::MouseEvent& e) override {
+        CPoint where(e.x, e.y);
+        frame.onMouseMoved(where, buttonsOf(e.mods));
+    }
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override {
+        const float distance = (wheel.isReversed ? -wheel.deltaY : wheel.deltaY) / kWheelNotch;
+        frame.onWheel(CPoint(e.x, e.y), distance, buttonsOf(e.mods));
+    }
+
+    juce::String getTooltip() override {
+        if (!frame.getTooltipSupport())
+            return {};
+        const auto p = getMouseXYRelative();
+        return juce::String::fromUTF8(frame.getTooltipAt(CPoint(p.x, p.y)).c_str());
+    }
+
+    void showTextField(CTextEdit& edit, const CRect& area, std::function<void(const std::string&)> done) {
+        retireTextField();
+        owner = &edit;
+        answer = std::move(done);
+        textField = std::make_unique<juce::TextEditor>();
+        auto& field = *textField;
+        field.setBounds(toJuceRect(area));
+        field.setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain));
+        field.setColour(juce::TextEditor::textColourId, toJuce(edit.getFontColor()));
+        field.setColour(juce::TextEditor::backgroundColourId, toJuce(edit.getBackColor()));
+        field.setColour(juce::TextEditor::highlightedTextColourId, toJuce(edit.getBackColor()));
+        field.setColour(juce::TextEditor::highlightColourId, toJuce(edit.getFontColor()));
+        field.setIndents(2, 0);
+        field.setText(juce::String::fromUTF8(edit.getText().c_str()), false);
+        const std::string original = edit.getText();
+        field.onReturnKey = [this] { finish(textField->getText().toStdString()); };
+        field.onFocusLost = [this] { finish(textField->getText().toStdString()); };
+        field.onEscapeKey = [this, original] { finish(original); };
+        addAndMakeVisible(field);
+        field.grabKeyboardFocus();
+        field.selectAll();
+    }
+
+    void hideTextField(CTextEdit& edit) {
+        if (owner == &edit)
+            retireTextField();
+    }
+
+    const CTextEdit* textFieldOwner() const { return owner; }
+    void dropTextField() { retireTextField(); }
+
+    // Text fields are not deleted from their own callbacks: they wait here until the next idle.
+    void collectRetired() { retired.clear(); }
+
+private:
+    void finish(const std::string& text) {
+        if (!answer)
+            return;
+        auto done = std::move(answer);
+        answer = nullptr;
+        done(text);
+    }
+
+    void retireTextField() {
+        answer = nullptr;
+        owner = nullptr;
+        if (!textField)
+            return;
+        textField->onReturnKey = nullptr;
+        textField->onFocusLost = nullptr;
+        textField->onEscapeKey = nullptr;
+        textField->setVisible(false);
+        removeChildComponent(textField.get());
+        retired.push_back(std::move(textField));
+    }
+
+    CFrame& frame;
+    long pressButtons = 0;
+    std::unique_ptr<juce::TextEditor> textField;
+    CTextEdit* owner = nullptr;
+    std::function<void(const std::string&)> answer;
+    std::vector<std::unique_ptr<juce::TextEditor>> retired;
+};
+
+CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor)
+    : CViewContainer(size, nullptr), systemWindow(systemWindow), editor(editor) {
+    pParentFrame = this;
+    if (systemWindow && kit::GuiRuntime::isDisplayAvailable()) {
+        kit::GuiRuntime::start();
+        window = std::make_unique<Window>(*this, systemWindow);
+    }
+}
+
+CFrame::~CFrame() {
+    focusView = nullptr;
+    removeAll(true);
+    if (tooltipSupport)
+        tooltipSupport->frameGone();
+    if (window) {
+        window.reset();
+        kit::GuiRuntime::stop();
+    }
+}
+
+juce::Component* CFrame::getComponent() const {
+    return window.get();
+}
+
+void CFrame::idle() {
+    forEachDirtyView([this](CView* view) {
+        CRect r = view->getViewSize();
+        invalidRect(view->localToFrame(r));
+    });
+    if (window) {
+        window->collectRetired();
+        if (auto* peer = window->getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+}
+
+bool CFrame::setSize(CCoord width, CCoord height) {
+    size.right = size.left + width;
+    size.bottom = size.top + height;
+    mouseableArea = size;
+    if (window)
+        window->setSize(static_cast<int>(width), static_cast<int>(height));
+    return true;
+}
+
+bool CFrame::getPosition(CCoord& x, CCoord& y) const {
+    if (!window)
+        return false;
+    const auto p = window->getScreenPosition();
+    x = p.x;
+    y = p.y;
+    return true;
+}
+
+bool CFrame::getCurrentMouseLocation(CPoint& where) const {
+    if (window) {
+        const auto p = window->getMouseXYRelative();
+        where = CPoint(p.x, p.y);
+    } else {
+        where = mouseLocation;
+    }
+    return true;
+}
+
+long CFrame::getCurrentMouseButtons() const {
+    return window ? buttonsOf(juce::ModifierKeys::getCurrentModifiersRealtime()) : mouseButtons;
+}
+
+void CFrame::invalidRect(const CRect& rect) {
+    if (rect.isEmpty())
+        return;
+    if (window)
+        window->repaint(toJuceRect(rect));
+    else
+        invalidArea.unite(rect);
+}
+
+void CFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
+    CViewContainer::drawRect(context, updateRect);
+    CRect covered = invalidArea;
+    if (covered.bound(updateRect) == invalidArea)
+        invalidArea = kEmptyRect;
+}
+
+CMouseEventResult CFrame::onMouseDown(CPoint& where, const long& buttons) {
+    mouseLocation = where;
+    mouseButtons = buttons;
+    if (focusView && getViewAt(where, true) != focusView)
+        focusView->looseFocus();
+    return CViewContainer::onMouseDown(where, buttons);
+}
+
+CMouseEventResult CFrame::onMouseUp(CPoint& where, const long& buttons) {
+    mouseLocation = where;
+    mouseButtons = 0;
+    return CViewContainer::onMouseUp(where, buttons);
+}
+
+CMouseEventResult CFrame::onMouseMoved(CPoint& where, const long& buttons) {
+    mouseLocation = where;
+    mouseButtons = buttons;
+    return CViewContainer::onMouseMoved(where, buttons);
+}
+
+bool CFrame::onWheel(const CPoint& where, const float& distance, const long& buttons) {
+    mouseLocation = where;
+    return CViewContainer::onWheel(where, distance, buttons);
+}
+
+void CFrame::setFocusView(CView* view) {
+    if (view == focusView)
+        return;
+    CView* previous = focusView;
+    focusView = view;
+    if (previous)
+        previous->looseFocus();
+}
+
+std::string CFrame::getTooltipAt(const CPoint& where) const {
+    const CView* view = getViewAt(where, true);
+    return view ? view->getTooltipText() : std::string();
+}
+
+void CFrame::showTextField(CTextEdit& edit, const CRect& area, std::function<void(const std::string&)> done) {
+    if (window)
+        window->showTextField(edit, area, std::move(done));
+}
+
+void CFrame::hideTextField(CTextEdit& edit) {
+    if (window)
+        window->hideTextField(edit);
+}
+
+void CFrame::viewRemoved(CView* view) {
+    const auto inside = [view](const CView* v) {
+        for (; v; v = v->getParentView())
+            if (v == view)
+                return true;
+        return false;
+    };
+    if (window && inside(window->textFieldOwner()))
+        window->dropTextField();
+    if (inside(focusView))
+        focusView = nullptr;
+}

@@ -1,0 +1,41 @@
+// JUCE's GUI runtime inside a host process.
+//
+// JUCE's windows need its message manager, which belongs to the thread that starts it: start the
+// runtime on the host's GUI thread (the thread that opens and idles the editor). The runtime is
+// shared by every user in the process and counted: the first start() brings JUCE up, the last
+// stop() takes it down. The host's idle drives JUCE: dispatchPendingMessages() runs what JUCE has
+// queued (timers, asynchronous updates, pop-up menu events) without ever blocking.
+//
+// JUCE's windows cannot work without an X display (they crash): everything that would show one
+// asks isDisplayAvailable() first.
+#pragma once
+
+namespace kit {
+
+class GuiRuntime {
+public:
+    /// Takes one reference on JUCE's GUI runtime, starting it when it is the first.
+    static void start();
+    /// Drops one reference; the last stops the runtime. Extra calls are ignored.
+    static void stop();
+    static bool isRunning();
+
+    /// True when an X display can be opened (DISPLAY names one that answers). Checked with a
+    /// connection of its own, opened and closed at once; the answer is kept per DISPLAY value.
+    static bool isDisplayAvailable();
+
+    /// Runs the JUCE messages that are pending now (at most a bounded number, never waiting).
+    /// Does nothing while the runtime is not running.
+    static void dispatchPendingMessages();
+};
+
+/// Starts the runtime for the lifetime of a scope (tests, the command-line host).
+class ScopedGuiRuntime {
+public:
+    ScopedGuiRuntime() { GuiRuntime::start(); }
+    ~ScopedGuiRuntime() { GuiRuntime::stop(); }
+    ScopedGuiRuntime(const ScopedGuiRuntime&) = delete;
+    ScopedGuiRuntime& operator=(const ScopedGuiRuntime&) = delete;
+};
+
+} // namespace kit

@@ -1,0 +1,137 @@
+// The one seam through which the kit, the editor and the preset code talk to the user: pop-up
+// menus, text fields being edited, message boxes, confirmations, file choosers and name prompts.
+//
+// In a host the seam shows JUCE's own windows (hostSeam). Where no X display can be opened (a
+// headless host, a render server) nothing is shown: the request goes to the log and the default
+// answer is taken (menus and text edits: nothing chosen, nothing typed; OK/Cancel: Cancel; files
+// and names: none). Tests install a ScriptedSeam that answers from a script and records what was
+// asked.
+//
+// Everything here runs on the GUI thread. Dialogs are modal: they return once answered.
+#pragma once
+
+#include "platform/vstgui/KitTypes.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CFrame;
+class COptionMenu;
+class CTextEdit;
+
+namespace kit {
+
+enum class DialogIcon { none, info, warning, question };
+
+/// A prompt for one line of text (a name) with two buttons.
+struct TextPrompt {
+    DialogIcon icon = DialogIcon::question;
+    std::string title;
+    std::string message;
+    std::string label;       ///< the text field's label
+    std::string initialText; ///< what the field holds at first
+    std::string okText = "OK";
+    std::string cancelText = "Cancel";
+};
+
+/// A file chooser; `patterns` are wildcards separated by ';' ("*.xqb"), empty for all files.
+struct FileRequest {
+    std::string title;
+    std::string initialPath; ///< a folder, or a file to propose
+    std::string patterns;
+};
+
+/// Answers a shown pop-up menu: the menu holding the chosen entry and the entry's index
+/// (separators counted), or a null menu when the menu was dismissed. Called exactly once.
+using MenuDone = std::function<void(COptionMenu* holder, long index)>;
+/// Answers a text field being edited: the text it holds when the editing ends.
+using TextDone = std::function<void(const std::string& text)>;
+
+class GuiSeam {
+public:
+    virtual ~GuiSeam() = default;
+
+    /// Pops up `menu` (with its sub-menus) next to `area`, in the frame's coordinates.
+    virtual void popupMenu(CFrame* frame, COptionMenu& menu, const CRect& area, MenuDone done) = 0;
+    /// Lets the user edit `edit`'s text in place over `area` (frame coordinates); `done` gets
+    /// the text when the user confirms, leaves the field, or cancels (then the old text).
+    virtual void beginTextEdit(CFrame* frame, CTextEdit& edit, const CRect& area, TextDone done) = 0;
+    /// Ends an edit begun by beginTextEdit without answering it (the field went away or lost the
+    /// focus to the program).
+    virtual void endTextEdit(CTextEdit& edit) = 0;
+
+    virtual void showMessage(DialogIcon icon, const std::string& title, const std::string& message) = 0;
+    /// True for the first button (OK, Yes), false for the second or when dismissed.
+    virtual bool askOkCancel(DialogIcon icon, const std::string& title, const std::string& message,
+                             const std::string& okText, const std::string& cancelText) = 0;
+    virtual std::optional<std::string> chooseFileToOpen(const FileRequest& request) = 0;
+    virtual std::optional<std::string> chooseFileToSave(const FileRequest& request) = 0;
+    /// The text typed, or none when cancelled.
+    virtual std::optional<std::string> promptText(const TextPrompt& prompt) = 0;
+};
+
+/// The seam in use: the one installed by setGuiSeam, else hostSeam().
+GuiSeam& guiSeam();
+/// Installs `seam` (not owned); null goes back to hostSeam().
+void setGuiSeam(GuiSeam* seam);
+/// JUCE's windows, or the log and the default answers when no display can be opened.
+GuiSeam& hostSeam();
+
+/// Answers from a script, for tests. Each request takes the next answer of its kind; when none
+/// is queued it takes the default answer (as without a display). Every request is recorded.
+class ScriptedSeam : public GuiSeam {
+public:
+    struct Request {
+        std::string kind; ///< "menu", "text", "message", "okcancel", "open", "save", "prompt"
+        std::string title;
+        std::string message;
+    };
+
+    /// The next menu picks the entry at `path`: the index in the shown menu, then in each
+    /// sub-menu opened on the way ({3} or {2, 0}). A path that leads nowhere dismisses it.
+    void pickEntry(std::vector<long> path) { menuAnswers.push_back(std::move(path)); }
+    void dismissMenu() { menuAnswers.push_back({}); }
+    /// The next text edit ends at once with `text` typed.
+    void typeText(std::string text) { textAnswers.push_back(std::move(text)); }
+    void answerOkCancel(bool ok) { okAnswers.push_back(ok); }
+    void answerFile(std::optional<std::string> path) { fileAnswers.push_back(std::move(path)); }
+    void answerText(std::optional<std::string> text) { promptAnswers.push_back(std::move(text)); }
+
+    const std::vector<Request>& requests() const { return log; }
+    void clearRequests() { log.clear(); }
+    /// True while a text edit waits for an answer that was not scripted.
+    bool isEditingText() const { return !pendingEdits.empty(); }
+
+    void popupMenu(CFrame* frame, COptionMenu& menu, const CRect& area, MenuDone done) override;
+    void beginTextEdit(CFrame* frame, CTextEdit& edit, const CRect& area, TextDone done) override;
+    void endTextEdit(CTextEdit& edit) override;
+    void showMessage(DialogIcon icon, const std::string& title, const std::string& message) override;
+    bool askOkCancel(DialogIcon icon, const std::string& title, const std::string& message,
+                     const std::string& okText, const std::string& cancelText) override;
+    std::optional<std::string> chooseFileToOpen(const FileRequest& request) override;
+    std::optional<std::string> chooseFileToSave(const FileRequest& request) override;
+    std::optional<std::string> promptText(const TextPrompt& prompt) override;
+
+private:
+    std::deque<std::vector<long>> menuAnswers;
+    std::deque<std::string> textAnswers;
+    std::deque<bool> okAnswers;
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::deque<std::optional<std::string>> promptAnswers;
+    std::vector<const CTextEdit*> pendingEdits;
+    std::vector<Request> log;
+};
+
+/// Installs a seam for the lifetime of a scope.
+class ScopedGuiSeam {
+public:
+    explicit ScopedGuiSeam(GuiSeam& seam) { setGuiSeam(&seam); }
+    ~ScopedGuiSeam() { setGuiSeam(nullptr); }
+    ScopedGuiSeam(const ScopedGuiSeam&) = delete;
+    ScopedGuiSeam& operator=(const ScopedGuiSeam&) = delete;
+};
+
+} // namespace kit
