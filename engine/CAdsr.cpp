@@ -2,10 +2,14 @@
 //
 // A segment with time constant T ms glides y[n] = y[n-1] + (target - y[n-1]) k with
 // k = 1 - exp(-1 / (S T)), S samples per ms: the distance to the target shrinks by exp(-1) every
-// T ms. S T is formed in single precision and the exponential in double precision. The attack
-// and slope run their sum in double precision (their hand-over test compares against a threshold
-// 0.001 from the target, where a float sum would stall short of it for long times); the other
-// segments run in single precision.
+// T ms. S T is formed in single precision and the exponential in double precision.
+//
+// Attack, slope and decay hand over to the next segment within 0.001 of their target. Near a
+// level y the per-sample step k (target - y) must stay above half a float step of y, or a float
+// sum stalls short of the hand-over for long times; these three segments therefore run their
+// sum in double precision (samples written as float). The fall, sustain and release segments
+// cannot stall (fixed short times, or a target of 0 where float steps shrink with y) and run in
+// single precision.
 #include "engine/CAdsr.h"
 
 #include <algorithm>
@@ -350,17 +354,12 @@ void CAdsr::SegmentPic(int64_t v, double cible, float coefficient, float seuil) 
     Niveau[v] = s[TailleBloc - 1];
 }
 
+// Decay toward the sustain level, in double precision like the attack: in single precision a
+// decay longer than about 0.76 s (S T > 2^15) would stall, its per-sample step below half a float
+// step, before it came within 0.001 of a sustain level of 0.5 or more, and a looping envelope
+// would never reach its release. Run for a held voice in release, it changes no state.
 void CAdsr::SegmentDecay(int64_t v) {
-    float y = DebutSegment(v);
-    float* s = Sortie[v].Echantillons;
-    const float cible = NiveauSustain;
-    for (int64_t i = 0; i < TailleBloc; ++i) {
-        y += (cible - y) * CoefDecay;
-        if (Etat[v] == ETAT_DECAY && cible + MargePic > y)
-            Etat[v] = ETAT_SUSTAIN;
-        s[i] = y;
-    }
-    Niveau[v] = y;
+    SegmentPic(v, NiveauSustain, CoefDecay, NiveauSustain);
 }
 
 void CAdsr::SegmentSustain(int64_t v) {
