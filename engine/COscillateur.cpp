@@ -1,0 +1,673 @@
+// COscillateur: set-up, sub-commands, block driver, output copies and modulation gathering.
+// The waveform generation itself is in OscillateurGeneration.cpp.
+#include "engine/COscillateur.h"
+
+#include "engine/TableMidi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <numbers>
+
+namespace {
+
+// Oversampled step-table bands: up to 44100 Hz, up to 48000 Hz, above.
+constexpr float kLimiteBandeA = 44100.0f;
+constexpr float kLimiteBandeB = 48000.0f;
+
+constexpr int64_t kTailleAnneauMin = 256; // slots; doubled when lead + block do not fit
+constexpr int64_t kTailleTableDefaut = 8192;
+constexpr float kMinPuissanceDefaut = -3.0f;
+constexpr float kMaxPuissanceDefaut = 3.0f;
+
+constexpr float kLargeurInitiale = 0.1f;
+constexpr float kCoefPasseHautInitial = 0.99f;
+
+void RemplitCellules(int64_t* debut, int64_t n, int64_t valeur) {
+    std::fill(debut, debut + n, valeur);
+}
+
+} // namespace
+
+COscillateur::COscillateur() {
+    for (SortieModule& s : Sorties)
+        for (BufferAudio& b : s)
+            b = BufferAudio{};
+}
+
+COscillateur::~COscillateur() {
+    Fin();
+}
+
+void COscillateur::CoefficientsLissage() {
+    Coef03ms = static_cast<float>(1.0 - std::exp(-1.0 / (0.3 * static_cast<double>(FreqEchMs))));
+    Coef1ms = static_cast<float>(1.0 - std::exp(-1.0 / static_cast<double>(FreqEchMs)));
+    Coef2ms = static_cast<float>(1.0 - std::exp(-1.0 / (2.0 * static_cast<double>(FreqEchMs))));
+}
+
+int64_t COscillateur::CalculDiscontinuite() {
+    if (FreqEch <= kLimiteBandeA) {
+        Surech = kSurechEchelonA;
+        Echelon = sTableMidi.EchelonA;
+        TailleEchelon = kUtileEchelonA;
+    } else if (FreqEch <= kLimiteBandeB) {
+        Surech = kSurechEchelonB;
+        Echelon = sTableMidi.EchelonB;
+        TailleEchelon = kUtileEchelonB;
+    } else {
+        Surech = kSurechEchelonC;
+        Echelon = sTableMidi.EchelonC;
+        TailleEchelon = kUtileEchelonC;
+    }
+    TailleEchelon &= ~int64_t{1};
+    LongueurEchelon = TailleEchelon / Surech;
+    CentreEchelon = TailleEchelon / 2;
+    Confirmation = LongueurEchelon / 4;
+    // Rewinds read the modulation buffers and the master's sync cells Confirmation + 1 samples
+    // back: after a rate change into a band with a longer span than the Init band's, the span
+    // is held to what the history covers.
+    if (NbrEchGarde > 0 && Confirmation > NbrEchGarde - 1)
+        Confirmation = NbrEchGarde - 1;
+    ConfirmationTicks = Confirmation * Surech;
+    return 0;
+}
+
+void COscillateur::ChgtFreq(float frequenceEch) {
+    FreqEch = frequenceEch;
+    FreqEchMs = frequenceEch / 1000.0f;
+    InvFreqEch = 1.0f / frequenceEch;
+    MoinsSeizeSurFreqEch = -16.0f / frequenceEch;
+    CalculDiscontinuite();
+    SurechFreqEch = static_cast<float>(Surech) * FreqEch;
+    InvSurechFreqEch = 1.0f / SurechFreqEch;
+    CoefficientsLissage();
+    // Periods in ticks depend on the rate and the band: every voice recomputes them at its next
+    // pitch step.
+    for (Voix& v : Voies)
+        v.FrequenceChangee = 1;
+}
+
+int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequenceEch, int64_t numero) {
+    Fin();
+    Numero = numero;
+    FreqEch = static_cast<float>(frequenceEch);
+    FreqEchMs = FreqEch / 1000.0f;
+    InvFreqEch = 1.0f / FreqEch;
+    MoinsSeizeSurFreqEch = -16.0f / FreqEch;
+    NbrEchSynthese = kNbrEchSynthese;
+    NbrVoix = std::clamp<int64_t>(p.NbrPolyphonie, 0, kNbrVoix - 1);
+    NbrEchGarde = 0;
+    CalculDiscontinuite();
+    SurechFreqEch = static_cast<float>(Surech) * FreqEch;
+    InvSurechFreqEch = 1.0f / SurechFreqEch;
+
+    // Tables: the engine's, or our own.
+    if (p.TableSinus != nullptr) {
+        TableSinus = p.TableSinus;
+        TailleTableSinus = p.TailleTableSinus;
+    } else {
+        TableSinusPropre = new (std::nothrow) float[kTailleTableDefaut + 1];
+        if (TableSinusPropre == nullptr) {
+            Fin();
+            return 1;
+        }
+        for (int64_t i = 0; i < kTailleTableDefaut; ++i)
+            TableSinusPropre[i] = static_cast<float>(std::sin(
+                2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(kTailleTableDefaut)));
+        TableSinusPropre[kTailleTableDefaut] = TableSinusPropre[0];
+        TableSinus = TableSinusPropre;
+        TailleTableSinus = kTailleTableDefaut;
+    }
+    if (p.TablePuissance16 != nullptr) {
+        Puissance16Lecteur.Prepare(p.TablePuissance16, p.TailleTablePuissance16, p.MinPuissance16,
+                                   p.MaxPuissance16);
+    } else {
+        TablePuissance16Propre = new (std::nothrow) float[kTailleTableDefaut];
+        if (TablePuissance16Propre == nullptr) {
+            Fin();
+            return 1;
+        }
+        const double etendue = static_cast<double>(kMaxPuissanceDefaut - kMinPuissanceDefaut);
+        for (int64_t i = 0; i < kTailleTableDefaut; ++i)
+            TablePuissance16Propre[i] = static_cast<float>(std::pow(
+                16.0, static_cast<double>(kMinPuissanceDefaut) +
+                          etendue * static_cast<double>(i) / static_cast<double>(kTailleTableDefaut)));
+        Puissance16Lecteur.Prepare(TablePuissance16Propre, kTailleTableDefaut, kMinPuissanceDefaut,
+                                   kMaxPuissanceDefaut);
+    }
+
+    // History and modulation buffers.
+    NbrEchGarde = Confirmation + 1;
+    const int64_t tailleMod = NbrEchGarde + NbrEchSynthese;
+    StockageModulation = new (std::nothrow) float[static_cast<size_t>(3 * tailleMod)]();
+    if (StockageModulation == nullptr) {
+        Fin();
+        return 1;
+    }
+    BufferModulation* mods[3] = {&ModExp, &ModLin, &ModPwm};
+    for (int i = 0; i < 3; ++i) {
+        mods[i]->Echantillons = StockageModulation + i * tailleMod + NbrEchGarde;
+        mods[i]->Ecrit = 1;
+    }
+
+    // Output buffers.
+    static constexpr int64_t kTypes[kNbrSorties] = {kSignalEchantillons, kSignalEchantillons,
+                                                    kSignalEchantillons, kSignalEchantillons,
+                                                    kSignalSync,         kSignalTrigg};
+    for (int s = 0; s < kNbrSorties; ++s) {
+        if (AlloueBuffers(Sorties[s], kNbrVoix, NbrEchGarde, NbrEchSynthese, kTypes[s]) != 0) {
+            Fin();
+            return 1;
+        }
+        for (BufferAudio& b : Sorties[s]) {
+            b.Constante = 0;
+            b.Globale = 0;
+            if (s == kSynchro || s == kTrigg) {
+                b.FreqEch = 10.0f;
+                b.TempsTrigg = 0.1f;
+            }
+        }
+    }
+    for (BufferAudio& b : Sorties[kSynchro])
+        RemplitCellules(b.Trigg - NbrEchGarde, tailleMod, kPasDePosition);
+
+    // Rings.
+    Avance = 2 * NbrEchSynthese + (LongueurEchelon > NbrEchSynthese ? LongueurEchelon : 0);
+    TailleAnneau = kTailleAnneauMin;
+    while (TailleAnneau < Avance + NbrEchSynthese)
+        TailleAnneau *= 2;
+    MasqueAnneau = TailleAnneau - 1;
+    StockageAnneaux = new (std::nothrow) float[static_cast<size_t>(4 * kNbrVoix * TailleAnneau)]();
+    StockageSynchro = new (std::nothrow) int64_t[static_cast<size_t>(kNbrVoix * TailleAnneau)];
+    if (StockageAnneaux == nullptr || StockageSynchro == nullptr) {
+        Fin();
+        return 1;
+    }
+    RemplitCellules(StockageSynchro, kNbrVoix * TailleAnneau, kPasDePosition);
+
+    // Voices.
+    for (int64_t iv = 0; iv < kNbrVoix; ++iv) {
+        Voix& v = Voies[iv];
+        v = Voix{};
+        float* base = StockageAnneaux + 4 * iv * TailleAnneau;
+        v.AnneauScie = base;
+        v.AnneauCarre = base + TailleAnneau;
+        v.AnneauTriangle = base + 2 * TailleAnneau;
+        v.AnneauSinus = base + 3 * TailleAnneau;
+        v.AnneauSynchro = StockageSynchro + iv * TailleAnneau;
+        v.LargeurCible = v.LargeurLissee = v.LargeurAppliquee = kLargeurInitiale;
+        v.CoefPasseHaut = kCoefPasseHautInitial;
+        v.IncSinus = static_cast<float>(TailleTableSinus) / 4.0f;
+        for (int e = 0; e < kNbrEntrees; ++e)
+            Entrees[e][iv] = nullptr;
+    }
+    IndexLecture = 0;
+    CoefficientsLissage();
+
+    // Chaotic generators: seeds 0.1 n, 0.01 n and 0.2 n, formed in single precision.
+    const float n = static_cast<float>(numero);
+    X1 = static_cast<double>(0.1f * n);
+    X2 = static_cast<double>(0.01f * n);
+    X3 = static_cast<double>(0.2f * n);
+    Derive = 0.0f;
+    CoefDerive = 2e-6f;
+    AmplitudeDerive = 1.0f;
+    std::fill(std::begin(AmountFm), std::end(AmountFm), 1.0f);
+    std::fill(std::begin(AmountPwm), std::end(AmountPwm), 1.0f);
+    PhaseAleatoire = 1;
+    ModeLfo = 0;
+    SuiviOff = 0;
+    ToutesVoix = 0;
+    Actif = 0;
+    EffacementEnAttente = 0;
+    TotalReferences = 0;
+    return 0;
+}
+
+void COscillateur::Fin() {
+    for (SortieModule& s : Sorties)
+        LibereBuffers(s, kNbrVoix);
+    delete[] StockageAnneaux;
+    delete[] StockageSynchro;
+    delete[] StockageModulation;
+    delete[] TableSinusPropre;
+    delete[] TablePuissance16Propre;
+    StockageAnneaux = nullptr;
+    StockageSynchro = nullptr;
+    StockageModulation = nullptr;
+    TableSinusPropre = nullptr;
+    TablePuissance16Propre = nullptr;
+    TableSinus = nullptr;
+    Puissance16Lecteur = LecteurTable{};
+    ModExp = ModLin = ModPwm = BufferModulation{};
+    for (Voix& v : Voies) {
+        v.AnneauScie = v.AnneauCarre = v.AnneauTriangle = v.AnneauSinus = nullptr;
+        v.AnneauSynchro = nullptr;
+        v.ArretEfface = 0;
+    }
+    Actif = 0;
+    EffacementEnAttente = 0;
+}
+
+int64_t COscillateur::Parametrage(const ParamOscillateur& p, int64_t sousCommande) {
+    switch (sousCommande) {
+    case kCmdNbrVoix31:
+        NbrVoix = std::clamp<int64_t>(p.NbrPolyphonie, 0, kNbrVoix - 1);
+        break;
+    case kCmdVoix: {
+        const int64_t iv = std::clamp<int64_t>(p.Voie, 0, std::max<int64_t>(NbrVoix - 1, 0));
+        Voix& v = Voies[iv];
+        v.Etat = p.Etat;
+        v.FrequenceBase = p.Frequence;
+        v.LargeurCible = p.Width;
+        v.ModeSync = p.SyncOn;
+        const int64_t constante = p.ConstantBloc == 1 ? 1 : 0;
+        for (int s : {kScie, kCarre, kTriangle, kSinus})
+            Sorties[s][iv].Constante = constante;
+        break;
+    }
+    case kCmdPhaseAleatoire:
+        PhaseAleatoire = p.ModeOsc != 0 ? 1 : 0;
+        break;
+    case kCmdModeLfo:
+        if (p.ModeLfo != ModeLfo) {
+            for (Voix& v : Voies)
+                v.GainTri = 0.0f;
+        }
+        ModeLfo = p.ModeLfo;
+        break;
+    case kCmdDerive:
+        CoefDerive = p.CoefDerive;
+        AmplitudeDerive = p.AmplitudeDerive;
+        break;
+    case kCmdAmountsFm:
+        std::copy(std::begin(p.Amount), std::end(p.Amount), std::begin(AmountFm));
+        break;
+    case kCmdAmountsPwm:
+        AmountPwm[0] = p.Amount[0];
+        AmountPwm[1] = p.Amount[1];
+        break;
+    case kCmdSuiviOff:
+        SuiviOff = p.SuiviOff == 1 ? 1 : 0;
+        for (int64_t iv = 0; iv < NbrVoix; ++iv) {
+            if (SuiviOff)
+                Voies[iv].Etat = kEtatVoixSilence;
+            for (SortieModule& s : Sorties)
+                s[iv].Globale = SuiviOff;
+        }
+        Voies[0].Etat = SuiviOff ? kEtatVoixSonne : kEtatVoixSilence;
+        break;
+    case kCmdModeOsc:
+        break;
+    case kCmdNbrVoix:
+        NbrVoix = std::clamp<int64_t>(p.NbrPolyphonie, 0, kNbrVoix);
+        break;
+    case kCmdToutesVoixOn:
+        ToutesVoix = 1;
+        break;
+    case kCmdToutesVoixOff:
+        ToutesVoix = 0;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- References ----
+
+namespace {
+
+// Slot of an output local in the per-voice arrays, -1 for an unknown local.
+int IndexSortie(int64_t local) {
+    switch (local) {
+    case COscillateur::kSortieScie:
+        return 0;
+    case COscillateur::kSortieCarre:
+        return 1;
+    case COscillateur::kSortieTriangle:
+        return 2;
+    case COscillateur::kSortieSinus:
+        return 3;
+    case COscillateur::kSortieSynchro:
+        return 4;
+    case COscillateur::kSortieTrigg:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+bool VoixValide(int64_t voix) {
+    return voix >= 0 && voix < kNbrVoix;
+}
+
+} // namespace
+
+BufferAudio* COscillateur::GetAdrOutput(int64_t local, int64_t voix) {
+    ++TotalReferences;
+    Actif = 1;
+    EffacementEnAttente = 1;
+    const int s = IndexSortie(local);
+    if (s < 0 || !VoixValide(voix))
+        return nullptr;
+    ++Voies[voix].References[s];
+    return &Sorties[s][voix];
+}
+
+int64_t COscillateur::LibereAdrOutput(int64_t local, int64_t voix) {
+    const int s = IndexSortie(local);
+    if (s >= 0 && VoixValide(voix)) {
+        int64_t& n = Voies[voix].References[s];
+        if (n > 0) {
+            --n;
+            // An output nobody reads is no longer copied: clear it now, so that an input
+            // connected later finds no stale block or history in it.
+            if (n == 0)
+                EffaceSortie(voix, s);
+        }
+    }
+    --TotalReferences;
+    if (TotalReferences < 1)
+        Actif = 0;
+    return TotalReferences;
+}
+
+void COscillateur::SetAdrBufferModulation(int64_t local, BufferAudio* buffer, int64_t voix) {
+    if (local < kEntreeFm1 || local > kEntreeSync || !VoixValide(voix))
+        return;
+    if (local == kEntreeSync &&
+        (buffer == nullptr || buffer->TypeSignal != kSignalSync || buffer->Trigg == nullptr))
+        buffer = nullptr;
+    Entrees[local - kEntreeFm1][voix] = buffer;
+}
+
+void COscillateur::LibereAdrInput(int64_t local, int64_t voix) {
+    if (local < kEntreeFm1 || local > kEntreeSync || !VoixValide(voix))
+        return;
+    Entrees[local - kEntreeFm1][voix] = nullptr;
+}
+
+// ---- Clearing ----
+
+void COscillateur::EffaceSortie(int64_t iv, int s) {
+    BufferAudio& b = Sorties[s][iv];
+    if (s == kSynchro) {
+        if (b.Trigg != nullptr)
+            RemplitCellules(b.Trigg - b.NbrEchGarde, b.NbrEchGarde + b.NbrEchSynthese, kPasDePosition);
+    } else {
+        EffaceBuffer(b);
+    }
+}
+
+void COscillateur::EffaceSorties(int64_t iv) {
+    for (int s = 0; s < kNbrSorties; ++s)
+        EffaceSortie(iv, s);
+}
+
+void COscillateur::EffaceVoix(Voix& v, int64_t iv) {
+    v.GainTri = 0.0f;
+    v.EtatTriS = v.EtatTriP = 0.0f;
+    EffaceSorties(iv);
+    const auto taille = static_cast<size_t>(TailleAnneau);
+    std::memset(v.AnneauScie, 0, taille * sizeof(float));
+    std::memset(v.AnneauCarre, 0, taille * sizeof(float));
+    std::memset(v.AnneauTriangle, 0, taille * sizeof(float));
+    std::memset(v.AnneauSinus, 0, taille * sizeof(float));
+    RemplitCellules(v.AnneauSynchro, TailleAnneau, kPasDePosition);
+    v.Frequence = 1.0f;
+    v.Periode = 1.0f;
+    v.LargeurAppliquee = 0.0f;
+    v.Compteur = 0;
+    v.LargeurChangee = 0;
+    v.FrequenceChangee = 0;
+    v.PhaseSinus = 0.0f;
+    v.EtatFront = 0;
+    v.Depart = 1;
+    v.ArretEfface = 0;
+}
+
+// ---- Block driver ----
+
+void COscillateur::Synthese() {
+    if (Actif) {
+        for (int64_t iv = 0; iv < kNbrVoix; ++iv) {
+            Voix& v = Voies[iv];
+            // Voices beyond the count are not rendered; one that ran is cleared once, so that it
+            // starts afresh when the count grows again.
+            const bool lue = std::any_of(std::begin(v.References), std::end(v.References),
+                                         [](int64_t n) { return n != 0; });
+            const bool tourne = iv < NbrVoix && (ToutesVoix || (v.Etat == kEtatVoixSonne && lue));
+            if (tourne) {
+                if (v.Depart)
+                    v.PositionEcriture = IndexLecture;
+                const int64_t* r = v.References;
+                const bool triangle = r[kTriangle] != 0;
+                const bool fronts =
+                    r[kScie] != 0 || r[kCarre] != 0 || r[kSynchro] != 0 || r[kTrigg] != 0 || triangle;
+                GenerationOscillateurs(iv, r[kSinus] != 0, triangle, fronts);
+                SortieEch(iv, r[kCarre] != 0, r[kScie] != 0, triangle, r[kSinus] != 0, r[kSynchro] != 0,
+                          r[kTrigg] != 0);
+            } else if (v.ArretEfface) {
+                EffaceVoix(v, iv);
+            }
+        }
+        IndexLecture = (IndexLecture + NbrEchSynthese) & MasqueAnneau;
+    } else if (EffacementEnAttente) {
+        EffacementEnAttente = 0;
+        // Nothing reads the module any more: outputs are cleared, and voices that ran are
+        // cleared too, so that a later connection starts a fresh note rather than the blocks
+        // generated ahead before the module went off.
+        for (int64_t iv = 0; iv < kNbrVoix; ++iv) {
+            if (Voies[iv].ArretEfface)
+                EffaceVoix(Voies[iv], iv);
+            else if (iv < NbrVoix)
+                EffaceSorties(iv);
+        }
+    }
+}
+
+// ---- Output copies ----
+
+void COscillateur::CopieAnneau(const float* anneau, float* dest) const {
+    const int64_t premier = std::min(NbrEchSynthese, TailleAnneau - IndexLecture);
+    std::memcpy(dest, anneau + IndexLecture, static_cast<size_t>(premier) * sizeof(float));
+    std::memcpy(dest + premier, anneau, static_cast<size_t>(NbrEchSynthese - premier) * sizeof(float));
+}
+
+void COscillateur::EffaceDerriere(Voix& v) const {
+    // The slots a lead behind the block just read: every ring of a running voice, read or not,
+    // so that generation always adds into cleared slots and a ring whose output is plugged in
+    // later carries nothing from earlier wraps.
+    int64_t debut = (IndexLecture - Avance) & MasqueAnneau;
+    int64_t reste = NbrEchSynthese;
+    while (reste > 0) {
+        const int64_t n = std::min(reste, TailleAnneau - debut);
+        const auto octets = static_cast<size_t>(n) * sizeof(float);
+        std::memset(v.AnneauScie + debut, 0, octets);
+        std::memset(v.AnneauCarre + debut, 0, octets);
+        std::memset(v.AnneauTriangle + debut, 0, octets);
+        std::memset(v.AnneauSinus + debut, 0, octets);
+        RemplitCellules(v.AnneauSynchro + debut, n, kPasDePosition);
+        reste -= n;
+        debut = (debut + n) & MasqueAnneau;
+    }
+}
+
+void COscillateur::SortieEch(int64_t iv, bool carre, bool scie, bool triangle, bool sinus, bool synchro,
+                             bool trigg) {
+    Voix& v = Voies[iv];
+    if (carre) {
+        BufferAudio& b = Sorties[kCarre][iv];
+        DecaleHistorique(b);
+        CopieAnneau(v.AnneauCarre, b.Echantillons);
+    }
+    if (scie) {
+        BufferAudio& b = Sorties[kScie][iv];
+        DecaleHistorique(b);
+        CopieAnneau(v.AnneauScie, b.Echantillons);
+    }
+    if (sinus) {
+        BufferAudio& b = Sorties[kSinus][iv];
+        DecaleHistorique(b);
+        CopieAnneau(v.AnneauSinus, b.Echantillons);
+    }
+    if (triangle) {
+        BufferAudio& b = Sorties[kTriangle][iv];
+        DecaleHistorique(b);
+        SortieEchTriangle(v, b.Echantillons);
+    }
+    if (synchro) {
+        BufferAudio& b = Sorties[kSynchro][iv];
+        b.FreqEch = v.Frequence;
+        b.TempsTrigg = v.Periode;
+        DecaleHistorique(b);
+        const int64_t premier = std::min(NbrEchSynthese, TailleAnneau - IndexLecture);
+        std::memcpy(b.Trigg, v.AnneauSynchro + IndexLecture, static_cast<size_t>(premier) * sizeof(int64_t));
+        std::memcpy(b.Trigg + premier, v.AnneauSynchro,
+                    static_cast<size_t>(NbrEchSynthese - premier) * sizeof(int64_t));
+    }
+    if (trigg) {
+        int64_t gate = 0;
+        if (v.FmLente) {
+            for (int64_t i = 0; i < NbrEchSynthese; ++i) {
+                if (v.AnneauCarre[(IndexLecture + i) & MasqueAnneau] > 0.0f) {
+                    gate = 1;
+                    break;
+                }
+            }
+        }
+        Sorties[kTrigg][iv].Trigg[kCelluleGate] = gate;
+    }
+    EffaceDerriere(v);
+}
+
+void COscillateur::SortieEchTriangle(Voix& v, float* dest) {
+    constexpr float kEcartGain = 0.0001f;
+    constexpr float kAntiDenormal = 1e-25f;
+    if (ModeLfo) {
+        float g = v.GainTri;
+        for (int64_t i = 0; i < NbrEchSynthese; ++i) {
+            const float x = v.AnneauTriangle[(IndexLecture + i) & MasqueAnneau];
+            if (std::fabs(g - 1.0f) > kEcartGain) {
+                dest[i] = g * x;
+                g -= (g - 1.0f) * Coef2ms;
+            } else {
+                g = 1.0f;
+                dest[i] = x;
+            }
+        }
+        v.GainTri = g;
+        return;
+    }
+    if (!v.CoefTriAJour)
+        CoefficientsTriangle(v);
+    // Pulse -> leaky integrator (pole b, gain 1 - b) -> minus its one-pole low-pass (pole a),
+    // which removes the DC: a triangle of amplitude about 1 for every width once scaled by G.
+    const float G = v.GainTriCible, a = v.CoefPasseHaut, b = v.CoefPasseBas;
+    float g = v.GainTri, s = v.EtatTriS, p = v.EtatTriP;
+    for (int64_t i = 0; i < NbrEchSynthese; ++i) {
+        float gain = G;
+        if (std::fabs(g - G) > kEcartGain) {
+            gain = g;
+            g -= (g - G) * Coef03ms;
+        } else {
+            g = G;
+        }
+        const float x = gain * v.AnneauCarre[(IndexLecture + i) & MasqueAnneau];
+        s = x - (x - s) * b + kAntiDenormal - kAntiDenormal;
+        p = p * a + (1.0f - a) * s + kAntiDenormal - kAntiDenormal;
+        dest[i] = s - p;
+    }
+    v.GainTri = g;
+    v.EtatTriS = s;
+    v.EtatTriP = p;
+}
+
+// ---- Modulation gathering ----
+
+void COscillateur::TraitBufferModulationFm(int64_t iv) {
+    bool lente = true;
+    for (int e = kFm1; e <= kFm5; ++e) {
+        const BufferAudio* b = LectureEntree(Entrees[e], iv);
+        if (b != nullptr && b->Constante == 0)
+            lente = false;
+    }
+    Voies[iv].FmLente = lente ? 1 : 0;
+    if (lente)
+        TraitBufferModulationFmLente(iv);
+    else
+        TraitBufferModulationFmRapide(iv);
+}
+
+void COscillateur::TraitBufferModulationFmLente(int64_t iv) {
+    const BufferAudio* fm1 = LectureEntree(Entrees[kFm1], iv);
+    float* exp = ModExp.Echantillons;
+    if (fm1 != nullptr) {
+        exp[0] = AmountFm[0] * EchantillonsEntree(fm1)[0];
+        ModExp.Ecrit = 1;
+    } else if (ModExp.Ecrit) {
+        std::memset(exp - NbrEchGarde, 0, static_cast<size_t>(NbrEchGarde + NbrEchSynthese) * sizeof(float));
+        ModExp.Ecrit = 0;
+    }
+    for (int e : {kFm2, kFm4, kFm5}) {
+        const BufferAudio* b = LectureEntree(Entrees[e], iv);
+        if (b != nullptr) {
+            exp[0] += AmountFm[e - kFm1] * EchantillonsEntree(b)[0];
+            ModExp.Ecrit = 1;
+        }
+    }
+    const BufferAudio* fm3 = LectureEntree(Entrees[kFm3], iv);
+    ModLin.Echantillons[0] = fm3 != nullptr ? AmountFm[2] * EchantillonsEntree(fm3)[0] : 0.0f;
+    ModLin.Ecrit = 1;
+}
+
+void COscillateur::TraitBufferModulationFmRapide(int64_t iv) {
+    const int64_t debut = -NbrEchGarde;
+    const auto taille = static_cast<size_t>(NbrEchGarde + NbrEchSynthese);
+    // Assigns amount x input over history and block, or zeroes the buffer once when unplugged.
+    auto assigne = [&](BufferModulation& m, int e) {
+        const BufferAudio* b = LectureEntree(Entrees[e], iv);
+        if (b != nullptr) {
+            const float* x = EchantillonsEntree(b);
+            const float amount = AmountFm[e - kFm1];
+            for (int64_t i = debut; i < NbrEchSynthese; ++i)
+                m.Echantillons[i] = amount * x[i];
+            m.Ecrit = 1;
+        } else if (m.Ecrit) {
+            std::memset(m.Echantillons + debut, 0, taille * sizeof(float));
+            m.Ecrit = 0;
+        }
+    };
+    assigne(ModExp, kFm1);
+    for (int e : {kFm2, kFm4, kFm5}) {
+        const BufferAudio* b = LectureEntree(Entrees[e], iv);
+        if (b != nullptr) {
+            const float* x = EchantillonsEntree(b);
+            const float amount = AmountFm[e - kFm1];
+            for (int64_t i = debut; i < NbrEchSynthese; ++i)
+                ModExp.Echantillons[i] += amount * x[i];
+            ModExp.Ecrit = 1;
+        }
+    }
+    assigne(ModLin, kFm3);
+}
+
+void COscillateur::TraitBufferModulationWidth(int64_t iv) {
+    const BufferAudio* pwm1 = LectureEntree(Entrees[kPwm1], iv);
+    float* pwm = ModPwm.Echantillons;
+    if (pwm1 != nullptr) {
+        pwm[0] = AmountPwm[0] * EchantillonsEntree(pwm1)[0];
+        ModPwm.Ecrit = 1;
+    } else if (ModPwm.Ecrit) {
+        std::memset(pwm - NbrEchGarde, 0, static_cast<size_t>(NbrEchGarde + NbrEchSynthese) * sizeof(float));
+        ModPwm.Ecrit = 0;
+    }
+    const BufferAudio* pwm2 = LectureEntree(Entrees[kPwm2], iv);
+    if (pwm2 != nullptr) {
+        pwm[0] += AmountPwm[1] * EchantillonsEntree(pwm2)[0];
+        ModPwm.Ecrit = 1;
+    }
+}

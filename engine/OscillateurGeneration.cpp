@@ -1,0 +1,444 @@
+// COscillateur: waveform generation of one voice into its rings.
+//
+// WHAT IT COMPUTES
+//   A pulse of period N ticks, high for M ticks (ticks = samples x os, os = 512, 1024 or 2048
+//   by sample-rate band), and a ramp that shares its edges, both band-limited by inserting a
+//   tabulated band-limited step (BLEP) at every edge.
+//
+// PHASE AND EDGES
+//   The ramp value `phase` falls by inc = os / (N - M) per sample, i.e. by 1 over the low part
+//   and by J = M / (N - M) over the high part. A high pulse falls when the phase reaches
+//   0.5 - J (the phase then jumps up by J), a low pulse rises when it reaches -0.5 (jump by 1):
+//
+//       phase  0.5 \        |\          the pulse is high for M ticks, low for N - M;
+//                   \ J     | \ 1       width 0: one falling ramp per period (J = 0);
+//                    \______|  \___     width 0.5: two equal teeth per period (J = 1).
+//
+//   The thresholds carry + inc/2, so the first sample at or below one is the sample nearest the
+//   exact crossing. The exact crossing instant, in ticks, follows from the phase itself:
+//   position = (0.5 - phase)(N - M) ticks since the rising edge (+ M while low).
+//
+// BAND-LIMITED STEP
+//   A jump of height h at instant t0 (between samples) becomes h T((t - t0) os) where T is a
+//   band-limited unit step sampled os times per sample, centred on entry Z (T ~ 0 before,
+//   T ~ 1 after). Since the naive signal already holds the jump from the edge sample c on, the
+//   correction added is h T before c and h (T - 1) from c on; i.e. the ring holds
+//   naive + h (T - H), H the naive unit step. T's entry for slot s is Z + (ticks from t0 to s),
+//   so the correction sits on t0 to one tick whatever the sample grid.
+//
+//   T reaches about L/2 samples before its centre, so an edge is only applied S = L/4 samples
+//   after its crossing was first seen (the confirmation count), and generation runs at least a
+//   block ahead of the reader so that these back corrections land in slots not yet read. After
+//   applying an edge the generator rewinds S + 1 samples and generates them again with the
+//   post-edge state: the rings keep what was written (the jump lives in the correction), while
+//   the sync positions, the regenerated phase and any period change start from the edge.
+//
+// HARD SYNC
+//   The master's sync output carries its position (ticks since its rising edge) per sample. A
+//   drop of more than a quarter of its period marks a reset m ticks ago; the slave's phase at
+//   that instant is phase + m r. S + 1 samples later the slave jumps by 0.5 - that phase (to a
+//   fresh rising edge m ticks old) with the same band-limited step, centred on the reset.
+//
+// Everything here runs on the engine thread, allocates nothing and reads tables only inside
+// their bounds.
+#include "engine/COscillateur.h"
+
+#include <cmath>
+
+namespace {
+
+// Chaotic generators x <- 4 r x (1 - x), the factor 4 r formed in single precision.
+constexpr double kFacteurX1 = static_cast<double>(4.0f * 0.999f); // start phases
+constexpr double kFacteurX2 = static_cast<double>(4.0f * 0.98f);  // step-height jitter
+constexpr double kFacteurX3 = static_cast<double>(4.0f * 1.0f);   // drift
+
+constexpr float kFrequenceMin = 0.0107f; // Hz
+constexpr float kFrequenceMax = 20000.0f;
+constexpr float kLargeurMax = 0.95f;
+constexpr float kEcartLargeur = 0.001f;
+constexpr double kFmLineaire = 10000.0; // Hz per unit of the linear FM input
+
+// Shrink factor slope of the step heights, by the voice's frequency (none from 1500 Hz up).
+float PenteSaut(float frequence) {
+    if (frequence < 32.0f)
+        return -0.006f;
+    if (frequence < 65.0f)
+        return -0.003f;
+    if (frequence < 130.0f)
+        return -0.002f;
+    if (frequence < 1000.0f)
+        return -0.001f;
+    if (frequence < 1500.0f)
+        return -0.0005f;
+    return 0.0f;
+}
+
+} // namespace
+
+float COscillateur::Puissance16(float x) const {
+    return Puissance16Lecteur.Lire(x);
+}
+
+void COscillateur::CoefficientsTriangle(Voix& v) const {
+    // G = 4 x 6^(0.5 - w); a = 10^(-f 6^(0.5 - w) / rate), formed as 10^(f G / 64 x (-16 / rate)).
+    const float G = 4.0f * static_cast<float>(std::pow(6.0, 0.5 - static_cast<double>(v.LargeurCoefTri)));
+    v.GainTriCible = G;
+    v.CoefPasseHaut = static_cast<float>(
+        std::pow(10.0, static_cast<double>(0.015625f * v.FrequenceCoefTri * G * MoinsSeizeSurFreqEch)));
+    v.CoefTriAJour = 1;
+}
+
+int64_t COscillateur::GestionNote(Voix& v, int64_t indexPasse) {
+    // Width goal and its 1 ms smoothing (taken at once on a new note).
+    float cible = 0.5f * ModPwm.Echantillons[0] + v.LargeurCible;
+    if (cible < 0.0f)
+        cible = 0.0f;
+    if (cible > kLargeurMax)
+        cible = kLargeurMax;
+    v.LargeurLissee -= (v.LargeurLissee - cible) * Coef1ms;
+    int64_t bouge = 0;
+    if (v.Depart)
+        v.LargeurLissee = cible;
+    else if (std::fabs(v.LargeurLissee - cible) > kEcartLargeur)
+        bouge = 1;
+    else
+        v.LargeurLissee = cible;
+
+    // Frequency: base x 16^(exponential FM) + 10000 Hz x linear FM, clamped (NaN -> minimum).
+    float e, l;
+    int64_t resultat;
+    if (v.FmLente) {
+        e = ModExp.Echantillons[0];
+        l = ModLin.Echantillons[0];
+        resultat = bouge;
+    } else {
+        e = ModExp.Echantillons[indexPasse];
+        l = ModLin.Echantillons[indexPasse];
+        resultat = 1;
+    }
+    float f = v.FrequenceBase;
+    if (e != 0.0f)
+        f *= Puissance16(e);
+    f = static_cast<float>(static_cast<double>(f) + kFmLineaire * static_cast<double>(l));
+    if (!(f >= kFrequenceMin))
+        f = kFrequenceMin;
+    if (f > kFrequenceMax)
+        f = kFrequenceMax;
+    if (f != v.Frequence) {
+        v.FrequenceChangee = 1;
+        v.Frequence = f;
+    }
+    // While an edge or a sync is pending, changes wait for it.
+    if (v.EtatFront != 0)
+        return resultat;
+
+    v.ModeSyncVerrouille = v.ModeSync;
+    v.LargeurChangee = 0;
+    // Triangle gain and DC filter follow the width; computed when the triangle reads them.
+    if (v.LargeurLissee != v.LargeurAppliquee || v.Depart) {
+        v.LargeurCoefTri = v.LargeurLissee;
+        v.FrequenceCoefTri = v.Frequence;
+        v.CoefTriAJour = 0;
+        v.LargeurChangee = 1;
+    }
+    // A new note computes its period even when its frequency equals the one left by the stop.
+    if (v.FrequenceChangee || v.Depart) {
+        v.FrequenceChangee = 0;
+        v.Periode = 1.0f / v.Frequence;
+        if (v.Depart) {
+            v.LargeurAppliquee = v.LargeurLissee;
+            v.LargeurChangee = 0;
+        }
+        CalculParametres(v);
+    }
+    return resultat;
+}
+
+void COscillateur::CalculParametres(Voix& v) {
+    const double os = static_cast<double>(Surech);
+    if (v.FrontsUtiles) {
+        v.N = static_cast<int64_t>(SurechFreqEch * v.Periode + 0.5f);
+        const float w = v.LargeurAppliquee;
+        if (w != 0.5f) {
+            v.M = static_cast<int64_t>(w * static_cast<float>(v.N) + 0.5f);
+            v.R = 1.0 / static_cast<double>(v.N - v.M);
+            v.Inc = os * v.R;
+            v.SeuilBas = v.Inc / 2.0 - 0.5;
+            v.J = static_cast<double>(v.M) * v.R;
+            v.SeuilHaut = 0.5 - v.J + v.Inc / 2.0;
+        } else {
+            v.M = v.N / 2;
+            v.N = 2 * v.M;
+            v.R = 1.0 / static_cast<double>(v.M);
+            v.Inc = os * v.R;
+            v.SeuilBas = v.Inc / 2.0 - 0.5;
+            v.SeuilHaut = v.SeuilBas;
+            v.J = 1.0;
+        }
+        if (v.TriangleLu) {
+            const float x = v.Frequence / (2.0f * FreqEch) - 1.0f;
+            v.CoefPasseBas = x * x;
+        }
+    }
+    if (v.SinusLu)
+        v.IncSinus = static_cast<float>(TailleTableSinus) * v.Frequence * InvFreqEch;
+    if (ModeLfo)
+        v.IncTriLfo = v.M > 0 ? static_cast<float>(Surech) / static_cast<float>(v.M) : 0.0f;
+
+    if (v.Depart) {
+        v.ArretEfface = 1;
+        v.Depart = 0;
+        if (PhaseAleatoire) {
+            X1 = kFacteurX1 * X1 * (1.0 - X1);
+            if (X1 == 0.0)
+                X1 = 1e-6;
+            else if (X1 == 1.0)
+                X1 = 0.999999;
+        } else {
+            X1 = 0.0;
+        }
+        v.Phase = 0.5 - X1;
+        const double nm = static_cast<double>(v.N - v.M);
+        if (v.SeuilHaut > v.Phase) {
+            v.Haut = 0;
+            v.Niveau = -0.5f;
+            v.Position = static_cast<int64_t>(static_cast<double>(v.M) + (0.5 - v.Phase) * nm + 0.5);
+            v.ValeurTriLfo = static_cast<float>(v.Phase);
+        } else {
+            v.Niveau = 0.5f;
+            v.Haut = 1;
+            v.Position = static_cast<int64_t>((0.5 - v.Phase) * nm + 0.5);
+            v.ValeurTriLfo = static_cast<float>(v.Position) * v.IncTriLfo / static_cast<float>(Surech) - 0.5f;
+        }
+        v.PhaseSinus = 0.0f;
+        v.SlotFront = -1;
+    }
+}
+
+void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangleLu, bool frontsUtiles) {
+    Voix& v = Voies[iv];
+    // An output read again after a pause finds its period parameters (or sine and triangle
+    // increments) as they were when it was last read: recompute them at the next pitch step.
+    if ((sinusLu && !v.SinusLu) || (triangleLu && !v.TriangleLu) || (frontsUtiles && !v.FrontsUtiles))
+        v.FrequenceChangee = 1;
+    v.SinusLu = sinusLu ? 1 : 0;
+    v.TriangleLu = triangleLu ? 1 : 0;
+    v.FrontsUtiles = frontsUtiles ? 1 : 0;
+
+    const int64_t masque = MasqueAnneau;
+    const int64_t os = Surech;
+    const int64_t S = Confirmation;
+    const int64_t Z = CentreEchelon;
+    const int64_t ltab = TailleEchelon;
+    const float* T = Echelon;
+    float* scie = v.AnneauScie;
+    float* carre = v.AnneauCarre;
+    float* tri = v.AnneauTriangle;
+    float* sinus = v.AnneauSinus;
+    int64_t* synchro = v.AnneauSynchro;
+    const BufferAudio* maitre = Entrees[kSync][iv];
+    const bool lfoTri = ModeLfo && triangleLu;
+    const float tailleSinus = static_cast<float>(TailleTableSinus);
+    const float dernierIndexSinus = tailleSinus - 1.0f;
+
+    while (((v.PositionEcriture - IndexLecture) & masque) < Avance) {
+        int64_t courant = v.PositionEcriture;
+        int64_t precedent = (courant - 1) & masque;
+        int64_t indexPasse = 0;
+
+        // Chaotic generators: step-height jitter and drift.
+        X2 = kFacteurX2 * X2 * (1.0 - X2);
+        if (X2 < 1e-11)
+            X2 = 1e-6;
+        else if (X2 > 0.9999999999999)
+            X2 = 0.999999;
+        X3 = kFacteurX3 * X3 * (1.0 - X3);
+        if (X3 < 1e-12)
+            X3 = 1e-6;
+        else if (X3 > 0.9999999999999)
+            X3 = 0.999999;
+        Derive -= CoefDerive * (Derive - static_cast<float>(1.0 - 2.0 * X3));
+        v.FrequenceBase *= 1.0f + Derive * AmplitudeDerive;
+
+        TraitBufferModulationFm(iv);
+        TraitBufferModulationWidth(iv);
+
+        v.NoteRepete = 1;
+        while (indexPasse < NbrEchSynthese) {
+            if (v.NoteRepete)
+                v.NoteRepete = GestionNote(v, indexPasse);
+
+            const double nm = static_cast<double>(v.N - v.M);
+            if (v.Haut)
+                v.Position = static_cast<int64_t>((0.5 - v.Phase) * nm + 0.5);
+            else
+                v.Position = static_cast<int64_t>(static_cast<double>(v.M) + (0.5 - v.Phase) * nm + 0.5);
+
+            if (frontsUtiles) {
+                v.Position += os;
+                v.Phase -= v.Inc;
+                const double seuil = v.Haut ? v.SeuilHaut : v.SeuilBas;
+
+                // An edge to apply: ramp jump, pulse jump, table offset, position correction.
+                bool front = false;
+                double sautScie = 0.0;
+                float sautCarre = 0.0f;
+                int64_t decalage = 0, correction = 0;
+
+                // Hard sync. A pending sync whose master was unplugged completes as if the
+                // master ran on, so that the voice gets its edges back.
+                bool syncEnCours = false;
+                int64_t m = 0;
+                if (v.ModeSyncVerrouille >= 1 && maitre != nullptr) {
+                    int64_t* cellules = maitre->Trigg;
+                    m = cellules[indexPasse];
+                    const int64_t p = cellules[indexPasse - 1];
+                    const auto quart =
+                        static_cast<int64_t>(SurechFreqEch * maitre->TempsTrigg * 0.25f + 0.5f);
+                    if (p - m > quart && m < quart && m > -30 * os && v.EtatFront == 0) {
+                        cellules[indexPasse - 1] = kPasDePosition; // the reset counts once
+                        if (!(v.ModeSyncVerrouille == 2 &&
+                              static_cast<double>(v.Position) <= 0.75 * static_cast<double>(v.N))) {
+                            v.EtatFront = 2;
+                            v.Compteur = 1;
+                            v.PhaseSync = static_cast<double>(m) * v.R + v.Phase;
+                        }
+                    }
+                    syncEnCours = v.EtatFront == 2;
+                } else if (v.EtatFront == 2) {
+                    m = v.DernierMaitre + os;
+                    syncEnCours = true;
+                }
+                if (syncEnCours) {
+                    if (m > (S + 1) * os)
+                        m = 0;
+                    v.DernierMaitre = m;
+                    if (++v.Compteur > S + 1) {
+                        v.Compteur = 0;
+                        front = true;
+                        sautScie = 0.5 - v.PhaseSync;
+                        sautCarre = v.Haut ? 0.0f : 0.5f - v.Niveau;
+                        v.Haut = 1;
+                        correction = v.Position - m;
+                        decalage = Z;
+                    }
+                } else if (v.Phase <= seuil) {
+                    // Edge test: applied S samples after the first sample at or below the
+                    // threshold, so that the step's early part lands in slots still unread.
+                    v.EtatFront = 1;
+                    if (++v.Compteur > S) {
+                        v.Compteur = 0;
+                        front = true;
+                        // The pulse jumps to its nominal level (+-0.5): with jittered step
+                        // heights, fixed jumps of +-1 would let the level wander without bound.
+                        if (v.Haut) {
+                            v.Haut = 0;
+                            sautScie = v.J;
+                            sautCarre = -0.5f - v.Niveau;
+                            decalage = Z - v.M;
+                            correction = 0;
+                        } else {
+                            v.Haut = 1;
+                            sautScie = 1.0;
+                            sautCarre = 0.5f - v.Niveau;
+                            decalage = Z;
+                            correction = v.N;
+                        }
+                    }
+                }
+
+                if (front) {
+                    // Step heights jittered slightly below 1500 Hz.
+                    if (!ModeLfo) {
+                        const float facteur = 1.0f + PenteSaut(v.Frequence) * static_cast<float>(X2);
+                        sautScie = static_cast<double>(static_cast<float>(sautScie) * facteur);
+                        sautCarre *= facteur;
+                    }
+                    const auto sautScieF = static_cast<float>(sautScie);
+                    v.SlotFront = courant;
+                    v.Position -= correction;
+
+                    // Part of the step before the edge slot: h T.
+                    int64_t i = decalage - os + v.Position;
+                    if (i > ltab - 1)
+                        i = ltab - 1;
+                    int64_t s = precedent;
+                    while (i > 0) {
+                        scie[s] += T[i] * sautScieF;
+                        carre[s] += T[i] * sautCarre;
+                        s = (s - 1) & masque;
+                        i -= os;
+                    }
+                    // From the edge slot on: h (T - 1).
+                    i = decalage + v.Position;
+                    if (i < 0)
+                        i = 0;
+                    s = courant;
+                    while (i < ltab) {
+                        scie[s] += T[i] * sautScieF - sautScieF;
+                        carre[s] += T[i] * sautCarre - sautCarre;
+                        s = (s + 1) & masque;
+                        i += os;
+                    }
+                    v.Phase += sautScie;
+                    v.Niveau += sautCarre;
+                    v.EtatFront = 0;
+
+                    // Rewind S + 1 samples: take back what they added with the post-edge values,
+                    // which generating them again adds once more.
+                    for (int64_t r = 0; r <= S; ++r) {
+                        --indexPasse;
+                        v.Phase = static_cast<double>(static_cast<float>(v.Phase + v.Inc));
+                        v.Position -= os;
+                        courant = precedent;
+                        precedent = (precedent - 1) & masque;
+                        scie[courant] -= static_cast<float>(v.Phase);
+                        synchro[courant] = v.Position;
+                        carre[courant] -= v.Niveau;
+                    }
+
+                    // Changes that waited for the edge.
+                    if (v.Haut && v.LargeurChangee) {
+                        v.LargeurChangee = 0;
+                        v.FrequenceChangee = 0;
+                        v.LargeurAppliquee = v.LargeurLissee;
+                        v.Periode = 1.0f / v.Frequence;
+                        CalculParametres(v);
+                    }
+                    if (v.FrequenceChangee) {
+                        v.FrequenceChangee = 0;
+                        v.Periode = 1.0f / v.Frequence;
+                        CalculParametres(v);
+                    }
+                }
+
+                scie[courant] += static_cast<float>(v.Phase);
+                carre[courant] += v.Niveau;
+                synchro[courant] = v.Position;
+            }
+
+            if (lfoTri) {
+                v.ValeurTriLfo = v.Haut ? v.ValeurTriLfo + v.IncTriLfo : static_cast<float>(v.Phase);
+                tri[courant] = v.ValeurTriLfo;
+            }
+
+            if (v.SlotFront < 0 || v.SlotFront == courant) {
+                if (sinusLu) {
+                    v.PhaseSinus += v.IncSinus;
+                    while (v.PhaseSinus > dernierIndexSinus)
+                        v.PhaseSinus -= tailleSinus;
+                    const auto i = static_cast<int64_t>(v.PhaseSinus);
+                    const float f = v.PhaseSinus - static_cast<float>(i);
+                    sinus[courant] = (1.0f - f) * TableSinus[i] + f * TableSinus[i + 1];
+                }
+                if (v.SlotFront == courant)
+                    v.SlotFront = -1;
+            }
+
+            precedent = courant;
+            courant = (courant + 1) & masque;
+            ++indexPasse;
+        }
+        v.PositionEcriture = courant;
+    }
+}
