@@ -208,7 +208,11 @@ TEST_F(TestSineHosted, PlaysANoteAtItsOffsetPitchAndLevel) {
         start(rate);
         effect->setParameter(effect, 0, 0.5f);
         effect->setParameter(effect, 1, 0.75f); // +6 semitones
-        const auto out = render(effect, {midi(0x90, 69, 127, 100), midi(0x80, 69, 0, 3100)}, 4096);
+        // A controller, a pitch bend and the note off of a note that is not playing change nothing.
+        const auto out = render(effect,
+                                {midi(0x90, 69, 127, 100), midi(0xB0, 7, 10, 200), midi(0xE0, 0, 0x60, 300),
+                                 midi(0x80, 69, 0, 3100), midi(0x80, 60, 0, 3200)},
+                                4096);
         const double hz = 440.0 * std::pow(2.0, 6.0 / 12.0);
 
         const auto before = slice(out[0], 0, 100);
