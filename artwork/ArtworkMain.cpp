@@ -24,7 +24,7 @@ void writePng(const juce::Image& image, const juce::File& file) {
 /// Frames side by side, wrapped after 16; one row of bitmaps after another, with their ids.
 juce::Image contactSheet(const std::vector<artwork::BitmapSpec>& table,
                          const std::vector<juce::Image>& images) {
-    constexpr int kWidth = 2200, kGap = 10, kLabel = 12, kColumns = 16;
+    constexpr int kWidth = 1480, kGap = 10, kLabel = 12, kColumns = 16;
     struct Placed {
         int x, y;
     };
@@ -91,7 +91,7 @@ int run(int argc, char** argv) {
         const auto sheet = contactSheet(table, images);
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[4]));
         writePng(sheet, file);
-        constexpr int kPage = 1200;
+        constexpr int kPage = 800;
         for (int page = 0; page * kPage < sheet.getHeight(); ++page) {
             const auto part = sheet.getClippedImage(
                 {0, page * kPage, sheet.getWidth(), std::min(kPage, sheet.getHeight() - page * kPage)});

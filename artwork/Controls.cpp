@@ -325,7 +325,7 @@ void paintRotarySelector(Graphics& g, const BitmapSpec& spec, int frame) {
 void paintLamp(Graphics& g, const BitmapSpec& spec, bool lit) {
     const float cx = spec.width * 0.5f, cy = spec.frameHeight * 0.5f;
     const float r = juce::jmin(cx, cy) - 1.5f;
-    const auto colour = spec.param("color") == "green" ? Colour(0xff46d36a) : Colour(0xffee3b2e);
+    const auto colour = spec.param("color") == "green" ? Colour(0xff6ad67c) : Colour(0xffee3b2e);
     if (lit) {
         g.setColour(colour.withAlpha(0.55f));
         g.fillEllipse(circle(cx, cy, r + 1.2f));

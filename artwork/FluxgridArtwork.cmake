@@ -1,5 +1,6 @@
 # The editor's bitmaps: the list of PNGs the artwork generator writes, and the function that puts
-# them into a plug-in bundle. Include this file (it may be included more than once) from any folder:
+# them into a plug-in bundle. Include this file (it may be included more than once) from any folder; it sets the
+# variables in the including folder's scope:
 #
 #   include(${PROJECT_SOURCE_DIR}/artwork/FluxgridArtwork.cmake)
 #   fluxgrid_bundle_resources(ZalkFluxgrid2 "${bundle_dir}")   # bundle_dir = .../ZalkFluxgrid2.vst
@@ -7,8 +8,6 @@
 # The target `artwork` (artwork/CMakeLists.txt) draws every bitmap of artwork/bitmaps.tsv into
 # FLUXGRID_ARTWORK_DIR as "bmpNNNNN.png"; fluxgrid_bundle_resources copies them into
 # <bundle_dir>/Resources/ before the target is built, and again whenever one of them changes.
-
-include_guard(GLOBAL)
 
 set(FLUXGRID_BITMAP_TABLE ${CMAKE_CURRENT_LIST_DIR}/bitmaps.tsv)
 set(FLUXGRID_ARTWORK_DIR ${PROJECT_BINARY_DIR}/artwork/Resources)

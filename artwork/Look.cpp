@@ -13,7 +13,7 @@ juce::Colour cable(int flavour) {
     case 2:
         return juce::Colour(0xffe5c02c);
     case 3:
-        return juce::Colour(0xff4caf5c);
+        return juce::Colour(0xff68b270);
     case 4:
         return juce::Colour(0xff3f82d4);
     default:

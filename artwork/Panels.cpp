@@ -268,6 +268,8 @@ void sequencerPage(PanelKit& k) {
     k.underKnob(kKnob, 833, 169, "CROSS R");
     k.underKnob(kKnob, 789, 219, "DRY");
     k.underKnob(kKnob, 833, 219, "WET");
+    // The effect area: the chorus or phaser bitmap covers it from x 897 on.
+    k.section(880, 14, 100, 294, "", kFlavourOther);
     effectLegends(k, false);
 }
 

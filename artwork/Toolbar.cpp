@@ -137,7 +137,7 @@ void paintToolbarFrame(Graphics& g, const BitmapSpec& spec, int frame) {
     if (icon == "lamp") {
         g.setColour(kBar);
         g.fillRect(box);
-        drawLed(g, box.getCentre(), 3.5f, Colour(0xff46d36a), pressed);
+        drawLed(g, box.getCentre(), 3.5f, Colour(0xff6ad67c), pressed);
         return;
     }
     if (icon == "arrow") {
@@ -303,7 +303,7 @@ void paintLearn(Graphics& g, const BitmapSpec& spec, int frame) {
         const auto face = box.reduced(0.5f);
         g.setColour(juce::Colours::black);
         g.fillRoundedRectangle(face, 2.5f);
-        g.setColour(Colour(0xff3a3e44));
+        g.setColour(frame == 1 && part == "close" ? Colour(0xff25282c) : Colour(0xff3a3e44));
         g.fillRoundedRectangle(face.reduced(1.0f), 2.0f);
         g.setColour(part == "close" ? colours::legend : colours::amber);
         const auto mark = face.reduced(3.5f);
