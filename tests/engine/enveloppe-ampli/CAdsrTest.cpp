@@ -120,6 +120,10 @@ const std::vector<CasGate> kCasGate = {
      {R, A, RE}},
 };
 
+void PrintTo(const CasGate& c, std::ostream* os) {
+    *os << c.Nom;
+}
+
 class SequenceEtats : public testing::TestWithParam<CasGate> {};
 
 TEST_P(SequenceEtats, GatePatternGivesStateSequence) {
