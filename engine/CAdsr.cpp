@@ -309,8 +309,9 @@ void CAdsr::SegmentChute(int64_t v) {
     Etat[v] = ETAT_ATTAQUE;
 }
 
-// Attack and slope: glide toward `cible` until within 0.001 of the threshold level `seuil`, then
-// hand over (attack -> slope or decay, slope -> decay, decay -> sustain) within the block.
+// Attack, slope and decay, in double precision: glide toward `cible` until within 0.001 of the
+// threshold level `seuil`, then hand over (attack -> slope or decay, slope -> decay,
+// decay -> sustain) within the block; the rest of the block follows the new segment.
 void CAdsr::SegmentPic(int64_t v, double cible, float coefficient, float seuil) {
     double y = DebutSegment(v);
     float* s = Sortie[v].Echantillons;
@@ -355,7 +356,7 @@ void CAdsr::SegmentPic(int64_t v, double cible, float coefficient, float seuil) 
 }
 
 // Decay toward the sustain level, in double precision like the attack: in single precision a
-// decay longer than about 0.76 s (S T > 2^15) would stall, its per-sample step below half a float
+// decay longer than about 0.76 s at 44.1 kHz (S T > 2^15) would stall, its per-sample step below half a float
 // step, before it came within 0.001 of a sustain level of 0.5 or more, and a looping envelope
 // would never reach its release. Run for a held voice in release, it changes no state.
 void CAdsr::SegmentDecay(int64_t v) {
