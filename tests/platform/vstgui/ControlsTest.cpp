@@ -12,23 +12,8 @@ using kittest::RecordingListener;
 
 namespace {
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public kittest::FrameFixture {
 protected:
-    long liveAtStart = CBaseObject::getLiveCount();
-    CFrame* frame = new CFrame(CRect(0, 0, 200, 100), nullptr, nullptr);
-    RecordingListener listener;
-    kit::ScriptedSeam seam;
-    kit::ScopedGuiSeam useSeam{seam};
-
-    void TearDown() override {
-        delete frame;
-        EXPECT_EQ(CBaseObject::getLiveCount(), liveAtStart) << "kit objects left alive";
-    }
-    void click(CCoord x, CCoord y, long buttons = kLButton) {
-        CPoint p(x, y);
-        frame->onMouseDown(p, buttons);
-        frame->onMouseUp(p, buttons);
-    }
     static CBitmap* twoStateBitmap(int width, int stateHeight) {
         return new CBitmap(kittest::makeImage(width, 2 * stateHeight, [stateHeight](int, int y) {
             return y < stateHeight ? kRedCColor : kBlueCColor;

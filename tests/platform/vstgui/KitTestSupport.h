@@ -80,4 +80,25 @@ struct RecordingListener : CControlListener {
     }
 };
 
+/// A 200 x 100 frame without a window, a recording listener and a scripted seam; checks at the
+/// end that every kit object made during the test is gone.
+class FrameFixture : public ::testing::Test {
+protected:
+    long liveAtStart = CBaseObject::getLiveCount();
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 100), nullptr, nullptr);
+    RecordingListener listener;
+    kit::ScriptedSeam seam;
+    kit::ScopedGuiSeam useSeam{seam};
+
+    void TearDown() override {
+        delete frame;
+        EXPECT_EQ(CBaseObject::getLiveCount(), liveAtStart) << "kit objects left alive";
+    }
+    void click(CCoord x, CCoord y, long buttons = kLButton) {
+        CPoint p(x, y);
+        frame->onMouseDown(p, buttons);
+        frame->onMouseUp(p, buttons);
+    }
+};
+
 } // namespace kittest

@@ -59,27 +59,12 @@ TEST(OptionMenuEntries, RemoveAndLookUp) {
     menu->forget();
 }
 
-class MenuInFrame : public ::testing::Test {
+class MenuInFrame : public kittest::FrameFixture {
 protected:
-    long liveAtStart = CBaseObject::getLiveCount();
-    CFrame* frame = new CFrame(CRect(0, 0, 200, 100), nullptr, nullptr);
-    RecordingListener listener;
-    kit::ScriptedSeam seam;
-    kit::ScopedGuiSeam useSeam{seam};
-
-    void TearDown() override {
-        delete frame;
-        EXPECT_EQ(CBaseObject::getLiveCount(), liveAtStart) << "kit objects left alive";
-    }
     COptionMenu* addMenu(long tag, long style = 0) {
         auto* menu = new COptionMenu(CRect(10, 10, 60, 30), &listener, tag, nullptr, nullptr, style);
         frame->addView(menu);
         return menu;
-    }
-    void click(CCoord x, CCoord y) {
-        CPoint p(x, y);
-        frame->onMouseDown(p, kLButton);
-        frame->onMouseUp(p, kLButton);
     }
 };
 
