@@ -3,14 +3,16 @@
 //   fluxgrid-artwork TABLE OUTPUT_FOLDER [--contact-sheet FILE]
 //
 // With --contact-sheet it also writes images showing every bitmap with all its frames, keyed
-// areas filled with the panel colour as the editor shows them: FILE, cut into pages of at most
-// 1200 rows named FILE-1.png, FILE-2.png ... (FILE without its extension).
+// areas filled with the panel colour as the editor shows them, and preview.png beside it, the
+// content panel with the pages' widgets in place: FILE, cut into pages of at most
+// 800 rows named FILE-1.png, FILE-2.png ... (FILE without its extension).
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "artwork/Look.h"
 #include "artwork/Painters.h"
+#include "artwork/Preview.h"
 
 namespace {
 
@@ -91,6 +93,14 @@ int run(int argc, char** argv) {
         const auto sheet = contactSheet(table, images);
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[4]));
         writePng(sheet, file);
+        const auto preview = artwork::contentPreview(table, images);
+        writePng(preview, file.getSiblingFile("preview.png"));
+        const std::pair<const char*, juce::Rectangle<int>> pages[] = {
+            {"preview-sequencer.png", {0, 0, 1016, 332}},
+            {"preview-modules.png", {0, 332, 1016, 681}},
+            {"preview-keyboard.png", {0, 1013, 1016, 347}}};
+        for (const auto& [name, area] : pages)
+            writePng(preview.getClippedImage(area).createCopy(), file.getSiblingFile(name));
         constexpr int kPage = 800;
         for (int page = 0; page * kPage < sheet.getHeight(); ++page) {
             const auto part = sheet.getClippedImage(

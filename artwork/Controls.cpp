@@ -59,7 +59,7 @@ void paintKnob(Graphics& g, const BitmapSpec& spec, int frame) {
     const bool small = room < 13.0f;
     const bool stepped = spec.frames <= 8;
     const float outer = room - 0.5f;
-    const float body = small ? room - 1.0f : room - (stepped ? 6.0f : 5.0f);
+    const float body = small ? room - 1.0f : room - 6.5f;
     const auto look = capColours(spec.param("cap"));
 
     if (!small) {

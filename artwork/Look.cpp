@@ -109,15 +109,21 @@ void keyOut(juce::Image& image, juce::Colour matte) {
 }
 
 void drawGrain(juce::Graphics& g, juce::Rectangle<int> area, std::uint32_t seed, float strength) {
-    Noise noise(seed);
-    for (int y = area.getY(); y < area.getBottom(); ++y) {
-        for (int x = area.getX(); x < area.getRight(); ++x) {
-            const float n = noise.next() - 0.5f;
-            g.setColour(n > 0 ? juce::Colours::white.withAlpha(n * strength)
-                              : juce::Colours::black.withAlpha(-n * strength));
-            g.fillRect(x, y, 1, 1);
-        }
+    if (area.isEmpty())
+        return;
+    juce::Image grain(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData pixels(grain, juce::Image::BitmapData::writeOnly);
+        Noise noise(seed);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x) {
+                const float n = noise.next() - 0.5f;
+                pixels.setPixelColour(x, y,
+                                      n > 0 ? juce::Colours::white.withAlpha(n * strength)
+                                            : juce::Colours::black.withAlpha(-n * strength));
+            }
     }
+    g.drawImageAt(grain, area.getX(), area.getY());
 }
 
 void drawLed(juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, bool lit) {

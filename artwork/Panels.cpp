@@ -259,7 +259,6 @@ void sequencerPage(PanelKit& k) {
     k.text(741, 286, 38, 8, "RESET", 6.5f, juce::Justification::centredLeft);
 
     k.section(784, 4, 96, 304, "DELAY", kFlavourOther);
-    k.text(789, 56, 44, 8, "LEFT", 6.5f, juce::Justification::centred, colours::legendDim);
     k.underKnob(kKnob, 789, 69, "TIME L");
     k.underKnob(kKnob, 833, 69, "TIME R");
     k.underKnob(kKnob, 789, 119, "FEEDB L");
@@ -312,7 +311,7 @@ void modulesPage(PanelKit& k) {
         k.underKnob(6012, rangeX[n], 367, "RANGE");
         const char* shapes[] = {"sin", "tri", "saw", "sqr"};
         for (int w = 0; w < 4; ++w)
-            k.waveform(outX[n] + 21, 422.0f + 21 * w + 7, 9, 5, shapes[w]);
+            k.waveform(outX[n] + 20, 422.0f + 21 * w + 7, 8, 5, shapes[w]);
     }
 
     k.section(748, 284, 118, 228, "LFO 2", kFlavourEnv);
