@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace presets_test {
 
@@ -36,7 +37,10 @@ public:
         return !failing(Replace) && FileOperations::replaceFile(from, to);
     }
     bool moveFile(const juce::File& from, const juce::File& to) override {
-        return !failing(Move) && FileOperations::moveFile(from, to);
+        if (failing(Move))
+            return false;
+        moved.push_back((from.getFileName() + ">" + to.getFileName()).toStdString());
+        return FileOperations::moveFile(from, to);
     }
     bool deleteFile(const juce::File& file) override {
         return !failing(Delete) && FileOperations::deleteFile(file);
@@ -49,6 +53,7 @@ public:
     }
 
     std::array<int, kOpCount> calls{};
+    std::vector<std::string> moved; // "from>to" of every move that was let through
 
 private:
     class LimitedStream : public juce::FileOutputStream {
