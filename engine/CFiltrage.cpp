@@ -133,19 +133,19 @@ int64_t CFiltrage::Init(const ParamFiltrage& param, int64_t /*code*/, int64_t fr
         return 1;
     }
     if (param.TablePuissance512 != nullptr)
-        Puissance512.Prepare(param.TablePuissance512, param.TailleTablePuissance512, param.MinPuissance512,
-                             param.MaxPuissance512);
+        LecteurPuissance512.Prepare(param.TablePuissance512, param.TailleTablePuissance512,
+                                    param.MinPuissance512, param.MaxPuissance512);
     else
-        Puissance512.Prepare(TablesPropres.Puissance512);
+        LecteurPuissance512.Prepare(TablesPropres.Puissance512);
     if (param.TablePuissance8 != nullptr)
-        Puissance8.Prepare(param.TablePuissance8, param.TailleTablePuissance8, param.MinPuissance8,
-                           param.MaxPuissance8);
+        LecteurPuissance8.Prepare(param.TablePuissance8, param.TailleTablePuissance8, param.MinPuissance8,
+                                  param.MaxPuissance8);
     else
-        Puissance8.Prepare(TablesPropres.Puissance8);
+        LecteurPuissance8.Prepare(TablesPropres.Puissance8);
     if (param.TableTan != nullptr)
-        Tan.Prepare(param.TableTan, param.TailleTableTan, param.MinTan, param.MaxTan);
+        LecteurTan.Prepare(param.TableTan, param.TailleTableTan, param.MinTan, param.MaxTan);
     else
-        Tan.Prepare(TablesPropres.Tan);
+        LecteurTan.Prepare(TablesPropres.Tan);
     return 0;
 }
 
@@ -160,9 +160,9 @@ void CFiltrage::Fin() {
         v.Fenetre = nullptr;
     }
     TablesPropres.Libere();
-    Puissance512 = LecteurTable{};
-    Puissance8 = LecteurTable{};
-    Tan = LecteurTable{};
+    LecteurPuissance512 = LecteurTable{};
+    LecteurPuissance8 = LecteurTable{};
+    LecteurTan = LecteurTable{};
 }
 
 void CFiltrage::ChgtFreq(float freqEch) {
@@ -355,7 +355,7 @@ void CFiltrage::EtapeBiquad(int64_t voix, const float* entree, float* sortie) {
     if (v.FamilleCourante == kFamilleZalk || v.Statut == kEtatVoixSilence) {
         v.CoupureLissee = v.Coupure;
         v.CoupureLente += 0.5f * (v.Coupure - v.CoupureLente);
-        float f = fm0 != 0.0f ? LirePuissance512(fm0) * v.CoupureLente : v.Coupure;
+        float f = fm0 != 0.0f ? Puissance512(fm0) * v.CoupureLente : v.Coupure;
         f = Limite(f, kFreqMin, FreqMax);
         CalculCoefficient(f, qe, v.GainDb, v.TypeDemande);
         v.Courant = Conception;
@@ -363,7 +363,7 @@ void CFiltrage::EtapeBiquad(int64_t voix, const float* entree, float* sortie) {
         v.TypeCourant = v.TypeDemande;
         v.FamilleCourante = kFamilleBiquad;
     }
-    float f = fm0 != 0.0f ? LirePuissance512(fm0) * v.CoupureLissee : v.CoupureLissee;
+    float f = fm0 != 0.0f ? Puissance512(fm0) * v.CoupureLissee : v.CoupureLissee;
     f = Limite(f, kFreqMin, FreqMax);
     v.CoupureLente += 0.01f * (f - v.CoupureLente);
     CalculCoefficient(f, qe, v.GainDb, v.TypeCourant);
@@ -395,7 +395,7 @@ void CFiltrage::EtapeBiquad(int64_t voix, const float* entree, float* sortie) {
 
 float CFiltrage::TransformationFrequence(float f) const {
     const auto u = static_cast<float>(kPi * static_cast<double>(f) * static_cast<double>(InvFreqEch));
-    return LireTan(u) * FreqEch / kPiFloat;
+    return Tan(u) * FreqEch / kPiFloat;
 }
 
 void CFiltrage::CalculCoefficient(float f, float q, float gainDb, int64_t type) {

@@ -99,12 +99,12 @@ inline constexpr int64_t kFiltreZalkPasseHaut = 13;
 inline constexpr int64_t kFiltreZalkPasseBande = 14;
 inline constexpr int64_t kFiltreZalkCoupeBande = 15;
 
-// Sub-commands of CFiltrage::Parametrage.
-inline constexpr int64_t kFiltrageReglageVoie =
-    3;                                            // Voie, TypeFiltre, Frequence, Gain, ValeurBrute, Resonance
-inline constexpr int64_t kFiltrageEtatVoie = 4;   // Voie, EtatVoie
-inline constexpr int64_t kFiltrageAmounts = 5;    // Amount[0..4]
-inline constexpr int64_t kFiltragePolyphonie = 6; // NbrPolyphonie
+// Sub-commands of CFiltrage::Parametrage, with the record fields they read.
+// kFiltrageReglageVoie: Voie, TypeFiltre, Frequence, Gain, ValeurBrute, Resonance.
+inline constexpr int64_t kFiltrageReglageVoie = 3;
+inline constexpr int64_t kFiltrageEtatVoie = 4;       // Voie, EtatVoie
+inline constexpr int64_t kFiltrageAmounts = 5;        // Amount[0..4]
+inline constexpr int64_t kFiltragePolyphonie = 6;     // NbrPolyphonie
 inline constexpr int64_t kFiltrageToutesVoixOn = 9;   // filter every voice below the count, sounding or not
 inline constexpr int64_t kFiltrageToutesVoixOff = 10; // filter sounding voices only
 inline constexpr int64_t kFiltrageDerive = 11;        // CoefDerive, AmplitudeDerive
@@ -126,14 +126,14 @@ public:
     CFiltrage() = default;
     CFiltrage(const CFiltrage&) = delete;
     CFiltrage& operator=(const CFiltrage&) = delete;
-    // Does nothing: the owner calls Fin.
+    // The owner calls Fin first; destruction only drops the tables the filter built.
     ~CFiltrage() = default;
 
     // Takes voice count (at most 32), block size and history length from the record and the
     // rate in Hz; puts every voice at its defaults (low-pass, 20 kHz, Q 1, silent); allocates the
     // buffers; takes the record's 512^x, 8^x and tangent tables (or builds its own when a pointer
-    // is null). `code` is not read (the engine passes 2). Answers 0, or 1 after Fin when memory
-    // ran out.
+    // is null). The ladder cutoff glide starts at 0.5 ms (ChgtFreq sets 0.1 ms). `code` is not
+    // read (the engine passes 2). Answers 0, or 1 after Fin when memory ran out.
     int64_t Init(const ParamFiltrage& param, int64_t code, int64_t freqEch);
     // Frees every buffer and every table the filter built; safe to call twice.
     void Fin();
@@ -229,9 +229,11 @@ private:
         return b == nullptr || b->Constante != 0;
     }
 
-    float LirePuissance512(float x) const { return Puissance512.Lire(x); }
-    float LirePuissance8(float x) const { return Puissance8.Lire(x); }
-    float LireTan(float x) const { return Tan.Lire(x); }
+    // 512^x, 8^x and tan x from the tables; arguments beyond a table's bounds (NaN included)
+    // read its end entries.
+    float Puissance512(float x) const { return LecteurPuissance512.Lire(x); }
+    float Puissance8(float x) const { return LecteurPuissance8.Lire(x); }
+    float Tan(float x) const { return LecteurTan.Lire(x); }
 
     // FM sum of the voice's block into BufferFm; sets FmLente.
     void TraitBufferModulationFm(int64_t voix);
@@ -251,9 +253,14 @@ private:
 
     // Ladder family (FiltreZalk.cpp).
     void EtapeZalk(int64_t voix, const float* entree, float* sortie);
+    // Types 13..15: the routine of the voice's current type.
+    void FiltrageTypeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     void FiltrageLowZalk(Voix& v, const float* entree, float decalage, float* sortie);
     void FiltrageHightZalk(Voix& v, const float* entree, float* sortie);
     void FiltrageBandeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
+    void FiltrageCutZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
+    // The two chains of the band-pass (`bande`) or the notch.
+    void FiltrageDeuxChainesZalk(Voix& v, int64_t voix, const float* entree, float* sortie, bool bande);
     CoefZalk InterpFreqHightZalk(double f) const;
     CoefZalk InterpFreqBandeZalk(double f, double f2) const;
     // Edges of the band-pass or notch: f the high-pass edge, f2 the low-pass edge, from the FM
@@ -292,9 +299,9 @@ private:
     float AmplitudeDerive = 0.0f;
 
     // Tables: readers, and the tables the filter built itself when the record carried none.
-    LecteurTable Puissance512;
-    LecteurTable Puissance8;
-    LecteurTable Tan;
+    LecteurTable LecteurPuissance512;
+    LecteurTable LecteurPuissance8;
+    LecteurTable LecteurTan;
     TablesFonctions TablesPropres;
 
     // Design area shared by the voices: the analog prototype N2 s^2 + N1 s + N0 over

@@ -74,7 +74,7 @@ void CFiltrage::EtapeZalk(int64_t voix, const float* entree, float* sortie) {
     Voix& v = Voies[voix];
     v.CoupureLissee = v.Coupure;
     const float fm0 = BufferFm[0];
-    const float f0 = fm0 != 0.0f ? LirePuissance512(fm0) * v.Coupure : v.Coupure;
+    const float f0 = fm0 != 0.0f ? Puissance512(fm0) * v.Coupure : v.Coupure;
     v.QCourant = v.Q;
 
     if (v.FamilleCourante == kFamilleZalk) {
@@ -83,10 +83,7 @@ void CFiltrage::EtapeZalk(int64_t voix, const float* entree, float* sortie) {
             return;
         }
         if (v.Statut == kEtatVoixSonne) {
-            if (v.TypeCourant == kFiltreZalkPasseHaut)
-                FiltrageHightZalk(v, entree, sortie);
-            else
-                FiltrageBandeZalk(v, voix, entree, sortie);
+            FiltrageTypeZalk(v, voix, entree, sortie);
             return;
         }
     }
@@ -96,30 +93,37 @@ void CFiltrage::EtapeZalk(int64_t voix, const float* entree, float* sortie) {
     const float lambda = 1.0f - v.Q / 64.0f;
     v.Frequence = f0 > lambda * FreqMax ? lambda * FreqMax : Limite(f0, kFreqMin, FreqMax);
     if (v.TypeDemande == kFiltreZalkPasseBande || v.TypeDemande == kFiltreZalkCoupeBande)
-        BordsBandeZalk(v.TypeDemande, 1.0f, LirePuissance8(-Largeur), LirePuissance8(Largeur), v.Coupure,
-                       v.Frequence, v.Frequence2);
+        BordsBandeZalk(v.TypeDemande, 1.0f, Puissance8(-Largeur), Puissance8(Largeur), v.Coupure, v.Frequence,
+                       v.Frequence2);
     std::fill(std::begin(v.HautEntree), std::end(v.HautEntree), 0.0f);
     std::fill(std::begin(v.HautSortie), std::end(v.HautSortie), 0.0f);
     v.TypeCourant = v.TypeDemande;
     v.FamilleCourante = v.FamilleDemandee;
 
-    switch (v.TypeCourant) {
-    case kFiltreZalkPasseBas: {
-        // A fully resonant ladder entered from the biquads gets one kick so that it starts to
-        // ring without input.
-        float decalage = 0.0f;
-        if (v.Q > kQDemarrage) {
-            decalage = kDecalageDemarrage;
-            EtatDerive = 1e-6;
-        }
-        FiltrageLowZalk(v, entree, decalage, sortie);
-        break;
+    if (v.TypeCourant != kFiltreZalkPasseBas) {
+        FiltrageTypeZalk(v, voix, entree, sortie);
+        return;
     }
+    // A fully resonant ladder entered from the biquads gets one kick, so that it starts to ring
+    // without input.
+    float decalage = 0.0f;
+    if (v.Q > kQDemarrage) {
+        decalage = kDecalageDemarrage;
+        EtatDerive = 1e-6;
+    }
+    FiltrageLowZalk(v, entree, decalage, sortie);
+}
+
+void CFiltrage::FiltrageTypeZalk(Voix& v, int64_t voix, const float* entree, float* sortie) {
+    switch (v.TypeCourant) {
     case kFiltreZalkPasseHaut:
         FiltrageHightZalk(v, entree, sortie);
         break;
-    default:
+    case kFiltreZalkPasseBande:
         FiltrageBandeZalk(v, voix, entree, sortie);
+        break;
+    default:
+        FiltrageCutZalk(v, voix, entree, sortie);
         break;
     }
 }
@@ -155,7 +159,7 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
     for (int64_t j = 0; j < 2 * n; ++j) {
         s += 0.08f * (coupure - s);
         const float m = lente ? BufferFm[0] : BufferFm[j / 2];
-        float f = LirePuissance512(m) * s * 0.5f;
+        float f = Puissance512(m) * s * 0.5f;
         if (f > limiteHaute)
             f = limiteHaute;
         else if (!(f >= limiteBasse))
@@ -223,8 +227,7 @@ void CFiltrage::FiltrageHightZalk(Voix& v, const float* entree, float* sortie) {
     CoefZalk c;
     if (!rapide) {
         const float fm0 = BufferFm[0];
-        const float f =
-            Limite(fm0 != 0.0f ? LirePuissance512(fm0) * v.Coupure : v.Coupure, kFreqMin, FreqMax);
+        const float f = Limite(fm0 != 0.0f ? Puissance512(fm0) * v.Coupure : v.Coupure, kFreqMin, FreqMax);
         if (std::fabs(v.Frequence - f) > kEcartLent * f) {
             rapide = true;
             std::fill(BufferFm + 1, BufferFm + n, fm0);
@@ -241,7 +244,7 @@ void CFiltrage::FiltrageHightZalk(Voix& v, const float* entree, float* sortie) {
     for (int64_t i = 0; i < n; ++i) {
         if (rapide) {
             // The target is not limited: past fmax the stages fade out (InterpFreqHightZalk).
-            const float f = LirePuissance512(BufferFm[i]) * v.Coupure;
+            const float f = Puissance512(BufferFm[i]) * v.Coupure;
             frequence -= CoefGlisse * (frequence - f);
             c = InterpFreqHightZalk(frequence);
         }
@@ -264,21 +267,29 @@ void CFiltrage::FiltrageHightZalk(Voix& v, const float* entree, float* sortie) {
 // ---- Types 14 and 15 ----
 
 void CFiltrage::FiltrageBandeZalk(Voix& v, int64_t voix, const float* entree, float* sortie) {
+    FiltrageDeuxChainesZalk(v, voix, entree, sortie, true);
+}
+
+void CFiltrage::FiltrageCutZalk(Voix& v, int64_t voix, const float* entree, float* sortie) {
+    FiltrageDeuxChainesZalk(v, voix, entree, sortie, false);
+}
+
+void CFiltrage::FiltrageDeuxChainesZalk(Voix& v, int64_t voix, const float* entree, float* sortie,
+                                        bool bande) {
     const int64_t n = TailleBloc;
-    const int64_t type = v.TypeCourant;
+    const int64_t type = bande ? kFiltreZalkPasseBande : kFiltreZalkCoupeBande;
     const BufferAudio* rm = LectureEntree(EntreeModulation[3], voix);
     const float* modulation = rm != nullptr ? EchantillonsEntree(rm) : nullptr;
     const float a4 = Amount[3];
     // Without the width input the width factors hold for the whole block.
-    const float basFixe = LirePuissance8(-Largeur);
-    const float hautFixe = LirePuissance8(Largeur);
+    const float basFixe = Puissance8(-Largeur);
+    const float hautFixe = Puissance8(Largeur);
     auto bords = [&](int64_t i, float& f, float& f2) {
         const float fm = BufferFm[i];
-        const float facteurFm = fm != 0.0f ? LirePuissance512(fm) : 1.0f;
+        const float facteurFm = fm != 0.0f ? Puissance512(fm) : 1.0f;
         if (modulation != nullptr) {
             const float largeur = Largeur + modulation[i] * a4;
-            BordsBandeZalk(type, facteurFm, LirePuissance8(-largeur), LirePuissance8(largeur), v.Coupure, f,
-                           f2);
+            BordsBandeZalk(type, facteurFm, Puissance8(-largeur), Puissance8(largeur), v.Coupure, f, f2);
         } else {
             BordsBandeZalk(type, facteurFm, basFixe, hautFixe, v.Coupure, f, f2);
         }
@@ -307,7 +318,6 @@ void CFiltrage::FiltrageBandeZalk(Voix& v, int64_t voix, const float* entree, fl
     std::copy(std::begin(v.BasSortie), std::end(v.BasSortie), l);
     float frequence = v.Frequence;
     float frequence2 = v.Frequence2;
-    const bool bande = type == kFiltreZalkPasseBande;
     for (int64_t i = 0; i < n; ++i) {
         if (rapide) {
             float f, f2;

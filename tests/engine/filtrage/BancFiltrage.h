@@ -2,11 +2,13 @@
 // and the responses the filter types are measured against.
 #pragma once
 
+#include "TablesFiltrage.h"
 #include "engine/CFiltrage.h"
 #include "engine/TablesFonctions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -39,20 +41,8 @@ public:
         param.NbrPolyphonie = 3;
         param.TailleBloc = kNbrEchSynthese;
         param.TailleHistorique = kNbrEchGarde;
-        if (tablesMoteur) {
-            param.TablePuissance512 = tables.Puissance512.Table;
-            param.TailleTablePuissance512 = tables.Puissance512.Taille;
-            param.MinPuissance512 = tables.Puissance512.Min;
-            param.MaxPuissance512 = tables.Puissance512.Max;
-            param.TablePuissance8 = tables.Puissance8.Table;
-            param.TailleTablePuissance8 = tables.Puissance8.Taille;
-            param.MinPuissance8 = tables.Puissance8.Min;
-            param.MaxPuissance8 = tables.Puissance8.Max;
-            param.TableTan = tables.Tan.Table;
-            param.TailleTableTan = tables.Tan.Taille;
-            param.MinTan = tables.Tan.Min;
-            param.MaxTan = tables.Tan.Max;
-        }
+        if (tablesMoteur)
+            DonneTables(param, tables);
         EXPECT_EQ(filtre.Init(param, 2, 44100), 0);
         filtre.ChgtFreq(freqEch);
         param.NbrPolyphonie = nbrVoix;
@@ -168,11 +158,14 @@ inline std::complex<double> Transformee(const std::vector<float>& h, double f, d
 }
 
 // One-pole ladder stages at z = e^(jw): high-pass g (1 - z^-1) / (1 - p z^-1) with
-// p = (1 - 2F/sr)^2, g = 1 / (2 - p) (F below 0.45 sr), and low-pass (1 - pl) / (1 - pl z^-1)
-// with pl = (1 - 2F2/sr)^2.
+// p = (1 - 2F/sr)^2 G and g = G / (2 - p), where the high-pass edge F is taken at most at
+// 0.45 sr and beyond it lowers the gain by G = 10^((24 - 24 F / 0.45 sr) / 20); low-pass
+// (1 - pl) / (1 - pl z^-1) with pl = (1 - 2F2/sr)^2.
 inline std::complex<double> EtageHaut(double F, double f, double sr) {
-    const double p = std::pow(1.0 - 2.0 * F / sr, 2.0);
-    const double g = 1.0 / (2.0 - p);
+    const double fmax = 0.45 * sr;
+    const double G = F < fmax ? 1.0 : std::pow(10.0, (24.0 - 24.0 * F / fmax) / 20.0);
+    const double p = std::pow(1.0 - 2.0 * std::min(F, fmax) / sr, 2.0) * G;
+    const double g = G / (2.0 - p);
     const std::complex<double> zi = std::polar(1.0, -2.0 * kPi * f / sr);
     return g * (1.0 - zi) / (1.0 - p * zi);
 }
