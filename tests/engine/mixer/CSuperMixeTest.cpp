@@ -1,0 +1,366 @@
+// CSuperMixe: link chains (which channels render, where sums land), AM laws, gain smoothing,
+// inversion, soft clip wiring, voice status, global inputs, reference floor, allocation failure.
+#include "engine/CSuperMixe.h"
+
+#include "../enveloppe-ampli/Banc.h"
+#include "support/AudioAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <initializer_list>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr int64_t N = kNbrEchSynthese;
+constexpr int64_t kCanaux = CSuperMixe::kNbrCanaux;
+constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+
+// The mixer as the engine wires it: Init at 44100 Hz, optional rate change, every channel's audio
+// input bound for every voice, the first `voix` voices sounding. All 16 x 32 output records are
+// taken once (to keep their addresses) and released, so no channel starts referenced.
+struct Mixe {
+    ParamSuperMixe Param;
+    CSuperMixe M;
+    banc::Source Audio[kCanaux];
+    banc::Source Am;
+    BufferAudio* S[kCanaux][kNbrVoix] = {};
+
+    explicit Mixe(float freqEch = 44100.0f, int64_t voix = 1) {
+        Param.NbrPolyphonie = voix;
+        Param.TailleBloc = N;
+        Param.TailleHistorique = kNbrEchGarde;
+        EXPECT_EQ(M.Init(Param, CSuperMixe::kCodeNbrPolyphonie, 44100), 0);
+        if (freqEch != 44100.0f)
+            M.ChgtFreq(freqEch);
+        for (int64_t ch = 0; ch < kCanaux; ++ch)
+            for (int64_t v = 0; v < kNbrVoix; ++v) {
+                S[ch][v] = M.GetAdrOutput(ch, v);
+                M.LibereAdrOutput(ch, v);
+                M.SetAdrBufferInput(ch, &Audio[ch].Sortie[v], v);
+            }
+        for (int64_t v = 0; v < voix; ++v)
+            Statut(v, kEtatVoixSonne);
+    }
+    void Statut(int64_t v, int64_t etat) {
+        Param.Voie = v;
+        Param.EtatVoie = etat;
+        M.Parametrage(Param, CSuperMixe::kCodeEtatVoie);
+    }
+    void Niveau(int64_t ch, float db, int64_t inversion = 0, int64_t clip = 0) {
+        Param.Canal = ch;
+        Param.Niveau = db;
+        Param.Inversion = inversion;
+        Param.Clip = clip;
+        M.Parametrage(Param, CSuperMixe::kCodeNiveau);
+    }
+    void Amount(int64_t ch, float amount) {
+        Param.Canal = ch;
+        Param.Niveau = amount;
+        M.Parametrage(Param, CSuperMixe::kCodeAm);
+    }
+    void Lien(int64_t ch, int64_t on) {
+        Param.Canal = ch;
+        Param.Link = on;
+        M.Parametrage(Param, CSuperMixe::kCodeLink);
+    }
+    void Blocs(int64_t n) {
+        for (int64_t b = 0; b < n; ++b)
+            M.GestionSuperMixe();
+    }
+    const float* Y(int64_t ch, int64_t v = 0) const { return S[ch][v]->Echantillons; }
+};
+
+// ---- Link chains ----
+
+// Channel ch carries 2^ch / 65536 at 0 dB, so every output is an exact sum whose bits name the
+// channels in it.
+TEST(CSuperMixe, LinkChainsRenderAndSumAsTheTableSays) {
+    struct Cas {
+        const char* Nom;
+        std::initializer_list<int> Liens;
+        std::initializer_list<int> References;
+        std::initializer_list<int> SansEntree;
+        unsigned Rendus; // bits of the channels that render: each output carries its own bit...
+        std::initializer_list<std::pair<int, unsigned>> Sommes; // ...but a chain's head its sum
+    };
+    const Cas cas[] = {
+        {"independent channels", {}, {0, 3}, {}, 0x9, {}},
+        {"chain 0-2 read at its head", {1, 2}, {0}, {}, 0x7, {{0, 0x7}}},
+        {"an unlinked channel does not wake the chain before it", {1, 2}, {3}, {}, 0x8, {}},
+        {"chain read in its middle: the sum lands nowhere", {1, 2, 3}, {2}, {}, 0xc, {}},
+        {"chain opened by channel 1", {2, 3}, {1}, {}, 0xe, {{1, 0xe}}},
+        {"two chains", {1, 3}, {0, 2}, {}, 0xf, {{0, 0x3}, {2, 0xc}}},
+        {"head and member both read", {1, 2}, {0, 2}, {}, 0x7, {{0, 0x7}}},
+        {"head without input", {1, 2}, {0}, {0}, 0x7, {{0, 0x6}}},
+        {"channel 0 cannot be linked", {0}, {0}, {}, 0x1, {}},
+        {"every channel linked to channel 0",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         {0},
+         {},
+         0xffff,
+         {{0, 0xffff}}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        Mixe m(44100.0f, 2);
+        for (int64_t ch = 0; ch < kCanaux; ++ch)
+            for (int64_t v = 0; v < 2; ++v)
+                m.Audio[ch].Remplit(v, std::ldexp(1.0f, static_cast<int>(ch) - 16));
+        for (int ch : c.Liens)
+            m.Lien(ch, 1);
+        for (int ch : c.References)
+            m.M.GetAdrOutput(ch, 0);
+        for (int ch : c.SansEntree)
+            for (int64_t v = 0; v < 2; ++v)
+                m.M.LibereAdrInput(ch, v);
+        m.Blocs(3);
+        for (int64_t ch = 0; ch < kCanaux; ++ch) {
+            unsigned attendu = (c.Rendus >> ch) & 1u ? 1u << ch : 0u;
+            for (const auto& [tete, bits] : c.Sommes)
+                if (tete == ch)
+                    attendu = bits;
+            for (int64_t v = 0; v < 2; ++v)
+                for (int64_t i : {int64_t{0}, N - 1})
+                    EXPECT_EQ(m.Y(ch, v)[i] * 65536.0f, static_cast<float>(attendu))
+                        << "channel " << ch << " voice " << v << " sample " << i;
+        }
+    }
+}
+
+TEST(CSuperMixe, LinkSwitchedOffSplitsTheChainAgain) {
+    Mixe m;
+    m.Audio[0].Remplit(0, 0.25f);
+    m.Audio[1].Remplit(0, 0.5f);
+    m.M.GetAdrOutput(0, 0);
+    m.Lien(1, 1);
+    m.Blocs(1);
+    EXPECT_EQ(m.Y(0)[0], 0.75f);
+    m.Lien(1, 0);
+    m.Blocs(2);
+    EXPECT_EQ(m.Y(0)[0], 0.25f);
+    EXPECT_EQ(m.Y(1)[0], 0.0f); // unreferenced again: cleared
+}
+
+// ---- Gain and AM ----
+
+// Steady gain y / x for every law: channels 0..11 exponential, 12..15 linear, with level and
+// inversion; the AM source flagged constant (one target per block) or not (per sample).
+TEST(CSuperMixe, AmLawsGiveTheirSteadyGains) {
+    struct Cas {
+        int64_t Canal;
+        float Db;
+        int64_t Inversion;
+        float Amount;
+        float Am;
+        double Gain;
+    };
+    const double g6 = std::pow(10.0, -6.0 / 20.0);
+    const Cas cas[] = {
+        {0, 0.0f, 0, 0.25f, 0.5f, 10.0}, // 10^(2 x 4 x 0.25 x 0.5)
+        {0, 0.0f, 0, 0.25f, -0.5f, 0.1},
+        {11, 0.0f, 0, 0.125f, 1.0f, 10.0},
+        {3, 0.0f, 0, 0.0f, 1.0f, 1.0}, // amount 0: t = G
+        {7, -6.0f, 1, 0.25f, 0.25f, -g6 * std::pow(10.0, 0.5)},
+        {12, 0.0f, 0, 0.25f, 1.0f, 1.0}, // (0.5 x 4 x 0.25 x 1 + 0.5)
+        {13, 0.0f, 0, 0.25f, -1.0f, 0.0},
+        {14, 0.0f, 0, 0.0f, 1.0f, 0.5}, // amount 0: t = 0.5 G
+        {15, -6.0f, 1, 0.125f, 0.5f, -g6 * 0.625},
+    };
+    for (const Cas& c : cas)
+        for (int64_t constante : {1, 0}) {
+            SCOPED_TRACE(testing::Message()
+                         << "channel " << c.Canal << " am " << c.Am << " constant " << constante);
+            Mixe m;
+            m.Am.Sortie[0].Constante = constante;
+            m.M.SetAdrBufferModulation(c.Canal, &m.Am.Sortie[0], 0);
+            m.Am.Remplit(0, c.Am);
+            m.Audio[c.Canal].Remplit(0, 0.25f);
+            m.M.GetAdrOutput(c.Canal, 0);
+            m.Niveau(c.Canal, c.Db, c.Inversion);
+            m.Amount(c.Canal, c.Amount);
+            m.Blocs(40);
+            EXPECT_NEAR(m.Y(c.Canal)[N - 1] / 0.25, c.Gain, 1e-4 * std::max(1.0, std::fabs(c.Gain)));
+        }
+}
+
+// A 200 Hz AM sine on the linear law: the gain follows t = 0.5 + 0.5 A am through the per-sample
+// 0.3 ms smoothing, so the output's 200 Hz amplitude is 0.5 A a |H|, H the one-pole response.
+TEST(CSuperMixe, VaryingAmIsSmoothedPerSampleWithPointThreeMs) {
+    for (float fs : kTaux) {
+        SCOPED_TRACE(fs);
+        Mixe m(fs);
+        m.M.SetAdrBufferModulation(12, &m.Am.Sortie[0], 0);
+        m.Audio[12].Remplit(0, 1.0f);
+        m.M.GetAdrOutput(12, 0);
+        m.Amount(12, 0.25f); // A = 1
+        const std::vector<float> am = fluxtest::sine(200.0, fs, 70000);
+        std::vector<float> y;
+        for (size_t i = 0; i + N <= am.size(); i += N) {
+            std::copy(am.begin() + static_cast<long>(i), am.begin() + static_cast<long>(i + N),
+                      m.Am.Sortie[0].Echantillons);
+            m.Blocs(1);
+            y.insert(y.end(), m.Y(12), m.Y(12) + N);
+        }
+        const double k = 1.0 - std::exp(-1.0 / (0.3 * fs * 0.001));
+        const double w = 2.0 * std::numbers::pi * 200.0 / fs;
+        const double h = k / std::abs(1.0 - (1.0 - k) * std::polar(1.0, -w));
+        y.resize(65536); // a power of two: amplitudeNear needs an unpadded transform
+        const fluxtest::Spectrum sp = fluxtest::spectrum(y, fs);
+        EXPECT_NEAR(sp.amplitudeNear(200.0, 20.0) / (0.5 * h), 1.0, 0.005);
+        EXPECT_NEAR(fluxtest::mean(y), 0.5, 0.01);
+    }
+}
+
+// Invert at 0 dB: the gain glides from +1 to -1 per sample with 0.3 ms, crossing 0 after
+// 0.3 ms x ln 2, then the output is exactly -x.
+TEST(CSuperMixe, InversionGlidesWithPointThreeMsThenNegates) {
+    for (float fs : kTaux) {
+        SCOPED_TRACE(fs);
+        Mixe m(fs);
+        m.Audio[0].Remplit(0, 0.5f);
+        m.M.GetAdrOutput(0, 0);
+        m.Blocs(1);
+        EXPECT_EQ(m.Y(0)[0], 0.5f); // g starts at G = 1: no glide
+        m.Niveau(0, 0.0f, 1);
+        m.Blocs(1);
+        int64_t i = 0;
+        while (i < N && m.Y(0)[i] > 0.0f)
+            ++i;
+        ASSERT_LT(i, N);
+        // Interpolated crossing, in samples from the block start (sample i is the first step).
+        const double a = m.Y(0)[i - 1], b = m.Y(0)[i];
+        const double croisement = static_cast<double>(i) + a / (a - b);
+        const double k = 1.0 - std::exp(-1.0 / (0.3 * fs * 0.001));
+        EXPECT_NEAR(croisement, std::log(0.5) / std::log(1.0 - k), 0.05);
+        EXPECT_NEAR(std::log(0.5) / std::log(1.0 - k) / (0.3e-3 * fs * std::log(2.0)), 1.0, 0.06);
+        m.Blocs(10);
+        EXPECT_EQ(m.Y(0)[0], -0.5f);
+        EXPECT_EQ(m.Y(0)[N - 1], -0.5f);
+    }
+}
+
+// ---- Soft clip ----
+
+TEST(CSuperMixe, ClipShapesThroughTheChannelsWaveshaperButNeverAConstantInput) {
+    Mixe m(44100.0f, 2);
+    CWaveShape reference;
+    ASSERT_EQ(reference.Init(44100), 0);
+    m.M.GetAdrOutput(4, 0);
+    m.Niveau(4, 0.0f, 0, 1);
+    const std::vector<float> x = fluxtest::sine(300.0, 44100.0, 20 * N, 3.0);
+    for (int64_t b = 0; b < 20; ++b) {
+        float attendu[N];
+        for (int64_t v = 0; v < 2; ++v)
+            std::copy(x.begin() + b * N, x.begin() + (b + 1) * N, m.Audio[4].Sortie[v].Echantillons);
+        std::copy(x.begin() + b * N, x.begin() + (b + 1) * N, attendu);
+        reference.Traitement(attendu, N, 1);
+        m.Blocs(1);
+        for (int64_t i = 0; i < N; ++i)
+            ASSERT_EQ(m.Y(4, 1)[i], attendu[i]) << "block " << b << " sample " << i;
+    }
+    EXPECT_LT(fluxtest::peak(std::vector<float>(m.Y(4), m.Y(4) + N)), 1.5);
+
+    // An envelope-like input (flagged constant) passes unshaped.
+    m.Audio[4].Sortie[0].Constante = 1;
+    m.Audio[4].Remplit(0, 3.0f);
+    m.Blocs(1);
+    EXPECT_EQ(m.Y(4)[0], 3.0f);
+    EXPECT_EQ(m.S[4][0]->Constante, 1);
+}
+
+// ---- Voices and inputs ----
+
+// In poly mode a silent voice is cleared once (its block was not 0) and restarts at the channel's
+// gain without a glide; with every voice processed it keeps rendering.
+TEST(CSuperMixe, SilentVoiceIsClearedOnceAndRestartsAtTheChannelGain) {
+    Mixe m;
+    m.Audio[0].Remplit(0, 0.5f);
+    m.M.GetAdrOutput(0, 0);
+    m.Blocs(1);
+    m.Statut(0, kEtatVoixSilence);
+    m.Niveau(0, -20.0f);
+    m.Blocs(1);
+    EXPECT_EQ(m.Y(0)[0], 0.0f);
+    EXPECT_EQ(m.Y(0)[-1], 0.0f); // history cleared as well
+    EXPECT_EQ(m.S[0][0]->Constante, 1);
+    m.Statut(0, kEtatVoixSonne);
+    m.Blocs(1);
+    EXPECT_FLOAT_EQ(m.Y(0)[0], 0.05f); // g = G at once
+
+    m.M.Parametrage(m.Param, CSuperMixe::kCodeToutesVoies);
+    m.Statut(0, kEtatVoixSilence);
+    m.Blocs(1);
+    EXPECT_FLOAT_EQ(m.Y(0)[0], 0.05f);
+    m.M.Parametrage(m.Param, CSuperMixe::kCodeVoiesSonnantes);
+    m.Blocs(1);
+    EXPECT_EQ(m.Y(0)[0], 0.0f);
+}
+
+TEST(CSuperMixe, GlobalInputServesEveryVoiceAndHistoryFollows) {
+    Mixe m(44100.0f, 8);
+    m.Audio[2].Sortie[0].Globale = 1;
+    m.M.GetAdrOutput(2, 0);
+    for (int64_t b = 0; b < 2; ++b) {
+        for (int64_t i = 0; i < N; ++i) {
+            m.Audio[2].Sortie[0].Echantillons[i] = static_cast<float>(b * N + i) / 1024.0f;
+            m.Audio[2].Sortie[7].Echantillons[i] = -1.0f;
+        }
+        m.Blocs(1);
+    }
+    for (int64_t i = 0; i < N; ++i)
+        EXPECT_EQ(m.Y(2, 7)[i], static_cast<float>(N + i) / 1024.0f);
+    for (int64_t k = 1; k <= kNbrEchGarde; ++k)
+        EXPECT_EQ(m.Y(2, 7)[-k], static_cast<float>(N - k) / 1024.0f);
+}
+
+TEST(CSuperMixe, ReleasingMoreThanTakenLeavesTheCountAtZero) {
+    Mixe m;
+    m.Audio[5].Remplit(0, 0.5f);
+    m.M.GetAdrOutput(5, 0);
+    for (int r = 0; r < 3; ++r)
+        m.M.LibereAdrOutput(5, 0);
+    m.Blocs(1);
+    EXPECT_EQ(m.Y(5)[0], 0.0f);
+    m.M.GetAdrOutput(5, 0); // one reference renders again
+    m.Blocs(1);
+    EXPECT_EQ(m.Y(5)[0], 0.5f);
+    // Out-of-range channels are clamped: 99 is channel 15, -3 channel 0.
+    EXPECT_EQ(m.M.GetAdrOutput(99, 0), m.S[15][0]);
+    EXPECT_EQ(m.M.GetAdrOutput(-3, 0), m.S[0][0]);
+}
+
+// ---- Allocation failure ----
+
+TEST(CSuperMixe, InitAnswersOneWhenAnyAllocationFailsTheWaveshapersIncluded) {
+    ParamSuperMixe p;
+    p.NbrPolyphonie = 2;
+    p.TailleBloc = N;
+    p.TailleHistorique = kNbrEchGarde;
+    // Output buffers: 32 per channel before the channel's waveshaper rings.
+    const struct {
+        bool (**Seam)();
+        int64_t Rang;
+    } cas[] = {{&CSuperMixe::sRefuseAllocation, 0},
+               {&CSuperMixe::sRefuseAllocation, 200},
+               {&CSuperMixe::sRefuseAllocation, 511},
+               {&CWaveShape::sRefuseAllocation, 0},
+               {&CWaveShape::sRefuseAllocation, 9}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Rang);
+        CSuperMixe m;
+        *c.Seam = banc::Refuse;
+        banc::Refus = c.Rang;
+        EXPECT_EQ(m.Init(p, CSuperMixe::kCodeNbrPolyphonie, 44100), 1);
+        *c.Seam = nullptr;
+        banc::Refus = -1;
+        EXPECT_EQ(m.GetAdrOutput(0, 0)->Echantillons, nullptr);
+        m.GestionSuperMixe(); // renders nothing, does not fault
+        EXPECT_EQ(m.Init(p, CSuperMixe::kCodeNbrPolyphonie, 44100), 0);
+    }
+}
+
+} // namespace
