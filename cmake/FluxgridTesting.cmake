@@ -11,6 +11,10 @@ add_custom_target(tsan_tests)
 # One GoogleTest executable; each of its tests becomes a CTest test.
 function(fluxgrid_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    list(LENGTH T_LABELS labelCount)
+    if(labelCount GREATER 1)
+        message(FATAL_ERROR "fluxgrid_add_test(${name}): one label at most (gtest_discover_tests would split a list)")
+    endif()
     add_executable(${name} ${T_SOURCES})
     if("tsan" IN_LIST T_LABELS)
         add_dependencies(tsan_tests ${name})
@@ -20,7 +24,10 @@ function(fluxgrid_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR};FLUXGRID_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        # One value per property: gtest_discover_tests splits a list value into separate
+        # arguments, which would shift the properties after it (the labels were lost that way).
+        PROPERTIES ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                   ENVIRONMENT_MODIFICATION "FLUXGRID_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
                    LABELS "${T_LABELS}")
 endfunction()
 
