@@ -1,0 +1,60 @@
+// Shared by the ring modulator, frequency shifter and formant filter tests: the engine's
+// function tables, a single-frequency DFT and block-by-block rendering of a signal.
+#pragma once
+
+#include "engine/BufferAudio.h"
+#include "engine/TablesFonctions.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace mesures {
+
+inline constexpr int64_t N = kNbrEchSynthese;
+inline constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+
+// The engine's eight tables, built once for every test.
+inline const TablesFonctions& Tables() {
+    static TablesFonctions tables;
+    if (tables.Sinus.Table == nullptr)
+        tables.Construire();
+    return tables;
+}
+
+// The DFT of x at f Hz (x treated as one finite signal): for an impulse response, the filter's
+// complex response at f.
+inline std::complex<double> Dft(const std::vector<float>& x, double f, double fs) {
+    const double w = 2.0 * std::numbers::pi * f / fs;
+    std::complex<double> s = 0.0;
+    for (size_t n = 0; n < x.size(); ++n)
+        s += static_cast<double>(x[n]) * std::polar(1.0, -w * static_cast<double>(n));
+    return s;
+}
+
+inline double Db(double x) {
+    return 20.0 * std::log10(x);
+}
+
+// Writes samples i0 .. i0 + N - 1 of x into the record's block, after moving its history (as a
+// producer does).
+inline void Ecrit(const std::vector<float>& x, size_t i0, BufferAudio& b) {
+    DecaleHistorique(b);
+    std::copy(x.begin() + static_cast<long>(i0), x.begin() + static_cast<long>(i0 + N), b.Echantillons);
+}
+
+// Renders n samples (rounded down to whole blocks): calls bloc(i0) for the block starting at
+// sample i0 and gathers the block that `sortie` holds afterwards.
+template <class F> std::vector<float> Rend(size_t n, const BufferAudio& sortie, F bloc) {
+    std::vector<float> y;
+    y.reserve(n);
+    for (size_t i = 0; i + N <= n; i += N) {
+        bloc(i);
+        y.insert(y.end(), sortie.Echantillons, sortie.Echantillons + N);
+    }
+    return y;
+}
+
+} // namespace mesures
