@@ -2,7 +2,7 @@
 // rate and width limits, fade-in and delay, trigger cells, pulse flag, switching, allocation.
 #include "engine/CLfo.h"
 
-#include "../enveloppe-ampli/Banc.h"
+#include "../mixer/EchecInit.h"
 #include "engine/TablesFonctions.h"
 
 #include <gtest/gtest.h>
@@ -429,19 +429,11 @@ TEST(CLfo, BuildsItsOwnSineTableWhenNoneIsGiven) {
 }
 
 TEST(CLfo, InitAnswersOneWhenAnyAllocationFails) {
-    ParamLfo p; // no sine table: the first allocation is the LFO's own table
-    for (int64_t rang : {0, 1, 100, 192}) {
-        SCOPED_TRACE(rang);
-        CLfo l;
-        CLfo::sRefuseAllocation = banc::Refuse;
-        banc::Refus = rang;
-        EXPECT_EQ(l.Init(p, 0, 44100), 1);
-        CLfo::sRefuseAllocation = nullptr;
-        banc::Refus = -1;
-        EXPECT_EQ(l.GetAdrOutput(CLfo::kSortieSinus, 0)->Echantillons, nullptr);
-        l.GestionLfo(); // renders nothing, does not fault
-        EXPECT_EQ(l.Init(p, 0, 44100), 0);
-    }
+    ParamLfo p; // no sine table: the first allocation is the LFO's own table, then 6 x 32 outputs
+    for (int64_t rang : {0, 1, 100, 192})
+        banc::VerifieEchecInit<CLfo>(
+            &CLfo::sRefuseAllocation, rang, [&p](CLfo& l) { return l.Init(p, 0, 44100); },
+            [](CLfo& l) { return l.GetAdrOutput(CLfo::kSortieSinus, 0); }, [](CLfo& l) { l.GestionLfo(); });
 }
 
 } // namespace

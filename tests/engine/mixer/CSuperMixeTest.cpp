@@ -2,7 +2,7 @@
 // inversion, soft clip wiring, voice status, global inputs, reference floor, allocation failure.
 #include "engine/CSuperMixe.h"
 
-#include "../enveloppe-ampli/Banc.h"
+#include "EchecInit.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -340,27 +340,14 @@ TEST(CSuperMixe, InitAnswersOneWhenAnyAllocationFailsTheWaveshapersIncluded) {
     p.NbrPolyphonie = 2;
     p.TailleBloc = N;
     p.TailleHistorique = kNbrEchGarde;
-    // Output buffers: 32 per channel before the channel's waveshaper rings.
-    const struct {
-        bool (**Seam)();
-        int64_t Rang;
-    } cas[] = {{&CSuperMixe::sRefuseAllocation, 0},
-               {&CSuperMixe::sRefuseAllocation, 200},
-               {&CSuperMixe::sRefuseAllocation, 511},
-               {&CWaveShape::sRefuseAllocation, 0},
-               {&CWaveShape::sRefuseAllocation, 9}};
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.Rang);
-        CSuperMixe m;
-        *c.Seam = banc::Refuse;
-        banc::Refus = c.Rang;
-        EXPECT_EQ(m.Init(p, CSuperMixe::kCodeNbrPolyphonie, 44100), 1);
-        *c.Seam = nullptr;
-        banc::Refus = -1;
-        EXPECT_EQ(m.GetAdrOutput(0, 0)->Echantillons, nullptr);
-        m.GestionSuperMixe(); // renders nothing, does not fault
-        EXPECT_EQ(m.Init(p, CSuperMixe::kCodeNbrPolyphonie, 44100), 0);
-    }
+    auto init = [&p](CSuperMixe& m) { return m.Init(p, CSuperMixe::kCodeNbrPolyphonie, 44100); };
+    auto sortie = [](CSuperMixe& m) { return m.GetAdrOutput(0, 0); };
+    auto gestion = [](CSuperMixe& m) { m.GestionSuperMixe(); };
+    // Output buffers: 32 per channel, then the channel's waveshaper rings.
+    for (int64_t rang : {0, 200, 511})
+        banc::VerifieEchecInit<CSuperMixe>(&CSuperMixe::sRefuseAllocation, rang, init, sortie, gestion);
+    for (int64_t rang : {0, 9})
+        banc::VerifieEchecInit<CSuperMixe>(&CWaveShape::sRefuseAllocation, rang, init, sortie, gestion);
 }
 
 } // namespace

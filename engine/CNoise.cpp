@@ -1,0 +1,281 @@
+// CNoise: logistic-map white noise, Kellet's pink filter and two one-pole filters.
+//
+// White: the logistic map x <- 4 r x (1 - x) with r just below 1 is chaotic on (0, 1) with the
+// arcsine density 1 / (pi sqrt(x (1 - x))); 2x - 1 is a noise in (-1, 1) with mean 0 and
+// variance 1/2 whose successive samples are uncorrelated, hence a flat spectrum.
+//
+// Pink: Paul Kellet's refined filter sums six one-pole low-passes (poles 0.99886 .. 0.55, and
+// -0.7616) and a direct term of the white input, plus one sample of delayed input (b6); the
+// weights place the poles so that the sum follows 1/f (-3 dB per octave) within about 0.05 dB
+// from 10 Hz to the Nyquist frequency at 44.1 kHz. Its gain is about 4 at mid band, hence the
+// 0.25 output scale.
+//
+// Filters: for a cutoff f, a = (2 f / rate - 1)^2, 1 at f = 0 and 0 at f = rate / 2. The
+// coefficients glide to their targets once per block with k_b = 1 - exp(-N / (0.005 rate)).
+#include "engine/CNoise.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Maps' starting values and parameters, per voice v: base + step x v.
+constexpr double kX0 = 0.1;
+constexpr double kX1 = 0.6;
+constexpr double kPasX = 0.01;
+constexpr double kR0 = 0.9999999;
+constexpr double kR1 = 0.9999998;
+constexpr double kPasR = 1e-10;
+
+constexpr float kEchellePonderation = 50.0f * -0.0001f; // rate x this = -0.005 rate: 5 ms in samples
+constexpr float kEchelleRose = 0.25f;
+
+bool VoieValide(int64_t v) {
+    return v >= 0 && v < kNbrVoix;
+}
+
+} // namespace
+
+int CNoise::SlotSortie(int64_t local) {
+    switch (local) {
+    case kSortieBlanc0:
+        return kBlanc0;
+    case kSortieBlanc1:
+        return kBlanc1;
+    case kSortieRose0:
+        return kRose0;
+    case kSortieRose1:
+        return kRose1;
+    case kSortiePasseHaut:
+        return kPasseHaut;
+    case kSortiePasseBas:
+        return kPasseBas;
+    default:
+        return -1;
+    }
+}
+
+int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
+    Fin();
+    if (code == kCodeNbrPolyphonie) {
+        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        TailleBloc = param.TailleBloc;
+        TailleHistorique = param.TailleHistorique;
+    } else {
+        NbrPolyphonie = 1;
+        TailleBloc = kNbrEchSynthese;
+        TailleHistorique = 12;
+    }
+    TailleBuffer = TailleHistorique + TailleBloc;
+
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
+        const auto dv = static_cast<double>(v);
+        EntreePasseHaut[v] = nullptr;
+        EntreePasseBas[v] = nullptr;
+        EtatVoie[v] = kEtatVoixSilence;
+        X0[v] = kX0 + kPasX * dv;
+        X1[v] = kX1 + kPasX * dv;
+        R0[v] = kR0 + kPasR * dv;
+        R1[v] = kR1 + kPasR * dv;
+        PasseBas[v] = PasseHaut[v] = PasseHautEntree[v] = 0.0;
+        Rose0[v] = EtatRose{};
+        Rose1[v] = EtatRose{};
+    }
+    for (int64_t& r : References)
+        r = 0;
+    NbrReferences = 0;
+    Actif = 0;
+    EffacementEnAttente = 0;
+    CoefPasseBas = CiblePasseBas = 1.0f;
+    CoefPasseHaut = CiblePasseHaut = 1.0f;
+    DernierPasseBas = DernierPasseHaut = 0.0f;
+    FreqEch = static_cast<float>(freqEch);
+    InvFreqEch = 1.0f / FreqEch;
+    CoefLissage = static_cast<float>(
+        1.0 - std::exp(static_cast<double>(TailleBloc) / static_cast<double>(FreqEch * kEchellePonderation)));
+
+    for (SortieModule& s : Sortie) {
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
+            const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
+            if (refuse || AlloueBuffers(&s[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+                Fin();
+                return 1;
+            }
+            s[v].Constante = 0;
+            s[v].Globale = 0;
+        }
+    }
+    return 0;
+}
+
+void CNoise::Fin() {
+    for (SortieModule& s : Sortie)
+        LibereBuffers(s, kNbrVoix);
+}
+
+float CNoise::Coefficient(float frequence) const {
+    const float a = 2.0f * frequence * InvFreqEch - 1.0f;
+    return a * a;
+}
+
+void CNoise::ChgtFreq(float freqEch) {
+    FreqEch = freqEch;
+    InvFreqEch = 1.0f / freqEch;
+    CoefLissage = static_cast<float>(
+        1.0 - std::exp(static_cast<double>(TailleBloc) / static_cast<double>(FreqEch * kEchellePonderation)));
+    // The cutoffs stay where they are in Hz: their coefficients follow the new rate. (Before any
+    // cutoff was received the last ones are 0 Hz, which gives the initial coefficient 1.)
+    CiblePasseBas = Coefficient(DernierPasseBas);
+    CiblePasseHaut = Coefficient(DernierPasseHaut);
+}
+
+int64_t CNoise::Parametrage(const ParamNoise& param, int64_t sousCommande) {
+    switch (sousCommande) {
+    case kCodeNbrPolyphonie:
+        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        break;
+    case kCodeEtatVoie: {
+        // Clamped into the voice range, and into the arrays whatever the voice count.
+        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        EtatVoie[v] = param.EtatVoie;
+        break;
+    }
+    case kCodeFiltres:
+        if (param.FreqPasseBas != DernierPasseBas) {
+            DernierPasseBas = param.FreqPasseBas;
+            CiblePasseBas = Coefficient(DernierPasseBas);
+        }
+        if (param.FreqPasseHaut != DernierPasseHaut) {
+            DernierPasseHaut = param.FreqPasseHaut;
+            CiblePasseHaut = Coefficient(DernierPasseHaut);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CNoise::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
+    if (!VoieValide(voix))
+        return;
+    if (local == kEntreePasseHaut)
+        EntreePasseHaut[voix] = b;
+    else if (local == kEntreePasseBas)
+        EntreePasseBas[voix] = b;
+}
+
+void CNoise::LibereAdrInput(int64_t local, int64_t voix) {
+    SetAdrBufferInput(local, nullptr, voix);
+}
+
+BufferAudio* CNoise::GetAdrOutput(int64_t local, int64_t voix) {
+    const int slot = SlotSortie(local);
+    if (slot >= 0)
+        ++References[slot];
+    Actif = 1;
+    EffacementEnAttente = 1;
+    ++NbrReferences;
+    return slot >= 0 && VoieValide(voix) ? &Sortie[slot][voix] : nullptr;
+}
+
+void CNoise::LibereAdrOutput(int64_t local, int64_t) {
+    const int slot = SlotSortie(local);
+    if (slot >= 0)
+        References[slot] = std::max(References[slot] - 1, int64_t{0});
+    if (--NbrReferences <= 0)
+        Actif = 0;
+}
+
+void CNoise::Blanc(BufferAudio& sortie, double& x, double r) {
+    DecaleHistorique(sortie);
+    float* y = sortie.Echantillons;
+    double xx = x;
+    for (int64_t i = 0; i < TailleBloc; ++i) {
+        xx = (1.0 - xx) * (4.0 * r * xx);
+        y[i] = static_cast<float>(2.0 * xx - 1.0);
+    }
+    x = xx;
+}
+
+void CNoise::Rosir(BufferAudio& sortie, const BufferAudio& blanc, EtatRose& etat) {
+    DecaleHistorique(sortie);
+    float* y = sortie.Echantillons;
+    const float* x = blanc.Echantillons;
+    double* b = etat.B;
+    for (int64_t i = 0; i < TailleBloc; ++i) {
+        const auto w = static_cast<double>(x[i]);
+        b[0] = 0.99886 * b[0] + 0.0555179 * w;
+        b[1] = 0.99332 * b[1] + 0.0750759 * w;
+        b[2] = 0.969 * b[2] + 0.153852 * w;
+        b[3] = 0.8665 * b[3] + 0.3104856 * w;
+        b[4] = 0.55 * b[4] + 0.5329522 * w;
+        b[5] = -0.7616 * b[5] - 0.016898 * w;
+        const double somme = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362 * w;
+        y[i] = kEchelleRose * static_cast<float>(somme);
+        b[6] = 0.115926 * w;
+    }
+}
+
+void CNoise::GestionNoise() {
+    if (Sortie[0][0].Echantillons == nullptr) // Init failed or Fin ran: nothing to render into
+        return;
+    if (Actif == 0) {
+        if (EffacementEnAttente != 0) {
+            EffacementEnAttente = 0;
+            for (SortieModule& s : Sortie)
+                for (int64_t v = 0; v < NbrPolyphonie; ++v)
+                    EffaceBuffer(s[v]);
+        }
+        return;
+    }
+
+    CoefPasseBas = CoefPasseBas - (CoefPasseBas - CiblePasseBas) * CoefLissage;
+    CoefPasseHaut = CoefPasseHaut - (CoefPasseHaut - CiblePasseHaut) * CoefLissage;
+
+    for (int64_t v = 0; v < NbrPolyphonie; ++v) {
+        if (EtatVoie[v] != kEtatVoixSonne)
+            continue;
+        if (Reference(kBlanc0) || Reference(kRose0))
+            Blanc(Sortie[kBlanc0][v], X0[v], R0[v]);
+        if (Reference(kBlanc1) || Reference(kRose1))
+            Blanc(Sortie[kBlanc1][v], X1[v], R1[v]);
+        if (Reference(kRose0))
+            Rosir(Sortie[kRose0][v], Sortie[kBlanc0][v], Rose0[v]);
+        if (Reference(kRose1))
+            Rosir(Sortie[kRose1][v], Sortie[kBlanc1][v], Rose1[v]);
+
+        const BufferAudio* bas = LectureEntree(EntreePasseBas, v);
+        if (Reference(kPasseBas) && bas != nullptr) {
+            BufferAudio& sortie = Sortie[kPasseBas][v];
+            DecaleHistorique(sortie);
+            const float* x = EchantillonsEntree(bas);
+            const auto a = static_cast<double>(CoefPasseBas);
+            double y = PasseBas[v];
+            for (int64_t i = 0; i < TailleBloc; ++i) {
+                const auto xi = static_cast<double>(x[i]);
+                y = xi - a * (xi - y);
+                sortie.Echantillons[i] = static_cast<float>(y);
+            }
+            PasseBas[v] = y;
+        }
+
+        const BufferAudio* haut = LectureEntree(EntreePasseHaut, v);
+        if (Reference(kPasseHaut) && haut != nullptr) {
+            BufferAudio& sortie = Sortie[kPasseHaut][v];
+            DecaleHistorique(sortie);
+            const float* x = EchantillonsEntree(haut);
+            const auto a = static_cast<double>(CoefPasseHaut);
+            double y = PasseHaut[v];
+            double precedent = PasseHautEntree[v];
+            for (int64_t i = 0; i < TailleBloc; ++i) {
+                const auto xi = static_cast<double>(x[i]);
+                y = (y + xi - precedent) * a;
+                precedent = xi;
+                sortie.Echantillons[i] = static_cast<float>(y);
+            }
+            PasseHaut[v] = y;
+            PasseHautEntree[v] = precedent;
+        }
+    }
+}
