@@ -105,8 +105,8 @@ public:
     int64_t Parametrage(const ParamLfo& param, int64_t sousCommande);
 
     // Output `local` of voice `voix` (null for another local or a voice outside 0..31). Every
-    // call takes one reference on that output and on the module, switches it on and arms the
-    // clearing of its buffers for when it goes off.
+    // call adds one to the module's total (and, for a known local, to that output's count),
+    // switches the module on and arms the clearing of its buffers for when it goes off.
     BufferAudio* GetAdrOutput(int64_t local, int64_t voix);
     // Drops one reference (an output's count stops at 0, the module's total does not); below 1
     // the module is off. Answers the new total.

@@ -86,7 +86,8 @@ public:
     void LibereAdrInput(int64_t local, int64_t voix);
 
     // Output `local` (3..8) of voice `voix` (null for another local or a voice outside 0..31).
-    // Every call takes one reference on that output and on the module and switches it on.
+    // Every call takes one reference on the module (and, for locals 3..8, on that output) and
+    // switches it on.
     BufferAudio* GetAdrOutput(int64_t local, int64_t voix);
     // Drops one reference (an output's count stops at 0); at 0 or below the module is off and
     // its buffers are cleared at the next block.
