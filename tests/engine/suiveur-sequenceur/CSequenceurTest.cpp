@@ -500,8 +500,12 @@ TEST(CSequenceur, IndicesOutOfRangeAreIgnored) {
     s.Commande(CSequenceur::kCodeLigneSortie4, -1);
     s.Start();
     EXPECT_EQ(s.Parcours(75), "01234567"); // ticks every 10.02 blocks
+    // Going to a step leaves no gate on the step left.
+    ASSERT_EQ(s.TriggPas[7]->Trigg[kCelluleGate], 1);
     s.Commande(CSequenceur::kCodeAllerAuPas, 5);
     EXPECT_EQ(s.S.GetPasCourant(), 5);
+    s.Bloc();
+    EXPECT_EQ(s.TriggPas[7]->Trigg[kCelluleGate], 0);
 }
 
 // The module runs while an output is referenced or a chord ratio is taken; once neither is, its

@@ -62,25 +62,30 @@ struct Suiveur {
 
 // ---- Level ----
 
-// A unit step reaches 1 - 1/e after T / 100 seconds: 200 ms for T = 20, 50 ms for T = 5.
+// A unit step reaches 1 - 1/e after T / 100 seconds: 200 ms for T = 20, 50 ms for T = 5, whether
+// the time came before or after the rate change.
 TEST(CSuiveur, LevelTimeConstantIsTOverHundredSecondsAtEveryRate) {
     for (float fs : kTaux) {
         for (float temps : {20.0f, 5.0f}) {
-            SCOPED_TRACE(testing::Message() << fs << " Hz, T " << temps);
-            Suiveur s(fs, 1);
-            s.Regle(temps, 0.0f);
-            s.Signal.Remplit(0, -1.0f); // rectified
-            const double attendu = temps * 0.01 * fs;
-            int64_t n = 0;
-            double croisement = -1.0;
-            while (croisement < 0.0 && n < 4 * static_cast<int64_t>(attendu)) {
-                s.Bloc();
-                for (int64_t i = 0; i < N && croisement < 0.0; ++i, ++n) {
-                    if (s.Niveau[0]->Echantillons[i] >= 1.0f - std::exp(-1.0f))
-                        croisement = static_cast<double>(n + 1); // samples of smoothing so far
+            for (bool avant : {false, true}) {
+                SCOPED_TRACE(testing::Message() << fs << " Hz, T " << temps << (avant ? ", set before" : ""));
+                Suiveur s(avant ? 44100.0f : fs, 1);
+                s.Regle(temps, 0.0f);
+                if (avant)
+                    s.S.ChgtFreq(fs);
+                s.Signal.Remplit(0, -1.0f); // rectified
+                const double attendu = temps * 0.01 * fs;
+                int64_t n = 0;
+                double croisement = -1.0;
+                while (croisement < 0.0 && n < 4 * static_cast<int64_t>(attendu)) {
+                    s.Bloc();
+                    for (int64_t i = 0; i < N && croisement < 0.0; ++i, ++n) {
+                        if (s.Niveau[0]->Echantillons[i] >= 1.0f - std::exp(-1.0f))
+                            croisement = static_cast<double>(n + 1); // samples of smoothing so far
+                    }
                 }
+                EXPECT_NEAR(croisement, attendu, 1.5);
             }
-            EXPECT_NEAR(croisement, attendu, 1.5);
         }
     }
 }
