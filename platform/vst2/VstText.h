@@ -2,6 +2,8 @@
 // have fixed sizes, so every copy is cut to the destination and always terminated.
 #pragma once
 
+#include "platform/vst2/VstAbi.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -32,12 +34,17 @@ inline constexpr std::size_t kTextScratchBytes = 256;
 // What hosts allocate for each text the dispatcher writes back, terminator included. For names
 // and program names these are the documented limits; for the parameter texts the documented 8
 // characters are too short for real names, and hosts in the field allocate 24 bytes or more.
-inline constexpr std::size_t kHostProgramNameBytes = 24 + 1; // effGetProgramName, effGetProgramNameIndexed
-inline constexpr std::size_t kHostParamTextBytes =
-    24; // effGetParamName, effGetParamLabel, effGetParamDisplay
-inline constexpr std::size_t kHostEffectNameBytes = 32; // effGetEffectName
-inline constexpr std::size_t kHostVendorBytes = 64;     // effGetVendorString
-inline constexpr std::size_t kHostProductBytes = 64;    // effGetProductString
+
+/// effGetProgramName, effGetProgramNameIndexed
+inline constexpr std::size_t kHostProgramNameBytes = kVstMaxProgNameLen + 1;
+/// effGetParamName, effGetParamLabel, effGetParamDisplay
+inline constexpr std::size_t kHostParamTextBytes = 24;
+/// effGetEffectName
+inline constexpr std::size_t kHostEffectNameBytes = kVstMaxEffectNameLen;
+/// effGetVendorString (and the caller's buffer for AudioEffectX::getHostVendorString)
+inline constexpr std::size_t kHostVendorBytes = kVstMaxVendorStrLen;
+/// effGetProductString (and the caller's buffer for AudioEffectX::getHostProductString)
+inline constexpr std::size_t kHostProductBytes = kVstMaxProductStrLen;
 /// What the plug-in lends the host for audioMasterGetVendorString and audioMasterGetProductString:
 /// some hosts write up to 128 bytes there.
 inline constexpr std::size_t kHostStringReplyBytes = 256;
