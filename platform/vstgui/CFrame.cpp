@@ -168,6 +168,7 @@ CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* edi
     : CViewContainer(size, nullptr), systemWindow(systemWindow), editor(editor) {
     pParentFrame = this;
     if (systemWindow && kit::GuiRuntime::isDisplayAvailable()) {
+        kit::GuiRuntime::prepareDisplay();
         kit::GuiRuntime::start();
         window = std::make_unique<Window>(*this, systemWindow);
     }

@@ -24,8 +24,10 @@ std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
 // Upper bound of messages run by one dispatch, so that a host idle always returns.
 constexpr int kMaxMessagesPerDispatch = 256;
 
-bool probeDisplay() {
-    // libX11 is loaded the way JUCE loads it, so that a process without X libraries still runs.
+// Opens a connection of its own to the display named by DISPLAY and hands it to `use`; false
+// when none can be opened. libX11 is loaded the way JUCE loads it, so that a process without X
+// libraries still runs.
+template <typename F> bool withDisplay(F&& use) {
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (!x11)
         return false;
@@ -33,16 +35,24 @@ bool probeDisplay() {
     using CloseDisplay = int (*)(void*);
     auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
     auto close = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
-    bool available = false;
+    bool opened = false;
     if (open && close) {
         if (void* display = open(nullptr)) {
-            available = true;
+            opened = true;
+            use(display, x11);
             close(display);
         }
     }
     dlclose(x11);
-    return available;
+    return opened;
 }
+
+// Window manager atoms that JUCE looks up without creating them, and then uses unchecked when it
+// makes a window (WM_PROTOCOLS as a property name). On a server where no window manager or
+// toolkit has made them yet (a bare Xvfb), that use is an X error, and without an error handler
+// Xlib ends the process. Making them first is harmless everywhere else.
+constexpr const char* kWindowManagerAtoms[] = {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW",
+                                               "WM_CHANGE_STATE", "WM_STATE"};
 
 } // namespace
 
@@ -74,7 +84,7 @@ bool kit::GuiRuntime::isDisplayAvailable() {
     const std::string display = env ? env : "";
     std::lock_guard lock(probeMutex);
     if (!probed || display != probedFor) {
-        available = !display.empty() && probeDisplay();
+        available = !display.empty() && withDisplay([](void*, void*) {});
         probedFor = display;
         probed = true;
     }
@@ -87,4 +97,18 @@ void kit::GuiRuntime::dispatchPendingMessages() {
     for (int i = 0; i < kMaxMessagesPerDispatch; ++i)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             break;
+}
+
+void kit::GuiRuntime::prepareDisplay() {
+    withDisplay([](void* display, void* x11) {
+        using InternAtom = unsigned long (*)(void*, const char*, int);
+        using Sync = int (*)(void*, int);
+        auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+        auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+        if (!intern || !sync)
+            return;
+        for (const char* name : kWindowManagerAtoms)
+            intern(display, name, 0);
+        sync(display, 0);
+    });
 }

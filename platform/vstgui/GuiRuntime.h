@@ -24,6 +24,10 @@ public:
     /// connection of its own, opened and closed at once; the answer is kept per DISPLAY value.
     static bool isDisplayAvailable();
 
+    /// Makes sure the display holds the window manager atoms JUCE's windows rely on (a bare X
+    /// server without a window manager lacks them). Call before JUCE opens its first window.
+    static void prepareDisplay();
+
     /// Runs the JUCE messages that are pending now (at most a bounded number, never waiting).
     /// Does nothing while the runtime is not running.
     static void dispatchPendingMessages();

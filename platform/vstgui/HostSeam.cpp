@@ -40,6 +40,12 @@ void logSkipped(const char* what, const std::string& title, const std::string& m
                              "\": " + str(message));
 }
 
+// JUCE's runtime, on a display ready for its windows, for the time of a dialog.
+struct DialogRuntime {
+    DialogRuntime() { kit::GuiRuntime::prepareDisplay(); }
+    kit::ScopedGuiRuntime runtime;
+};
+
 // The entries of a shown menu and its sub-menus by JUCE item id (id = index + 1). Every menu in
 // the table is remembered until the pop-up answers, so that none goes away meanwhile.
 struct MenuTicket {
@@ -134,7 +140,7 @@ public:
             logSkipped("message", title, message);
             return;
         }
-        kit::ScopedGuiRuntime runtime;
+        const DialogRuntime runtime;
         juce::AlertWindow::showMessageBox(toJuce(icon), str(title), str(message), "OK");
     }
 
@@ -144,7 +150,7 @@ public:
             logSkipped("question (answered no)", title, message);
             return false;
         }
-        kit::ScopedGuiRuntime runtime;
+        const DialogRuntime runtime;
         return juce::AlertWindow::showOkCancelBox(toJuce(icon), str(title), str(message), str(okText),
                                                   str(cancelText), nullptr, nullptr);
     }
@@ -162,7 +168,7 @@ public:
             logSkipped("prompt (cancelled)", prompt.title, prompt.message);
             return std::nullopt;
         }
-        kit::ScopedGuiRuntime runtime;
+        const DialogRuntime runtime;
         juce::AlertWindow window(str(prompt.title), str(prompt.message), toJuce(prompt.icon));
         window.addTextEditor("text", str(prompt.initialText), str(prompt.label));
         window.addButton(str(prompt.okText), 1, juce::KeyPress(juce::KeyPress::returnKey));
@@ -180,7 +186,7 @@ private:
                        request.initialPath);
             return std::nullopt;
         }
-        kit::ScopedGuiRuntime runtime;
+        const DialogRuntime runtime;
         // JUCE's own chooser: no desktop toolkit is loaded into the host's process.
         juce::FileChooser chooser(str(request.title), juce::File(str(request.initialPath)),
                                   str(request.patterns), false);

@@ -1,0 +1,276 @@
+// Smoke tests under a virtual X server (Xvfb, started here on a free display): an editor frame
+// opened in a host's X11 window paints, takes a click and closes, twenty times in a row; real
+// JUCE dialogs and pop-up menus show and answer.
+//
+// Skipped when Xvfb is not installed.
+
+#include "platform/vstgui/AEffGUIEditor.h"
+#include "platform/vstgui/vstgui.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Xvfb on the first free display (it picks it and writes its number to a pipe: -displayfd).
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            // The server goes with this process, however it ends, and keeps off its output.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            if (fds[1] == 3)
+                fcntl(3, F_SETFD, 0);
+            else
+                dup2(fds[1], 3);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty())
+            display = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    std::string display; // empty when the server did not start
+
+private:
+    pid_t pid = -1;
+};
+
+// Runs the host's idle until `done` or the time runs out.
+bool pumpUntil(const std::function<void()>& idle, const std::function<bool()>& done, Display* dpy,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        idle();
+        XSync(dpy, False);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+unsigned int childCount(Display* dpy, Window window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return count;
+}
+
+Window firstChild(Display* dpy, Window window) {
+    Window root = 0, parent = 0, *children = nullptr, child = 0;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && count > 0)
+        child = children[0];
+    if (children)
+        XFree(children);
+    return child;
+}
+
+unsigned long pixelAt(Display* dpy, Window window, int x, int y) {
+    XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return value & 0xffffff;
+}
+
+void sendClick(Display* dpy, Window target, int x, int y) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = dpy;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow(dpy);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(dpy);
+}
+
+// A view that fills itself red and counts draws and presses.
+struct ProbeView : CView {
+    int& draws;
+    int& presses;
+    ProbeView(const CRect& r, int& draws, int& presses) : CView(r), draws(draws), presses(presses) {}
+    void draw(CDrawContext* context) override {
+        ++draws;
+        context->setFillColor(kRedCColor);
+        context->drawRect(size, kDrawFilled);
+    }
+    CMouseEventResult onMouseDown(CPoint&, const long& buttons) override {
+        if (buttons & kLButton)
+            ++presses;
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+};
+
+// The smallest editor: its frame holds one probe view.
+class ProbeEditor : public AEffGUIEditor {
+public:
+    int draws = 0;
+    int presses = 0;
+
+    ProbeEditor() : AEffGUIEditor(nullptr) { rect = ERect{0, 0, 120, 200}; }
+    bool open(void* ptr) override {
+        AEffGUIEditor::open(ptr);
+        frame = new CFrame(CRect(0, 0, rect.right, rect.bottom), ptr, this);
+        frame->addView(new ProbeView(CRect(0, 0, rect.right, rect.bottom), draws, presses));
+        return true;
+    }
+    void close() override {
+        delete frame;
+        frame = nullptr;
+        AEffGUIEditor::close();
+    }
+};
+
+class UnderXvfb : public ::testing::Test {
+protected:
+    Xvfb server;
+    Display* dpy = nullptr;
+    Window host = 0;
+
+    void SetUp() override {
+        if (server.display.empty())
+            GTEST_SKIP() << "Xvfb is not available";
+        setenv("DISPLAY", server.display.c_str(), 1);
+        dpy = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(dpy, nullptr);
+        host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 240, 0, BlackPixel(dpy, 0),
+                                   WhitePixel(dpy, 0));
+        XMapWindow(dpy, host);
+        XSync(dpy, False);
+    }
+    void TearDown() override {
+        if (!dpy)
+            return;
+        XDestroyWindow(dpy, host);
+        XCloseDisplay(dpy);
+    }
+};
+
+TEST_F(UnderXvfb, EditorFrameInTheHostWindowPaintsTakesAClickAndClosesTwentyTimes) {
+    kit::ScopedGuiRuntime runtime; // as the plug-in holds it for its lifetime
+    ASSERT_TRUE(kit::GuiRuntime::isDisplayAvailable());
+    const long liveBefore = CBaseObject::getLiveCount();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ProbeEditor editor;
+        ERect* r = nullptr;
+        ASSERT_TRUE(editor.getRect(&r));
+        EXPECT_EQ(r->right, 200);
+        ASSERT_TRUE(editor.open(reinterpret_cast<void*>(host)));
+        ASSERT_NE(editor.getFrame()->getComponent(), nullptr);
+        const auto idle = [&] { editor.idle(); };
+
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return editor.draws > 0 && pixelAt(dpy, host, 50, 50) == 0xff0000; }, dpy))
+            << "the frame never painted into the host window";
+        EXPECT_EQ(pixelAt(dpy, host, 250, 150), 0xffffffu) << "outside the frame the host's window shows";
+
+        const Window frameWindow = firstChild(dpy, host);
+        ASSERT_NE(frameWindow, 0u);
+        sendClick(dpy, frameWindow, 60, 40);
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return editor.presses == 1; }, dpy))
+            << "the click never arrived";
+
+        editor.close();
+        EXPECT_EQ(editor.getFrame(), nullptr);
+        ASSERT_TRUE(pumpUntil([] { kit::GuiRuntime::dispatchPendingMessages(); },
+                              [&] { return childCount(dpy, host) == 0; }, dpy))
+            << "the frame's window stayed in the host window";
+    }
+    EXPECT_EQ(CBaseObject::getLiveCount(), liveBefore);
+}
+
+TEST_F(UnderXvfb, RealDialogsAndMenusShowAndAnswer) {
+    kit::ScopedGuiRuntime runtime;
+    // Each dialog is closed from inside its own modal loop, as a user would close it.
+    const auto closeSoon = [] {
+        juce::Timer::callAfterDelay(
+            300, [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
+    };
+    closeSoon();
+    EXPECT_FALSE(kit::hostSeam().askOkCancel(kit::DialogIcon::info, "Remove A?",
+                                             "Are you sure you want to remove A?", "Yes", "No"));
+    closeSoon();
+    kit::TextPrompt prompt;
+    prompt.title = "New configuration name";
+    prompt.initialText = "New Config";
+    EXPECT_EQ(kit::hostSeam().promptText(prompt), std::nullopt);
+
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 120), reinterpret_cast<void*>(host), nullptr);
+    auto* menu = new COptionMenu(CRect(10, 10, 60, 30), nullptr, 1);
+    menu->addEntry("Bank");
+    menu->addEntry("-");
+    menu->addEntry("Preset", -1, CMenuItem::kChecked);
+    frame->addView(menu);
+    const auto idle = [&] { frame->idle(), kit::GuiRuntime::dispatchPendingMessages(); };
+    menu->takeFocus();
+    EXPECT_TRUE(menu->isPopped());
+    pumpUntil(
+        idle, [] { return false; }, dpy, std::chrono::milliseconds(200));
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()) << "a JUCE pop-up menu was showing";
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return !menu->isPopped(); }, dpy));
+    delete frame;
+    kit::GuiRuntime::dispatchPendingMessages();
+}
+
+} // namespace
