@@ -7,11 +7,14 @@
 #include "platform/vstgui/AEffGUIEditor.h"
 #include "platform/vstgui/vstgui.h"
 
+#include "KitTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#undef KeyPress // an X event type; the name is JUCE's key class here
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -239,7 +242,7 @@ TEST_F(UnderXvfb, EditorFrameInTheHostWindowPaintsTakesAClickAndClosesTwentyTime
     EXPECT_EQ(CBaseObject::getLiveCount(), liveBefore);
 }
 
-TEST_F(UnderXvfb, RealDialogsAndMenusShowAndAnswer) {
+TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     kit::ScopedGuiRuntime runtime;
     // Each dialog is closed from inside its own modal loop, as a user would close it.
     const auto closeSoon = [] {
@@ -269,6 +272,27 @@ TEST_F(UnderXvfb, RealDialogsAndMenusShowAndAnswer) {
     EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus()) << "a JUCE pop-up menu was showing";
     EXPECT_TRUE(pumpUntil(
         idle, [&] { return !menu->isPopped(); }, dpy));
+
+    // A text field: JUCE's editor over the field; return commits, the field reports once.
+    kittest::RecordingListener listener;
+    auto* edit = new CTextEdit(CRect(70, 10, 190, 30), &listener, 20, "Bank");
+    frame->addView(edit);
+    edit->takeFocus();
+    juce::TextEditor* field = nullptr;
+    for (auto* child : frame->getComponent()->getChildren())
+        if (auto* e = dynamic_cast<juce::TextEditor*>(child); e && e->isVisible())
+            field = e;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getText(), "Bank");
+    EXPECT_EQ(field->getBounds(), juce::Rectangle<int>(70, 10, 120, 20));
+    field->setText("Lead");
+    field->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return !edit->isEditing(); }, dpy));
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_EQ(listener.reports[0].tag, 20);
+    EXPECT_EQ(edit->getText(), "Lead");
+
     delete frame;
     kit::GuiRuntime::dispatchPendingMessages();
 }
