@@ -602,72 +602,41 @@ void COscillateur::TraitBufferModulationFm(int64_t iv) {
         TraitBufferModulationFmRapide(iv);
 }
 
-void COscillateur::TraitBufferModulationFmLente(int64_t iv) {
-    const BufferAudio* fm1 = LectureEntree(Entrees[kFm1], iv);
-    float* exp = ModExp.Echantillons;
-    if (fm1 != nullptr) {
-        exp[0] = AmountFm[0] * EchantillonsEntree(fm1)[0];
-        ModExp.Ecrit = 1;
-    } else if (ModExp.Ecrit) {
-        std::memset(exp - NbrEchGarde, 0, static_cast<size_t>(NbrEchGarde + NbrEchSynthese) * sizeof(float));
-        ModExp.Ecrit = 0;
-    }
-    for (int e : {kFm2, kFm4, kFm5}) {
-        const BufferAudio* b = LectureEntree(Entrees[e], iv);
-        if (b != nullptr) {
-            exp[0] += AmountFm[e - kFm1] * EchantillonsEntree(b)[0];
-            ModExp.Ecrit = 1;
+void COscillateur::Accumule(BufferModulation& m, const BufferAudio* b, float amount, bool premier,
+                            int64_t fin) const {
+    const int64_t debut = fin == 1 ? 0 : -NbrEchGarde;
+    if (b != nullptr) {
+        const float* x = EchantillonsEntree(b);
+        if (premier) {
+            for (int64_t i = debut; i < fin; ++i)
+                m.Echantillons[i] = amount * x[i];
+        } else {
+            for (int64_t i = debut; i < fin; ++i)
+                m.Echantillons[i] += amount * x[i];
         }
+        m.Ecrit = 1;
+    } else if (premier && m.Ecrit) {
+        std::memset(m.Echantillons - NbrEchGarde, 0,
+                    static_cast<size_t>(NbrEchGarde + NbrEchSynthese) * sizeof(float));
+        m.Ecrit = 0;
     }
-    const BufferAudio* fm3 = LectureEntree(Entrees[kFm3], iv);
-    ModLin.Echantillons[0] = fm3 != nullptr ? AmountFm[2] * EchantillonsEntree(fm3)[0] : 0.0f;
-    ModLin.Ecrit = 1;
+}
+
+void COscillateur::TraitBufferModulationFmLente(int64_t iv) {
+    Accumule(ModExp, LectureEntree(Entrees[kFm1], iv), AmountFm[0], true, 1);
+    for (int e : {kFm2, kFm4, kFm5})
+        Accumule(ModExp, LectureEntree(Entrees[e], iv), AmountFm[e - kFm1], false, 1);
+    Accumule(ModLin, LectureEntree(Entrees[kFm3], iv), AmountFm[2], true, 1);
 }
 
 void COscillateur::TraitBufferModulationFmRapide(int64_t iv) {
-    const int64_t debut = -NbrEchGarde;
-    const auto taille = static_cast<size_t>(NbrEchGarde + NbrEchSynthese);
-    // Assigns amount x input over history and block, or zeroes the buffer once when unplugged.
-    auto assigne = [&](BufferModulation& m, int e) {
-        const BufferAudio* b = LectureEntree(Entrees[e], iv);
-        if (b != nullptr) {
-            const float* x = EchantillonsEntree(b);
-            const float amount = AmountFm[e - kFm1];
-            for (int64_t i = debut; i < NbrEchSynthese; ++i)
-                m.Echantillons[i] = amount * x[i];
-            m.Ecrit = 1;
-        } else if (m.Ecrit) {
-            std::memset(m.Echantillons + debut, 0, taille * sizeof(float));
-            m.Ecrit = 0;
-        }
-    };
-    assigne(ModExp, kFm1);
-    for (int e : {kFm2, kFm4, kFm5}) {
-        const BufferAudio* b = LectureEntree(Entrees[e], iv);
-        if (b != nullptr) {
-            const float* x = EchantillonsEntree(b);
-            const float amount = AmountFm[e - kFm1];
-            for (int64_t i = debut; i < NbrEchSynthese; ++i)
-                ModExp.Echantillons[i] += amount * x[i];
-            ModExp.Ecrit = 1;
-        }
-    }
-    assigne(ModLin, kFm3);
+    Accumule(ModExp, LectureEntree(Entrees[kFm1], iv), AmountFm[0], true, NbrEchSynthese);
+    for (int e : {kFm2, kFm4, kFm5})
+        Accumule(ModExp, LectureEntree(Entrees[e], iv), AmountFm[e - kFm1], false, NbrEchSynthese);
+    Accumule(ModLin, LectureEntree(Entrees[kFm3], iv), AmountFm[2], true, NbrEchSynthese);
 }
 
 void COscillateur::TraitBufferModulationWidth(int64_t iv) {
-    const BufferAudio* pwm1 = LectureEntree(Entrees[kPwm1], iv);
-    float* pwm = ModPwm.Echantillons;
-    if (pwm1 != nullptr) {
-        pwm[0] = AmountPwm[0] * EchantillonsEntree(pwm1)[0];
-        ModPwm.Ecrit = 1;
-    } else if (ModPwm.Ecrit) {
-        std::memset(pwm - NbrEchGarde, 0, static_cast<size_t>(NbrEchGarde + NbrEchSynthese) * sizeof(float));
-        ModPwm.Ecrit = 0;
-    }
-    const BufferAudio* pwm2 = LectureEntree(Entrees[kPwm2], iv);
-    if (pwm2 != nullptr) {
-        pwm[0] += AmountPwm[1] * EchantillonsEntree(pwm2)[0];
-        ModPwm.Ecrit = 1;
-    }
+    Accumule(ModPwm, LectureEntree(Entrees[kPwm1], iv), AmountPwm[0], true, 1);
+    Accumule(ModPwm, LectureEntree(Entrees[kPwm2], iv), AmountPwm[1], false, 1);
 }

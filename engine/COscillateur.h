@@ -227,6 +227,10 @@ private:
     void CopieAnneau(const float* anneau, float* dest) const;
     void EffaceDerriere(Voix& v) const;
     void SortieEchTriangle(Voix& v, float* dest);
+    // Input b times amount into m: the first input of a sum assigns (or, unplugged, zeroes the
+    // buffer once), the others add. fin 1: the first sample only (constant FM, PWM); fin =
+    // block size: history and block (FM that varies within the block).
+    void Accumule(BufferModulation& m, const BufferAudio* b, float amount, bool premier, int64_t fin) const;
     void TraitBufferModulationFm(int64_t iv);
     void TraitBufferModulationFmLente(int64_t iv);
     void TraitBufferModulationFmRapide(int64_t iv);

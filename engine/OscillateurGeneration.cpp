@@ -322,7 +322,7 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                         correction = v.Position - m;
                         decalage = Z;
                     }
-                } else if (v.Phase <= seuil) {
+                } else if (v.EtatFront != 2 && v.Phase <= seuil) {
                     // Edge test: applied S samples after the first sample at or below the
                     // threshold, so that the step's early part lands in slots still unread.
                     v.EtatFront = 1;
