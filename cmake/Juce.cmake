@@ -42,7 +42,7 @@ set(FLUXGRID_JUCE_DEFINITIONS
 
 # JUCE's own sources build warning-free with our warnings but for -Wdangling-pointer,
 # which GCC 12 raises falsely inside them.
-set(FLUXGRID_JUCE_FLAGS -Wall -Wextra -Wno-dangling-pointer)
+set(FLUXGRID_JUCE_FLAGS -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
 add_library(juce STATIC
     ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
