@@ -369,6 +369,10 @@ CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const long& button
     CPoint local(where.x - origin.x, where.y - origin.y);
     CView* view = mouseDownView;
     if (!view) {
+        // A drag whose press no view kept (or that answered it wants no moves) goes nowhere;
+        // moves without a button are hovers over the view under the pointer.
+        if (buttons & (kLButton | kMButton | kRButton))
+            return kMouseEventNotHandled;
         view = getViewAt(where);
         if (!view || !view->getMouseEnabled())
             return kMouseEventNotHandled;

@@ -44,6 +44,19 @@ TEST_F(FrameTest, KickButtonReportsOneThenZeroInsideAndOnlyZeroOutside) {
     EXPECT_TRUE(listener.reports.empty()) << "only the left button presses";
 }
 
+TEST_F(FrameTest, DragFromAPressNobodyKeptReachesNoOtherView) {
+    auto* menu = new COptionMenu(CRect(100, 10, 150, 30), nullptr, 1); // answers 3 to a press
+    auto* button = new CKickButton(CRect(10, 10, 40, 30), &listener, 9120, 20, nullptr);
+    frame->addView(menu);
+    frame->addView(button);
+    CPoint onMenu(110, 20), onButton(20, 20);
+    frame->onMouseDown(onMenu, kLButton);
+    frame->onMouseMoved(onButton, kLButton);
+    frame->onMouseUp(onButton, kLButton);
+    EXPECT_EQ(button->getValue(), 0.0f);
+    EXPECT_TRUE(listener.reports.empty());
+}
+
 TEST_F(FrameTest, KickButtonShowsItsSecondImageWhilePressed) {
     CBitmap* bitmap = twoStateBitmap(30, 20);
     auto* button = new CKickButton(CRect(10, 10, 40, 30), &listener, 1, 20, bitmap);
