@@ -3,7 +3,6 @@
 #include "engine/CBodshift.h"
 
 #include "Mesures.h"
-#include "engine/enveloppe-ampli/Banc.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -343,25 +342,18 @@ TEST(CBodshift, StoppedVoicesReadZero) {
 // Every allocation of Init can fail: Init answers 1 having freed what it had (the sanitizer
 // checks for leaks), and rendering then does nothing.
 TEST(CBodshift, FailedInitFreesEverything) {
-    CBodshift::sRefuseAllocation = banc::Refuse;
     ParamBodshift p; // no sine table: the module builds its own
     p.NbrEchSynthese = N;
     p.NbrEchGarde = kNbrEchGarde;
     p.NbrPolyphonie = kNbrVoix;
-    int64_t reussi = -1;
-    for (int64_t n = 0; n < 120 && reussi < 0; ++n) {
-        banc::Refus = n;
-        CBodshift d;
-        if (d.Init(p, CBodshift::kCodeNbrPolyphonie, 44100.0f) == 0) {
-            reussi = n;
-        } else {
+    const int64_t allocations = mesures::AllocationsInit<CBodshift>(
+        CBodshift::sRefuseAllocation,
+        [&](CBodshift& d) { return d.Init(p, CBodshift::kCodeNbrPolyphonie, 44100.0f); },
+        [](CBodshift& d) {
             d.GestionBodshift();
             EXPECT_EQ(d.GetAdrOutput(CBodshift::kLocalSortieM, 31)->Echantillons, nullptr);
-        }
-    }
-    banc::Refus = -1;
-    CBodshift::sRefuseAllocation = nullptr;
-    EXPECT_EQ(reussi, 98); // own sine table, the modulation buffer, 3 x 32 outputs
+        });
+    EXPECT_EQ(allocations, 98); // own sine table, the modulation buffer, 3 x 32 outputs
 }
 
 } // namespace

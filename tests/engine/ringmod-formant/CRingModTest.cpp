@@ -3,7 +3,6 @@
 #include "engine/CRingMod.h"
 
 #include "Mesures.h"
-#include "engine/enveloppe-ampli/Banc.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -318,26 +317,18 @@ TEST(CRingMod, StoppedVoicesReadZero) {
 // Every allocation of Init can fail: Init answers 1 having freed what it had (the sanitizer
 // checks for leaks), and rendering then does nothing.
 TEST(CRingMod, FailedInitFreesEverything) {
-    CRingMod::sRefuseAllocation = banc::Refuse;
     ParamRingMod p; // no sine table: the module builds its own
     p.NbrEchSynthese = N;
     p.NbrEchGarde = kNbrEchGarde;
     p.NbrPolyphonie = kNbrVoix;
-    int64_t reussi = -1;
-    for (int64_t n = 0; n < 40 && reussi < 0; ++n) {
-        banc::Refus = n;
-        CRingMod r;
-        if (r.Init(p, CRingMod::kCodeNbrPolyphonie, 44100.0f) == 0) {
-            reussi = n;
-        } else {
-            r.GetAdrOutput(CRingMod::kLocalSortie, 0);
+    const int64_t allocations = mesures::AllocationsInit<CRingMod>(
+        CRingMod::sRefuseAllocation,
+        [&](CRingMod& r) { return r.Init(p, CRingMod::kCodeNbrPolyphonie, 44100.0f); },
+        [](CRingMod& r) {
             r.GestionRingMod();
             EXPECT_EQ(r.GetAdrOutput(CRingMod::kLocalSortie, 0)->Echantillons, nullptr);
-        }
-    }
-    banc::Refus = -1;
-    CRingMod::sRefuseAllocation = nullptr;
-    EXPECT_EQ(reussi, 34); // own sine table, 32 outputs, the rings
+        });
+    EXPECT_EQ(allocations, 34); // own sine table, 32 outputs, the rings
 }
 
 } // namespace

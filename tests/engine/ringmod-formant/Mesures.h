@@ -1,9 +1,11 @@
 // Shared by the ring modulator, frequency shifter and formant filter tests: the engine's
-// function tables, a single-frequency DFT and block-by-block rendering of a signal.
+// function tables, a single-frequency DFT, block-by-block rendering of a signal and the
+// allocation-failure loop.
 #pragma once
 
 #include "engine/BufferAudio.h"
 #include "engine/TablesFonctions.h"
+#include "engine/enveloppe-ampli/Banc.h"
 
 #include <cmath>
 #include <complex>
@@ -55,6 +57,27 @@ template <class F> std::vector<float> Rend(size_t n, const BufferAudio& sortie, 
         y.insert(y.end(), sortie.Echantillons, sortie.Echantillons + N);
     }
     return y;
+}
+
+// Makes the allocations of a module's Init fail one after the other through its test seam
+// `refus`: Init must answer 1 having freed what it had (the sanitizer checks for leaks), and
+// rendering must then do nothing (rend). Answers how many allocations the first successful Init
+// made, -1 when none succeeded.
+template <class Module, class FInit, class FRend>
+int64_t AllocationsInit(bool (*&refus)(), FInit init, FRend rend) {
+    refus = banc::Refuse;
+    int64_t reussi = -1;
+    for (int64_t n = 0; n < 200 && reussi < 0; ++n) {
+        banc::Refus = n;
+        Module m;
+        if (init(m) == 0)
+            reussi = n;
+        else
+            rend(m);
+    }
+    banc::Refus = -1;
+    refus = nullptr;
+    return reussi;
 }
 
 } // namespace mesures
