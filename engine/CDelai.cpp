@@ -1,0 +1,150 @@
+// CDelai: two spline-read delay lines with feedback, cross-feedback and tempo sync.
+#include "engine/CDelai.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int64_t kFreqEchDefaut = 44100;
+constexpr float kTempsInitialMs = 1000.0f;
+constexpr float kTempsLissage = 0.03f * 0.0001f; // s: gains follow almost at once
+constexpr float kGlisseTemps = 0.0001f;          // per sample: a 10000-sample time constant
+constexpr float kEcartFige = 0.0001f;            // gains this close to their targets stop moving
+constexpr float kAntiDenormal = 1e-25f;          // added and removed to flush tiny values
+constexpr double kDbVersGain = 0.05;             // 10^(dB / 20)
+constexpr float kMsParMinute = 60000.0f;
+
+float Lissage(float freqEch) {
+    return static_cast<float>(1.0 - std::exp(-1.0 / static_cast<double>(freqEch * kTempsLissage)));
+}
+
+float DbVersGain(float db) {
+    return static_cast<float>(std::pow(10.0, static_cast<double>(db) * kDbVersGain));
+}
+
+// One sample of a time glide. Once the step is too small to move a float any more (the distance
+// is below about 5000 ulps: 0.15 ms at 500 ms), the time creeps on by one ulp per sample, so it
+// reaches its target without a jump instead of stopping short of it.
+float GlisseTemps(float temps, float cible) {
+    const float suivant = temps + (cible - temps) * kGlisseTemps;
+    if (suivant == temps && temps != cible)
+        return std::nextafter(temps, cible);
+    return suivant;
+}
+
+} // namespace
+
+int64_t CDelai::Init(int64_t freqEch) {
+    FreqEch = static_cast<float>(freqEch == 0 ? kFreqEchDefaut : freqEch);
+    WetCible = 1.0f;
+    WetCourant = 1.0f;
+    CoefLissage = Lissage(FreqEch);
+    for (int64_t k = 0; k < kNbrGains; ++k) {
+        Gains[k] = 1.0f;
+        GainsCibles[k] = 1.0f;
+    }
+    for (int64_t c = 0; c < 2; ++c) {
+        TempsCibles[c] = kTempsInitialMs;
+        TempsCourants[c] = kTempsInitialMs;
+    }
+    Pret = 0;
+    ParamLignes.Mode = CGestionFifo::kModeSpline;
+    if (LigneG.Init(FreqEch, kTempsMaxMs) != 0 || LigneD.Init(FreqEch, kTempsMaxMs) != 0) {
+        Fin();
+        return 1;
+    }
+    LigneG.Parametrage(ParamLignes, CGestionFifo::kCodeMode);
+    LigneD.Parametrage(ParamLignes, CGestionFifo::kCodeMode);
+    Pret = 1;
+    return 0;
+}
+
+void CDelai::Fin() {
+    LigneG.Fin();
+    LigneD.Fin();
+    Pret = 0;
+}
+
+void CDelai::ChgtFreq(float freqEch) {
+    FreqEch = freqEch;
+    CoefLissage = Lissage(freqEch);
+    LigneG.ChgtFreq(freqEch);
+    LigneD.ChgtFreq(freqEch);
+}
+
+int64_t CDelai::Parametrage(const ParamDelaiSte& param, int64_t sousCommande) {
+    if (sousCommande != kCodeReglages)
+        return 0;
+    WetCible = DbVersGain(param.Wet);
+    float retourG = std::fmin(DbVersGain(param.NiveauDelai[0]), kGainMax);
+    float retourD = std::fmin(DbVersGain(param.NiveauDelai[1]), kGainMax);
+    float croiseDG = DbVersGain(param.CrossDelai[0]);
+    float croiseGD = DbVersGain(param.CrossDelai[1]);
+    if (retourG + croiseDG > kGainMax)
+        croiseDG = kGainMax - retourG;
+    if (retourD + croiseGD > kGainMax)
+        croiseGD = kGainMax - retourD;
+    GainsCibles[kRetourG] = retourG;
+    GainsCibles[kRetourD] = retourD;
+    GainsCibles[kCroiseDG] = croiseDG;
+    GainsCibles[kCroiseGD] = croiseGD;
+
+    for (int64_t c = 0; c < 2; ++c) {
+        float temps = param.TempsDelai[c];
+        if (param.SyncTempo != 0 && param.Tempo != 0.0f) {
+            const float battement = kMsParMinute / param.Tempo;
+            const int64_t ratio = param.RatioSync[c];
+            temps =
+                ratio >= 0 ? battement * static_cast<float>(ratio) : battement / -static_cast<float>(ratio);
+        }
+        TempsCibles[c] = std::fmin(temps, kTempsMaxMs);
+    }
+    return 0;
+}
+
+void CDelai::TraitementStereo(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD,
+                              int64_t n) {
+    Traitement(entreeG, entreeD, sortieG, sortieD, n);
+}
+
+void CDelai::TraitementMono(const float* entree, float* sortieG, float* sortieD, int64_t n) {
+    Traitement(entree, entree, sortieG, sortieD, n);
+}
+
+void CDelai::Traitement(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD,
+                        int64_t n) {
+    if (Pret == 0)
+        return;
+    bool fige = std::fabs(WetCourant - WetCible) < kEcartFige;
+    for (int64_t k = 0; k < kNbrGains; ++k)
+        fige = fige && std::fabs(Gains[k] - GainsCibles[k]) < kEcartFige;
+    if (fige) {
+        WetCourant = WetCible;
+        for (int64_t k = 0; k < kNbrGains; ++k)
+            Gains[k] = GainsCibles[k];
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        // Inputs first: they may be the output arrays.
+        const float xG = entreeG[i];
+        const float xD = entreeD[i];
+        if (!fige) {
+            WetCourant -= (WetCourant - WetCible) * CoefLissage;
+            for (int64_t k = 0; k < kNbrGains; ++k)
+                Gains[k] -= (Gains[k] - GainsCibles[k]) * CoefLissage;
+        }
+        for (int64_t c = 0; c < 2; ++c)
+            TempsCourants[c] = GlisseTemps(TempsCourants[c], TempsCibles[c]);
+
+        const float dG = LigneG.SortieFifo(TempsCourants[0]);
+        const float dD = LigneD.SortieFifo(TempsCourants[1]);
+        LigneG.EntreeFifo(xG + dG * Gains[kRetourG] + dD * Gains[kCroiseDG] + kAntiDenormal - kAntiDenormal);
+        LigneD.EntreeFifo(xD + dD * Gains[kRetourD] + dG * Gains[kCroiseGD] + kAntiDenormal - kAntiDenormal);
+        sortieG[i] += dG * WetCourant;
+        sortieD[i] += dD * WetCourant;
+    }
+}
+
+void CDelai::ReStart() {
+    LigneG.ReInitFifo();
+    LigneD.ReInitFifo();
+}

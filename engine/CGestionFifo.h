@@ -1,0 +1,124 @@
+// CGestionFifo: the fractional delay line of the output-bus effects (the stereo delay holds two,
+// the chorus two). One sample goes in per call; reads take a delay in milliseconds and
+// interpolate the fractional position by one of four read modes.
+//
+// Layout: the line holds N = (maximum delay in ms) x 96 samples, so it is deep enough for the
+// maximum delay at rates up to 96 kHz. Every sample is written twice, at the write position in
+// the upper half [N, 2N) of a 2N-sample buffer and at the same position in the lower half, so
+// the history of the last N samples always lies contiguously behind the most recent one:
+//
+//   buffer:  [ mirror of upper half | upper half ]
+//              0                 N-1  N       2N-1
+//   buffer[dernier - k] (0 <= k <= N-1) is the sample written k calls ago.
+//
+// A read needs no wrap test, only an index subtraction.
+//
+// Read modes, with d = t x samples per ms, i = trunc(d), f = d - i and x0 = the sample i calls
+// back, x1 and x2 the two older ones:
+//   kModeTronque   x0
+//   kModeLineaire  (1 - f) x0 + f x1 (any mode code the others do not claim)
+//   kModePasseTout y = x1 + (1 - f)(x0 - y_prev): first-order allpass interpolator whose state
+//                  carries from read to read (meant for one read per written sample)
+//   kModeSpline    w0 x0 + w1 x1 + w2 x2 with w0 = -(1 - f)^2 / 2, w1 = -(1 + f)^2 / 2 + 3 f^2 / 2,
+//                  w2 = -f^2 / 2: the quadratic B-spline weights with their sign reversed, so a
+//                  spline read returns the smoothed history inverted (a line of 1.0 reads -1.0)
+//                  and centred d + 0.5 samples behind the most recent sample.
+// The effects read in spline mode (the mode after Init).
+//
+// Depth: a read whose delay would need samples older than the line holds (delays beyond the
+// maximum given to Init, or rates above 96 kHz near it) is clamped to the deepest delay the read
+// mode can serve: N - 1 samples truncated, N - 2 linear and allpass, N - 3 spline. Negative and
+// undefined delays read at 0. No read leaves the buffer at any rate or setting.
+//
+// Threads: engine thread only; Init and AllocationFifo allocate, everything else is real-time safe.
+#pragma once
+
+#include <cstdint>
+
+// Settings of a line: the first word is not read; Mode is the read mode (sub-command kCodeMode).
+struct ParamGestionFifo {
+    int64_t Reserve = 0;
+    int64_t Mode = 0;
+};
+
+class CGestionFifo {
+public:
+    // Sub-command of Parametrage: read mode from ParamGestionFifo::Mode.
+    static constexpr int64_t kCodeMode = 2;
+
+    // Read modes (any other value reads linearly).
+    static constexpr int64_t kModePasseTout = 2;
+    static constexpr int64_t kModeSpline = 4;
+    static constexpr int64_t kModeTronque = 5;
+    static constexpr int64_t kModeLineaire = 1;
+
+    // Samples per millisecond the line is sized for (96 kHz).
+    static constexpr int64_t kEchParMsMax = 96;
+    // The smallest line: the spline read needs the two samples behind the one it starts at.
+    static constexpr int64_t kTailleMin = 3;
+
+    CGestionFifo() = default;
+    ~CGestionFifo() { Fin(); }
+    CGestionFifo(const CGestionFifo&) = delete;
+    CGestionFifo& operator=(const CGestionFifo&) = delete;
+
+    // Sets the rate (Hz) and the depth N = trunc(delaiMaxMs x 96) samples (at least kTailleMin),
+    // allocates 2N zeroed samples (a buffer from an earlier Init is freed first), puts the indices
+    // at the start, the allpass state at 0 and the read mode at kModeSpline. Answers 0, or 1 when
+    // the allocation failed (the line then has no buffer: writes do nothing, reads answer 0).
+    int64_t Init(float freqEch, float delaiMaxMs);
+
+    // Allocates and zeroes the 2N samples when there is no buffer; otherwise nothing. Answers 0,
+    // or 1 when the allocation failed.
+    int64_t AllocationFifo();
+
+    // New rate in Hz: samples per millisecond. The depth N does not change.
+    void ChgtFreq(float freqEch);
+
+    // Sub-command kCodeMode sets the read mode; other codes do nothing. Answers 0.
+    int64_t Parametrage(const ParamGestionFifo& param, int64_t sousCommande);
+
+    // Stores one sample (nothing without a buffer).
+    void EntreeFifo(float x);
+
+    // The sample t ms back, by the current read mode (0 without a buffer).
+    float SortieFifo(float t);
+
+    // The four reads whatever the read mode (0 without a buffer). SortieFifoFIR is the linear
+    // read under another name. The allpass read updates the allpass state.
+    float SortieFifoTronc(float t) const;
+    float SortieFifoLineaire(float t) const;
+    float SortieFifoFIR(float t) const { return SortieFifoLineaire(t); }
+    float SortieFifoSpline(float t) const;
+    float SortieFifoPasseTout(float t);
+
+    // Zeroes all 2N samples when there is a buffer; indices and allpass state stay.
+    void ReInitFifo();
+
+    // Free the buffer; safe to call twice.
+    void LiberationFifo();
+    void Fin() { LiberationFifo(); }
+
+    // Depth N in samples (0 before Init).
+    int64_t Taille() const { return N; }
+
+    // Test seam for allocation failures: when set, every allocation asks it first; answering true
+    // makes the allocation fail as if memory had run out. Null in the product.
+    static inline bool (*sRefuseAllocation)() = nullptr;
+
+private:
+    // Most recent sample minus i, and f, for a read t ms back whose interpolation needs
+    // `voisins` older samples; the delay is clamped into the line (see the header comment).
+    const float* Position(float t, int64_t voisins, float& f) const;
+
+    float* Buffer = nullptr;
+    int64_t N = 0;
+    int64_t Taille2N = 0;
+    int64_t Dernier = 0;  // position of the most recent sample, in [N, 2N)
+    int64_t Ecriture = 0; // next write position in the upper half
+    int64_t Miroir = 0;   // next write position in the lower half: Ecriture - N
+    float FreqEch = 0.0f;
+    float EchParMs = 0.0f;
+    float EtatPasseTout = 0.0f;
+    int64_t Mode = 0;
+};

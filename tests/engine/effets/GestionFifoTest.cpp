@@ -1,0 +1,177 @@
+// CGestionFifo: the four read modes on known histories, the mirrored wrap, reads held within the
+// line's depth at any rate, ReInitFifo and a failed allocation.
+#include "engine/CGestionFifo.h"
+
+#include "BancEffets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// At 1000 Hz one millisecond is exactly one sample, so delays read as sample counts.
+constexpr float kUnEchParMs = 1000.0f;
+
+// A line of `ms` ms at `taux` Hz in read mode `mode` holding `n` samples: 1, 2, ..., n.
+struct Ligne {
+    CGestionFifo Fifo;
+    explicit Ligne(int64_t n, int64_t mode = CGestionFifo::kModeSpline, float taux = kUnEchParMs,
+                   float ms = 1.0f) {
+        EXPECT_EQ(Fifo.Init(taux, ms), 0);
+        ParamGestionFifo p;
+        p.Mode = mode;
+        Fifo.Parametrage(p, CGestionFifo::kCodeMode);
+        for (int64_t k = 1; k <= n; ++k)
+            Fifo.EntreeFifo(static_cast<float>(k));
+    }
+};
+
+TEST(CGestionFifo, ReadModesOnAKnownHistory) {
+    // After 1, 2, 3: truncated at 0 ms reads 3; linear halfway between 2 and 1 reads 1.5.
+    Ligne l(3);
+    EXPECT_EQ(l.Fifo.SortieFifoTronc(0.0f), 3.0f);
+    EXPECT_EQ(l.Fifo.SortieFifoTronc(1.9f), 2.0f);
+    EXPECT_FLOAT_EQ(l.Fifo.SortieFifoLineaire(1.5f), 1.5f);
+    EXPECT_EQ(l.Fifo.SortieFifoLineaire(1.0f), 2.0f); // f = 0 gives x0 exactly
+    EXPECT_FLOAT_EQ(l.Fifo.SortieFifoFIR(0.25f), 2.75f);
+
+    // The history 1..50: the sample k calls back holds 50 - k.
+    Ligne r(50);
+    for (float d : {0.0f, 0.25f, 3.5f, 10.75f, 40.125f}) {
+        const auto i = static_cast<int64_t>(d);
+        const double f = d - static_cast<float>(i);
+        const double x0 = 50.0 - static_cast<double>(i);
+        const double x1 = x0 - 1.0, x2 = x0 - 2.0;
+        SCOPED_TRACE(d);
+        EXPECT_NEAR(r.Fifo.SortieFifoLineaire(d), (1.0 - f) * x0 + f * x1, 1e-5);
+        const double spline =
+            -0.5 * (1 - f) * (1 - f) * x0 + (-0.5 * (1 + f) * (1 + f) + 1.5 * f * f) * x1 - 0.5 * f * f * x2;
+        EXPECT_NEAR(r.Fifo.SortieFifoSpline(d), spline, 1e-4);
+        // The reversed B-spline reproduces a ramp, inverted and centred d + 0.5 samples back.
+        EXPECT_NEAR(r.Fifo.SortieFifoSpline(d), -(50.0 - d - 0.5), 1e-4);
+    }
+}
+
+TEST(CGestionFifo, SplineOfAConstantLineReadsMinusOne) {
+    CGestionFifo fifo;
+    ASSERT_EQ(fifo.Init(kUnEchParMs, 1.0f), 0);
+    for (int k = 0; k < 96; ++k)
+        fifo.EntreeFifo(1.0f);
+    for (float d = 0.0f; d < 90.0f; d += 0.37f)
+        EXPECT_FLOAT_EQ(fifo.SortieFifo(d), -1.0f) << d; // spline is the mode after Init
+}
+
+TEST(CGestionFifo, AllpassReadCarriesItsStateFromReadToRead) {
+    // History 1..10; a read at 2.25 samples: x0 = 8, x1 = 7, f = 0.25.
+    Ligne l(10, CGestionFifo::kModePasseTout);
+    const float y1 = l.Fifo.SortieFifo(2.25f);
+    EXPECT_FLOAT_EQ(y1, 7.0f + 0.75f * (8.0f - 0.0f));
+    const float y2 = l.Fifo.SortieFifo(2.25f);
+    EXPECT_FLOAT_EQ(y2, 7.0f + 0.75f * (8.0f - y1));
+}
+
+TEST(CGestionFifo, ModeSelectsTheRead) {
+    struct Cas {
+        int64_t Mode;
+        float Attendu; // a read 2.5 samples back in the history 1..10
+    };
+    const Cas cas[] = {{CGestionFifo::kModeTronque, 8.0f},
+                       {CGestionFifo::kModeLineaire, 7.5f},
+                       {7, 7.5f}, // any other code reads linearly
+                       {CGestionFifo::kModeSpline, -7.0f},
+                       {CGestionFifo::kModePasseTout, 7.0f + 0.5f * 8.0f}};
+    for (const Cas& c : cas) {
+        Ligne l(10, c.Mode);
+        EXPECT_FLOAT_EQ(l.Fifo.SortieFifo(2.5f), c.Attendu) << c.Mode;
+    }
+    // Other sub-commands change nothing.
+    Ligne l(10, CGestionFifo::kModeTronque);
+    ParamGestionFifo p;
+    p.Mode = CGestionFifo::kModeLineaire;
+    EXPECT_EQ(l.Fifo.Parametrage(p, 3), 0);
+    EXPECT_EQ(l.Fifo.SortieFifo(2.5f), 8.0f);
+}
+
+TEST(CGestionFifo, HistoryStaysRightAcrossTheWrap) {
+    // 1 ms at 1000 Hz: N = 96 samples. After n writes the sample k back holds n - k.
+    CGestionFifo fifo;
+    ASSERT_EQ(fifo.Init(kUnEchParMs, 1.0f), 0);
+    ASSERT_EQ(fifo.Taille(), 96);
+    for (int64_t n = 1; n <= 3 * 96 + 7; ++n) {
+        fifo.EntreeFifo(static_cast<float>(n));
+        for (int64_t k = 0; k < std::min<int64_t>(n, 96); ++k)
+            ASSERT_EQ(fifo.SortieFifoTronc(static_cast<float>(k)), static_cast<float>(n - k))
+                << n << " " << k;
+    }
+}
+
+TEST(CGestionFifo, ReadsBeyondTheDepthStopAtTheOldestSampleTheModeCanServe) {
+    // History 1..500 in a 96-sample line: the oldest sample held is 500 - 95 = 405.
+    Ligne l(500, CGestionFifo::kModeSpline);
+    const float loin = 1e6f;
+    EXPECT_EQ(l.Fifo.SortieFifoTronc(loin), 405.0f);
+    EXPECT_EQ(l.Fifo.SortieFifoLineaire(loin), 406.0f);                        // N - 2 back, f = 0
+    EXPECT_FLOAT_EQ(l.Fifo.SortieFifoSpline(loin), -0.5f * (407.0f + 406.0f)); // N - 3 back
+    EXPECT_EQ(l.Fifo.SortieFifoTronc(std::numeric_limits<float>::infinity()), 405.0f);
+    // Negative and undefined delays read the most recent sample.
+    EXPECT_EQ(l.Fifo.SortieFifoTronc(-3.0f), 500.0f);
+    EXPECT_EQ(l.Fifo.SortieFifoTronc(std::numeric_limits<float>::quiet_NaN()), 500.0f);
+
+    // Above 96 kHz the longest delay needs more samples than the line holds (10 ms at 192 kHz:
+    // 1920 samples in a 960-sample line); the read stops at the line's depth.
+    CGestionFifo rapide;
+    ASSERT_EQ(rapide.Init(192000.0f, 10.0f), 0);
+    ASSERT_EQ(rapide.Taille(), 960);
+    for (int64_t n = 1; n <= 3000; ++n)
+        rapide.EntreeFifo(static_cast<float>(n));
+    EXPECT_EQ(rapide.SortieFifoTronc(10.0f), 3000.0f - 959.0f);
+    EXPECT_FLOAT_EQ(rapide.SortieFifoSpline(10.0f), -0.5f * (3000.0f - 957.0f + 3000.0f - 958.0f));
+}
+
+TEST(CGestionFifo, ReInitSilencesWithoutMovingTheIndices) {
+    Ligne l(130, CGestionFifo::kModeTronque);
+    l.Fifo.ReInitFifo();
+    for (float d = 0.0f; d < 96.0f; d += 1.0f)
+        ASSERT_EQ(l.Fifo.SortieFifo(d), 0.0f);
+    l.Fifo.EntreeFifo(7.0f);
+    EXPECT_EQ(l.Fifo.SortieFifo(0.0f), 7.0f);
+    EXPECT_EQ(l.Fifo.SortieFifo(1.0f), 0.0f);
+}
+
+TEST(CGestionFifo, RateChangeKeepsMillisecondsAndDepth) {
+    CGestionFifo fifo;
+    ASSERT_EQ(fifo.Init(44100.0f, 10.0f), 0);
+    fifo.ChgtFreq(96000.0f);
+    EXPECT_EQ(fifo.Taille(), 960);
+    ParamGestionFifo p;
+    p.Mode = CGestionFifo::kModeTronque;
+    fifo.Parametrage(p, CGestionFifo::kCodeMode);
+    for (int64_t n = 1; n <= 1000; ++n)
+        fifo.EntreeFifo(static_cast<float>(n));
+    EXPECT_EQ(fifo.SortieFifo(5.0f), 1000.0f - 480.0f);
+}
+
+TEST(CGestionFifo, FailedAllocationIsReportedAndTheLineStaysInert) {
+    CGestionFifo fifo;
+    {
+        effets::RefusAllocation refus(0);
+        EXPECT_EQ(fifo.Init(48000.0f, 100.0f), 1);
+    }
+    fifo.EntreeFifo(1.0f);
+    EXPECT_EQ(fifo.SortieFifo(0.0f), 0.0f);
+    EXPECT_EQ(fifo.SortieFifoPasseTout(0.0f), 0.0f);
+    fifo.ReInitFifo();
+    // A later AllocationFifo provides the buffer; a second one keeps it.
+    EXPECT_EQ(fifo.AllocationFifo(), 0);
+    fifo.EntreeFifo(2.0f);
+    EXPECT_EQ(fifo.SortieFifoTronc(0.0f), 2.0f);
+    EXPECT_EQ(fifo.AllocationFifo(), 0);
+    EXPECT_EQ(fifo.SortieFifoTronc(0.0f), 2.0f);
+    fifo.Fin();
+    fifo.Fin();
+    EXPECT_EQ(fifo.SortieFifo(0.0f), 0.0f);
+}
+
+} // namespace
