@@ -269,9 +269,9 @@ void CBodshift::TraitBufferModulationFm(int64_t v) {
 float CBodshift::Cible(float x, float cible) const {
     if (x == 0.0f)
         return FrequenceGlissee;
-    float t;
     if (Range == kRangeZero)
         return 0.0f;
+    float t;
     if (Range == kRangeExponentiel)
         t = FrequenceGlissee * std::exp2(kOctavesRangeExponentiel * x);
     else if (Range >= kPremierRangeLineaire && Range <= kDernierRange)

@@ -9,12 +9,13 @@
 //                                                                 M = (1 - mix) A + mix B
 //
 // Chain 1 lags chain 2 by 90 degrees within 0.6 degrees from 30 Hz to 16 kHz (to 24 kHz at
-// 96 kHz), so the opposite sideband stays about 45 dB down. A negative f runs the oscillator
+// 96 kHz), so the opposite sideband stays 45.6 dB down or more there. The module uses the
+// ring modulator's sine table reader (CRingMod.h). A negative f runs the oscillator
 // backward: A and B exchange roles. With f exactly 0 all three outputs are p.
 //
-// Shift frequency: the setting glides once per block toward the base frequency (time constant
-// 2.6 ms, starting from 100 Hz after Init); three FM inputs, each times its amount, sum to x and
-// move each voice's target by range:
+// Shift frequency: a glided base follows the setting (base frequency, Hz) once per block while
+// some voice sounds (time constant 2.6 ms; it starts from 100 Hz after Init); three FM inputs,
+// each times its amount, sum to x and move each voice's target by range:
 //   0: any x other than 0 sends the target to 0 Hz
 //   1: glided base x 1024^x      2..5: glided base + 5 x, 50 x, 500 x, 5000 x Hz
 // (ranges 1..5 held to -5000..5000 Hz; x = 0 leaves the glided base, unlimited). The voice's

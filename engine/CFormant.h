@@ -6,14 +6,9 @@
 // (G < 0) is the exact inverse of the boost of the same size: the two responses multiply to 1.
 //
 // The settings come per filter (sub-commands 135 and 136) or all four at once from one of five
-// vowels (sub-command 137, position 0..1: vowel trunc(5 x position), at most 4):
-//
-//   vowel   frequencies (Hz)         gains (dB)          widths
-//   0       980, 100, 1500, 2500     18, -12, 12, 6      6, 0.5, 40, 16
-//   1       410, 580, 1200, 2180     18, -6, 11, 5       9.4, 1.4, 20, 20
-//   2       2430, 500, 3700, 5000    15, -12, 11, 8      12, 1.4, 20, 20
-//   3       400, 1500, 840, 2600     18, -9, 11, 8       9.4, 1.4, 20, 20
-//   4       150, 460, 1600, 2050     18, -12, 18, 10     9, 1.4, 20, 16
+// vowels (kVoyelles; sub-command 137, position 0..1: vowel trunc(5 x position), at most 4). A
+// filter set to 0 dB turns off after its next block and stays off, whatever its gain input,
+// until a setting with a non-zero gain or a vowel turns it on again.
 //
 // Modulation per voice, read once per block from the first sample (voice 0's record when it is
 // global), each times its filter's amount m:
@@ -30,7 +25,7 @@
 // filters 0..3, 16..19 width of filters 0..3, 20 vowel.
 //
 // Threads: every operation runs on the engine's thread; only Init allocates. GetFilter is read
-// by the editor through the engine without a lock: four floats per filter, each written whole.
+// by the editor through the engine without a lock: three floats per filter, each written whole.
 #pragma once
 
 #include "engine/BufferAudio.h"
@@ -119,7 +114,9 @@ public:
     void ChgtFreq(float freqEch);
 
     // Applies sub-command 132 or 134 to 137 (see the constants); other codes do nothing. Indices
-    // are clamped into range. Answers 0.
+    // are clamped into range. 135 with a non-zero gain turns the filter on for every voice. 137
+    // always takes the vowel amount but loads a vowel (and turns every filter on) only when the
+    // position differs from the last one received (0 after Init). Answers 0.
     int64_t Parametrage(const ParamFormant& param, int64_t sousCommande);
 
     // Binds (unbinds) input `local` (1..9, 16..20) of voice `voix`; other locals do nothing.

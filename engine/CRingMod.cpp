@@ -87,7 +87,8 @@ double LecteurSinus::Enroule(double phase) const {
         phase -= taille;
     while (phase < 0.0)
         phase += taille;
-    return phase;
+    // A tiny negative phase rounds to taille itself when taille is added: that is phase 0.
+    return phase < taille ? phase : 0.0;
 }
 
 int64_t CRingMod::Init(const ParamRingMod& param, int64_t code, float freqEch) {

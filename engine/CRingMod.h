@@ -151,9 +151,9 @@ public:
     // Renders one block for every sounding voice below the voice count (per-block entry).
     void GestionRingMod();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each output
-    // buffer and the rings; answering true makes that allocation fail as if memory had run out.
-    // Null in the product.
+    // Test seam for allocation failures: when set, Init calls it before each of its allocations
+    // (its own sine table when the record carries none, each output buffer, the rings);
+    // answering true makes that allocation fail as if memory had run out. Null in the product.
     static inline bool (*sRefuseAllocation)() = nullptr;
 
 private:
