@@ -22,7 +22,8 @@
 // memories, so every note starts the same.
 //
 // Local numbers: output 21; inputs 1 audio, 2..5 frequency of filters 0..3, 6..9 gain of
-// filters 0..3, 16..19 width of filters 0..3, 20 vowel.
+// filters 0..3, 16..19 width of filters 0..3, 20 vowel. Every input reads voice 0's record when
+// that one is global.
 //
 // Threads: every operation runs on the engine's thread; only Init allocates. GetFilter is read
 // by the editor through the engine without a lock: three floats per filter, each written whole.
