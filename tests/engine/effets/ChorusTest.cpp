@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -172,6 +173,32 @@ TEST(CChorus, TapsBeyondTheLineReadAtItsDepth) {
         banc.Rendu(x, sg, sd);
         for (size_t i = x.size() - 1000; i < x.size(); ++i)
             ASSERT_NEAR(sg[i], -3.0f, 1e-5) << fs << " " << i;
+    }
+}
+
+// Huge or undefined rates, offsets and delays: every line and table read stays inside (under
+// the address sanitizer) and the output stays finite.
+TEST(CChorus, ExtremeSettingsKeepEveryReadInside) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> x = effets::Bruit(2200, 4);
+    for (float rate : {1e12f, nan}) {
+        for (float prof : {-1e9f, inf, nan}) {
+            for (float sweep : {-50.0f, 1e9f, nan}) {
+                Banc banc(48000.0f);
+                banc.P.RateEffet = rate;
+                banc.P.RateStereo = rate;
+                banc.P.ProfStereo = prof;
+                banc.P.Sweep = sweep;
+                banc.P.Profondeur = nan;
+                banc.Commande();
+                std::vector<float> sg, sd;
+                banc.Rendu(x, sg, sd);
+                for (size_t i = 0; i < x.size(); ++i)
+                    ASSERT_TRUE(std::isfinite(sg[i]) && std::isfinite(sd[i]))
+                        << rate << " " << prof << " " << sweep << " " << i;
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -84,6 +85,39 @@ TEST(CPhaser, NotchesSitWhereTheCornerFormulaPutsThem) {
     }
 }
 
+// With feedback, one side is H = (1 + A / (1 - r z^-1 L^5 A)) / 2: A the chain of first-order
+// all-passes (a - z^-1) / (1 - a z^-1), a = (2 - wT) / (2 + wT), L the bilinear one-pole
+// (1 + z^-1) / ((1 + g) + (1 - g) z^-1), g = fs / (pi fc) for six stages and fs / (2 pi fc) for
+// twelve, fed with the chain's previous output.
+TEST(CPhaser, ResponseWithFeedbackFollowsTheChainFormula) {
+    const double fc = 700.0, r = 0.7;
+    for (float fs : kTaux) {
+        for (int etages : {6, 12}) {
+            SCOPED_TRACE(testing::Message() << fs << " Hz, " << etages << " stages");
+            Banc banc(fs);
+            banc.P.Type = etages;
+            banc.P.Sweep = static_cast<float>(fc);
+            banc.P.Resonance = static_cast<float>(r);
+            banc.Commande();
+            std::vector<float> x(banc.Echantillons(0.01), 0.0f), sg, sd;
+            banc.Rendu(x, sg, sd);
+            x.assign(banc.Echantillons(0.5), 0.0f);
+            x[0] = 1.0f;
+            banc.Rendu(x, sg, sd);
+            const double wT = 2.0 * kPi * fc / fs;
+            const double a = (2.0 - wT) / (2.0 + wT);
+            const double g = fs / (kPi * fc * (etages == 6 ? 1.0 : 2.0));
+            for (double f : {50.0, 300.0, 700.0, 1500.0, 4000.0, 12000.0}) {
+                const std::complex<double> zi = std::polar(1.0, -2.0 * kPi * f / fs); // z^-1
+                const std::complex<double> A = std::pow((a - zi) / (1.0 - a * zi), etages);
+                const std::complex<double> L = (1.0 + zi) / ((1.0 + g) + (1.0 - g) * zi);
+                const std::complex<double> H = (1.0 + A / (1.0 - r * zi * std::pow(L, 5) * A)) / 2.0;
+                EXPECT_LT(std::abs(effets::Reponse(sg, f, fs) - H), 1e-4 * std::max(1.0, std::abs(H))) << f;
+            }
+        }
+    }
+}
+
 // A constant x settles at (x + x / (1 - resonance)) / 2 on both sides; resonance 1.5 acts as 0.99.
 TEST(CPhaser, ConstantInputSettlesAtTheFeedbackSteadyState) {
     const float x0 = 0.25f;
@@ -144,6 +178,29 @@ TEST(CPhaser, CornersSweepByTheLfoAndTheRightSideLags) {
                     sweep * std::pow(4.0, profondeur * std::sin(2.0 * kPi * rate * t - kPi * decalage));
                 EXPECT_NEAR(coin(std::hypot(sg[i], cg[i])) / attenduG, 1.0, 0.015) << t;
                 EXPECT_NEAR(coin(std::hypot(sd[i], cd[i])) / attenduD, 1.0, 0.015) << t;
+            }
+        }
+    }
+}
+
+// Depths beyond +-1, huge or undefined offsets and rates: the LFO's table reads stay inside
+// (under the address sanitizer) and the output stays finite.
+TEST(CPhaser, ExtremeSettingsKeepEveryReadInsideTheTables) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> x = effets::Bruit(2200, 4);
+    for (float profondeur : {5.0f, -5.0f, 1e30f, nan}) {
+        for (float decalage : {1e20f, -3.7f, nan}) {
+            for (float rate : {1e12f, 3.0f, nan}) {
+                Banc banc(48000.0f);
+                banc.P.Profondeur = profondeur;
+                banc.P.ProfStereo = decalage;
+                banc.P.RateEffet = rate;
+                banc.Commande();
+                std::vector<float> sg, sd;
+                banc.Rendu(x, sg, sd);
+                for (size_t i = 0; i < x.size(); ++i)
+                    ASSERT_TRUE(std::isfinite(sg[i]) && std::isfinite(sd[i]))
+                        << profondeur << " " << decalage << " " << rate << " " << i;
             }
         }
     }
