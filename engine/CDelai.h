@@ -14,9 +14,11 @@
 // Gains: every feedback is held at 0.99, then each cross gain at 0.99 minus the feedback of the
 // line it feeds, so no line receives more than 0.99 of the delayed signals. Times: in ms or, with
 // tempo sync, beats of 60000 / Tempo ms times the ratio code (a negative code -r divides by r),
-// held at 3000 ms; a line reads at most as deep as it holds (3000 ms up to 96 kHz, 288000
-// samples above). Gains follow their targets almost at once (time constant rate x 3e-6
-// samples); times glide by 1/10000 of the distance per sample (time constant 10000 samples).
+// held at 3000 ms. A line holds 288000 samples and reads at most 287997 back (the spline needs
+// two older neighbours): 3000 ms below 96 kHz, 2999.97 ms at 96 kHz, about 1500 ms at 192 kHz.
+// Gains follow their targets almost at once (time constant rate x 3e-6 samples); times glide by
+// 1/10000 of the distance per sample (time constant 10000 samples), creeping the last few
+// thousand float steps one step per sample so that they arrive exactly.
 //
 // Before its first kCodeReglages the delay holds unit feedback and cross gains: the engine runs
 // it only after that sub-command.
