@@ -31,6 +31,14 @@ struct Banc : effets::BancBus<CPhaser, ParamPhaser> {
         P.ProfStereo = 0.0f;
         P.Wet = 0.0f;
     }
+    // 10 ms for the settings to arrive, then both sides' responses to a unit impulse over 0.5 s.
+    void ReponseImpulsionnelle(std::vector<float>& sg, std::vector<float>& sd) {
+        std::vector<float> x(Echantillons(0.01), 0.0f);
+        Rendu(x, sg, sd);
+        x.assign(Echantillons(0.5), 0.0f);
+        x[0] = 1.0f;
+        Rendu(x, sg, sd);
+    }
 };
 
 // The digital frequency whose analog image (x = 2 fs tan(pi F / fs)) is x.
@@ -68,11 +76,8 @@ TEST(CPhaser, NotchesSitWhereTheCornerFormulaPutsThem) {
             banc.P.Type = c.Type;
             banc.P.Sweep = c.Sweep;
             banc.Commande();
-            std::vector<float> x(banc.Echantillons(0.01), 0.0f), sg, sd;
-            banc.Rendu(x, sg, sd);
-            x.assign(banc.Echantillons(0.5), 0.0f);
-            x[0] = 1.0f;
-            banc.Rendu(x, sg, sd);
+            std::vector<float> sg, sd;
+            banc.ReponseImpulsionnelle(sg, sd);
             EXPECT_EQ(sg, sd);
             for (double f : Encoches(c.Etages, c.Coin, fs)) {
                 const double a = std::abs(effets::Reponse(sg, f, fs));
@@ -99,11 +104,8 @@ TEST(CPhaser, ResponseWithFeedbackFollowsTheChainFormula) {
             banc.P.Sweep = static_cast<float>(fc);
             banc.P.Resonance = static_cast<float>(r);
             banc.Commande();
-            std::vector<float> x(banc.Echantillons(0.01), 0.0f), sg, sd;
-            banc.Rendu(x, sg, sd);
-            x.assign(banc.Echantillons(0.5), 0.0f);
-            x[0] = 1.0f;
-            banc.Rendu(x, sg, sd);
+            std::vector<float> sg, sd;
+            banc.ReponseImpulsionnelle(sg, sd);
             const double wT = 2.0 * kPi * fc / fs;
             const double a = (2.0 - wT) / (2.0 + wT);
             const double g = fs / (kPi * fc * (etages == 6 ? 1.0 : 2.0));
