@@ -1,13 +1,19 @@
 #pragma once
 
 #include "midimap/CircularFifo.h"
+#include "midimap/SaveableInterface.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 
 class ControlMapSmoothingState;
+
+namespace juce {
+class XmlElement;
+}
 
 // Kind of a MIDI control; stored and compared as an int.
 enum Type : int {
@@ -56,7 +62,11 @@ extern std::recursive_mutex gControlMapMutex;
 // parameter (a parameter has at most one control). Parameter p maps to key k in mParamToKey exactly
 // when mEntries holds one row under k for p. Controls whose id lies outside the range of their type
 // are refused, so they never reach either index.
-class ControlMap final : public ControlMapInterface {
+//
+// On disk a configuration is one XML file: a root "map" (attributes "name", "id") holding one inner
+// "map" named "map", which holds a "control" ("type", "id") per control in key order, each holding
+// an "entry" ("param", "min", "max") per row in row order.
+class ControlMap final : public ControlMapInterface, public SaveableInterface {
 public:
     using EntryMap = std::multimap<ControlKey, ControlMapEntry>;
     using ParameterMap = std::map<int, ControlKey>;
@@ -78,6 +88,26 @@ public:
     static constexpr int kLastCCId = 127;
     static constexpr int kFirstNRPNId = 128;
     static constexpr int kLastNRPNId = 128 + 16383;
+
+    // Parameters a file may map: the instrument's parameter index space.
+    static constexpr int kFirstParameter = 0;
+    static constexpr int kLastParameter = 1028;
+
+    // File format: element and attribute names, and the type texts indexed by Type.
+    static constexpr const char* kMainMapTag = "map";
+    static constexpr const char* kMainMapNameAttribute = "name";
+    static constexpr const char* kMainMapIDAttribute = "id";
+    static constexpr const char* kMapTag = "map";
+    static constexpr const char* kMapNameAttribute = "name";
+    static constexpr const char* kDefaultMapName = "map";
+    static constexpr const char* kControlTag = "control";
+    static constexpr const char* kTypeAttribute = "type";
+    static constexpr const char* kControlIdAttribute = "id";
+    static constexpr const char* kEntryTag = "entry";
+    static constexpr const char* kEntryParameterAttribute = "param";
+    static constexpr const char* kEntryMinAttribute = "min";
+    static constexpr const char* kEntryMaxAttribute = "max";
+    static constexpr const char* kTypeAttributes[] = {"none", "cc", "nrpn"};
 
     // True when type is one of the three kinds and id lies in its range.
     static bool isValidControl(Type type, int id);
@@ -127,6 +157,18 @@ public:
     // Consumer side (editor idle): applies the queued requests in arrival order, each becoming a
     // mapping that is aimed at the control's position; state (may be null) gets an entry for it.
     virtual void handleAssignmentRequest(ControlMapSmoothingState* state);
+
+    // Reads a configuration file into this configuration (adding to its rows), under
+    // gControlMapMutex. The file is untrusted: a file that cannot be read or parsed changes nothing,
+    // and rows whose parameter lies outside kFirstParameter..kLastParameter, whose bounds are not
+    // finite floats or whose control is not valid are skipped.
+    void load(const juce::File& file) override;
+    // Writes the configuration file (UTF-8, lines wrapped at 60 columns), under gControlMapMutex.
+    void save(const juce::File& file) const override;
+
+    // The same two on a parsed document, for load and save and for checking the format.
+    void loadXml(const juce::XmlElement& root);
+    std::unique_ptr<juce::XmlElement> createXml() const;
 
 private:
     template <typename Entries>

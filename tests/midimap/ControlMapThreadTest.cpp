@@ -2,11 +2,13 @@
 
 #include "midimap/CircularFifo.h"
 #include "midimap/ControlMap.h"
+#include "midimap/ControlMapRepository.h"
 #include "midimap/ControlMapSmoothingState.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,6 +81,30 @@ TEST(ControlMapThreads, AudioThreadBesideLearnAndEdits) {
     EXPECT_TRUE(indexesInStep(map));
     for (int param = 0; param < 8; ++param)
         EXPECT_TRUE(map.hasEntry(kTypeCC, 7, param)) << param;
+}
+
+// Instances come and go on several threads: a reference taken while the last one is released on
+// another thread must never reach a repository that is being destroyed.
+TEST(ControlMapRepositoryThreads, ReferencesTakenWhileTheLastOneGoes) {
+    using Repository = RefCountedSingleton<ControlMapRepository>;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2000; ++i) {
+                auto reference = Repository::getInstance();
+                ASSERT_TRUE(reference);
+                if (i % 20 == 0) {
+                    const std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
+                    reference->add(name, ControlMap(reference->takeAvailableId(), name));
+                }
+                auto copy = reference;
+                reference.reset();
+                EXPECT_FALSE(copy->isInitialised());
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_FALSE(Repository::exists());
 }
 
 } // namespace

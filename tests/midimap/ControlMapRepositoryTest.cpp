@@ -1,0 +1,306 @@
+#include "ControlMapChecks.h"
+#include "TemporaryFolder.h"
+
+#include "midimap/ControlMapRepository.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string configuration(int id, const std::string& rows = {}, const std::string& name = "ignored") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map name=\"" + name + "\" id=\"" +
+           std::to_string(id) + "\"><map name=\"map\">" + rows + "</map></map>";
+}
+
+std::string properties(const std::string& values) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>";
+}
+
+std::vector<std::string> fileNames(const juce::File& folder) {
+    std::vector<std::string> names;
+    for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+        names.push_back(file.getFileName().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The value of key in a properties file, read as JUCE stores it.
+juce::String propertyValue(const juce::File& file, const juce::String& key) {
+    const auto root = juce::XmlDocument::parse(file);
+    if (root == nullptr)
+        return "<unreadable>";
+    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
+        if (value->getStringAttribute("name").equalsIgnoreCase(key))
+            return value->getStringAttribute("val");
+    return "<absent>";
+}
+
+class ControlMapRepositoryTest : public testing::Test {
+protected:
+    TemporaryFolder folder;
+    juce::File control = folder.root().getChildFile("control");
+
+    void SetUp() override { control.createDirectory(); }
+    void write(const std::string& fileName, const std::string& text) const {
+        control.getChildFile(fileName).replaceWithText(text);
+    }
+};
+
+TEST_F(ControlMapRepositoryTest, NamesComeFromFilesAndDuplicateIdsGetTheSmallestFreeOne) {
+    write("Live.xml",
+          configuration(3, "<control type=\"cc\" id=\"7\"><entry param=\"10\" max=\"1\"/></control>",
+                        "Other name"));
+    write("Pads.xml", configuration(3));
+    write("Strings.xml", configuration(0));
+    write("NoId1.xml", "<map><map name=\"map\"/></map>");
+    write("NoId2.xml", "<map><map name=\"map\"/></map>");
+    write("Broken.xml", "<map id=\"1\"><map");
+    write("notes.txt", configuration(9));
+    write(".hidden.xml", configuration(8));
+
+    ControlMapRepository repository;
+    repository.init(control);
+    ASSERT_TRUE(repository.isInitialised());
+    EXPECT_EQ(repository.getConfigNames(),
+              (std::vector<std::string>{"Broken", "Live", "NoId1", "NoId2", "Pads", "Strings"}));
+    // Files are read in name order: a taken id is replaced by the smallest id not yet busy.
+    EXPECT_EQ(repository.get("Broken")->mId, -1);
+    EXPECT_EQ(repository.get("Live")->mId, 3);
+    EXPECT_EQ(repository.get("NoId1")->mId, 0);
+    EXPECT_EQ(repository.get("NoId2")->mId, 1);
+    EXPECT_EQ(repository.get("Pads")->mId, 2);
+    EXPECT_EQ(repository.get("Strings")->mId, 4);
+    EXPECT_EQ(repository.get("Live")->mName, "Live");
+    EXPECT_TRUE(repository.get("Live")->hasEntry(kTypeCC, 7, 10));
+    EXPECT_EQ(repository.getConfigName(3), "Live");
+    EXPECT_EQ(repository.getConfigName(42), "");
+    EXPECT_EQ(repository.get("Missing"), ControlMapRepository::getEmptyMap());
+
+    // A second init does nothing.
+    write("Later.xml", configuration(20));
+    repository.init(control);
+    EXPECT_FALSE(repository.exists("Later"));
+}
+
+TEST_F(ControlMapRepositoryTest, DefaultComesFromThePropertiesFileOrIsTheFirstName) {
+    struct Case {
+        const char* props; // null: no file
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{"<VALUE name=\"default\" val=\"Pads\"/>", "Pads"},
+          Case{"<VALUE name=\"DEFAULT\" val=\"Pads\"/>", "Pads"},
+          Case{"<VALUE name=\"default\" val=\"Nothing\"/>", "Live"}, Case{"", "Live"}, Case{nullptr, "Live"},
+          Case{"<!DOCTYPE x><VALUE name=\"default\" val=\"Pads\"/>", "Live"}}) {
+        SCOPED_TRACE(c.props == nullptr ? "no file" : c.props);
+        TemporaryFolder other;
+        const juce::File dir = other.root();
+        dir.getChildFile("Live.xml").replaceWithText(configuration(1));
+        dir.getChildFile("Pads.xml").replaceWithText(configuration(2));
+        if (c.props != nullptr)
+            dir.getChildFile("configurations.props").replaceWithText(properties(c.props));
+        ControlMapRepository repository;
+        repository.init(dir);
+        ASSERT_NE(repository.getDefault(), nullptr);
+        EXPECT_EQ(repository.getDefault()->mName, c.expected);
+    }
+
+    ControlMapRepository empty;
+    empty.init(control);
+    EXPECT_EQ(empty.getDefault(), nullptr);
+}
+
+TEST_F(ControlMapRepositoryTest, SaveAllWritesConfigurationsAndKeepsOtherProperties) {
+    write("configurations.props",
+          properties("<VALUE name=\"Other\" val=\"kept\"/><VALUE name=\"Default\" val=\"B\"/>"));
+    write("B.xml", configuration(0));
+    {
+        ControlMapRepository repository;
+        repository.init(control);
+        ASSERT_EQ(repository.getDefault()->mName, "B");
+        ControlMap a(repository.takeAvailableId(), "A");
+        a.addEntry(kTypeNRPN, 300, 5);
+        repository.add("A", a);
+        repository.get("B")->addEntry(kTypeCC, 7, 10); // edits happen in place
+    }
+    EXPECT_EQ(fileNames(control), (std::vector<std::string>{"A.xml", "B.xml", "configurations.props"}));
+    const juce::File props = control.getChildFile("configurations.props");
+    EXPECT_EQ(propertyValue(props, "default"), "B");
+    EXPECT_EQ(propertyValue(props, "other"), "kept");
+
+    ControlMapRepository reread;
+    reread.init(control);
+    EXPECT_EQ(reread.get("A")->mId, 1);
+    EXPECT_TRUE(reread.get("A")->hasEntry(kTypeNRPN, 300, 5));
+    EXPECT_TRUE(reread.get("B")->hasEntry(kTypeCC, 7, 10));
+}
+
+TEST_F(ControlMapRepositoryTest, UnreadablePropertiesFileIsReplaced) {
+    write("A.xml", configuration(0));
+    write("configurations.props", "CPRP\x01\x02\x03 not a properties file");
+    {
+        ControlMapRepository repository;
+        repository.init(control);
+        EXPECT_EQ(repository.getDefault()->mName, "A");
+    }
+    EXPECT_EQ(propertyValue(control.getChildFile("configurations.props"), "default"), "A");
+}
+
+TEST_F(ControlMapRepositoryTest, RemovingMovesTheDefaultAndDeletesTheFile) {
+    for (const char* name : {"A", "B", "C"})
+        write(std::string(name) + ".xml", configuration(name[0] - 'A'));
+    write("configurations.props", properties("<VALUE name=\"default\" val=\"B\"/>"));
+    {
+        ControlMapRepository repository;
+        repository.init(control);
+        repository.remove("B");
+        EXPECT_EQ(repository.getDefault()->mName, "C");
+        repository.remove("C");
+        EXPECT_EQ(repository.getDefault()->mName, "A");
+        repository.remove("A");
+        EXPECT_EQ(repository.getDefault(), nullptr);
+        EXPECT_TRUE(repository.getConfigNames().empty());
+        // Nothing is deleted before the repository is written.
+        EXPECT_TRUE(control.getChildFile("B.xml").existsAsFile());
+    }
+    EXPECT_EQ(fileNames(control), std::vector<std::string>{"configurations.props"});
+}
+
+TEST_F(ControlMapRepositoryTest, RemoveThenCreateAgainWritesTheNewContents) {
+    write("Pads.xml", configuration(0, "<control type=\"cc\" id=\"1\"><entry param=\"1\"/></control>"));
+    {
+        ControlMapRepository repository;
+        repository.init(control);
+        repository.remove("Pads");
+        ControlMap pads(repository.takeAvailableId(), "Pads");
+        pads.addEntry(kTypeCC, 2, 2);
+        repository.add("Pads", pads);
+    }
+    ControlMap written;
+    written.load(control.getChildFile("Pads.xml"));
+    EXPECT_EQ(rowsOf(written), (std::vector<Row>{{kTypeCC, 2, 2}}));
+}
+
+TEST_F(ControlMapRepositoryTest, ErrorsAndIds) {
+    ControlMapRepository repository;
+    repository.init(control);
+    EXPECT_EQ(repository.takeAvailableId(), 0);
+    EXPECT_EQ(repository.takeAvailableId(), 1);
+    repository.add("Live", ControlMap(0, "Live"));
+    EXPECT_EQ(repository.getBusyIds(), (std::set<int>{0, 1}));
+
+    try {
+        repository.add("Live", ControlMap(1, "Live"));
+        FAIL() << "no exception";
+    } catch (const ControlMapAlreadyExists& error) {
+        EXPECT_STREQ(error.what(), "could not add configuration, already exists");
+    }
+    EXPECT_EQ(repository.getBusyIds(), std::set<int>{0}); // the refused copy's id was released
+    try {
+        repository.update("Pads", ControlMap());
+        FAIL() << "no exception";
+    } catch (const ControlMapNotFound& error) {
+        EXPECT_STREQ(error.what(), "could not save configuration, does not exists");
+    }
+    try {
+        repository.remove("Pads");
+        FAIL() << "no exception";
+    } catch (const ControlMapNotFound& error) {
+        EXPECT_STREQ(error.what(), "could not remove configuration, does not exists");
+    }
+
+    // update copies the given configuration under the stored name, and accepts the stored one itself.
+    ControlMap edited(0, "Elsewhere");
+    edited.addEntry(kTypeCC, 3, 30);
+    repository.update("Live", edited);
+    repository.update("Live", *repository.get("Live"));
+    EXPECT_EQ(repository.get("Live")->mName, "Live");
+    EXPECT_TRUE(repository.get("Live")->hasEntry(kTypeCC, 3, 30));
+}
+
+TEST_F(ControlMapRepositoryTest, UnsafeNamesAreRefused) {
+    const std::vector<std::string> refused{"",
+                                           "../escape",
+                                           "a/b",
+                                           "a\\b",
+                                           ".hidden",
+                                           "..",
+                                           std::string("nul\0byte", 8),
+                                           "tab\there",
+                                           "del\x7f",
+                                           "\xff\xfe",
+                                           std::string(ControlMapRepository::kMaxNameBytes + 1, 'a')};
+    ControlMapRepository repository;
+    repository.init(control);
+    for (const std::string& name : refused) {
+        const int id = repository.takeAvailableId();
+        try {
+            repository.add(name, ControlMap(id, name));
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const ControlMapAlreadyExists& error) { // as the editor catches it
+            EXPECT_STREQ(error.what(), "could not add configuration, invalid name");
+        }
+        EXPECT_TRUE(repository.getBusyIds().empty()) << "id kept for " << name;
+    }
+
+    const std::vector<std::string> accepted{"Live Set (2)", "Ünïcödé", "a.b", "a..b",
+                                            std::string(ControlMapRepository::kMaxNameBytes, 'a')};
+    for (const std::string& name : accepted)
+        repository.add(name, ControlMap(repository.takeAvailableId(), name));
+    repository.saveAll();
+    std::vector<std::string> expected{"configurations.props"};
+    for (const std::string& name : accepted)
+        expected.push_back(name + ".xml");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fileNames(control), expected);
+    EXPECT_EQ(fileNames(folder.root()), std::vector<std::string>{"control"});
+}
+
+TEST_F(ControlMapRepositoryTest, WithoutFolderNothingIsWritten) {
+    const juce::File saved = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(folder.root().setAsCurrentWorkingDirectory());
+    {
+        ControlMapRepository repository;
+        repository.init(folder.root().getChildFile("missing"));
+        EXPECT_FALSE(repository.isInitialised());
+        EXPECT_EQ(repository.getDefault(), nullptr);
+        repository.add("Live", ControlMap(repository.takeAvailableId(), "Live"));
+        repository.remove("Live");
+        repository.add("Pads", ControlMap(repository.takeAvailableId(), "Pads"));
+        repository.saveAll();
+    }
+    saved.setAsCurrentWorkingDirectory();
+    EXPECT_EQ(fileNames(folder.root()), (std::vector<std::string>{"control"}));
+    EXPECT_TRUE(control.findChildFiles(juce::File::findFilesAndDirectories, false, "*").isEmpty());
+    EXPECT_FALSE(juce::File("/Pads.xml").exists());
+}
+
+TEST_F(ControlMapRepositoryTest, SingletonLivesAsLongAsItsReferences) {
+    using Repository = RefCountedSingleton<ControlMapRepository>;
+    ASSERT_FALSE(Repository::exists());
+    {
+        auto first = Repository::getInstance();
+        auto second = Repository::getInstance();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first.get(), second.get());
+        first->init(control);
+        first->add("Live", ControlMap(first->takeAvailableId(), "Live"));
+        first.reset();
+        EXPECT_TRUE(Repository::exists());
+        EXPECT_FALSE(control.getChildFile("Live.xml").exists()); // written only with the last reference
+    }
+    EXPECT_FALSE(Repository::exists());
+    EXPECT_TRUE(control.getChildFile("Live.xml").existsAsFile());
+
+    // A later reference opens a new, uninitialised repository.
+    auto again = Repository::getInstance();
+    EXPECT_FALSE(again->isInitialised());
+    EXPECT_TRUE(again->getConfigNames().empty());
+}
+
+} // namespace
