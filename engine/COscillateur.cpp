@@ -447,7 +447,7 @@ void COscillateur::Synthese() {
                 const bool triangle = r[kTriangle] != 0;
                 const bool fronts =
                     r[kScie] != 0 || r[kCarre] != 0 || r[kSynchro] != 0 || r[kTrigg] != 0 || triangle;
-                GenerationOscillateurs(iv, r[kSinus] != 0, triangle, fronts);
+                GenerationOscillateurs(iv, r[kSinus] != 0, triangle, fronts, r[kSynchro] != 0);
                 SortieEch(iv, r[kCarre] != 0, r[kScie] != 0, triangle, r[kSinus] != 0, r[kSynchro] != 0,
                           r[kTrigg] != 0);
             } else if (v.ArretEfface) {

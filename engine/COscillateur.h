@@ -171,7 +171,6 @@ private:
         float LargeurLissee = 0.1f;    // follows 0.5 x PWM + width target, 1 ms
         float LargeurAppliquee = 0.1f; // width of the current period parameters
         int64_t ModeSync = 0;          // from sub-command 3
-        int64_t NoteRepete = 1;        // 1: run the pitch step again at the next sample
         int64_t FmLente = 1;           // the FM of the last pass was constant over the block
 
         // Phase and edges (ticks = samples x oversampling).
@@ -237,8 +236,12 @@ private:
     void TraitBufferModulationWidth(int64_t iv);
 
     // Generation (OscillateurGeneration.cpp).
-    void GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangleLu, bool frontsUtiles);
-    int64_t GestionNote(Voix& v, int64_t indexPasse);
+    void GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangleLu, bool frontsUtiles, bool synchroLu);
+    // The pitch step, told the voice's edge state: answers kNoteRepete when it must run again at
+    // the next sample, kNoteVerrouilleSync when the sync mode may be latched (nothing pending),
+    // kNoteParametres when the period parameters must be recomputed (CalculParametres).
+    static constexpr int64_t kNoteRepete = 1, kNoteVerrouilleSync = 2, kNoteParametres = 4;
+    int64_t GestionNote(Voix& v, int64_t indexPasse, int64_t etatFront);
     void CalculParametres(Voix& v);
     void CoefficientsTriangle(Voix& v) const;
     float Puissance16(float x) const;

@@ -88,7 +88,9 @@ void COscillateur::CoefficientsTriangle(Voix& v) const {
     v.CoefTriAJour = 1;
 }
 
-int64_t COscillateur::GestionNote(Voix& v, int64_t indexPasse) {
+// Inlined into the pass loop, where it runs at every sample while the FM varies.
+[[gnu::always_inline]] inline int64_t COscillateur::GestionNote(Voix& v, int64_t indexPasse,
+                                                                int64_t etatFront) {
     // Width goal and its 1 ms smoothing (taken at once on a new note).
     float cible = 0.5f * ModPwm.Echantillons[0] + v.LargeurCible;
     if (cible < 0.0f)
@@ -129,10 +131,10 @@ int64_t COscillateur::GestionNote(Voix& v, int64_t indexPasse) {
         v.Frequence = f;
     }
     // While an edge or a sync is pending, changes wait for it.
-    if (v.EtatFront != 0)
+    if (etatFront != 0)
         return resultat;
 
-    v.ModeSyncVerrouille = v.ModeSync;
+    resultat |= kNoteVerrouilleSync;
     v.LargeurChangee = 0;
     // Triangle gain and DC filter follow the width; computed when the triangle reads them.
     if (v.LargeurLissee != v.LargeurAppliquee || v.Depart) {
@@ -149,7 +151,7 @@ int64_t COscillateur::GestionNote(Voix& v, int64_t indexPasse) {
             v.LargeurAppliquee = v.LargeurLissee;
             v.LargeurChangee = 0;
         }
-        CalculParametres(v);
+        resultat |= kNoteParametres;
     }
     return resultat;
 }
@@ -215,7 +217,38 @@ void COscillateur::CalculParametres(Voix& v) {
     }
 }
 
-void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangleLu, bool frontsUtiles) {
+namespace {
+
+// The state a pass touches at every sample, held in locals (registers) during the pass and
+// written back to the voice around the pitch step and the period parameters, which work on the
+// voice itself.
+struct EtatPasse {
+    double Phase, Inc, SeuilHaut, SeuilBas, J, R, PhaseSync;
+    int64_t Position, N, M, Haut, EtatFront, Compteur, SlotFront, DernierMaitre, ModeSyncVerrouille;
+    float Niveau, PhaseSinus, IncSinus, ValeurTriLfo, IncTriLfo;
+
+    template <class V> void Charge(const V& v) {
+        Phase = v.Phase, Inc = v.Inc, SeuilHaut = v.SeuilHaut, SeuilBas = v.SeuilBas, J = v.J, R = v.R;
+        PhaseSync = v.PhaseSync, Position = v.Position, N = v.N, M = v.M, Haut = v.Haut;
+        EtatFront = v.EtatFront, Compteur = v.Compteur, SlotFront = v.SlotFront;
+        DernierMaitre = v.DernierMaitre, ModeSyncVerrouille = v.ModeSyncVerrouille, Niveau = v.Niveau;
+        PhaseSinus = v.PhaseSinus, IncSinus = v.IncSinus, ValeurTriLfo = v.ValeurTriLfo,
+        IncTriLfo = v.IncTriLfo;
+    }
+    template <class V> void Range(V& v) const {
+        v.Phase = Phase, v.Inc = Inc, v.SeuilHaut = SeuilHaut, v.SeuilBas = SeuilBas, v.J = J, v.R = R;
+        v.PhaseSync = PhaseSync, v.Position = Position, v.N = N, v.M = M, v.Haut = Haut;
+        v.EtatFront = EtatFront, v.Compteur = Compteur, v.SlotFront = SlotFront;
+        v.DernierMaitre = DernierMaitre, v.ModeSyncVerrouille = ModeSyncVerrouille, v.Niveau = Niveau;
+        v.PhaseSinus = PhaseSinus, v.IncSinus = IncSinus, v.ValeurTriLfo = ValeurTriLfo,
+        v.IncTriLfo = IncTriLfo;
+    }
+};
+
+} // namespace
+
+void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangleLu, bool frontsUtiles,
+                                          bool synchroLu) {
     Voix& v = Voies[iv];
     // An output read again after a pause finds its period parameters (or sine and triangle
     // increments) as they were when it was last read: recompute them at the next pitch step.
@@ -240,6 +273,7 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
     const bool lfoTri = ModeLfo && triangleLu;
     const float tailleSinus = static_cast<float>(TailleTableSinus);
     const float dernierIndexSinus = tailleSinus - 1.0f;
+    const float* tableSinus = TableSinus;
 
     while (((v.PositionEcriture - IndexLecture) & masque) < Avance) {
         int64_t courant = v.PositionEcriture;
@@ -263,21 +297,36 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
         TraitBufferModulationFm(iv);
         TraitBufferModulationWidth(iv);
 
-        v.NoteRepete = 1;
+        EtatPasse e;
+        e.Charge(v);
+        int64_t noteRepete = 1;
         while (indexPasse < NbrEchSynthese) {
-            if (v.NoteRepete)
-                v.NoteRepete = GestionNote(v, indexPasse);
-
-            const double nm = static_cast<double>(v.N - v.M);
-            if (v.Haut)
-                v.Position = static_cast<int64_t>((0.5 - v.Phase) * nm + 0.5);
-            else
-                v.Position = static_cast<int64_t>(static_cast<double>(v.M) + (0.5 - v.Phase) * nm + 0.5);
+            if (noteRepete) {
+                const int64_t note = GestionNote(v, indexPasse, e.EtatFront);
+                noteRepete = note & kNoteRepete;
+                if (note & kNoteVerrouilleSync)
+                    e.ModeSyncVerrouille = v.ModeSync;
+                if (note & kNoteParametres) {
+                    e.Range(v);
+                    CalculParametres(v);
+                    e.Charge(v);
+                }
+            }
 
             if (frontsUtiles) {
-                v.Position += os;
-                v.Phase -= v.Inc;
-                const double seuil = v.Haut ? v.SeuilHaut : v.SeuilBas;
+                // The position in ticks of this sample, from the phase before its step. Needed
+                // at every sample only for the sync output; otherwise where an edge or sync uses it.
+                const double phaseAvant = e.Phase;
+                const int64_t hautAvant = e.Haut;
+                const auto position = [&] {
+                    const double nm = static_cast<double>(e.N - e.M);
+                    const double base = hautAvant ? 0.0 : static_cast<double>(e.M);
+                    return static_cast<int64_t>(base + (0.5 - phaseAvant) * nm + 0.5) + os;
+                };
+                if (synchroLu)
+                    e.Position = position();
+                e.Phase -= e.Inc;
+                const double seuil = e.Haut ? e.SeuilHaut : e.SeuilBas;
 
                 // An edge to apply: ramp jump, pulse jump, table offset, position correction.
                 bool front = false;
@@ -289,60 +338,66 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                 // master ran on, so that the voice gets its edges back.
                 bool syncEnCours = false;
                 int64_t m = 0;
-                if (v.ModeSyncVerrouille >= 1 && maitre != nullptr) {
+                if (e.ModeSyncVerrouille >= 1 && maitre != nullptr) {
                     int64_t* cellules = maitre->Trigg;
                     m = cellules[indexPasse];
                     const int64_t p = cellules[indexPasse - 1];
                     const auto quart =
                         static_cast<int64_t>(SurechFreqEch * maitre->TempsTrigg * 0.25f + 0.5f);
-                    if (p - m > quart && m < quart && m > -30 * os && v.EtatFront == 0) {
+                    if (p - m > quart && m < quart && m > -30 * os && e.EtatFront == 0) {
                         cellules[indexPasse - 1] = kPasDePosition; // the reset counts once
-                        if (!(v.ModeSyncVerrouille == 2 &&
-                              static_cast<double>(v.Position) <= 0.75 * static_cast<double>(v.N))) {
-                            v.EtatFront = 2;
-                            v.Compteur = 1;
-                            v.PhaseSync = static_cast<double>(m) * v.R + v.Phase;
+                        if (!synchroLu)
+                            e.Position = position();
+                        if (!(e.ModeSyncVerrouille == 2 &&
+                              static_cast<double>(e.Position) <= 0.75 * static_cast<double>(e.N))) {
+                            e.EtatFront = 2;
+                            e.Compteur = 1;
+                            e.PhaseSync = static_cast<double>(m) * e.R + e.Phase;
                         }
                     }
-                    syncEnCours = v.EtatFront == 2;
-                } else if (v.EtatFront == 2) {
-                    m = v.DernierMaitre + os;
+                    syncEnCours = e.EtatFront == 2;
+                } else if (e.EtatFront == 2) {
+                    m = e.DernierMaitre + os;
                     syncEnCours = true;
                 }
                 if (syncEnCours) {
                     if (m > (S + 1) * os)
                         m = 0;
-                    v.DernierMaitre = m;
-                    if (++v.Compteur > S + 1) {
-                        v.Compteur = 0;
+                    e.DernierMaitre = m;
+                    if (++e.Compteur > S + 1) {
+                        e.Compteur = 0;
                         front = true;
-                        sautScie = 0.5 - v.PhaseSync;
-                        sautCarre = v.Haut ? 0.0f : 0.5f - v.Niveau;
-                        v.Haut = 1;
-                        correction = v.Position - m;
+                        if (!synchroLu)
+                            e.Position = position();
+                        sautScie = 0.5 - e.PhaseSync;
+                        sautCarre = e.Haut ? 0.0f : 0.5f - e.Niveau;
+                        e.Haut = 1;
+                        correction = e.Position - m;
                         decalage = Z;
                     }
-                } else if (v.EtatFront != 2 && v.Phase <= seuil) {
+                } else if (e.EtatFront != 2 && e.Phase <= seuil) {
                     // Edge test: applied S samples after the first sample at or below the
                     // threshold, so that the step's early part lands in slots still unread.
-                    v.EtatFront = 1;
-                    if (++v.Compteur > S) {
-                        v.Compteur = 0;
+                    e.EtatFront = 1;
+                    if (++e.Compteur > S) {
+                        e.Compteur = 0;
                         front = true;
+                        if (!synchroLu)
+                            e.Position = position();
                         // The pulse jumps to its nominal level (+-0.5): with jittered step
                         // heights, fixed jumps of +-1 would let the level wander without bound.
-                        if (v.Haut) {
-                            v.Haut = 0;
-                            sautScie = v.J;
-                            sautCarre = -0.5f - v.Niveau;
-                            decalage = Z - v.M;
+                        if (e.Haut) {
+                            e.Haut = 0;
+                            sautScie = e.J;
+                            sautCarre = -0.5f - e.Niveau;
+                            decalage = Z - e.M;
                             correction = 0;
                         } else {
-                            v.Haut = 1;
+                            e.Haut = 1;
                             sautScie = 1.0;
-                            sautCarre = 0.5f - v.Niveau;
+                            sautCarre = 0.5f - e.Niveau;
                             decalage = Z;
-                            correction = v.N;
+                            correction = e.N;
                         }
                     }
                 }
@@ -355,11 +410,11 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                         sautCarre *= facteur;
                     }
                     const auto sautScieF = static_cast<float>(sautScie);
-                    v.SlotFront = courant;
-                    v.Position -= correction;
+                    e.SlotFront = courant;
+                    e.Position -= correction;
 
                     // Part of the step before the edge slot: h T.
-                    int64_t i = decalage - os + v.Position;
+                    int64_t i = decalage - os + e.Position;
                     if (i > ltab - 1)
                         i = ltab - 1;
                     int64_t s = precedent;
@@ -370,7 +425,7 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                         i -= os;
                     }
                     // From the edge slot on: h (T - 1).
-                    i = decalage + v.Position;
+                    i = decalage + e.Position;
                     if (i < 0)
                         i = 0;
                     s = courant;
@@ -380,65 +435,72 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                         s = (s + 1) & masque;
                         i += os;
                     }
-                    v.Phase += sautScie;
-                    v.Niveau += sautCarre;
-                    v.EtatFront = 0;
+                    e.Phase += sautScie;
+                    e.Niveau += sautCarre;
+                    e.EtatFront = 0;
 
                     // Rewind S + 1 samples: take back what they added with the post-edge values,
                     // which generating them again adds once more.
                     for (int64_t r = 0; r <= S; ++r) {
                         --indexPasse;
-                        v.Phase = static_cast<double>(static_cast<float>(v.Phase + v.Inc));
-                        v.Position -= os;
+                        e.Phase = static_cast<double>(static_cast<float>(e.Phase + e.Inc));
+                        e.Position -= os;
                         courant = precedent;
                         precedent = (precedent - 1) & masque;
-                        scie[courant] -= static_cast<float>(v.Phase);
-                        synchro[courant] = v.Position;
-                        carre[courant] -= v.Niveau;
+                        scie[courant] -= static_cast<float>(e.Phase);
+                        if (synchroLu)
+                            synchro[courant] = e.Position;
+                        carre[courant] -= e.Niveau;
                     }
 
                     // Changes that waited for the edge.
-                    if (v.Haut && v.LargeurChangee) {
-                        v.LargeurChangee = 0;
-                        v.FrequenceChangee = 0;
-                        v.LargeurAppliquee = v.LargeurLissee;
-                        v.Periode = 1.0f / v.Frequence;
-                        CalculParametres(v);
-                    }
-                    if (v.FrequenceChangee) {
-                        v.FrequenceChangee = 0;
-                        v.Periode = 1.0f / v.Frequence;
-                        CalculParametres(v);
+                    if ((e.Haut && v.LargeurChangee) || v.FrequenceChangee) {
+                        e.Range(v);
+                        if (v.Haut && v.LargeurChangee) {
+                            v.LargeurChangee = 0;
+                            v.FrequenceChangee = 0;
+                            v.LargeurAppliquee = v.LargeurLissee;
+                            v.Periode = 1.0f / v.Frequence;
+                            CalculParametres(v);
+                        }
+                        if (v.FrequenceChangee) {
+                            v.FrequenceChangee = 0;
+                            v.Periode = 1.0f / v.Frequence;
+                            CalculParametres(v);
+                        }
+                        e.Charge(v);
                     }
                 }
 
-                scie[courant] += static_cast<float>(v.Phase);
-                carre[courant] += v.Niveau;
-                synchro[courant] = v.Position;
+                scie[courant] += static_cast<float>(e.Phase);
+                carre[courant] += e.Niveau;
+                if (synchroLu)
+                    synchro[courant] = e.Position;
             }
 
             if (lfoTri) {
-                v.ValeurTriLfo = v.Haut ? v.ValeurTriLfo + v.IncTriLfo : static_cast<float>(v.Phase);
-                tri[courant] = v.ValeurTriLfo;
+                e.ValeurTriLfo = e.Haut ? e.ValeurTriLfo + e.IncTriLfo : static_cast<float>(e.Phase);
+                tri[courant] = e.ValeurTriLfo;
             }
 
-            if (v.SlotFront < 0 || v.SlotFront == courant) {
+            if (e.SlotFront < 0 || e.SlotFront == courant) {
                 if (sinusLu) {
-                    v.PhaseSinus += v.IncSinus;
-                    while (v.PhaseSinus > dernierIndexSinus)
-                        v.PhaseSinus -= tailleSinus;
-                    const auto i = static_cast<int64_t>(v.PhaseSinus);
-                    const float f = v.PhaseSinus - static_cast<float>(i);
-                    sinus[courant] = (1.0f - f) * TableSinus[i] + f * TableSinus[i + 1];
+                    e.PhaseSinus += e.IncSinus;
+                    while (e.PhaseSinus > dernierIndexSinus)
+                        e.PhaseSinus -= tailleSinus;
+                    const auto i = static_cast<int64_t>(e.PhaseSinus);
+                    const float f = e.PhaseSinus - static_cast<float>(i);
+                    sinus[courant] = (1.0f - f) * tableSinus[i] + f * tableSinus[i + 1];
                 }
-                if (v.SlotFront == courant)
-                    v.SlotFront = -1;
+                if (e.SlotFront == courant)
+                    e.SlotFront = -1;
             }
 
             precedent = courant;
             courant = (courant + 1) & masque;
             ++indexPasse;
         }
+        e.Range(v);
         v.PositionEcriture = courant;
     }
 }
