@@ -136,7 +136,6 @@ public:
 
     // Read-only views for tests and the engine's assembly.
     int64_t GetSurechantillonnage() const { return Surech; } // ticks per sample: 512, 1024 or 2048
-    int64_t GetNbrVoix() const { return NbrVoix; }
     int64_t GetIndexLecture() const { return IndexLecture; }
 
 private:
