@@ -29,6 +29,7 @@ Spectrum spectrum(const float* x, std::size_t n, double sampleRate, std::size_t 
     s.sampleRate = sampleRate;
     s.fftSize = fftSize;
     const std::size_t len = std::min(n, fftSize);
+    s.windowLength = len;
     double* in = fftw_alloc_real(fftSize);
     fftw_complex* out = fftw_alloc_complex(fftSize / 2 + 1);
     fftw_plan plan;
@@ -86,11 +87,14 @@ double Spectrum::amplitudeNear(double f, double halfWidthHz) const {
     for (std::ptrdiff_t k = best; k <= std::min(hi, last); ++k)
         if (magnitude[static_cast<std::size_t>(k)] > magnitude[static_cast<std::size_t>(best)])
             best = k;
+    // Zero padding spreads the window's lobe over fftSize/windowLength bins per window bin.
+    const double padding = static_cast<double>(fftSize) / static_cast<double>(std::max<std::size_t>(windowLength, 1));
+    const auto reach = static_cast<std::ptrdiff_t>(std::ceil(4.0 * padding));
     double power = 0.0;
-    for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(best - 4, 0); k <= std::min(best + 4, last); ++k)
+    for (std::ptrdiff_t k = std::max<std::ptrdiff_t>(best - reach, 0); k <= std::min(best + reach, last); ++k)
         power += magnitude[static_cast<std::size_t>(k)] * magnitude[static_cast<std::size_t>(k)];
     constexpr double kEquivalentNoiseBandwidthBins = 2.0044; // of the 4-term Blackman-Harris window
-    return std::sqrt(power / kEquivalentNoiseBandwidthBins);
+    return std::sqrt(power / (kEquivalentNoiseBandwidthBins * padding));
 }
 
 double Spectrum::peakFrequency(double loHz, double hiHz) const {

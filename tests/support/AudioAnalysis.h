@@ -13,13 +13,15 @@ struct Spectrum {
     std::vector<double> magnitude; // fftSize/2 + 1 bins, linear amplitude
     double sampleRate = 0.0;
     std::size_t fftSize = 0;
+    std::size_t windowLength = 0; // samples analysed; the rest of fftSize is zero padding
 
     double binHz() const { return sampleRate / static_cast<double>(fftSize); }
     // Largest magnitude within +-halfWidthHz of f (searches the nearest bins). Reads up to about
     // 0.8 dB low between bins (window scalloping); use amplitudeNear for levels.
     double peakNear(double f, double halfWidthHz) const;
-    // Amplitude of a sinusoid near f from the power of the window's main lobe (+-4 bins around the
-    // strongest bin within +-halfWidthHz): exact to about 0.05 dB wherever f falls between bins.
+    // Amplitude of a sinusoid near f from the power of the window's main lobe (4 window bins either
+    // side of the strongest bin within +-halfWidthHz, widened by the zero padding): exact to about
+    // 0.05 dB wherever f falls between bins.
     double amplitudeNear(double f, double halfWidthHz) const;
     // Frequency of the strongest bin in [loHz, hiHz], refined by parabolic interpolation.
     double peakFrequency(double loHz, double hiHz) const;
