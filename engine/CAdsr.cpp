@@ -66,6 +66,7 @@ int64_t CAdsr::Init(const ParamAdsr& param, int64_t code, int64_t freqEch) {
     NiveauSlop = 1.0f;
     NiveauSustain = 1.0f;
     CoefAttaque = CoefSlop = CoefDecay = CoefRelease = 1.0f;
+    ReglagesRecus = 0;
     CoefChute = CoefficientDouble(EchParMs, kTempsChute);
     CoefSustain = CoefficientDouble(EchParMs, kTempsSustain);
     MaintienRelease = 0;
@@ -104,6 +105,19 @@ void CAdsr::Fin() {
 
 void CAdsr::ChgtFreq(float freqEch) {
     EchParMs = freqEch / 1000.0f;
+    // Every time constant stays in ms: the coefficients follow the rate, as if the envelope had
+    // been set up at it (before any settings the four segments stay instantaneous).
+    CoefChute = CoefficientDouble(EchParMs, kTempsChute);
+    CoefSustain = CoefficientDouble(EchParMs, kTempsSustain);
+    if (ReglagesRecus != 0)
+        CoefficientsSegments();
+}
+
+void CAdsr::CoefficientsSegments() {
+    CoefAttaque = Coefficient(EchParMs, TempsAttaque);
+    CoefSlop = Coefficient(EchParMs, TempsSlop);
+    CoefDecay = Coefficient(EchParMs, TempsDecay);
+    CoefRelease = Coefficient(EchParMs, TempsRelease);
 }
 
 int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
@@ -122,10 +136,12 @@ int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
     case kCodeReglages:
         NiveauSlop = param.NiveauSlop;
         NiveauSustain = param.NiveauSustain;
-        CoefAttaque = Coefficient(EchParMs, std::max(param.TempsAttaque, kTempsAttaqueMin));
-        CoefSlop = Coefficient(EchParMs, std::max(param.TempsSlop, kTempsSlopMin));
-        CoefDecay = Coefficient(EchParMs, std::max(param.TempsDecay, kTempsDecayMin));
-        CoefRelease = Coefficient(EchParMs, std::max(param.TempsRelease, kTempsReleaseMin));
+        TempsAttaque = std::max(param.TempsAttaque, kTempsAttaqueMin);
+        TempsSlop = std::max(param.TempsSlop, kTempsSlopMin);
+        TempsDecay = std::max(param.TempsDecay, kTempsDecayMin);
+        TempsRelease = std::max(param.TempsRelease, kTempsReleaseMin);
+        ReglagesRecus = 1;
+        CoefficientsSegments();
         Bouclage = param.Bouclage;
         Retrigg = param.RetriggEnveloppe;
         break;

@@ -82,8 +82,8 @@ public:
     // Frees the 32 output buffers; safe to call twice.
     void Fin();
 
-    // New sample rate in Hz. Only the next settings (sub-command 54) use it; running coefficients
-    // keep their values.
+    // New sample rate in Hz: every coefficient follows (times stay in ms), so the envelope sounds
+    // as if its settings had been sent at the new rate.
     void ChgtFreq(float freqEch);
 
     // Applies sub-command 52, 53, 54 or 55 (see the constants); other codes do nothing. Answers 0.
@@ -134,6 +134,8 @@ private:
     void SegmentDecay(int64_t v);
     void SegmentSustain(int64_t v);
     void SegmentRelease(int64_t v);
+    // Attack, slope, decay and release coefficients from their times and the rate.
+    void CoefficientsSegments();
 
     // Rate and sizes.
     float EchParMs = 0.0f; // samples per millisecond
@@ -151,6 +153,12 @@ private:
     float CoefDecay = 0.0f;
     float CoefSlop = 0.0f;
     float CoefRelease = 0.0f;
+    // Time constants of the last settings, ms (held at their minimums), and whether any came.
+    float TempsAttaque = 0.0f;
+    float TempsSlop = 0.0f;
+    float TempsDecay = 0.0f;
+    float TempsRelease = 0.0f;
+    int64_t ReglagesRecus = 0;
     float NiveauSlop = 0.0f;
     float NiveauSustain = 0.0f;
     float MargePic = 0.0f;      // 0.001: hand-over distance to a segment's target

@@ -111,6 +111,7 @@ int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
     SeuilSh = kFrequenceInitiale;
     Delai = 0;
     CoefFade = 1.0f;
+    ReglagesRecus = 0;
     AmountFm = AmountPwm = 0.0f;
     Actif = 0;
     EffacementEnAttente = 0;
@@ -155,6 +156,19 @@ void CLfo::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     InvFreqEch = 1.0f / freqEch;
     BlocsParMs = freqEch / (static_cast<float>(TailleBloc) * 1000.0f);
+    // The delay and the fade keep their times: they follow the rate, as if set up at it.
+    if (ReglagesRecus != 0)
+        DelaiEtFade();
+}
+
+void CLfo::DelaiEtFade() {
+    Delai = static_cast<int64_t>(DelaiMs * BlocsParMs);
+    if (Fade != 0.0f) {
+        const double echantillons = static_cast<double>(Fade * FreqEch * 0.001f);
+        CoefFade = static_cast<float>(1.0 - std::pow(kE, -1.0 / echantillons));
+    } else {
+        CoefFade = 1.0f;
+    }
 }
 
 float CLfo::LargeurBornee(float w) const {
@@ -192,13 +206,10 @@ int64_t CLfo::Parametrage(const ParamLfo& param, int64_t sousCommande) {
         CoefSh = FacteurSh();
         SeuilSh = Periode;
         Pentes();
-        Delai = static_cast<int64_t>(param.DelaiLfo * BlocsParMs);
-        if (param.FadeLfo != 0.0f) {
-            const double echantillons = static_cast<double>(param.FadeLfo * FreqEch * 0.001f);
-            CoefFade = static_cast<float>(1.0 - std::pow(kE, -1.0 / echantillons));
-        } else {
-            CoefFade = 1.0f;
-        }
+        DelaiMs = param.DelaiLfo;
+        Fade = param.FadeLfo;
+        ReglagesRecus = 1;
+        DelaiEtFade();
         AmountFm = param.Amount[0];
         AmountPwm = param.Amount[1];
         break;

@@ -97,8 +97,8 @@ public:
     // Frees the outputs and the LFO's own sine table; safe to call twice.
     void Fin();
 
-    // New sample rate in Hz. The delay and fade coefficient keep the values of the last
-    // sub-command kCodeReglages.
+    // New sample rate in Hz. The delay (in blocks) and the fade coefficient follow it from the
+    // times of the last sub-command kCodeReglages, as if those settings had come at the new rate.
     void ChgtFreq(float freqEch);
 
     // Applies sub-command 1, 3, 5 or 6 (see the constants); other codes do nothing. Answers 0.
@@ -147,6 +147,7 @@ private:
     float Modulation(const EntreeModule& entree, float amount) const;
     void Remplit(int slot, float valeur);
     void Efface();
+    void DelaiEtFade();
 
     // Rate and sizes.
     float FreqEch = 0.0f;
@@ -184,6 +185,9 @@ private:
     float SeuilSh = 0.0f;
     int64_t Delai = 0;     // blocks
     float CoefFade = 0.0f; // per block
+    float DelaiMs = 0.0f;  // start delay and fade of the last settings
+    float Fade = 0.0f;
+    int64_t ReglagesRecus = 0;
     float AmountFm = 0.0f;
     float AmountPwm = 0.0f;
 

@@ -39,6 +39,26 @@ float* AlloueFloats(int64_t n) {
     return new (std::nothrow) float[static_cast<size_t>(n)]();
 }
 
+// The shaping table, built once per process on first use (the initialisation of a function-local
+// static is thread-safe) and only read afterwards, so instances on different threads share it
+// without a race. Entry i = atan((i - 8192) x 20 / 16384): -10 .. +10 in steps of 1/819.2.
+struct TableForme {
+    float Valeurs[CWaveShape::kTailleTable];
+};
+
+TableForme ConstruitTable() {
+    TableForme t{};
+    for (int64_t i = 0; i < CWaveShape::kTailleTable; ++i)
+        t.Valeurs[i] = static_cast<float>(std::atan(static_cast<double>(i - CWaveShape::kCentreTable) * 20.0 /
+                                                    static_cast<double>(CWaveShape::kTailleTable)));
+    return t;
+}
+
+const float* TableAtan() {
+    static const TableForme table = ConstruitTable();
+    return table.Valeurs;
+}
+
 // Writes v at both positions of a mirrored ring and advances them.
 inline void Ecrit(float* anneau, int64_t& p1, int64_t& p2, float v) {
     anneau[p1++] = v;
@@ -47,17 +67,10 @@ inline void Ecrit(float* anneau, int64_t& p1, int64_t& p2, float v) {
 
 } // namespace
 
-CWaveShape::CWaveShape() {
-    ++sNbrInstances;
-}
+CWaveShape::CWaveShape() = default;
 
 CWaveShape::~CWaveShape() {
     Fin();
-    if (--sNbrInstances <= 0) {
-        delete[] sTable;
-        sTable = nullptr;
-        sNbrInstances = 0;
-    }
 }
 
 int64_t CWaveShape::Init(int64_t freqEch) {
@@ -77,19 +90,9 @@ int64_t CWaveShape::Init(int64_t freqEch) {
         canal.P2Decimation = 0;
     }
 
-    if (sTable == nullptr) {
-        sTable = AlloueFloats(kTailleTable);
-        if (sTable == nullptr) {
-            Fin();
-            return 1;
-        }
-    }
-    // Entry i = atan((i - 8192) x 20 / 16384): -10 .. +10 in steps of 1/819.2.
-    for (int64_t i = 0; i < kTailleTable; ++i)
-        sTable[i] = static_cast<float>(
-            std::atan(static_cast<double>(i - kCentreTable) * 20.0 / static_cast<double>(kTailleTable)));
-    ValeurHaut = sTable[kTailleTable - 1];
-    ValeurBas = sTable[0];
+    Table = TableAtan();
+    ValeurHaut = Table[kTailleTable - 1];
+    ValeurBas = Table[0];
     return 0;
 }
 
@@ -130,11 +133,11 @@ float CWaveShape::Forme(float x) const {
         return ValeurBas;
     const auto i = static_cast<int64_t>(p);
     const float f = p - static_cast<float>(i);
-    return (1.0f - f) * sTable[i] + f * sTable[i + 1];
+    return (1.0f - f) * Table[i] + f * Table[i + 1];
 }
 
 void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
-    if (canal < 0 || canal >= kNbrCanaux || Anneaux == nullptr || sTable == nullptr)
+    if (canal < 0 || canal >= kNbrCanaux || Anneaux == nullptr || Table == nullptr)
         return;
     Canal& c = Canaux[canal];
     const double* h = Noyau();

@@ -16,8 +16,8 @@
 //
 // State: every channel (the owner passes its voice index, 0..31) has its own pair of filter
 // histories, so the shaper serves all voices of its owner. The shaping table is shared by every
-// instance in the process: the first Init allocates it, every Init refills it, and the last
-// instance to be destroyed frees it.
+// instance in the process: it is built once, on the first Init, and only read afterwards (so
+// instances initialised and running on different threads do not race on it).
 //
 // Threads: Init, Fin and destruction on the engine's thread before and after rendering;
 // Traitement and ReInit on the engine's thread while rendering, without allocating.
@@ -39,18 +39,17 @@ public:
     static constexpr int64_t kRetourAnneau = 256;  // where the write position returns
     static constexpr int64_t kNbrCanaux = 32;      // channels (one per voice)
 
-    // Counts the instance (the shared table lives while instances exist).
     CWaveShape();
-    // Frees the rings; the last instance also frees the shared table.
+    // Frees the rings.
     ~CWaveShape();
-    // Held by value in its owner, never copied (the instance count must stay exact).
+    // Held by value in its owner, never copied.
     CWaveShape(const CWaveShape&) = delete;
     CWaveShape& operator=(const CWaveShape&) = delete;
 
-    // Allocates and zeroes the rings of the 32 channels, allocates the shared table when it does
-    // not exist yet and (re)fills it; freqEch is the sample rate in Hz (stored only). Answers 0,
-    // or 1 when an allocation failed, after freeing the rings: the shaper then leaves every block
-    // it is given unchanged. The owner must pass a 1 on as its own Init's answer.
+    // Allocates and zeroes the rings of the 32 channels and takes the shared table (built on the
+    // first call in the process); freqEch is the sample rate in Hz (stored only). Answers 0, or 1
+    // when the allocation failed: the shaper then leaves every block it is given unchanged. The
+    // owner must pass a 1 on as its own Init's answer.
     int64_t Init(int64_t freqEch);
 
     // Frees the rings and clears their pointers (the shared table stays); safe to call twice.
@@ -72,15 +71,12 @@ public:
     // (atan(-10) = -1.4711276), and a NaN gives 0. Needs a filled table (after a successful Init).
     float Forme(float x) const;
 
-    // Test seam for allocation failures: when set, Init calls it before each of its allocations
-    // (the rings, then the shared table when it must be allocated); answering true makes that
-    // allocation fail as if memory had run out. Null in the product.
+    // Test seam for allocation failures: when set, Init calls it before allocating the rings;
+    // answering true makes that allocation fail as if memory had run out. Null in the product.
     static inline bool (*sRefuseAllocation)() = nullptr;
 
 private:
-    // The shared table and the number of instances alive.
-    static inline float* sTable = nullptr;
-    static inline int64_t sNbrInstances = 0;
+    const float* Table = nullptr; // the shared shaping table (after a successful Init)
 
     // One channel's filter state: two mirrored rings. A value is written at P1 and at
     // P2 = P1 - 256 and both advance; when P1 reaches 512 it returns to 256 and P2 to 0, so the

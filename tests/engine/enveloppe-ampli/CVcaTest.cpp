@@ -299,16 +299,14 @@ TEST(CVca, InitAnswersOneWhenAnyAllocationFailsTheWaveshapersIncluded) {
     p.NbrPolyphonie = 4;
     p.TailleBloc = N;
     p.TailleHistorique = kNbrEchGarde;
-    // Output buffers 0..31, then the modulation buffer (32); then the waveshaper's rings (0) and
-    // its table (1: no other shaper is alive, so the table is allocated here).
+    // Output buffers 0..31, then the modulation buffer (32); then the waveshaper's rings (0).
     const struct {
         bool (**Seam)();
         int64_t Rang;
     } cas[] = {{&CVca::sRefuseAllocation, 0},
                {&CVca::sRefuseAllocation, 20},
                {&CVca::sRefuseAllocation, 32},
-               {&CWaveShape::sRefuseAllocation, 0},
-               {&CWaveShape::sRefuseAllocation, 1}};
+               {&CWaveShape::sRefuseAllocation, 0}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Rang);
         CVca v;

@@ -129,10 +129,9 @@ TEST(CWaveShape, ChannelsKeepTheirOwnStateAndReInitClearsIt) {
 }
 
 TEST(CWaveShape, FailedInitAnswersOneAndLeavesBlocksUnchanged) {
-    // No other shaper is alive here, so the shared table must be allocated: refuse the rings
-    // (first allocation) or the table (second).
+    // The rings are the shaper's only allocation (the shared table is static).
     CWaveShape::sRefuseAllocation = banc::Refuse;
-    for (int64_t n : {0, 1}) {
+    for (int64_t n : {0}) {
         CWaveShape w;
         banc::Refus = n;
         EXPECT_EQ(w.Init(44100), 1) << n;
