@@ -6,6 +6,8 @@ namespace {
 std::atomic<PresetDialogs*> installedDialogs{nullptr};
 } // namespace
 
+void PresetDialogs::showMessageBox(const juce::String&, const juce::String&) {}
+
 PresetDialogs* PresetDialogs::current() {
     return installedDialogs.load(std::memory_order_acquire);
 }

@@ -22,6 +22,9 @@ public:
     // or when the box is closed.
     virtual bool showOkCancelBox(const juce::String& title, const juce::String& message,
                                  const juce::String& okText, const juce::String& cancelText) = 0;
+    // A modal notice with a warning icon and an OK button; returns when it is dismissed. The default
+    // shows nothing.
+    virtual void showMessageBox(const juce::String& title, const juce::String& message);
 
     // The installed dialogs, or null.
     static PresetDialogs* current();
