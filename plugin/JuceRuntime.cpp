@@ -1,0 +1,70 @@
+#include "plugin/JuceRuntime.h"
+
+#include "platform/vstgui/GuiRuntime.h"
+#include "plugin/CMapLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kTooltipDelayMs = 300;
+constexpr int kPeerHandlingRuns = 3;
+constexpr int kPeerHandlingMs = 2;
+
+std::recursive_mutex runtimeMutex;
+int runtimeUsers = 0;
+// Plain pointers, deleted by the last juceTerminate: nothing of JUCE may be destroyed when the
+// library unloads, after JUCE itself is gone.
+juce::TooltipWindow* tooltipWindow = nullptr;
+CMapLookAndFeel* dialogLook = nullptr;
+
+} // namespace
+
+void juceInit() {
+    std::lock_guard lock(runtimeMutex);
+    kit::GuiRuntime::start();
+    if (runtimeUsers++ > 0)
+        return;
+    if (kit::GuiRuntime::isDisplayAvailable()) {
+        kit::GuiRuntime::prepareDisplay();
+        tooltipWindow = new juce::TooltipWindow(nullptr, kTooltipDelayMs);
+    }
+    juce::Font::setFallbackFontName("Verdana");
+    dialogLook = new CMapLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel(dialogLook);
+}
+
+void juceTerminate() {
+    std::lock_guard lock(runtimeMutex);
+    if (runtimeUsers == 0)
+        return;
+    if (--runtimeUsers == 0) {
+        if (tooltipWindow) {
+            tooltipWindow->removeFromDesktop();
+            delete tooltipWindow;
+            tooltipWindow = nullptr;
+        }
+        const int windows = juce::TopLevelWindow::getNumTopLevelWindows();
+        for (int i = 0; i < windows; ++i) {
+            if (juce::TopLevelWindow* window = juce::TopLevelWindow::getTopLevelWindow(0)) {
+                window->removeFromDesktop();
+                delete window;
+                jucePostDeletePeerHandling();
+            }
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        delete dialogLook;
+        dialogLook = nullptr;
+    }
+    kit::GuiRuntime::stop();
+}
+
+void jucePostDeletePeerHandling() {
+    juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (!messages)
+        return;
+    for (int i = 0; i < kPeerHandlingRuns; ++i)
+        messages->runDispatchLoopUntil(kPeerHandlingMs);
+}
