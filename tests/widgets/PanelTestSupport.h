@@ -13,6 +13,16 @@ namespace paneltest {
 
 using Log = std::vector<std::string>;
 
+/// "event x,y", as the fakes log a point.
+inline std::string at(const char* event, int px, int py) {
+    std::string text = event;
+    text += ' ';
+    text += std::to_string(px);
+    text += ',';
+    text += std::to_string(py);
+    return text;
+}
+
 /// A child that fills its box with one colour, counts its paints and logs its events as
 /// "name:event x,y" into a shared log.
 struct FakeChild : AComponent {
@@ -34,7 +44,6 @@ struct FakeChild : AComponent {
         if (log)
             log->push_back(name + ":" + event);
     }
-    static std::string at(int px, int py) { return " " + std::to_string(px) + "," + std::to_string(py); }
 
     void paint(CDrawContext* context, int px, int py) override {
         ++paints;
@@ -42,19 +51,19 @@ struct FakeChild : AComponent {
         context->drawRect(CRect(px, py, px + width, py + height), kDrawFilled);
     }
     bool mousePressed(int px, int py, long) override {
-        note("press" + at(px, py));
+        note(at("press", px, py));
         return takePress;
     }
     bool mouseDragged(int px, int py) override {
-        note("drag" + at(px, py));
+        note(at("drag", px, py));
         return takeDrag;
     }
     bool mouseReleased(int px, int py) override {
-        note("release" + at(px, py));
+        note(at("release", px, py));
         return true;
     }
     bool mouseMoved(int px, int py) override {
-        note("move" + at(px, py));
+        note(at("move", px, py));
         return takeMove;
     }
     bool mouseExited() override {

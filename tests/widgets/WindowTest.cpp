@@ -104,11 +104,11 @@ struct StubbornWindow : AWindow {
     Log* log;
     explicit StubbornWindow(Log* log) : log(log) { setBounds(0, 0, 40, 20); }
     bool mousePressed(int px, int py, long) override {
-        log->push_back("w:press " + std::to_string(px) + "," + std::to_string(py));
+        log->push_back(paneltest::at("w:press", px, py));
         return false;
     }
     bool mouseDragged(int px, int py) override {
-        log->push_back("w:drag " + std::to_string(px) + "," + std::to_string(py));
+        log->push_back(paneltest::at("w:drag", px, py));
         return false;
     }
     bool mouseMoved(int, int) override {
