@@ -150,6 +150,14 @@ void CSuperMixe::SetAdrBufferInput(int64_t canal, BufferAudio* b, int64_t voix) 
         EntreeAudio[CanalBorne(canal)][voix] = b;
 }
 
+const BufferAudio* CSuperMixe::GetAdrInput(int64_t canal, int64_t voix) const {
+    return VoieValide(voix) ? EntreeAudio[CanalBorne(canal)][voix] : nullptr;
+}
+
+int64_t CSuperMixe::GetNbrReferences(int64_t canal) const {
+    return NbrReferences[CanalBorne(canal)];
+}
+
 void CSuperMixe::LibereAdrInput(int64_t canal, int64_t voix) {
     SetAdrBufferInput(canal, nullptr, voix);
 }

@@ -97,6 +97,12 @@ public:
     // Drops one reference of the channel; the count stops at 0.
     void LibereAdrOutput(int64_t canal, int64_t voix);
 
+    // Read-only views (the engine's routing tests): the record bound to the audio input of
+    // channel `canal`, voice `voix` (null when unbound or outside the ranges), and the channel's
+    // reference count.
+    const BufferAudio* GetAdrInput(int64_t canal, int64_t voix) const;
+    int64_t GetNbrReferences(int64_t canal) const;
+
     // Renders one block of every channel that is referenced or feeds a referenced chain
     // (per-block entry, called every block).
     void GestionSuperMixe();
