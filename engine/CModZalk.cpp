@@ -180,6 +180,9 @@ int64_t CModZalk::InitModules() {
     for (Bus& b : Buses)
         if ((b.Buffer = AlloueFloats(NbrEchSynthese)) == nullptr)
             return 1;
+    for (float*& t : Temporaire)
+        if ((t = AlloueFloats(NbrEchSynthese)) == nullptr)
+            return 1;
 
     Tete(ParamAmpli, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     for (int64_t k = 0; k < kNbrVca; ++k) {
@@ -437,6 +440,8 @@ void CModZalk::Fin() {
         LibereFloats(f);
     for (Bus& b : Buses)
         LibereFloats(b.Buffer);
+    for (float*& t : Temporaire)
+        LibereFloats(t);
     for (float*& f : FileEntree)
         LibereFloats(f);
     for (int slot = 0; slot < kNbrSortiesMoteur; ++slot)
@@ -463,7 +468,7 @@ void CModZalk::ChgtFreqEch(float freqEch) {
         for (CAdsr& a : Adsr)
             a.Parametrage(ParamEnv, CAdsr::kCodeRepos);
         EtatVoix[v] = kEtatVoixSilence;
-        EtatVoixModules(v, kEtatVoixSilence);
+        EtatVoixModules(v, kEtatVoixSilence, true);
         ParamFiltre.Voie = v;
         ParamFiltre.EtatVoie = kEtatVoixSilence;
         for (CFiltrage& f : Filtres)
@@ -488,38 +493,33 @@ void CModZalk::ChgtFreqEch(float freqEch) {
     CoefNiveau = CoefLissage(FreqEchKhz, kTempsNiveau);
 }
 
-void CModZalk::EtatVoixModules(int64_t voix, int64_t etat) {
-    ParamAmpli.Voie = voix;
-    ParamAmpli.EtatVoie = etat;
-    for (CVca& v : Vca)
-        v.Parametrage(ParamAmpli, CVca::kCodeEtatVoie);
-    ParamMixe.Voie = voix;
-    ParamMixe.EtatVoie = etat;
-    SuperMixe.Parametrage(ParamMixe, CSuperMixe::kCodeEtatVoie);
-    ParamBruit.Voie = voix;
-    ParamBruit.EtatVoie = etat;
-    Noise.Parametrage(ParamBruit, CNoise::kCodeEtatVoie);
-    ParamRing.Voie = voix;
-    ParamRing.Etat = etat;
-    RingMod.Parametrage(ParamRing, CRingMod::kCodeEtatVoie);
-    ParamBod.Voie = voix;
-    ParamBod.Etat = etat;
-    Bodshift.Parametrage(ParamBod, CBodshift::kCodeEtatVoie);
-    ParamForm.Index = voix;
-    ParamForm.EtatVoie = etat;
-    Formant.Parametrage(ParamForm, CFormant::kCodeEtatVoie);
-    ParamSampleHold.Voie = voix;
-    ParamSampleHold.EtatVoie = etat;
-    for (CSample& s : Samples)
-        s.Parametrage(ParamSampleHold, CSample::kCodeEtatVoie);
-    ParamSuivi.Voie = voix;
-    ParamSuivi.EtatVoie = etat;
-    for (CSuiveur& s : Suiveurs)
-        s.Parametrage(ParamSuivi, CSuiveur::kCodeEtatVoie);
-    ParamLfos.Voie = voix;
-    ParamLfos.Etat = etat;
-    for (CLfo& l : Lfo)
-        l.Parametrage(ParamLfos, CLfo::kCodeEtatVoie);
+void CModZalk::EtatVoixModules(int64_t voix, int64_t etat, bool tous) {
+    // The record's voice and state fields, then the sub-command to each module that is on.
+    const auto envoie = [&](auto& param, auto voie, auto etatVoie, int64_t code, auto& module,
+                            int64_t actif) {
+        param.*voie = voix;
+        param.*etatVoie = etat;
+        if (tous || actif != 0)
+            module.Parametrage(param, code);
+    };
+    for (int64_t k = 0; k < kNbrVca; ++k)
+        envoie(ParamAmpli, &ParamVca::Voie, &ParamVca::EtatVoie, CVca::kCodeEtatVoie, Vca[k], On.Vca[k]);
+    envoie(ParamMixe, &ParamSuperMixe::Voie, &ParamSuperMixe::EtatVoie, CSuperMixe::kCodeEtatVoie, SuperMixe,
+           1);
+    envoie(ParamBruit, &ParamNoise::Voie, &ParamNoise::EtatVoie, CNoise::kCodeEtatVoie, Noise, On.Noise);
+    envoie(ParamForm, &ParamFormant::Index, &ParamFormant::EtatVoie, CFormant::kCodeEtatVoie, Formant,
+           On.Formant);
+    envoie(ParamRing, &ParamRingMod::Voie, &ParamRingMod::Etat, CRingMod::kCodeEtatVoie, RingMod, On.RingMod);
+    envoie(ParamBod, &ParamBodshift::Voie, &ParamBodshift::Etat, CBodshift::kCodeEtatVoie, Bodshift,
+           On.Bodshift);
+    for (int64_t k = 0; k < kNbrSample; ++k)
+        envoie(ParamSampleHold, &ParamSample::Voie, &ParamSample::EtatVoie, CSample::kCodeEtatVoie,
+               Samples[k], On.Sample[k]);
+    for (int64_t k = 0; k < kNbrSuiveurs; ++k)
+        envoie(ParamSuivi, &ParamSuiveur::Voie, &ParamSuiveur::EtatVoie, CSuiveur::kCodeEtatVoie, Suiveurs[k],
+               On.Suiveur[k]);
+    for (int64_t k = 0; k < kNbrLfo; ++k)
+        envoie(ParamLfos, &ParamLfo::Voie, &ParamLfo::Etat, CLfo::kCodeEtatVoie, Lfo[k], On.Lfo[k]);
 }
 
 void CModZalk::ChgtFreqBloc() {

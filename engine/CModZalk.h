@@ -46,6 +46,7 @@
 #include "engine/ParamModZalk.h"
 #include "engine/TablesFonctions.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CModZalk {
@@ -133,6 +134,63 @@ public:
     // Applies command `code` with the fields of `p` it reads; other codes do nothing. Command 16
     // writes the clamped pulse width back into p.Width. Answers 0.
     int64_t Parametrage(ParamModZalk& p, int64_t code);
+
+    // ---- Block rendering (CModZalkSynthese.cpp) ----
+
+    // Renders one block of 44 samples of the stereo output into `gauche` and `droite` (the
+    // output queue calls it). Nothing while the engine is not initialised.
+    void Synthese(float* gauche, float* droite);
+
+    // ---- Audio queues and editor queries (CModZalkFiles.cpp) ----
+
+    // Delivers *nbr samples (of the waiting ones plus at most one block rendered now) into the
+    // arrays, replacing their contents; stores the count delivered in *nbr and 1 in *encore when
+    // samples still wait. The right array is written only for two channels. A caller that needs
+    // more calls again with its arrays advanced. An engine that is not initialised delivers
+    // silence. Answers 0.
+    int64_t SortieEchantillons(float* gauche, float* droite, int64_t* nbr, int64_t* encore);
+    // The same, adding to the arrays' contents.
+    int64_t SortieEchantillonsAdd(float* gauche, float* droite, int64_t* nbr, int64_t* encore);
+    // Appends `nbr` samples of the host's input (a null array gives zeros) to the external-input
+    // queue of 8192 samples per channel; what does not fit is dropped. Answers 0.
+    int64_t EntreeEchantillons(const float* gauche, const float* droite, int64_t nbr);
+    // Samples waiting in the output queue (below one block between calls).
+    int64_t TestFifoSortie() const { return RemplissageSortie; }
+    // Whether a block with a non-zero first input sample was read since the last call (read and
+    // cleared).
+    int64_t GetEtatExterneLeft();
+    int64_t GetEtatExterneRight();
+    // Gate state of envelope follower n (0..3), 0 for other numbers.
+    int64_t GetEtatSuiveur(int64_t n) const;
+    // Pulse flag of LFO 1 for 0, of LFO 2 for any other value (read and cleared).
+    int64_t GetEtatLfo(int64_t n);
+    // The sequencer's current step 0..7.
+    int64_t GetPasSequenceur() const;
+    // Formant band `bande` (held within 0..3): frequency in Hz, gain in dB, width.
+    void GetFormantFilter(int64_t bande, float* frequence, float* gain, float* largeur) const;
+    // The editor's idle hook: nothing to do.
+    void IdleFonction() {}
+
+    // ---- Patch routing (CModZalkRoutage.cpp) ----
+    // Output ids 0..158 and input ids 0..204. An id outside its range is no connection: it
+    // touches no table and calls no module.
+
+    // Connects output `sortie` to input `entree` for all 32 voices, unless the input is taken.
+    // Answers 0.
+    int64_t ValideConnection(int64_t sortie, int64_t entree);
+    // Disconnects the input for all voices and returns the references it held on its output.
+    void LibereConnectionEntree(int64_t entree);
+    // The output feeding the input, -1 when free.
+    int64_t RetourneConnectionEntree(int64_t entree) const;
+    // The input most recently connected to the output (reset by any disconnection of it), -1.
+    int64_t RetourneConnectionSortie(int64_t sortie) const;
+    // The output's record for the voice, with one reference taken; null for an unknown id.
+    BufferAudio* RechercheAdresseSortie(int64_t sortie, int64_t voix);
+    // Returns one reference on the output.
+    void LibereAdresseSortie(int64_t sortie, int64_t voix);
+    // Binds (unbinds) the input of the voice to the record; ids with no input do nothing.
+    void InitAdresseEntree(int64_t entree, BufferAudio* b, int64_t voix);
+    void LibereAdresseEntree(int64_t entree, int64_t voix);
 
     // ---- Voices and keyboard followers (CModZalkVoix.cpp) ----
 
@@ -271,6 +329,17 @@ private:
         int64_t EtatTrigg = 0;
     };
 
+    // On flags of the modules, read once at the start of every block.
+    struct Actifs {
+        int64_t Vca[kNbrVca] = {};
+        int64_t Noise = 0, Formant = 0, RingMod = 0, Bodshift = 0;
+        int64_t Sample[kNbrSample] = {};
+        int64_t Suiveur[kNbrSuiveurs] = {};
+        int64_t Lfo[kNbrLfo] = {};
+        int64_t Filtre[kNbrFiltres] = {};
+        int64_t Osc[kNbrOscillateurs] = {};
+    };
+
     // Life helpers (CModZalk.cpp).
     template <class F> void PourChaqueModule(F f);
     int64_t InitModules();
@@ -279,7 +348,34 @@ private:
     void EcartInit();
     void EcartVoix(float amplitude);
     void ChgtFreqBloc();
-    void EtatVoixModules(int64_t voix, int64_t etat);
+    // The voice state to the modules that follow it; with `tous`, whatever their on flags.
+    void EtatVoixModules(int64_t voix, int64_t etat, bool tous);
+
+    // Rendering helpers (CModZalkSynthese.cpp).
+    void LitActifs();
+    void SortiesControle();
+    void Voix(int64_t voix);
+    void Glisse(int64_t voix);
+    float Accord(int64_t rangee) const;
+    void SuiviSansClavier();
+    void BusSortie(int64_t b, float* gauche, float* droite);
+    void FinDeSon(int64_t b);
+    void Gains(Bus& bus, float facteur, float* gauche, float* droite, bool ajoute);
+    void EffetsBus(int64_t b, float* gauche, float* droite);
+    void VolumeGeneral(float* gauche, float* droite);
+    void EffaceImpulsions();
+
+    // Queue helpers (CModZalkFiles.cpp).
+    int64_t Livre(float* gauche, float* droite, int64_t* nbr, int64_t* encore, bool ajoute);
+    void LitEntreeExterne();
+    void AjouteEntree(const float* gauche, const float* droite, int64_t nbr);
+
+    // Routing helper (CModZalkRoutage.cpp): f applied to one module instance.
+    template <class F> decltype(auto) Visite(uint8_t module, int64_t instance, F f);
+
+    // Command helpers (CModZalkCommandes.cpp).
+    void ReglageOsc(ParamModZalk& p);
+    void ChoixSequence(int64_t& choix, int64_t nouveau);
 
     // Voice helpers (CModZalkVoix.cpp).
     int64_t Gate(int slot, int64_t voix) const;
@@ -405,6 +501,9 @@ private:
     float PadsCibles[4] = {}, PadsCourants[4] = {};
     BufferAudio* SortiesVca[kNbrVca][kNbrVoix] = {}; // the amplifiers' bus feeds
 
+    Actifs On;
+    float* Temporaire[2] = {}; // bus 2's chorus or phaser ahead of its delay, one block each
+
     // ---- Audio queues ----
     float* FileSortie[2] = {};
     int64_t RemplissageSortie = 0;
@@ -412,6 +511,8 @@ private:
     int64_t LectureEntree = 0;
     int64_t RemplissageEntree = 0;
     int64_t EntreeActive = 0;
+    // Activity of the external input, read and cleared by the editor's thread.
+    std::atomic<int64_t> ActiviteEntree[2] = {};
 
     // ---- Engine outputs ----
     SortieModule SortiesParVoix[kNbrSortiesParVoix];

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -284,6 +285,165 @@ TEST(ModZalkVoix, SpreadKeepsVoicesNearUnityAndCentredAndGrowsWithItsAmount) {
     EXPECT_NEAR(A::FacteurEcart(*m, 31), 1.0f + 31.0f / 32.0f * 0.22f, 2e-4f);
     for (int64_t v = 0; v < kNbrVoix; ++v)
         EXPECT_LE(std::fabs(A::PoidsBus1(*m, v) - 0.5f), 0.11f) << v;
+}
+
+} // namespace
+
+// ---- Voice stealing, with envelopes that run ----
+
+namespace {
+
+// One step of a scenario: a note on or off, or blocks rendered.
+struct Pas {
+    enum Type { On, Off, Blocs, LimiteRelease } Quoi;
+    int64_t Valeur;
+};
+
+TEST(ModZalkPoly, ANewNoteTakesAFreeVoiceThenTheSameNoteThenTheLongestReleaseThenTheOldest) {
+    const struct {
+        const char* Nom;
+        int64_t Voix; // voices in use
+        std::vector<Pas> Etapes;
+        int64_t Note;     // the new note
+        int64_t Attendue; // the voice it takes
+    } cas[] = {
+        {"free voice first, the lowest",
+         4,
+         {{Pas::On, 60}, {Pas::On, 62}, {Pas::On, 64}, {Pas::Blocs, 2}, {Pas::Off, 62}, {Pas::Blocs, 2}},
+         67,
+         3},
+        {"a released voice that finished is free again",
+         2,
+         {{Pas::On, 60}, {Pas::On, 62}, {Pas::Blocs, 2}, {Pas::Off, 60}, {Pas::Blocs, 1100}},
+         67,
+         0},
+        {"no free voice: the same note releasing, though not the longest",
+         4,
+         {{Pas::On, 60},
+          {Pas::On, 62},
+          {Pas::On, 64},
+          {Pas::On, 65},
+          {Pas::Blocs, 2},
+          {Pas::Off, 62},
+          {Pas::Blocs, 5},
+          {Pas::Off, 64},
+          {Pas::Blocs, 2}},
+         64,
+         2},
+        {"no free voice: the longest in release",
+         4,
+         {{Pas::On, 60},
+          {Pas::On, 62},
+          {Pas::On, 64},
+          {Pas::On, 65},
+          {Pas::Blocs, 2},
+          {Pas::Off, 64},
+          {Pas::Blocs, 5},
+          {Pas::Off, 62},
+          {Pas::Blocs, 2}},
+         67,
+         2},
+        {"every voice gated: the oldest",
+         3,
+         {{Pas::On, 60},
+          {Pas::Blocs, 2},
+          {Pas::On, 62},
+          {Pas::Blocs, 2},
+          {Pas::On, 64},
+          {Pas::Blocs, 2},
+          {Pas::Off, 60},
+          {Pas::Blocs, 1100},
+          {Pas::On, 65},
+          {Pas::Blocs, 2}},
+         67,
+         1},
+        {"every voice gated in the same block: the lowest",
+         3,
+         {{Pas::On, 60}, {Pas::On, 62}, {Pas::On, 64}, {Pas::Blocs, 3}},
+         67,
+         0},
+        {"two releasing with equal counters: the lowest",
+         3,
+         {{Pas::On, 60},
+          {Pas::On, 62},
+          {Pas::On, 64},
+          {Pas::Blocs, 2},
+          {Pas::Off, 62},
+          {Pas::Off, 64},
+          {Pas::Blocs, 2}},
+         67,
+         1},
+        {"more releasing than the limit: the longest in release, though a voice is free",
+         4,
+         {{Pas::On, 60},
+          {Pas::On, 62},
+          {Pas::On, 64},
+          {Pas::Blocs, 2},
+          {Pas::Off, 62},
+          {Pas::Blocs, 3},
+          {Pas::Off, 60},
+          {Pas::Blocs, 2},
+          {Pas::LimiteRelease, 1}},
+         67,
+         1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        auto m = Moteur();
+        Instrument(*m, 1, kSortieOsc1Sinus, 100.0f); // releases last about a second
+        NbrVoix(*m, c.Voix);
+        for (const Pas& p : c.Etapes) {
+            switch (p.Quoi) {
+            case Pas::On:
+                NoteOn(*m, p.Valeur);
+                break;
+            case Pas::Off:
+                NoteOff(*m, p.Valeur);
+                break;
+            case Pas::Blocs:
+                Rend(*m, p.Valeur);
+                break;
+            case Pas::LimiteRelease:
+                Commande(*m, 39, [&](ParamModZalk& r) { r.NbrNotesRelease = p.Valeur; });
+                break;
+            }
+        }
+        const auto avant = VoixTenues(*m);
+        NoteOn(*m, c.Note);
+        EXPECT_EQ(A::Note(*m, c.Attendue), c.Note);
+        EXPECT_EQ(m->GetToucheEnfoncee(c.Attendue), 1);
+        if (std::find(avant.begin(), avant.end(), c.Attendue) == avant.end()) {
+            EXPECT_EQ(VoixTenues(*m).size(), avant.size() + 1);
+        }
+    }
+}
+
+TEST(ModZalkPoly, PressureReachesTheSoundingVoicesOfItsNote) {
+    auto m = Moteur();
+    Instrument(*m);
+    NbrVoix(*m, 4);
+    std::vector<const BufferAudio*> pression;
+    for (int64_t v = 0; v < 4; ++v)
+        pression.push_back(m->RechercheAdresseSortie(85, v));
+    NoteOn(*m, 60);
+    NoteOn(*m, 64);
+    Rend(*m, 2);
+    Commande(*m, 41, [](ParamModZalk& p) {
+        p.Note = 64;
+        p.AfterTouch = 0.8f;
+    });
+    // One smoothing step per block with the 3 ms coefficient: a time constant of 132 blocks.
+    Rend(*m, 1200);
+    EXPECT_NEAR(pression[1]->Echantillons[43], 0.8f, 1e-3f);
+    EXPECT_EQ(pression[0]->Echantillons[43], 0.0f);
+    Commande(*m, 41, [](ParamModZalk& p) {
+        p.Note = -1;
+        p.AfterTouch = 0.5f;
+    });
+    Rend(*m, 1200);
+    EXPECT_NEAR(pression[0]->Echantillons[0], 0.5f, 1e-3f);
+    EXPECT_NEAR(pression[1]->Echantillons[0], 0.5f, 1e-3f);
+    EXPECT_EQ(pression[2]->Echantillons[0], 0.0f); // silent voice
 }
 
 } // namespace

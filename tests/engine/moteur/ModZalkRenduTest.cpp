@@ -1,0 +1,174 @@
+// Block rendering of CModZalk: small patches measured against what they must give.
+#include "BancModZalk.h"
+#include "support/AudioAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace moteur;
+using A = AccesTestModZalk;
+
+constexpr double kFe = 44100.0;
+
+std::vector<float> Fin(const std::vector<float>& x, size_t n) {
+    return std::vector<float>(x.end() - static_cast<std::ptrdiff_t>(n), x.end());
+}
+
+TEST(ModZalkRendu, AnOscillatorThroughAnAmplifierPlaysTheNoteAtItsLevel) {
+    const struct {
+        int64_t Note;
+        double Demitons; // from the keyboard base 261.62 Hz, follower 1 at a semitone per note from 60
+    } cas[] = {{69, 9.0}, {57, -3.0}, {81, 21.0}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Note);
+        auto m = Moteur();
+        Instrument(*m);
+        NoteOn(*m, c.Note, 127);
+        const Rendu r = Rend(*m, 1100);
+        const std::vector<float> regime = Fin(r.G, 44100);
+        const double attendue =
+            261.62 * std::pow(2.0, c.Demitons / 12.0) * static_cast<double>(A::FacteurEcart(*m, 0));
+        EXPECT_NEAR(fluxtest::zeroCrossingFrequency(regime, kFe), attendue, 0.01);
+        // Sine of amplitude 1, envelope at 1, amplifier at 0 dB, voice 0's pan weight into bus 1.
+        const double niveau = static_cast<double>(A::PoidsBus1(*m, 0)) / std::sqrt(2.0);
+        EXPECT_NEAR(fluxtest::rms(regime) / niveau, 1.0, 0.005);
+        EXPECT_EQ(Fin(r.D, 44100), regime); // pan 1, 1
+        // Released: the voice falls silent and the outputs return to exact zeros.
+        NoteOff(*m, c.Note);
+        const Rendu apres = Rend(*m, 1000); // the release (50 ms) ends below 1e-4 after 460 ms
+        EXPECT_EQ(A::EtatVoix(*m, 0), kEtatVoixSilence);
+        EXPECT_EQ(Fin(apres.G, 44), std::vector<float>(44, 0.0f));
+    }
+}
+
+TEST(ModZalkRendu, WithoutAPatchedAmplifierEveryBlockIsSilent) {
+    auto m = Moteur();
+    RegleOscillateur(*m, 0);
+    m->ValideConnection(kSortieTriggClavier, kEntreeTriggEnvVca1);
+    NoteOn(*m, 60);
+    NoteOn(*m, 64);
+    std::vector<float> g(44, 1.0f), d(44, 1.0f);
+    for (int b = 0; b < 20; ++b) {
+        m->Synthese(g.data(), d.data());
+        ASSERT_EQ(g, std::vector<float>(44, 0.0f));
+        ASSERT_EQ(d, std::vector<float>(44, 0.0f));
+    }
+    EXPECT_EQ(A::EtatVoix(*m, 0), kEtatVoixSilence);
+}
+
+TEST(ModZalkRendu, TheReferenceToneIsA440HzSineOfAQuarterOnEachRunningBus) {
+    auto m = Moteur();
+    RegleVca(*m, 1);
+    m->ValideConnection(kSortieOsc1Scie, kEntreeVca1); // runs bus 1, no voice sounds
+    Commande(*m, 105, [](ParamModZalk& p) { p.Etat = 1; });
+    const Rendu r = Rend(*m, 1100);
+    const std::vector<float> regime = Fin(r.G, 44100);
+    EXPECT_NEAR(fluxtest::zeroCrossingFrequency(regime, kFe), 440.0, 0.01);
+    EXPECT_NEAR(fluxtest::peak(regime), 0.25, 0.001);
+    EXPECT_NEAR(fluxtest::rms(regime), 0.25 / std::sqrt(2.0), 0.001);
+
+    // A master volume of -infinity dB glides to exact zeros.
+    Commande(*m, 136, [](ParamModZalk& p) {
+        p.Tune = 1.0f;
+        p.Niveau = -INFINITY;
+    });
+    const Rendu muet = Rend(*m, 200);
+    EXPECT_EQ(Fin(muet.G, 4400), std::vector<float>(4400, 0.0f));
+    EXPECT_EQ(Fin(muet.D, 4400), std::vector<float>(4400, 0.0f));
+}
+
+TEST(ModZalkRendu, Bus2AloneIsWrittenNotAddedAndPanGainsGlideOnlyWhenTheyMove) {
+    auto m = Moteur();
+    Instrument(*m, 2);
+    Pan(*m, 1.0f, 1.0f, 1.0f, 0.5f);
+    NoteOn(*m, 69);
+    Rend(*m, 150); // the gains glide from 0 (10 ms) until within 1e-4
+    // Bus 1 does not run: whatever the arrays held, they get bus 2 alone.
+    std::vector<float> g(44, 7.0f), d(44, 7.0f);
+    m->Synthese(g.data(), d.data());
+    for (int i = 0; i < 44; ++i) {
+        ASSERT_LT(std::fabs(g[static_cast<size_t>(i)]), 1.0f) << i;
+        ASSERT_EQ(d[static_cast<size_t>(i)], 0.5f * g[static_cast<size_t>(i)]) << i;
+    }
+    // A change of 1e-5 applies at once; a change of 0.5 glides within the block (10 ms).
+    Pan(*m, 1.0f, 1.0f, 1.0f, 0.50001f);
+    m->Synthese(g.data(), d.data());
+    for (int i = 0; i < 44; ++i)
+        ASSERT_EQ(d[static_cast<size_t>(i)], 0.50001f * g[static_cast<size_t>(i)]) << i;
+    Pan(*m, 1.0f, 1.0f, 1.0f, 1.0f);
+    m->Synthese(g.data(), d.data());
+    const float premier = d[0] / g[0], dernier = d[43] / g[43];
+    EXPECT_GT(premier, 0.5f);
+    EXPECT_LT(premier, dernier);
+    EXPECT_LT(dernier, 0.6f); // 44 samples of a 10 ms glide: about 10 % of the way
+}
+
+TEST(ModZalkRendu, ACableFromALaterModuleArrivesOneBlockLate) {
+    // The mixer runs after the oscillators and before the noise source: oscillator 1 reaches
+    // mixer channel 1 in the same block, the noise reaches channel 2 one block later.
+    auto m = Moteur();
+    Instrument(*m);
+    m->ValideConnection(kSortieOsc1Sinus, kEntreeMixe1);
+    m->ValideConnection(kSortieBlanc0, kEntreeMixe1 + 1);
+    const BufferAudio* osc = m->RechercheAdresseSortie(kSortieOsc1Sinus, 0);
+    const BufferAudio* bruit = m->RechercheAdresseSortie(kSortieBlanc0, 0);
+    const BufferAudio* mixe1 = m->RechercheAdresseSortie(kSortieMixe1, 0);
+    const BufferAudio* mixe2 = m->RechercheAdresseSortie(kSortieMixe1 + 1, 0);
+    NoteOn(*m, 69);
+    Rend(*m, 40); // the mixer's gains have reached 0 dB
+    for (int b = 0; b < 5; ++b) {
+        const std::vector<float> bruitAvant(bruit->Echantillons, bruit->Echantillons + 44);
+        Rend(*m, 1);
+        for (int i = 0; i < 44; ++i) {
+            ASSERT_NEAR(mixe1->Echantillons[i], osc->Echantillons[i], 1e-6f) << i;
+            ASSERT_NEAR(mixe2->Echantillons[i], bruitAvant[static_cast<size_t>(i)], 1e-6f) << i;
+        }
+        EXPECT_NE(mixe2->Echantillons[0], bruit->Echantillons[0]);
+    }
+}
+
+TEST(ModZalkRendu, AnOscillatorWithoutKeyboardTrackingPlays500HzOnVoiceZero) {
+    auto m = Moteur();
+    Instrument(*m);
+    Commande(*m, 16, [](ParamModZalk& p) {
+        p.Index = 0;
+        p.Range = 3;
+        p.Transpose = 0.5f;
+        p.Accord = 0.5f;
+        p.Tune = 1.0f;
+        p.Width = 0.5f;
+        p.SuiviClavier = 0;
+    });
+    NoteOn(*m, 40);
+    const Rendu r = Rend(*m, 1100);
+    EXPECT_NEAR(fluxtest::zeroCrossingFrequency(Fin(r.G, 44100), kFe), 500.0, 0.01);
+}
+
+TEST(ModZalkRendu, ARateChangeSilencesEveryVoiceAndTheNextNotePlaysAtTheNewRate) {
+    auto m = Moteur();
+    Instrument(*m);
+    NoteOn(*m, 60);
+    NoteOn(*m, 64);
+    Rend(*m, 20);
+    NoteOff(*m, -1); // both voices sound on in their release
+    Rend(*m, 2);
+    ASSERT_EQ(A::EtatVoix(*m, 1), kEtatVoixSonne);
+    Commande(*m, kCmdFreqEch, [](ParamModZalk& p) { p.FreqEch = 96000.0f; });
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
+        EXPECT_EQ(A::EtatVoix(*m, v), kEtatVoixSilence);
+        EXPECT_EQ(A::EtatEnveloppe(*m, 0, v), CAdsr::ETAT_REPOS);
+    }
+    std::vector<float> g(44), d(44);
+    m->Synthese(g.data(), d.data());
+    EXPECT_EQ(g, std::vector<float>(44, 0.0f));
+    NoteOn(*m, 69);
+    const Rendu r = Rend(*m, 2300);
+    const double attendue = 261.62 * std::pow(2.0, 9.0 / 12.0) * static_cast<double>(A::FacteurEcart(*m, 0));
+    EXPECT_NEAR(fluxtest::zeroCrossingFrequency(Fin(r.G, 96000), 96000.0), attendue, 0.01);
+}
+
+} // namespace
