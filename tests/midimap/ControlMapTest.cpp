@@ -1,14 +1,13 @@
 #include "ControlMapChecks.h"
+#include "LockHeldElsewhere.h"
 
 #include "midimap/ControlMap.h"
 #include "midimap/ControlMapSmoothingState.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -175,19 +174,10 @@ TEST(ControlMap, ProcessControlDropsTheValueWhileTheLockIsBusy) {
     ControlMapSmoothingState state;
     state.insert(10);
 
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
-    std::thread holder([&] {
-        std::lock_guard lock(gControlMapMutex);
-        held = true;
-        while (!release)
-            std::this_thread::yield();
-    });
-    while (!held)
-        std::this_thread::yield();
-    map.processControl(&state, kTypeCC, 7, 0.5f);
-    release = true;
-    holder.join();
+    {
+        LockHeldElsewhere held(gControlMapMutex);
+        map.processControl(&state, kTypeCC, 7, 0.5f);
+    }
 
     EXPECT_FALSE(state.find(10)->active);
     map.processControl(&state, kTypeCC, 7, 0.5f);
