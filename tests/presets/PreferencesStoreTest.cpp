@@ -1,0 +1,374 @@
+// The preferences store: reading the file, writing it through a sibling, the delayed write inside
+// JUCE's GUI runtime, failures and their retry.
+#include "presets/Singleton.h"
+#include "presets/juce_zfgPreferencesManagerImplementation.h"
+
+#include "platform/vstgui/GuiRuntime.h"
+#include "presets/PresetsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using presets_test::DataDirectoryTest;
+using presets_test::ScriptedFileOperations;
+using Store = juce_zfgPreferencesManagerImplementation;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+constexpr const char* kPrefsFile = "ZalkFluxgrid.prefs";
+constexpr const char* kSaveFailed = "Cannot save preferences file";
+
+// Every line written to JUCE's log while it is installed.
+class CapturingLogger : public juce::Logger {
+public:
+    void logMessage(const juce::String& message) override { lines.push_back(message.toStdString()); }
+    std::vector<std::string> lines;
+};
+
+// Records the file names of the output streams and of the replacements that went through.
+class RecordingOperations : public ScriptedFileOperations {
+public:
+    std::unique_ptr<juce::FileOutputStream> createOutputStream(const juce::File& file, size_t size) override {
+        opened.push_back(file.getFileName().toStdString());
+        return ScriptedFileOperations::createOutputStream(file, size);
+    }
+    bool replaceFile(const juce::File& from, const juce::File& to) override {
+        const bool done = ScriptedFileOperations::replaceFile(from, to);
+        if (done)
+            replaced.push_back((from.getFileName() + ">" + to.getFileName()).toStdString());
+        return done;
+    }
+    std::vector<std::string> opened;
+    std::vector<std::string> replaced;
+};
+
+class PreferencesStoreTest : public DataDirectoryTest {
+protected:
+    void SetUp() override {
+        DataDirectoryTest::SetUp();
+        FileOperations::install(&recording);
+        juce::Logger::setCurrentLogger(&log);
+    }
+    void TearDown() override {
+        juce::Logger::setCurrentLogger(nullptr);
+        DataDirectoryTest::TearDown();
+    }
+
+    // The preferences file as the plug-in names it.
+    static juce::File prefsFile() {
+        return PluginDataDirectory::getPath(PluginSpecific::kProductId, PluginSpecific::kDisplayName,
+                                            PluginSpecific::kRegistryKey)
+            .getChildFile(DuzirazZalkPrefs::kPreferencesFile);
+    }
+
+    static Pairs pairsOf(Store& store) {
+        Pairs pairs;
+        const juce::StringPairArray& all = store.getAllProperties();
+        for (int i = 0; i < all.size(); ++i)
+            pairs.emplace_back(all.getAllKeys()[i].toStdString(), all.getAllValues()[i].toStdString());
+        return pairs;
+    }
+
+    int writes() const { return static_cast<int>(recording.replaced.size()); }
+
+    // Runs JUCE's messages as the editor's idle does until done() holds or the time is up.
+    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            kit::GuiRuntime::dispatchPendingMessages();
+            juce::Thread::sleep(5);
+        }
+        return true;
+    }
+
+    RecordingOperations recording;
+    CapturingLogger log;
+};
+
+TEST_F(PreferencesStoreTest, ReadsKeyColonValueLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Pairs expected;
+    };
+    const std::vector<Case> cases = {
+        {"a line without colon is a key with an empty value",
+         "windowheight:800\njunk\n",
+         {{"windowheight", "800"}, {"junk", ""}}},
+        {"a later key differing in case replaces the value, the first spelling stays",
+         "windowheight:800\nWindowHeight:700\n",
+         {{"windowheight", "700"}}},
+        {"split at the first colon", "url:http://x:8080\n", {{"url", "http://x:8080"}}},
+        {"empty keys and empty lines are ignored", ":orphan\n\nkey:\n", {{"key", ""}}},
+        {"line feed, carriage return, or both end a line",
+         "a:1\r\nb:2\rc:3\nd:4",
+         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}},
+        {"nothing is trimmed", " key : value \n", {{" key ", " value "}}},
+        {"UTF-8 text", "nom:\xC3\xA9t\xC3\xA9\n", {{"nom", "\xC3\xA9t\xC3\xA9"}}},
+        {"an empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(kPrefsFile, c.text);
+        Store store;
+        store.setPreferenceFile(prefsFile());
+        EXPECT_EQ(pairsOf(store), c.expected);
+        // Reading is no change: nothing waits to be written, and the file stays as it was.
+        EXPECT_FALSE(store.hasPendingChanges());
+        EXPECT_EQ(get(kPrefsFile), c.text);
+    }
+    EXPECT_EQ(writes(), 0);
+}
+
+TEST_F(PreferencesStoreTest, ReadingAgainAddsAndReplacesButRemovesNothing) {
+    put(kPrefsFile, "windowheight:800\nconfigimported:1\n");
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    put(kPrefsFile, "WINDOWHEIGHT:900\nother:x\n");
+    store.setPreferenceFile(prefsFile());
+    EXPECT_EQ(pairsOf(store), (Pairs{{"windowheight", "900"}, {"configimported", "1"}, {"other", "x"}}));
+    EXPECT_FALSE(store.hasPendingChanges());
+}
+
+TEST_F(PreferencesStoreTest, MissingFileIsCreatedEmptyWithItsFolders) {
+    ASSERT_FALSE(exists(kPrefsFile));
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    EXPECT_TRUE(exists(kPrefsFile));
+    EXPECT_EQ(get(kPrefsFile), "");
+    EXPECT_EQ(store.getIntValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 646), 646);
+    EXPECT_FALSE(store.getBoolValue(DuzirazZalkPrefs::kPrefConfigImported, false));
+    EXPECT_FALSE(store.hasPendingChanges());
+}
+
+TEST_F(PreferencesStoreTest, FileThatCannotBeCreatedLeavesDefaults) {
+    put("plain", "not a folder");
+    Store store;
+    store.setPreferenceFile(juce::File(juce::String((dataDir / "plain" / kPrefsFile).string())));
+    EXPECT_EQ(store.getAllProperties().size(), 0);
+    EXPECT_EQ(store.getIntValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 646), 646);
+}
+
+TEST_F(PreferencesStoreTest, WritesEveryKeyInFirstSetOrderThroughAFreshSibling) {
+    put(kPrefsFile, "windowheight:800\n");
+    put("ZalkFluxgrid2.prefs", "left over");
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    store.setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
+    store.setValue("WindowHeight", 700);
+    EXPECT_TRUE(store.savePendingChanges());
+    EXPECT_EQ(get(kPrefsFile), "windowheight:700\nconfigimported:1\n");
+    EXPECT_EQ(recording.opened, (std::vector<std::string>{"ZalkFluxgrid3.prefs"}));
+    EXPECT_EQ(recording.replaced, (std::vector<std::string>{"ZalkFluxgrid3.prefs>ZalkFluxgrid.prefs"}));
+    EXPECT_EQ(entries(""), (std::set<std::string>{kPrefsFile, "ZalkFluxgrid2.prefs"}));
+    EXPECT_EQ(get("ZalkFluxgrid2.prefs"), "left over");
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(PreferencesStoreTest, FileRemovedMeanwhileIsWrittenAgain) {
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    std::filesystem::remove(dataDir / kPrefsFile);
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    EXPECT_TRUE(store.savePendingChanges());
+    EXPECT_EQ(get(kPrefsFile), "windowheight:800\n");
+}
+
+TEST_F(PreferencesStoreTest, BurstOfChangesIsWrittenOnce) {
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    for (int height : {700, 720, 740, 760, 760})
+        store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, height);
+    store.setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
+    EXPECT_TRUE(store.hasPendingChanges());
+    EXPECT_EQ(writes(), 0);
+    EXPECT_TRUE(store.savePendingChanges());
+    EXPECT_TRUE(store.savePendingChanges());
+    EXPECT_TRUE(store.ensureWrittenToFile());
+    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(get(kPrefsFile), "windowheight:760\nconfigimported:1\n");
+    EXPECT_FALSE(store.hasPendingChanges());
+}
+
+TEST_F(PreferencesStoreTest, SettingTheSameValueAgainIsNoChange) {
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    EXPECT_TRUE(store.savePendingChanges());
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    store.setValue("WINDOWHEIGHT", "800");
+    EXPECT_FALSE(store.hasPendingChanges());
+    EXPECT_TRUE(store.savePendingChanges());
+    EXPECT_EQ(writes(), 1);
+}
+
+TEST_F(PreferencesStoreTest, GetPrefValueStoresAMissingDefault) {
+    put(kPrefsFile, "configimported:1\n");
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    EXPECT_EQ(store.getPrefValue(DuzirazZalkPrefs::kPrefConfigImported, "0"), "1");
+    EXPECT_FALSE(store.hasPendingChanges());
+    EXPECT_EQ(store.getPrefValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, "646"), "646");
+    EXPECT_TRUE(store.hasPendingChanges());
+    EXPECT_TRUE(store.savePendingChanges());
+    EXPECT_EQ(get(kPrefsFile), "configimported:1\nwindowheight:646\n");
+}
+
+TEST_F(PreferencesStoreTest, ChangeListenersAreToldOfEveryChange) {
+    struct Counter : juce::ChangeListener {
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++calls; }
+        int calls = 0;
+    } counter;
+    kit::ScopedGuiRuntime runtime;
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    store.addChangeListener(&counter);
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    EXPECT_TRUE(pumpUntil([&] { return counter.calls > 0; }, 2000));
+    store.removeChangeListener(&counter);
+}
+
+TEST_F(PreferencesStoreTest, FailedWriteIsLoggedAndStaysPendingUntilRetried) {
+    struct Failure {
+        const char* name;
+        std::function<void(ScriptedFileOperations&)> arm;
+    };
+    const std::vector<Failure> failures = {
+        {"the sibling cannot be created",
+         [](auto& ops) { ops.failCall(ScriptedFileOperations::OutputStream, 1); }},
+        {"the sibling cannot be written", [](auto& ops) { ops.limitWrites(5); }},
+        {"the sibling cannot replace the file",
+         [](auto& ops) { ops.failCall(ScriptedFileOperations::Replace, 1); }},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        put(kPrefsFile, "windowheight:646\n");
+        log.lines.clear();
+        Store store;
+        store.setPreferenceFile(prefsFile());
+        store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 1000);
+
+        failure.arm(recording);
+        EXPECT_FALSE(store.savePendingChanges());
+        recording.limitWrites(static_cast<size_t>(-1));
+        EXPECT_EQ(log.lines, (std::vector<std::string>{kSaveFailed}));
+        EXPECT_TRUE(store.hasPendingChanges());
+        EXPECT_EQ(get(kPrefsFile), "windowheight:646\n");
+        EXPECT_EQ(entries(""), (std::set<std::string>{kPrefsFile}));
+        EXPECT_EQ(store.getIntValue(DuzirazZalkPrefs::kZFGPrefWindowHeight), 1000);
+
+        // The retry writes the change that was kept.
+        EXPECT_TRUE(store.savePendingChanges());
+        EXPECT_EQ(get(kPrefsFile), "windowheight:1000\n");
+        EXPECT_FALSE(store.hasPendingChanges());
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+}
+
+TEST_F(PreferencesStoreTest, WithoutAFileChangesWaitForOne) {
+    Store store;
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    EXPECT_FALSE(store.savePendingChanges());
+    EXPECT_EQ(recording.opened.size(), 0u);
+    EXPECT_TRUE(store.hasPendingChanges());
+    store.setPreferenceFile(prefsFile());
+    EXPECT_TRUE(store.savePendingChanges());
+    EXPECT_EQ(get(kPrefsFile), "windowheight:800\n");
+}
+
+TEST_F(PreferencesStoreTest, DestructorWritesWhatIsPending) {
+    {
+        Store store;
+        store.setPreferenceFile(prefsFile());
+        store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    }
+    EXPECT_EQ(get(kPrefsFile), "windowheight:800\n");
+    {
+        Store store;
+        store.setPreferenceFile(prefsFile());
+        store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 900);
+        recording.failCall(ScriptedFileOperations::Replace, 1);
+    }
+    EXPECT_EQ(get(kPrefsFile), "windowheight:800\n");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{kSaveFailed}));
+}
+
+TEST_F(PreferencesStoreTest, OneStorePerProcess) {
+    Store* store = Singleton<Store>::getInstance();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(Singleton<Store>::getInstance(), store);
+}
+
+// The delayed write as it runs in a host: JUCE's runtime started, its messages run at idle.
+
+TEST_F(PreferencesStoreTest, TimerWritesABurstOnceAfterTheDelay) {
+    kit::ScopedGuiRuntime runtime;
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    for (int height : {700, 720, 740, 760})
+        store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, height);
+    EXPECT_TRUE(store.isSaveScheduled());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return writes() > 0; }, 3000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Store::kSaveDelayMs - 20));
+    pumpUntil([] { return false; }, Store::kSaveDelayMs + 100);
+    EXPECT_EQ(writes(), 1);
+    EXPECT_EQ(get(kPrefsFile), "windowheight:760\n");
+    EXPECT_FALSE(store.hasPendingChanges());
+    EXPECT_FALSE(store.isSaveScheduled());
+}
+
+TEST_F(PreferencesStoreTest, TimerRetriesAFailedWrite) {
+    kit::ScopedGuiRuntime runtime;
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    recording.failCall(ScriptedFileOperations::OutputStream, 1);
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    ASSERT_TRUE(pumpUntil([&] { return !log.lines.empty(); }, 3000));
+    EXPECT_TRUE(store.hasPendingChanges());
+    EXPECT_TRUE(store.isSaveScheduled());
+    ASSERT_TRUE(pumpUntil([&] { return writes() > 0; }, 3000));
+    EXPECT_EQ(get(kPrefsFile), "windowheight:800\n");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{kSaveFailed}));
+    EXPECT_FALSE(store.isSaveScheduled());
+}
+
+TEST_F(PreferencesStoreTest, StoppingTheRuntimeWritesWhatIsPendingAndTheTimerWorksInTheNextOne) {
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    kit::GuiRuntime::start();
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    kit::GuiRuntime::stop();
+    EXPECT_EQ(get(kPrefsFile), "windowheight:800\n");
+    EXPECT_FALSE(store.hasPendingChanges());
+    EXPECT_FALSE(store.isSaveScheduled());
+
+    kit::GuiRuntime::start();
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 900);
+    EXPECT_TRUE(pumpUntil([&] { return writes() == 2; }, 3000));
+    EXPECT_EQ(get(kPrefsFile), "windowheight:900\n");
+    kit::GuiRuntime::stop();
+    EXPECT_EQ(writes(), 2);
+}
+
+TEST_F(PreferencesStoreTest, WithoutTheRuntimeAChangeWaitsForTheNextOne) {
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+    EXPECT_FALSE(store.isSaveScheduled());
+    kit::ScopedGuiRuntime runtime;
+    store.setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
+    ASSERT_TRUE(pumpUntil([&] { return writes() > 0; }, 3000));
+    EXPECT_EQ(get(kPrefsFile), "windowheight:800\nconfigimported:1\n");
+}
+
+} // namespace
