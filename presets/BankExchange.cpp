@@ -1,0 +1,501 @@
+#include "presets/BankExchange.h"
+
+#include "presets/CBank.h"
+#include "presets/CCPFileIO.h"
+#include "presets/CChunk.h"
+#include "presets/LibraryFolders.h"
+#include "presets/PluginSpecific.h"
+#include "presets/PresetDialogs.h"
+#include "presets/PresetTree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace lf = library_folders;
+
+namespace {
+constexpr const char* kBankId = "BANK";
+constexpr const char* kSubBankCountId = "NBSB";
+constexpr const char* kSubBankId = "SBNK";
+constexpr const char* kPresetCountId = "NBPR";
+constexpr const char* kPresetId = "PRST";
+constexpr const char* kPairCountId = "NBPA";
+constexpr const char* kParamId = "PARA";
+constexpr const char* kValueId = "PARV";
+
+// The parameter text's header lines begin with this token; they are not carried.
+constexpr const char* kHeaderToken = "Nom";
+
+constexpr bool isTokenByte(int c) {
+    return c >= 33 && c <= 122;
+}
+
+// The id of a file's first chunk: the first four characters of the brand id.
+std::string BrandId(const PluginSpecific* settings) {
+    std::string id = settings->brandId.substr(0, CChunk::kIdSize);
+    id.resize(CChunk::kIdSize, ' ');
+    return id;
+}
+
+std::unique_ptr<CCPFileIO> fileAccess(PluginSpecific* settings) {
+    return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(settings));
+}
+
+// The tokens of a parameter text, read byte by byte: runs of bytes 33..122, any other byte separating
+// them; a zero byte ends the text as its end does. Knows whether the byte that ended a token ended its
+// line, so that skipping "the rest of the line" of a one-token line does not swallow the next one.
+class ParameterTokens {
+public:
+    explicit ParameterTokens(CCPFileIO& file) : file(file) {}
+
+    // The next token, at most BankExchange::kMaxText + 1 of its bytes (enough to tell one that is too
+    // long); false at the end of the text.
+    bool next(std::string& token) {
+        token.clear();
+        int c = get();
+        while (c >= 0 && !isTokenByte(c))
+            c = get();
+        if (c < 0)
+            return false;
+        for (; isTokenByte(c); c = get())
+            if (token.size() <= static_cast<size_t>(BankExchange::kMaxText))
+                token.push_back(static_cast<char>(c));
+        lineEnded = c < 0 || c == '\n' || c == '\r';
+        return true;
+    }
+
+    // Skips what is left of the line of the token read last.
+    void skipLine() {
+        if (lineEnded)
+            return;
+        for (int c = get(); c >= 0 && c != '\n' && c != '\r'; c = get()) {
+        }
+        lineEnded = true;
+    }
+
+private:
+    int get() {
+        unsigned char byte = 0;
+        if (ended || file.Read(&byte, 1, 1) != 1 || byte == 0) {
+            ended = true;
+            return -1;
+        }
+        return byte;
+    }
+
+    CCPFileIO& file;
+    bool ended = false;
+    bool lineEnded = false;
+};
+} // namespace
+
+BankExchange::BankExchange(CBank& bank) : bank(bank), chunk(*bank.chunk) {}
+
+// --- Export ---
+
+int BankExchange::ExportBank(CCPFileIO* file, int mode, const std::string& root, int b, int s, int p) {
+    const std::string path = lf::Join(bank.settings, root, lf::Numbered(CCPFileIO::FICHIER_STRING, b));
+    switch (mode) {
+    case kModeBank:
+        return ExportBank(file, path, -1, -1, -1, -1);
+    case kModeSubBank:
+        return ExportBank(file, path, 1, s, -1, -1);
+    case kModePreset:
+        return ExportBank(file, path, 1, s, 1, p);
+    default:
+        return 0;
+    }
+}
+
+int BankExchange::ExportBank(CCPFileIO* file, const std::string& path, int subBankSel, int s, int presetSel,
+                             int p) {
+    if (file == nullptr)
+        return CCPFileIO::kErrOpen;
+    if (const int code = chunk.SetFile(file); code != 0)
+        return code;
+    std::string name;
+    if (const int code = ReadNameFile(lf::Join(bank.settings, path, CCPFileIO::PRESET_NAME), name); code != 0)
+        return code;
+    bank.SetName(name.c_str());
+
+    const int count = CBank::GetNbSubBankFile(bank.settings, path);
+    const int first = subBankSel == -1 ? 0 : s;
+    const int last = subBankSel == -1 ? count - 1 : s;
+    for (int n = first; n <= last; ++n) {
+        auto subBank = std::make_unique<CSubBank>(bank.settings);
+        if (const int code = FillSubBankFromPresets(subBank.get(), path, subBankSel, n, presetSel, p);
+            code != 0)
+            return code;
+        bank.AddSubBank(std::move(subBank), path, false);
+    }
+    return CreateExportFile();
+}
+
+int BankExchange::FillSubBankFromPresets(CSubBank* subBank, const std::string& path, int, int s,
+                                         int presetSel, int p) {
+    const std::string subBankPath = lf::Join(bank.settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s));
+    std::string name;
+    if (const int code = ReadNameFile(lf::Join(bank.settings, subBankPath, CCPFileIO::BANQUE_NAME), name);
+        code != 0)
+        return code;
+    subBank->SetName(name.c_str());
+
+    const int count = CBank::GetNbPrstFile(bank.settings, path, s);
+    const int first = presetSel == -1 ? 0 : p;
+    const int last = presetSel == -1 ? count - 1 : p;
+    for (int n = first; n <= last; ++n) {
+        auto preset = std::make_unique<CPreset>();
+        if (const int code = FillPresetsFromPresets(preset.get(), path, presetSel, s, presetSel, n);
+            code != 0)
+            return code;
+        subBank->AddPreset(std::move(preset), path, s, false);
+    }
+    return 0;
+}
+
+int BankExchange::FillPresetsFromPresets(CPreset* preset, const std::string& path, int, int s, int, int p) {
+    const std::string presetPath =
+        lf::Join(bank.settings, lf::Join(bank.settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s)),
+                 lf::Numbered(CCPFileIO::INSTRUMENT_STRING, p));
+    std::string name;
+    if (const int code = ReadNameFile(lf::Join(bank.settings, presetPath, CCPFileIO::INSTRUMENT_NAME), name);
+        code != 0)
+        return code;
+    preset->SetName(name.c_str());
+
+    auto file = fileAccess(bank.settings);
+    if (const int code =
+            file->Open(lf::Join(bank.settings, presetPath, CCPFileIO::PARAMETERS_NAME).c_str(), "rb");
+        code != 0)
+        return code;
+    ParameterTokens tokens(*file);
+    std::string id;
+    std::string value;
+    int code = 0;
+    while (code == 0 && tokens.next(id)) {
+        if (id == kHeaderToken || id[0] == '#') {
+            tokens.skipLine();
+            continue;
+        }
+        if (!tokens.next(value))
+            break; // an id without a value at the end of the text
+        auto param = std::make_unique<CParam>();
+        // A token a pair cannot hold whole would be carried empty and shift the pairing of the text.
+        if (param->SetID(id.c_str()) != 0 || param->SetValue(value.c_str()) != 0)
+            code = CCPFileIO::kErrChunkSize;
+        else
+            preset->AddParam(std::move(param));
+    }
+    file->Close();
+    return code;
+}
+
+int BankExchange::ReadNameFile(const std::string& path, std::string& text) {
+    auto file = fileAccess(bank.settings);
+    if (const int code = file->Open(path.c_str(), "rb"); code != 0)
+        return code;
+    char token[kMaxText + 2] = {};
+    file->ScanString(token, static_cast<int>(sizeof token));
+    file->Close();
+    if (std::strlen(token) > static_cast<size_t>(kMaxText))
+        return CCPFileIO::kErrChunkSize;
+    text = token;
+    return 0;
+}
+
+int BankExchange::CreateExportFile() {
+    int code = WriteChunk(BrandId(bank.settings).c_str(), std::string(bank.version, sizeof bank.version));
+    if (code == 0)
+        code = WriteChunk(kBankId, bank.name);
+    if (code == 0)
+        code = WriteCount(kSubBankCountId, bank.GetNbSubBank());
+    for (int s = 0; code == 0 && s < bank.GetNbSubBank(); ++s)
+        code = ExportSubBanks(s);
+    return code;
+}
+
+int BankExchange::ExportSubBanks(int s) {
+    const CSubBank* subBank = bank.GetSubBankAt(s);
+    if (subBank == nullptr)
+        return CCPFileIO::kErrOpen;
+    int code = WriteChunk(kSubBankId, subBank->GetName());
+    if (code == 0)
+        code = WriteCount(kPresetCountId, subBank->GetNbPresets());
+    for (int p = 0; code == 0 && p < subBank->GetNbPresets(); ++p)
+        code = ExportPresets(s, p);
+    return code;
+}
+
+int BankExchange::ExportPresets(int s, int p) {
+    const CSubBank* subBank = bank.GetSubBankAt(s);
+    const CPreset* preset = subBank != nullptr ? subBank->GetPresetAt(p) : nullptr;
+    if (preset == nullptr)
+        return CCPFileIO::kErrOpen;
+    int code = WriteChunk(kPresetId, preset->GetName());
+    if (code == 0)
+        code = WriteCount(kPairCountId, preset->GetNbParams());
+    for (int k = 0; code == 0 && k < preset->GetNbParams(); ++k)
+        code = ExportParams(s, p, k);
+    chunk.Flush();
+    return code;
+}
+
+int BankExchange::ExportParams(int s, int p, int k) {
+    const CSubBank* subBank = bank.GetSubBankAt(s);
+    const CPreset* preset = subBank != nullptr ? subBank->GetPresetAt(p) : nullptr;
+    const CParam* param = preset != nullptr ? preset->GetParamAt(k) : nullptr;
+    if (param == nullptr)
+        return CCPFileIO::kErrOpen;
+    const int code = WriteChunk(kParamId, param->GetID());
+    return code != 0 ? code : WriteChunk(kValueId, param->GetValue());
+}
+
+int BankExchange::WriteChunk(const char* id, const std::string& payload) {
+    if (payload.size() > static_cast<size_t>(kMaxText))
+        return CCPFileIO::kErrChunkSize;
+    chunk.SetID(id);
+    if (const int code = chunk.SetDatas(payload.data(), static_cast<unsigned short>(payload.size()));
+        code != 0)
+        return code;
+    return chunk.Write();
+}
+
+int BankExchange::WriteCount(const char* id, int count) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2d", count);
+    return WriteChunk(id, text);
+}
+
+// --- Import ---
+
+int BankExchange::ImportBank(const std::string&, CCPFileIO* file) {
+    if (const int code = ReadBank(file); code != 0)
+        return code;
+    return CreateBankDirectory();
+}
+
+int BankExchange::ReadBank(CCPFileIO* file) {
+    if (file == nullptr)
+        return CCPFileIO::kErrOpen;
+    if (const int code = chunk.SetFile(file); code != 0)
+        return code;
+    std::string text;
+    // The first chunk: its id is not compared with anything.
+    if (const int code = ReadText(BrandId(bank.settings).c_str(), text); code != 0)
+        return code;
+    std::memcpy(bank.version, chunk.GetDatas(), std::min<size_t>(chunk.GetLength(), sizeof bank.version));
+
+    if (const int code = chunk.Read(kBankId); code != 0)
+        return code;
+    if (!chunk.IsIdCorrect()) {
+        ErrImportMsg();
+        return CCPFileIO::kErrOpen;
+    }
+    if (const int code = TakeText(text); code != 0)
+        return code;
+    bank.SetName(text.c_str());
+
+    int count = 0;
+    if (const int code = ReadCount(kSubBankCountId, count); code != 0)
+        return code;
+    if (count < 1)
+        return CCPFileIO::kErrCount;
+    return FillBank(count);
+}
+
+int BankExchange::FillBank(int count) {
+    for (int s = 0; s < count; ++s) {
+        auto subBank = std::make_unique<CSubBank>(bank.settings);
+        std::string name;
+        if (const int code = ReadText(kSubBankId, name); code != 0)
+            return code;
+        subBank->SetName(name.c_str());
+        int presets = 0;
+        if (const int code = ReadCount(kPresetCountId, presets); code != 0)
+            return code;
+        if (presets < 1)
+            return CCPFileIO::kErrCount;
+        if (const int code = FillSubBanks(subBank.get(), s, presets); code != 0)
+            return code;
+        bank.AddSubBank(std::move(subBank), std::string(), false);
+    }
+    return 0;
+}
+
+int BankExchange::FillSubBanks(CSubBank* subBank, int s, int count) {
+    for (int p = 0; p < count; ++p) {
+        auto preset = std::make_unique<CPreset>();
+        std::string name;
+        if (const int code = ReadText(kPresetId, name); code != 0)
+            return code;
+        preset->SetName(name.c_str());
+        int pairs = 0;
+        if (const int code = ReadCount(kPairCountId, pairs); code != 0)
+            return code;
+        if (pairs < 0)
+            return CCPFileIO::kErrCount;
+        if (const int code = FillPresets(preset.get(), s, p, pairs); code != 0)
+            return code;
+        subBank->AddPreset(std::move(preset), std::string(), s, false);
+    }
+    return 0;
+}
+
+int BankExchange::FillPresets(CPreset* preset, int, int, int count) {
+    for (int k = 0; k < count; ++k) {
+        std::string id;
+        std::string value;
+        if (const int code = ReadToken(kParamId, id); code != 0)
+            return code;
+        if (const int code = ReadToken(kValueId, value); code != 0)
+            return code;
+        auto param = std::make_unique<CParam>();
+        param->SetID(id.c_str());
+        param->SetValue(value.c_str());
+        preset->AddParam(std::move(param));
+    }
+    return 0;
+}
+
+int BankExchange::ReadText(const char* id, std::string& text) {
+    if (const int code = chunk.Read(id); code != 0)
+        return code;
+    return TakeText(text);
+}
+
+int BankExchange::TakeText(std::string& text) {
+    if (chunk.GetStringValue(bank.textBuffer, CBank::kTextBufferSize) != 0)
+        return CCPFileIO::kErrChunkSize;
+    text = bank.textBuffer; // a zero byte inside the payload ends the text, as in every name file reader
+    return 0;
+}
+
+int BankExchange::ReadCount(const char* id, int& count) {
+    std::string text;
+    if (const int code = ReadText(id, text); code != 0)
+        return code;
+    count = 0;
+    chunk.GetIntValue(&count);
+    return 0;
+}
+
+int BankExchange::ReadToken(const char* id, std::string& token) {
+    if (const int code = ReadText(id, token); code != 0)
+        return code;
+    if (chunk.GetLength() > CParam::kMaxText)
+        return CCPFileIO::kErrChunkSize;
+    // Written into the preset's parameter text as it stands, anything but one token would split or
+    // join the lines and shift the pairing of the whole text.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chunk.GetDatas());
+    if (chunk.GetLength() == 0 || !std::all_of(bytes, bytes + chunk.GetLength(), isTokenByte))
+        return CCPFileIO::kErrOpen;
+    return 0;
+}
+
+int BankExchange::CreateBankDirectory() {
+    return CreateBankDirectory(CBank::GetNbBank(bank.settings));
+}
+
+int BankExchange::CreateBankDirectory(int b) {
+    PluginSpecific* settings = bank.settings;
+    const std::string& save = settings->saveFolder;
+    const std::string target = lf::Numbered(CCPFileIO::FICHIER_STRING, b);
+    // Hidden, so no level takes it for one of its children while it is being built.
+    const std::string building = "." + target + ".import-" + std::to_string(::getpid());
+    lf::RemoveFolder(settings, save, building); // left by an import that was interrupted
+
+    int code = lf::CreateFolderWithFiles(settings, save, building, {{CCPFileIO::PRESET_NAME, bank.name}});
+    if (code != 0)
+        return code;
+    const std::string path = lf::Join(settings, save, building);
+    for (int s = 0; code == 0 && s < bank.GetNbSubBank(); ++s)
+        code = WriteSubBank(path, s);
+    if (code == 0)
+        code = lf::RenameEntry(settings, save, building, target);
+    if (code != 0) {
+        lf::RemoveFolder(settings, save, building);
+        return code;
+    }
+    bank.folderNumber = b;
+    return 0;
+}
+
+int BankExchange::WriteSubBank(const std::string& path, int s) {
+    const CSubBank* subBank = bank.GetSubBankAt(s);
+    if (subBank == nullptr)
+        return CCPFileIO::kErrOpen;
+    int code = lf::CreateFolderWithFiles(bank.settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s),
+                                         {{CCPFileIO::BANQUE_NAME, subBank->name}});
+    const std::string subBankPath = lf::Join(bank.settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s));
+    for (int p = 0; code == 0 && p < subBank->GetNbPresets(); ++p)
+        code = WritePresets(subBankPath, s, p);
+    return code;
+}
+
+int BankExchange::WritePresets(const std::string& subBankPath, int s, int p) {
+    const CSubBank* subBank = bank.GetSubBankAt(s);
+    const CPreset* preset = subBank != nullptr ? subBank->GetPresetAt(p) : nullptr;
+    if (preset == nullptr)
+        return CCPFileIO::kErrOpen;
+    std::string text;
+    for (int k = 0; k < preset->GetNbParams(); ++k) {
+        const CParam* param = preset->GetParamAt(k);
+        text.append(param->GetID()).append(" ").append(param->GetValue()).append("\n");
+    }
+    return lf::CreateFolderWithFiles(
+        bank.settings, subBankPath, lf::Numbered(CCPFileIO::INSTRUMENT_STRING, p),
+        {{CCPFileIO::INSTRUMENT_NAME, preset->name}, {CCPFileIO::PARAMETERS_NAME, text}});
+}
+
+void BankExchange::ErrImportMsg() {
+    if (PresetDialogs* dialogs = PresetDialogs::current())
+        dialogs->showMessageBox(kImportFailedTitle, kImportFailedMessage);
+}
+
+// --- The library's import ---
+
+int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
+    PluginSpecific* settings = tree.settings;
+    auto bank = std::make_unique<CBank>(settings);
+    BankExchange exchange(*bank);
+    if (const int code = exchange.ReadBank(file); code != 0)
+        return code;
+
+    const PresetTree::ReadLock still(tree);
+    std::string unique;
+    const auto taken = [&tree](const std::string& name) { return tree.SearchBankName(name.c_str()) != -1; };
+    if (!PresetTree::MakeUniqueName(bank->GetName(), false, taken, unique))
+        return CCPFileIO::kErrOpen;
+    bank->SetName(unique.c_str());
+    // The tree gives its new bank the folder of its own number: the import must write it there.
+    const int b = tree.GetNbBank();
+    if (CBank::GetNbBank(settings) != b)
+        return CCPFileIO::kErrOpen;
+    if (const int code = exchange.CreateBankDirectory(b); code != 0)
+        return code;
+    tree.AddBank(std::move(bank), false);
+    tree.Sort();
+    tree.NotifyBankList();
+    return 0;
+}
+
+int BankExchange::ReadBankName(CCPFileIO* file, std::string& name) {
+    if (file == nullptr)
+        return CCPFileIO::kErrOpen;
+    CChunk chunk;
+    if (const int code = chunk.SetFile(file); code != 0)
+        return code;
+    char text[CBank::kTextBufferSize];
+    for (int n = 0; n < 2; ++n) // the first chunk, whatever its id, then the bank's
+        if (const int code = chunk.Read(kBankId); code != 0)
+            return code;
+    if (!chunk.IsIdCorrect())
+        return CCPFileIO::kErrOpen;
+    if (chunk.GetStringValue(text, static_cast<int>(sizeof text)) != 0)
+        return CCPFileIO::kErrChunkSize;
+    name = text;
+    return 0;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <string>
+
+class CBank;
+class CCPFileIO;
+class CChunk;
+class CPreset;
+class CSubBank;
+class PresetTree;
+
+// Bank exchange files (".xqb"): a bank of the library, or one of its sub-banks or presets packed as a
+// bank, as a plain sequence of chunks (CChunk) with nothing before, between or after them:
+//
+//     first chunk   the brand id ("ZALK"), payload the bank's 4 version bytes ("0000")
+//     "BANK"        the bank name
+//     "NBSB"        the number of sub-bank groups that follow, then for each:
+//       "SBNK"        the sub-bank name
+//       "NBPR"        the number of preset groups that follow, then for each:
+//         "PRST"        the preset name
+//         "NBPA"        the number of pairs that follow, then for each:
+//           "PARA"        a keyword (or "@ATTR") of the preset's parameter text
+//           "PARV"        the token that follows it
+//
+// Counts are decimal text, written "%.2d" and read as "%d" reads them. Names are carried whole; ids and
+// values are tokens of the parameter text (runs of bytes 33..122). The file holds no factory mark: an
+// imported bank is a user bank.
+//
+// A BankExchange works on one fresh CBank made with the product settings: an export fills the bank from
+// the folders of the library before it writes the first chunk; an import reads the whole file into the
+// bank before it makes the first folder. The file is opened, closed and owned by the caller.
+//
+// An exchange file comes from anywhere. The reader checks every length, count and text and refuses the
+// file at the first fault, writing nothing; the writer of the new bank folder builds it under a hidden
+// name and puts it in place only once it is complete, so a failed import leaves the library as it was.
+//
+// Codes (those of the file layer): -1 a null file, a name file or parameter text that does not open, a
+// second chunk that is not "BANK", an id or value that is not a token, a bank the library cannot take;
+// -2 the file ends inside a chunk or before a group its counts announce; -3 a chunk could not be
+// written; -5 an "NBSB" or "NBPR" count below 1, an "NBPA" count below 0; -6 a text longer than a chunk
+// may carry (kMaxText), or an id or value longer than a CParam holds; -8 the file handed over is not
+// open; -21 the file system refused to make or move a folder.
+class BankExchange {
+public:
+    static constexpr int kModeBank = 0;
+    static constexpr int kModeSubBank = 1;
+    static constexpr int kModePreset = 2;
+    // The longest text one chunk of the file carries: the bank's text buffer holds it with its zero.
+    static constexpr int kMaxText = 511;
+    // The box shown for a file whose second chunk is not "BANK".
+    static constexpr const char* kImportFailedTitle = "Import failed";
+    static constexpr const char* kImportFailedMessage = "Your file seems to be corrupted !";
+
+    // bank: a fresh bank made with the product settings; not owned.
+    explicit BankExchange(CBank& bank);
+
+    // --- Export ---
+
+    // Writes bank b of the library folder root (root/Pb) into the open file: mode 0 the whole bank,
+    // mode 1 its sub-bank s, mode 2 preset p of its sub-bank s, each packed as a bank named after bank b
+    // with the sub-bank's own name. s and p are ignored where the mode does not need them; any other
+    // mode writes nothing and answers 0. A bank, sub-bank or preset without folder answers -1 with
+    // nothing written. 0 means the whole file went to the stream; the caller still has to close it,
+    // and only a Close that answers 0 completes the file.
+    int ExportBank(CCPFileIO* file, int mode, const std::string& root, int b, int s, int p);
+    // The export proper of the bank folder path (root/Pb): subBankSel -1 takes every sub-bank folder,
+    // any other value sub-bank s alone; presetSel -1 takes every preset folder of each sub-bank taken,
+    // any other value preset p alone.
+    int ExportBank(CCPFileIO* file, const std::string& path, int subBankSel, int s, int presetSel, int p);
+
+    // --- Import ---
+
+    // Reads the open file into the bank (ReadBank), then writes it as the first free bank folder of the
+    // library (CreateBankDirectory); root is not used. 0, or the code of the first fault, with nothing
+    // left on disk.
+    int ImportBank(const std::string& root, CCPFileIO* file);
+    // The reading half of the import: version, name and every group of the file into the bank; writes
+    // nothing. A second chunk that is not "BANK" shows ErrImportMsg and answers -1; every other fault is
+    // silent. Groups beyond the counts are not read.
+    int ReadBank(CCPFileIO* file);
+    // The writing half: the bank in memory as the first free bank folder save/Pb (the first b whose name
+    // file does not open), whose number it records in the bank's folderNumber. 0, or the first failing
+    // step's code with the library as it was.
+    int CreateBankDirectory();
+    // The same into save/Pb, which must hold no bank: a folder of that name with content refuses it (-21).
+    int CreateBankDirectory(int b);
+    // A modal notice with the warning icon: "Import failed" / "Your file seems to be corrupted !".
+    static void ErrImportMsg();
+
+    // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
+    // file, makes the bank's name unique among the tree's banks (PresetTree::MakeUniqueName, without
+    // "Default"), writes the bank into the folder save/Pn that the tree gives its new bank (n = its
+    // number of banks), adds it there, sorts the tree and tells its listeners of the bank list. The
+    // tree is held still from the name to the notification; the file is read before, without it. 0 when
+    // the bank was added; otherwise the tree and the library are as they were and the code is answered
+    // (-1 as well when the unique name does not fit PresetTree::kNameBufferSize bytes, or when save/Pn
+    // is not the first free bank folder, the library having changed behind the tree).
+    static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file);
+
+    // The bank name of an exchange file open for reading, read from its first two chunks; the file is
+    // left after them. 0; -1 when the second chunk is not "BANK" (nothing is shown), -2 or -6 as ReadBank.
+    static int ReadBankName(CCPFileIO* file, std::string& name);
+
+private:
+    int FillSubBankFromPresets(CSubBank* subBank, const std::string& path, int unused, int s, int presetSel,
+                               int p);
+    int FillPresetsFromPresets(CPreset* preset, const std::string& path, int unused, int s, int unusedSel,
+                               int p);
+    // Reads the first token of a name file into text. -6 when it is longer than kMaxText.
+    int ReadNameFile(const std::string& path, std::string& text);
+    int CreateExportFile();
+    int ExportSubBanks(int s);
+    int ExportPresets(int s, int p);
+    int ExportParams(int s, int p, int k);
+    int WriteChunk(const char* id, const std::string& payload);
+    int WriteCount(const char* id, int count);
+
+    int FillBank(int count);
+    int FillSubBanks(CSubBank* subBank, int s, int count);
+    int FillPresets(CPreset* preset, int s, int p, int count);
+    // The next chunk's payload as text; -6 when it is longer than kMaxText.
+    int ReadText(const char* id, std::string& text);
+    // The payload of the chunk read last as text; -6 when it is longer than kMaxText.
+    int TakeText(std::string& text);
+    // The next chunk's payload as a count, as "%d" reads it (0 when it holds no number).
+    int ReadCount(const char* id, int& count);
+    // The next chunk's payload as a token of a parameter text: 1..CParam::kMaxText bytes of 33..122.
+    int ReadToken(const char* id, std::string& token);
+
+    int WriteSubBank(const std::string& path, int s);
+    int WritePresets(const std::string& path, int s, int p);
+
+    CBank& bank;
+    CChunk& chunk;
+};

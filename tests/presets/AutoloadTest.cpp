@@ -1,0 +1,144 @@
+#include "ExchangeTestSupport.h"
+
+#include "presets/BankExchange.h"
+#include "presets/IAutoloaderSupport.h"
+#include "presets/PresetTree.h"
+
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace presets_test;
+using ::testing::ElementsAre;
+
+namespace {
+
+// What the plug-in class supplies: the tree's banks, the library's import, the data directory's
+// autoload folder and the product settings.
+class TreeSupport : public IAutoloaderSupport {
+public:
+    TreeSupport(PresetTree& tree, PluginSpecific& settings) : tree(tree), settings(settings) {}
+
+    bool bankExists(const char* name) override { return tree.SearchBankName(name) != -1; }
+    bool importBankFromFile(CCPFileIO* file) override {
+        ++imports;
+        BankExchange::ImportBankIntoTree(tree, file);
+        return true;
+    }
+    std::string getAutoLoadPath() override {
+        return PluginDataDirectory::getAutoloadPath(settings.productId.c_str());
+    }
+    PluginSpecific* getPluginSpecific() override { return &settings; }
+
+    PresetTree& tree;
+    PluginSpecific& settings;
+    int imports = 0;
+};
+
+class AutoloadTest : public ExchangeLibraryTest {
+protected:
+    void SetUp() override {
+        ExchangeLibraryTest::SetUp();
+        PresetDialogs::install(&notices);
+        writeBank(0, "Library", {{"S", {{"p", "K 1\n"}}}});
+    }
+    void TearDown() override {
+        PresetDialogs::install(nullptr);
+        ExchangeLibraryTest::TearDown();
+    }
+
+    // An exchange file of the autoload folder holding a bank of that name.
+    void autoloadFile(const std::string& fileName, const std::string& bankName) {
+        writeFile(dataDir / "autoload" / fileName, streamOf(withBank(bankName)));
+    }
+    static Chunks withBank(const std::string& bankName) {
+        Chunks chunks = exampleChunks();
+        chunks[1].second = bankName;
+        return chunks;
+    }
+
+    // One plug-in construction: a tree read from the folders, then the autoload.
+    std::vector<std::string> construct() {
+        PresetTree tree(&settings);
+        TreeSupport support(tree, settings);
+        support.loadNewBanksIfNeeded();
+        imports += support.imports;
+        std::vector<std::string> names;
+        for (int b = 0; b < tree.GetNbBank(); ++b)
+            names.push_back(tree.GetBankName(b));
+        return names;
+    }
+
+    RecordedNotices notices;
+    int imports = 0;
+};
+
+TEST_F(AutoloadTest, WithoutAnAutoloadFolderNothingHappens) {
+    EXPECT_THAT(construct(), ElementsAre("Library"));
+    EXPECT_EQ(imports, 0);
+}
+
+TEST_F(AutoloadTest, AFileIsImportedOnceAndStaysInTheFolder) {
+    autoloadFile("Pads.xqb", "Pads");
+    EXPECT_THAT(construct(), ElementsAre("Library", "Pads"));
+    EXPECT_THAT(construct(), ElementsAre("Library", "Pads"));
+    EXPECT_EQ(imports, 1);
+    EXPECT_TRUE(exists("autoload/Pads.xqb"));
+    EXPECT_EQ(get("save/P1/B0/I0/Parametres"), "CHORUS_DRY 5.000000e-01\n");
+}
+
+TEST_F(AutoloadTest, AFileNamedUnlikeItsBankIsImportedOnceNotAtEveryStart) {
+    autoloadFile("Pads.xqb", "Strings");
+    EXPECT_THAT(construct(), ElementsAre("Library", "Strings"));
+    EXPECT_THAT(construct(), ElementsAre("Library", "Strings"));
+    EXPECT_EQ(imports, 1);
+}
+
+TEST_F(AutoloadTest, AFileWhoseBankTheLibraryHoldsIsSkipped) {
+    writeBank(1, "Strings", {{"S", {{"p", "K 1\n"}}}});
+    autoloadFile("Pads.xqb", "Strings");
+    EXPECT_THAT(construct(), ElementsAre("Library", "Strings"));
+    EXPECT_EQ(imports, 0);
+}
+
+TEST_F(AutoloadTest, TwoFilesOfOneBankImportItOnce) {
+    autoloadFile("A.xqb", "A");
+    autoloadFile("B.xqb", "A");
+    EXPECT_THAT(construct(), ElementsAre("A", "Library"));
+    EXPECT_THAT(construct(), ElementsAre("A", "Library"));
+    EXPECT_EQ(imports, 1);
+}
+
+TEST_F(AutoloadTest, OnlyExchangeFilesDirectlyInTheFolderCount) {
+    autoloadFile("notes.txt", "Notes");
+    autoloadFile("Pads.XQB", "Upper");
+    autoloadFile("sub/X.xqb", "X");
+    autoloadFile(".Hidden.xqb", "Hidden");
+    std::filesystem::create_directories(dataDir / "autoload" / "Folder.xqb");
+    // The extension's case does not count.
+    EXPECT_THAT(construct(), ElementsAre("Hidden", "Library", "Upper"));
+    EXPECT_EQ(imports, 2);
+}
+
+TEST_F(AutoloadTest, AnExtensionWithoutItsDotGivesTheSameFiles) {
+    settings.bankExtension = "xqb";
+    autoloadFile("Pads.xqb", "Pads");
+    EXPECT_THAT(construct(), ElementsAre("Library", "Pads"));
+}
+
+TEST_F(AutoloadTest, AFileThatIsNoBankFileIsReportedAtEveryStartAndACutOneIsSilent) {
+    Chunks notABank = exampleChunks();
+    notABank[1].first = "SBNK";
+    writeFile(dataDir / "autoload" / "Broken.xqb", streamOf(notABank));
+    writeFile(dataDir / "autoload" / "Cut.xqb", streamOf(exampleChunks()).substr(0, 60));
+    autoloadFile("Good.xqb", "Good");
+    EXPECT_THAT(construct(), ElementsAre("Good", "Library"));
+    EXPECT_THAT(construct(), ElementsAre("Good", "Library"));
+    const std::string box = "Import failed | Your file seems to be corrupted !";
+    EXPECT_THAT(notices.shown, ElementsAre(box, box));
+    EXPECT_EQ(imports, 5);
+}
+
+} // namespace
