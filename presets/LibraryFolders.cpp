@@ -88,10 +88,19 @@ int RenameEntry(PluginSpecific* settings, const std::string& parent, const std::
 
 int RenumberFolders(PluginSpecific* settings, const std::string& parent, const char* prefix,
                     const std::vector<int>& current) {
-    const int count = static_cast<int>(current.size());
+    std::vector<std::string> names;
+    names.reserve(current.size());
+    for (int number : current)
+        names.push_back(Numbered(prefix, number));
+    return RenumberFolders(settings, parent, prefix, names);
+}
+
+int RenumberFolders(PluginSpecific* settings, const std::string& parent, const char* prefix,
+                    const std::vector<std::string>& currentNames) {
+    const int count = static_cast<int>(currentNames.size());
     std::vector<int> outOfPlace;
     for (int i = 0; i < count; ++i)
-        if (current[static_cast<size_t>(i)] != i)
+        if (currentNames[static_cast<size_t>(i)] != Numbered(prefix, i))
             outOfPlace.push_back(i);
     if (outOfPlace.empty())
         return 0;
@@ -102,7 +111,7 @@ int RenumberFolders(PluginSpecific* settings, const std::string& parent, const c
     std::vector<std::pair<std::string, std::string>> moves; // (from, to) in order
     std::vector<int> targets;
     for (int i : outOfPlace) {
-        const std::string from = Numbered(prefix, current[static_cast<size_t>(i)]);
+        const std::string& from = currentNames[static_cast<size_t>(i)];
         if (taken.count(from) == 0)
             continue; // a child without a folder has nothing to move
         int candidate = i;

@@ -46,6 +46,10 @@ int RenameEntry(PluginSpecific* settings, const std::string& parent, const std::
 // undone and its code answered.
 int RenumberFolders(PluginSpecific* settings, const std::string& parent, const char* prefix,
                     const std::vector<int>& current);
+// The same, each child given by the present name of its folder, which need not be the canonical name of
+// a number ("P07", "P-1"); a child is in place when its name is prefix + its position.
+int RenumberFolders(PluginSpecific* settings, const std::string& parent, const char* prefix,
+                    const std::vector<std::string>& currentNames);
 
 // Sorts list stably by less (a list already in order keeps its order), renumbers the children's folders
 // in parent to the new order and sets each child's folderNumber to its position. When a rename fails,
