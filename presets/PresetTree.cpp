@@ -3,6 +3,7 @@
 #include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetDialogs.h"
+#include "presets/RecoveredItems.h"
 
 #include <cstring>
 #include <limits>
@@ -27,11 +28,25 @@ PresetTree::PresetTree(PluginSpecific* settings)
     : nameList(kNameListSize), chunk(std::make_unique<CChunk>()), settings(settings),
       bankAll(std::make_unique<CBank>(settings)) {
     Guard lock(guard);
-    BuildFromFolders();
+    rebuildFromFolders = false;
+    std::memcpy(treeVersion, "0000", sizeof treeVersion);
+    sessionNumber = GetNbSessions() + 1;
+    CheckSessionFileLaunch();
+    if (BuildTreeCache() != 0) {
+        // The cache was damaged (or a name file vanished): drop what the attempt appended and build
+        // from the folders, which rewrites the cache.
+        banks.clear();
+        rebuildFromFolders = true;
+        BuildTreeCache();
+    }
     FillBankAll();
 }
 
-PresetTree::~PresetTree() = default;
+PresetTree::~PresetTree() {
+    Guard lock(guard);
+    BuildTreeFile(false);
+    CheckSessionFileQuit();
+}
 
 // --- Listeners ---
 
@@ -442,13 +457,21 @@ int PresetTree::RenameFile(int k) {
 
 int PresetTree::RefreshBankAll() {
     Guard lock(guard);
+    const int code = RefillBankAll();
+    FreeRetired();
+    return code;
+}
+
+int PresetTree::RefillBankAll() {
     bankAll->RemoveAllSubBank();
-    const int code = FillBankAll();
+    return FillBankAll();
+}
+
+void PresetTree::FreeRetired() {
     // Nothing lists the objects taken out any more, and no reader is inside: they can go.
     retiredPresets.clear();
     retiredSubBanks.clear();
     retiredBanks.clear();
-    return code;
 }
 
 int PresetTree::FillBankAll() {
@@ -503,6 +526,7 @@ void PresetTree::EndOfChange(List list) {
         NotifyPresetList();
         break;
     }
+    FileSessionModified();
 }
 
 // --- Banks and name files ---
@@ -562,7 +586,7 @@ int PresetTree::SetPresetFileName(const char* name, int b, int s, int p) {
                          std::string(name) + '\0');
 }
 
-// --- Building from the folders ---
+// --- Name files ---
 
 int PresetTree::ReadNameFile(const std::string& path, std::string* second) {
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
@@ -576,41 +600,6 @@ int PresetTree::ReadNameFile(const std::string& path, std::string* second) {
         *second = token;
     }
     file->Close();
-    return 0;
-}
-
-int PresetTree::BuildFromFolders() {
-    const int count = CBank::GetNbBank(settings);
-    for (int b = 0; b < count; ++b) {
-        const std::string path = getBankPath(b);
-        auto bank = std::make_unique<CBank>(settings);
-        std::string type;
-        if (const int code = ReadNameFile(lf::Join(settings, path, CCPFileIO::PRESET_NAME), &type); code != 0)
-            return code;
-        bank->SetName(textBuffer);
-        bank->writable = type != "FACTORY";
-        const int nbSubBanks = CBank::GetNbSubBankFile(settings, path);
-        for (int s = 0; s < nbSubBanks; ++s) {
-            const std::string subPath = subBankPath(b, s);
-            auto sub = std::make_unique<CSubBank>(settings);
-            if (const int code = ReadNameFile(lf::Join(settings, subPath, CCPFileIO::BANQUE_NAME), nullptr);
-                code != 0)
-                return code;
-            sub->SetName(textBuffer);
-            const int nbPresets = CBank::GetNbPrstFile(settings, path, s);
-            for (int p = 0; p < nbPresets; ++p) {
-                if (const int code = ReadNameFile(
-                        lf::Join(settings, presetPath(b, s, p), CCPFileIO::INSTRUMENT_NAME), nullptr);
-                    code != 0)
-                    return code;
-                auto preset = std::make_unique<CPreset>();
-                preset->SetName(textBuffer);
-                sub->AddPreset(std::move(preset), path, s, false);
-            }
-            bank->AddSubBank(std::move(sub), path, false);
-        }
-        AddBank(std::move(bank), false);
-    }
     return 0;
 }
 

@@ -5,14 +5,18 @@
 #include "presets/CChunk.h"
 #include "presets/PresetTreeListener.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 class PluginSpecific;
+class RecoveredItems;
 
 // The process-wide view of the preset library: every bank of the "save" folder with its sub-banks and
 // presets, in one order addressed by index, followed by the aggregate bank "All". With n real banks,
@@ -26,6 +30,14 @@ class PluginSpecific;
 // Every change of the library goes through the tree: it changes folders and objects together, keeps
 // each bank's folder number equal to its index, refreshes "All" and then tells the listeners. A change
 // whose folder work fails leaves the library as it was and answers the file layer's code.
+//
+// On disk beside the folders, the tree keeps a cache of the library's names, "xqbt.dat" in the data
+// directory (TreeCache.cpp), and a few session files through which processes sharing the data directory
+// find each other (TreeSessions.cpp): files beginning with "running" in the session folder (the product
+// id) count the sessions, empty "modified<n>" files tell session n that the library changed, and an empty
+// "session.dat" left by a run of exactly one session lets the next start read the cache. The library check
+// (LibraryCheck.cpp) repairs the save folder; what it takes out of the library is moved into
+// "recovered/<date and time>/" of the data directory, never deleted.
 //
 // Threads. Changes come from the host's main thread, but a MIDI program change reads the tree on the
 // audio thread. One recursive lock guards the tree: every operation takes it, a change holds it from
@@ -59,9 +71,13 @@ public:
         std::lock_guard<std::recursive_mutex> lock;
     };
 
-    // Builds the banks from the library folders (in folder order) and fills "All"; tells nobody.
+    // Takes this session's number (the session count plus one), runs the start-of-run step
+    // (CheckSessionFileLaunch), builds the banks from the tree cache when it may be read and is whole,
+    // otherwise from the library folders in folder order (rewriting the cache), and fills "All"; tells
+    // nobody. The plug-in makes the tree under its creation lock.
     explicit PresetTree(PluginSpecific* settings);
-    // Frees the banks still listed and "All"; never a listener.
+    // Rewrites the tree cache from the folders as they are on disk, runs the end-of-run step
+    // (CheckSessionFileQuit), then frees the banks still listed and "All"; never a listener.
     ~PresetTree();
     PresetTree(const PresetTree&) = delete;
     PresetTree& operator=(const PresetTree&) = delete;
@@ -188,6 +204,83 @@ public:
     static bool MakeUniqueName(const char* requested, bool emptyGivesDefault,
                                const std::function<bool(const std::string&)>& taken, std::string& unique);
 
+    // --- Tree cache "xqbt.dat" (the settings' treeCacheFile) ---
+    // A stream of chunk records: the brand id with treeVersion, "NBBK" and the bank count, then per bank
+    // in folder order "BANK" name, "TYPE" "FACTORY" or "USER", "NBSB" count, per sub-bank "SBNK" name and
+    // "NBPR" count, per preset "PRST" name. Counts are decimal text of at least two digits; names are the
+    // first tokens of the name files, without terminator. Every operation answers 0 or the first error:
+    // -1 a name file or the cache does not open, -2 a record comes short, -5 a count below 1 (or no
+    // number), -6 a record longer than 512 bytes.
+
+    // Rewrites the cache from the folders (counted as CBank::GetNbBank and its kin count them). With
+    // build, every bank, sub-bank and preset written is also made and appended to the tree (without
+    // files), which is how the tree is built from the folders; a bank or sub-bank whose writing failed is
+    // not appended. A cache that cannot be written whole is deleted rather than left stale; the scan and
+    // the building go on all the same. The writer's result.
+    int BuildTreeFile(bool build);
+    // The writer on an open file (the chunk stays bound to it).
+    int BuildTreeFile(CCPFileIO* file, bool build);
+    // Write bank b, sub-bank s of bank b, preset p of sub-bank s with everything below it; the CBank or
+    // CSubBank is the object being built, null when not building.
+    int BuildBankCacheFile(int b, bool build);
+    int BuildSubBankCacheFile(CBank* bank, int b, int s);
+    int BuildPresetCacheFile(int b, CSubBank* subBank, int s, int p);
+    // Builds the tree from the cache when it opens and rebuildFromFolders is clear, otherwise from the
+    // folders (BuildTreeFile with build); that result.
+    int BuildTreeCache();
+    // Reads an open cache into the tree: treeVersion from the opening record, then the banks, appended
+    // (without files) as they are read. Records are taken by position whatever their ids; the first
+    // failure ends the read, and a bank or sub-bank whose reading failed is not appended. Bytes after
+    // the last record are ignored; a name longer than 511 bytes is cut.
+    int BuildTreeCache(CCPFileIO* file);
+    // Read one bank, sub-bank or preset with everything below it, make it and append it to the tree,
+    // the bank or the sub-bank.
+    int BuildBankCache(int b);
+    int BuildSubBankCache(CBank* bank);
+    int BuildPresetCache(CSubBank* subBank);
+
+    // --- Sessions ---
+    // The session count: files of the session folder (named by the product id) whose names begin with
+    // "running", letter case counting. No part of the system writes them, so it is 0 in normal operation.
+    int GetNbSessions();
+    // Start of run: deletes "session.dat" when it is there (the cache is then kept and read), otherwise
+    // deletes the cache, so that the tree is built from the folders. 0.
+    int CheckSessionFileLaunch();
+    // End of run, after the cache was rewritten: with exactly one session, leaves an empty
+    // "session.dat". 0.
+    int CheckSessionFileQuit();
+    // After every create, rename and delete: with a session count n other than 1, makes the change
+    // marker of every session 1..n but this one. 0.
+    int FileSessionModified();
+    // The empty change marker "modified<n>" of the data directory: make it (the open's code), whether it
+    // opens for reading, delete it (the delete's code).
+    int CreateMSF(int n);
+    bool IsMSFExisting(int n);
+    int RemoveMSF(int n);
+    // The reload, called from the editor's idle: with two sessions or more and this session's marker
+    // present, rewrites the cache from the folders, reads it back into an emptied bank list (from the
+    // folders when the cache cannot be read whole), deletes the marker, refreshes "All" and tells the
+    // listeners of the bank, sub-bank and preset lists, in this order. Holds the tree's lock throughout,
+    // so a reader under a ReadLock finishes with the old banks before they go. 0.
+    int UpdateSessionTree();
+
+    // --- Library check ---
+    // Repairs the save folder, each level and everything below it: files that are not the level's own
+    // and unexpected sub-folders are moved (with their content) into "recovered/<date and time>/" of the
+    // data directory under the path they had, missing name files are written with default names, an
+    // empty level gets its first sub-folder, and the numbered sub-folders are renamed to 0..n-1 in the
+    // order of their numbers. Listings of any length are taken whole. A step the file system refuses
+    // leaves its entry as it is and the check goes on. When the check changed the folders, the tree is
+    // built again from them and the listeners told (bank, sub-bank, preset lists), so that no later
+    // change writes into a folder the tree did not know. Each takes the tree's lock; the plug-in runs
+    // CheckRootDir under its creation lock. 0.
+    int CheckRootDir();
+    int CheckBankDir(int b);
+    int CheckSubBankDir(int b, int s);
+    int CheckPresetDir(int b, int s, int p);
+    // The folder of the data directory that receives what the check takes out of the library.
+    static constexpr const char* kRecoveredFolder = "recovered";
+
     // --- Parameter texts ---
     // b, s and p are folder numbers: a real preset's indices, or the home fields of one selected
     // through "All". The text save/Pb/Bs/Ip/Parametres opened with the mode "rt" (reading) or "wb"
@@ -214,8 +307,6 @@ private:
     CSubBank* GetRealSubBank(long b, long s) const;
     CSubBank* GetAnySubBank(long b, long s) const;
 
-    // Builds the banks from the folders save/P0, save/P1, ... up to the first without a name file.
-    int BuildFromFolders();
     // Reads the first token of a name file into textBuffer and, when second is not null, the second
     // token into *second (empty when there is none). The open's code.
     int ReadNameFile(const std::string& path, std::string* second);
@@ -236,10 +327,51 @@ private:
     int WriteNameFile(const std::string& path, const std::string& bytes);
     std::unique_ptr<CCPFileIO> OpenParameterText(long b, long s, long p, const char* mode) const;
 
+    // Cache records: write the id with the bytes (at most 512 of them), with textBuffer, with a count as
+    // "%.2d" text; read the next record, its text into textBuffer, its count.
+    int WriteRecord(const char* id, const char* data, size_t length);
+    int WriteTextRecord(const char* id);
+    int WriteCountRecord(const char* id, int count);
+    int ReadTextRecord(const char* id);
+    int ReadCountRecord(const char* id, int& count);
+    // The first four bytes of the brand id, padded with zero bytes.
+    std::array<char, CChunk::kIdSize> BrandRecordId() const;
+    // Opens the cache for reading and reads it into the tree: the reader's result, none when the cache
+    // does not open.
+    std::optional<int> ReadTreeCache();
+
+    // The names of the files (or of the folders) directly inside path: listed into nameList, through a
+    // larger table when the folder holds more entries than nameList.
+    std::vector<std::string> ListFolder(const std::string& path, bool folders);
+    // Puts every bank into retiredBanks and empties the bank list.
+    void RetireBanks();
+    // The end of a replacement of the whole bank list: refill "All", tell the listeners of the three
+    // lists, then free the old objects.
+    void BanksReplaced();
+
+    // The library check of one level: the steps shared by the save folder, a bank and a sub-bank.
+    struct CheckLevel;
+    void CheckFolder(const CheckLevel& level, const std::function<void(int)>& checkBelow);
+    // Moves the entry name of folder into the recovered folder; notes a change when it moved.
+    void RecoverEntry(const std::string& folder, const std::string& name);
+    // Writes a file of the check with exactly these bytes; notes a change when it was written.
+    void WriteCheckFile(const std::string& path, const std::string& bytes);
+    // The file or folder at path, relative to the data directory.
+    juce::File DataFile(const std::string& path);
+    // Runs check under the lock when the folder exists. The outermost check makes the keeper of the
+    // recovered items, and at its end builds the tree again when the folders changed.
+    void RunCheck(const std::string& folder, const std::function<void()>& check);
+    bool BeginCheck();
+    void EndCheck(bool outermost);
+
     enum class List { Bank, SubBank, Preset };
-    // The end of every create, rename and delete: refresh of "All", then the listeners of that list.
+    // The end of every create, rename and delete: refresh of "All", then the listeners of that list, then
+    // the marking of the other sessions (FileSessionModified).
     void EndOfChange(List list);
     void Notify(void (PresetTreeListener::*callback)());
+    // RefreshBankAll's two halves: refill "All" from the banks; free what the tree took out of its lists.
+    int RefillBankAll();
+    void FreeRetired();
     // Shows the refusal of a name; called without the lock.
     static void RefuseName();
 
@@ -251,4 +383,7 @@ private:
     std::vector<std::unique_ptr<CBank>> retiredBanks;
     std::vector<std::unique_ptr<CSubBank>> retiredSubBanks;
     std::vector<std::unique_ptr<CPreset>> retiredPresets;
+    // The library check running: its keeper of recovered items, whether it changed the folders.
+    std::unique_ptr<RecoveredItems> recovered;
+    bool checkChanged = false;
 };
