@@ -4,8 +4,12 @@
 
 #include "presets/PresetTree.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,6 +59,69 @@ private:
                 return;
             }
     }
+};
+
+// Reads the tree as a MIDI program change does, on a thread of its own, from construction until
+// finish (or destruction): under a ReadLock, the counts, a random entry (after a pause that stands for the
+// audio thread's other work), its name, the same entry found through its home fields, and its parameter text.
+// A read that finds anything amiss counts as a fault.
+class ProgramChangeReader {
+public:
+    ProgramChangeReader(const PresetTree& tree, unsigned seed)
+        : thread([this, &tree, seed] { run(tree, seed); }) {}
+    ~ProgramChangeReader() { finish(); }
+
+    // Stops the reads and waits for the last one.
+    void finish() {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> reads{0};
+    std::atomic<int> faults{0};
+
+private:
+    static const CPreset* entry(const PresetTree& t, int b, int s, int p) {
+        const CBank* bank = t.GetBankAt(b);
+        const CSubBank* sub = bank != nullptr ? bank->GetSubBankAt(s) : nullptr;
+        return sub != nullptr ? sub->GetPresetAt(p) : nullptr;
+    }
+
+    void run(const PresetTree& t, unsigned seed) {
+        const auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+        };
+        while (!stop.load()) {
+            {
+                PresetTree::ReadLock lock(t);
+                const int banks = t.GetNbrFichiers();
+                const int b = next(banks);
+                const int subBanks = t.GetNbrBanque(b);
+                const int s = subBanks > 0 ? next(subBanks) : 0;
+                const int presets = t.GetNbrInstrument(b, s);
+                if (presets > 0) {
+                    const int p = next(presets);
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                    const CPreset* preset = entry(t, b, s, p);
+                    const bool all = b == banks - 1;
+                    if (preset == nullptr ||
+                        std::strcmp(t.lectureNomInstrument(b, s, p), preset->GetName()) != 0 ||
+                        entry(t, all ? preset->homeBank : b, all ? preset->homeSubBank : s,
+                              all ? preset->homePreset : p) != preset ||
+                        t.OuvrirFichierMultiPatchLecture(preset->homeBank, preset->homeSubBank,
+                                                         preset->homePreset) == nullptr)
+                        ++faults;
+                    ++reads;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::thread thread;
 };
 
 // A data directory holding a library written folder by folder, and the tree built from it.
