@@ -1,26 +1,32 @@
 // CWaveShape: oversampled arctangent soft clipper.
 //
-// Per input sample x of a channel:
+// Per input sample x[n] of a channel:
 //   1. Interpolation by 2, polyphase. Zero-stuffing x to twice the rate and filtering with h
-//      gives two outputs per input; each uses every other tap. With w[0..31] the 32 inputs
-//      before the newest (oldest first):
-//          u0 = 2 sum_k w[k] h[63 - 2k],   u1 = 2 sum_k w[k] h[64 - 2k]
+//      gives two outputs per input; each uses every other tap. With w[k] = x[n - 32 + k], the 32
+//      inputs before the newest (oldest first):
+//          u0[n] = 2 sum_k w[k] h[63 - 2k],   u1[n] = 2 sum_k w[k] h[64 - 2k]
 //      (taps h[1]..h[64]; the factor 2 restores the level lost to the stuffed zeros). The newest
 //      input joins from the next sample on, which makes the interpolator's delay a whole number
 //      of input samples. DC gain: 2 x (sum of h[1], h[3] .. h[63]) = 1.0071.
 //   2. Shaping: u0 = S(u0), u1 = S(u1), S = atan by table.
-//   3. Decimation by 2: the shaped values go into a second ring at twice the rate; the output is
-//      the full 66-tap kernel over the last 66 of them, taken once per input sample. DC gain
-//      1.0063.
-// The sums run in double precision and are rounded to float once.
+//   3. Decimation by 2: with y the shaped values at twice the rate (y[2n] = u0[n],
+//      y[2n + 1] = u1[n]), the output is the full 66-tap kernel over the last 66 of them:
+//          out[n] = sum_k y[2n - 64 + k] h[65 - k],  k = 0..65
+//      DC gain 1.0063.
+// Each sum runs in double precision, term after term in the order above, and is rounded to
+// float once.
 //
-// Mirrored rings: every value is written twice, 256 positions apart, into a 512-value ring, so
-// the last 256 values always lie contiguously just below the write position P1 and the sums
-// need no wrap test.
+// Nothing feeds back, so a block is computed stage by stage: the interpolation sums of all its
+// samples, then the shaping, then the decimation sums. Each stage accumulates the sums of all
+// samples side by side (term k of every sample, then term k + 1), which the compiler turns into
+// vector operations, while every single sum still adds its terms in the same order as one
+// sample at a time would: the output is the same to the bit. Between blocks a channel keeps the
+// last 32 inputs and the last 64 shaped values.
 #include "engine/CWaveShape.h"
 
 #include "engine/TableMidi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -59,12 +65,6 @@ const float* TableAtan() {
     return table.Valeurs;
 }
 
-// Writes v at both positions of a mirrored ring and advances them.
-inline void Ecrit(float* anneau, int64_t& p1, int64_t& p2, float v) {
-    anneau[p1++] = v;
-    anneau[p2++] = v;
-}
-
 } // namespace
 
 CWaveShape::CWaveShape() = default;
@@ -77,17 +77,14 @@ int64_t CWaveShape::Init(int64_t freqEch) {
     Fin();
     FreqEch = static_cast<float>(freqEch);
 
-    Anneaux = AlloueFloats(2 * kNbrCanaux * kTailleAnneau);
-    if (Anneaux == nullptr)
+    Historiques = AlloueFloats(kNbrCanaux * kTailleHistorique);
+    if (Historiques == nullptr)
         return 1;
     for (int64_t c = 0; c < kNbrCanaux; ++c) {
-        Canal& canal = Canaux[c];
-        canal.Interpolation = Anneaux + (2 * c) * kTailleAnneau;
-        canal.Decimation = Anneaux + (2 * c + 1) * kTailleAnneau;
-        canal.P1Interpolation = kRetourAnneau;
-        canal.P2Interpolation = 0;
-        canal.P1Decimation = kRetourAnneau;
-        canal.P2Decimation = 0;
+        float* h = Historiques + c * kTailleHistorique;
+        Canaux[c].Entrees = h;
+        Canaux[c].Pairs = h + kPrisesInterpolation;
+        Canaux[c].Impairs = h + kPrisesInterpolation + kDemiHistoriqueFormes;
     }
 
     Table = TableAtan();
@@ -97,12 +94,10 @@ int64_t CWaveShape::Init(int64_t freqEch) {
 }
 
 void CWaveShape::Fin() {
-    delete[] Anneaux;
-    Anneaux = nullptr;
-    for (Canal& canal : Canaux) {
-        canal.Interpolation = nullptr;
-        canal.Decimation = nullptr;
-    }
+    delete[] Historiques;
+    Historiques = nullptr;
+    for (Canal& canal : Canaux)
+        canal = Canal{};
 }
 
 void CWaveShape::ChgtFreq(float freqEch) {
@@ -110,11 +105,9 @@ void CWaveShape::ChgtFreq(float freqEch) {
 }
 
 void CWaveShape::ReInit(int64_t canal) {
-    if (canal < 0 || canal >= kNbrCanaux || Anneaux == nullptr)
+    if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr)
         return;
-    Canal& c = Canaux[canal];
-    std::memset(c.Interpolation, 0, kTailleAnneau * sizeof(float));
-    std::memset(c.Decimation, 0, kTailleAnneau * sizeof(float));
+    std::memset(Canaux[canal].Entrees, 0, kTailleHistorique * sizeof(float));
 }
 
 float CWaveShape::Forme(float x) const {
@@ -137,40 +130,61 @@ float CWaveShape::Forme(float x) const {
 }
 
 void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
-    if (canal < 0 || canal >= kNbrCanaux || Anneaux == nullptr || Table == nullptr)
+    if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr)
         return;
-    Canal& c = Canaux[canal];
+    for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
+        TraitementBloc(echantillons + debut, std::min(nbr - debut, kBlocMax), Canaux[canal]);
+}
+
+// Compiled twice, for AVX2 (four sums per vector instead of two) and for the baseline; the
+// loader picks the one the processor runs. Neither contracts a product and a sum into one
+// rounding (FMA is not enabled for either), so both give the same bits.
+__attribute__((target_clones("avx2", "default"))) void CWaveShape::TraitementBloc(float* x, int64_t m,
+                                                                                  Canal& c) const {
     const double* h = Noyau();
-    constexpr int64_t kPrisesInterpolation = kPrisesPhase - 1; // 32: h[1]..h[64] in two halves
 
-    for (int64_t n = 0; n < nbr; ++n) {
-        // 1. Interpolation: the 32 inputs before the one just written, oldest first.
-        Ecrit(c.Interpolation, c.P1Interpolation, c.P2Interpolation, echantillons[n]);
-        if (c.P1Interpolation >= kTailleAnneau) {
-            c.P1Interpolation = kRetourAnneau;
-            c.P2Interpolation = 0;
+    // 1. Interpolation. X: the 32 inputs before the block, then the block; sample n reads
+    // X[n .. n + 31].
+    float X[kPrisesInterpolation + kBlocMax];
+    std::memcpy(X, c.Entrees, kPrisesInterpolation * sizeof(float));
+    std::memcpy(X + kPrisesInterpolation, x, static_cast<size_t>(m) * sizeof(float));
+    double s0[kBlocMax] = {};
+    double s1[kBlocMax] = {};
+    for (int64_t k = 0; k < kPrisesInterpolation; ++k) {
+        const double h0 = h[63 - 2 * k];
+        const double h1 = h[64 - 2 * k];
+        const float* w = X + k;
+        for (int64_t n = 0; n < m; ++n) {
+            s0[n] += static_cast<double>(w[n]) * h0;
+            s1[n] += static_cast<double>(w[n]) * h1;
         }
-        const float* w = c.Interpolation + c.P1Interpolation - 1 - kPrisesInterpolation;
-        double s0 = 0.0;
-        double s1 = 0.0;
-        for (int64_t k = 0; k < kPrisesInterpolation; ++k) {
-            s0 += static_cast<double>(w[k]) * h[63 - 2 * k];
-            s1 += static_cast<double>(w[k]) * h[64 - 2 * k];
-        }
-        const float u0 = Forme(2.0f * static_cast<float>(s0));
-        const float u1 = Forme(2.0f * static_cast<float>(s1));
-
-        // 3. Decimation over the last 66 shaped values, oldest first (u1 is the newest).
-        Ecrit(c.Decimation, c.P1Decimation, c.P2Decimation, u0);
-        Ecrit(c.Decimation, c.P1Decimation, c.P2Decimation, u1);
-        if (c.P1Decimation >= kTailleAnneau) {
-            c.P1Decimation = kRetourAnneau;
-            c.P2Decimation = 0;
-        }
-        const float* d = c.Decimation + c.P1Decimation - kTailleNoyau;
-        double s = 0.0;
-        for (int64_t k = 0; k < kTailleNoyau; ++k)
-            s += static_cast<double>(d[k]) * h[kTailleNoyau - 1 - k];
-        echantillons[n] = static_cast<float>(s);
     }
+
+    // 2. Shaping, into the even (u0) and odd (u1) values at twice the rate, behind the 32 of
+    // each kept from before the block.
+    float pairs[kDemiHistoriqueFormes + kBlocMax];
+    float impairs[kDemiHistoriqueFormes + kBlocMax];
+    std::memcpy(pairs, c.Pairs, kDemiHistoriqueFormes * sizeof(float));
+    std::memcpy(impairs, c.Impairs, kDemiHistoriqueFormes * sizeof(float));
+    for (int64_t n = 0; n < m; ++n) {
+        pairs[kDemiHistoriqueFormes + n] = Forme(2.0f * static_cast<float>(s0[n]));
+        impairs[kDemiHistoriqueFormes + n] = Forme(2.0f * static_cast<float>(s1[n]));
+    }
+
+    // 3. Decimation: term k of sample n is y[2n - 64 + k], an even value for even k and an odd
+    // one for odd k.
+    double s[kBlocMax] = {};
+    for (int64_t k = 0; k < kTailleNoyau; ++k) {
+        const double hk = h[kTailleNoyau - 1 - k];
+        const float* y = (k % 2 == 0 ? pairs : impairs) + k / 2;
+        for (int64_t n = 0; n < m; ++n)
+            s[n] += static_cast<double>(y[n]) * hk;
+    }
+    for (int64_t n = 0; n < m; ++n)
+        x[n] = static_cast<float>(s[n]);
+
+    // The channel's history for the next block.
+    std::memcpy(c.Entrees, X + m, kPrisesInterpolation * sizeof(float));
+    std::memcpy(c.Pairs, pairs + m, kDemiHistoriqueFormes * sizeof(float));
+    std::memcpy(c.Impairs, impairs + m, kDemiHistoriqueFormes * sizeof(float));
 }

@@ -28,38 +28,36 @@
 class CWaveShape {
 public:
     // Table geometry and filter sizes.
-    static constexpr int64_t kTailleTable = 16384; // entries of the shaping table
-    static constexpr int64_t kCentreTable = 8192;  // entry of atan(0)
-    static constexpr float kEchelleTable = 819.2f; // entries per unit of input
-    static constexpr float kLimiteTable = 10.0f;   // input range -10 .. +10
-    static constexpr int64_t kTailleNoyau = 66;    // taps of the half-band kernel
-    static constexpr int64_t kSurech = 2;          // oversampling factor
-    static constexpr int64_t kPrisesPhase = 33;    // taps per polyphase half
-    static constexpr int64_t kTailleAnneau = 512;  // values per mirrored ring
-    static constexpr int64_t kRetourAnneau = 256;  // where the write position returns
-    static constexpr int64_t kNbrCanaux = 32;      // channels (one per voice)
+    static constexpr int64_t kTailleTable = 16384;      // entries of the shaping table
+    static constexpr int64_t kCentreTable = 8192;       // entry of atan(0)
+    static constexpr float kEchelleTable = 819.2f;      // entries per unit of input
+    static constexpr float kLimiteTable = 10.0f;        // input range -10 .. +10
+    static constexpr int64_t kTailleNoyau = 66;         // taps of the half-band kernel
+    static constexpr int64_t kSurech = 2;               // oversampling factor
+    static constexpr int64_t kPrisesInterpolation = 32; // inputs per interpolation sum (h[1]..h[64])
+    static constexpr int64_t kNbrCanaux = 32;           // channels (one per voice)
 
     CWaveShape();
-    // Frees the rings.
+    // Frees the filter states.
     ~CWaveShape();
     // Held by value in its owner, never copied.
     CWaveShape(const CWaveShape&) = delete;
     CWaveShape& operator=(const CWaveShape&) = delete;
 
-    // Allocates and zeroes the rings of the 32 channels and takes the shared table (built on the
+    // Allocates and zeroes the filter states of the 32 channels and takes the shared table (built on the
     // first call in the process); freqEch is the sample rate in Hz (stored only). Answers 0, or 1
     // when the allocation failed: the shaper then leaves every block it is given unchanged. The
     // owner must pass a 1 on as its own Init's answer.
     int64_t Init(int64_t freqEch);
 
-    // Frees the rings and clears their pointers (the shared table stays); safe to call twice.
+    // Frees the filter states (the shared table stays); safe to call twice.
     void Fin();
 
     // Stores the sample rate in Hz; the shaping does not depend on it.
     void ChgtFreq(float freqEch);
 
-    // Clears both rings of channel `canal` (0..31) so that no tail of an earlier note is heard;
-    // the write positions stay. Other channels, or a shaper without rings, do nothing.
+    // Clears the filter state of channel `canal` (0..31) so that no tail of an earlier note is
+    // heard. Other channels, or a shaper without state, do nothing.
     void ReInit(int64_t canal);
 
     // Shapes `nbr` samples at `echantillons` in place with the filter state of channel `canal`
@@ -71,26 +69,28 @@ public:
     // (atan(-10) = -1.4711276), and a NaN gives 0. Needs a filled table (after a successful Init).
     float Forme(float x) const;
 
-    // Test seam for allocation failures: when set, Init calls it before allocating the rings;
+    // Test seam for allocation failures: when set, Init calls it before allocating the states;
     // answering true makes that allocation fail as if memory had run out. Null in the product.
     static inline bool (*sRefuseAllocation)() = nullptr;
 
 private:
     const float* Table = nullptr; // the shared shaping table (after a successful Init)
 
-    // One channel's filter state: two mirrored rings. A value is written at P1 and at
-    // P2 = P1 - 256 and both advance; when P1 reaches 512 it returns to 256 and P2 to 0, so the
-    // last 256 values always lie contiguously just below P1.
+    // Samples per stage pass; longer calls are taken in passes of this many.
+    static constexpr int64_t kBlocMax = 64;
+    // A channel's state: the last 32 inputs, and the last 64 shaped values at twice the rate,
+    // split into even (u0) and odd (u1) ones, oldest first.
+    static constexpr int64_t kDemiHistoriqueFormes = 32;
+    static constexpr int64_t kTailleHistorique = kPrisesInterpolation + 2 * kDemiHistoriqueFormes;
     struct Canal {
-        float* Interpolation = nullptr; // input samples
-        float* Decimation = nullptr;    // shaped samples at twice the rate
-        int64_t P1Interpolation = kRetourAnneau;
-        int64_t P2Interpolation = 0;
-        int64_t P1Decimation = kRetourAnneau;
-        int64_t P2Decimation = 0;
+        float* Entrees = nullptr;
+        float* Pairs = nullptr;
+        float* Impairs = nullptr;
     };
 
-    float* Anneaux = nullptr; // one allocation holding the 64 rings
+    void TraitementBloc(float* x, int64_t m, Canal& c) const;
+
+    float* Historiques = nullptr; // one allocation: every channel's state
     Canal Canaux[kNbrCanaux];
     float ValeurHaut = 0.0f; // table entry 16383
     float ValeurBas = 0.0f;  // table entry 0
