@@ -108,7 +108,7 @@ int64_t CFiltrage::Init(const ParamFiltrage& param, int64_t /*code*/, int64_t fr
 
     const auto taille = static_cast<size_t>(TailleBuffer);
     BufferFm = new (std::nothrow) float[taille]();
-    BufferDouble = new (std::nothrow) float[static_cast<size_t>(2 * TailleBloc)]();
+    BufferDouble = new (std::nothrow) float[static_cast<size_t>(kNbrVoix * 2 * TailleBloc)]();
     bool ok = BufferFm != nullptr && BufferDouble != nullptr &&
               AlloueBuffers(Sortie, kNbrVoix, TailleHistorique, TailleBloc, kSignalEchantillons) == 0;
     for (int64_t voix = 0; ok && voix < kNbrVoix; ++voix) {
@@ -259,6 +259,10 @@ int64_t CFiltrage::LibereAdrOutput(int64_t /*voix*/) {
 
 void CFiltrage::Filtrage() {
     if (Actif != 0) {
+        // Ladder low-pass voices whose block has constant terms are set aside and run together
+        // at the end (FiltrageLowZalkGroupes).
+        Groupage = sSansGroupes ? 0 : 1;
+        NbrDifferes = 0;
         for (int64_t voix = 0; voix < NbrVoix; ++voix) {
             Voix& v = Voies[voix];
             if (ToutesVoix != 0 || v.Etat == kEtatVoixSonne) {
@@ -268,6 +272,8 @@ void CFiltrage::Filtrage() {
                 v.Statut = kEtatVoixSilence;
             }
         }
+        Groupage = 0;
+        FiltrageLowZalkGroupes();
     } else if (EffacementEnAttente != 0) {
         EffacementEnAttente = 0;
         for (int64_t voix = 0; voix < NbrVoix; ++voix)

@@ -165,6 +165,10 @@ public:
     // One voice's block (called by Filtrage).
     void FiltrageVoie(int64_t voix);
 
+    // Test seam: true makes Filtrage run every ladder voice on its own instead of several at
+    // once (the two give the same samples). False in the product.
+    static inline bool sSansGroupes = false;
+
 private:
     // Second-order section H(z) = (B0 + B1 z^-1 + B2 z^-2) / (1 + A1 z^-1 + A2 z^-2).
     struct Biquad {
@@ -256,6 +260,8 @@ private:
     // Types 13..15: the routine of the voice's current type.
     void FiltrageTypeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     void FiltrageLowZalk(Voix& v, const float* entree, float decalage, float* sortie);
+    // The ladder low-pass voices set aside during Filtrage, several at once (FiltreZalk.cpp).
+    void FiltrageLowZalkGroupes();
     void FiltrageHightZalk(Voix& v, const float* entree, float* sortie);
     void FiltrageBandeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     void FiltrageCutZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
@@ -283,8 +289,20 @@ private:
     float Amount[5] = {};
 
     float* BufferFm = nullptr;     // FM of the current voice's block (L floats)
-    float* BufferDouble = nullptr; // the ladder low-pass's 2N oversampled values
+    float* BufferDouble = nullptr; // the ladder low-pass's 2N oversampled values, per voice
     int64_t FmLente = 0;           // 1: FM is constant over the block, only BufferFm[0] holds it
+
+    // Ladder low-pass voices set aside for FiltrageLowZalkGroupes: their block's terms (the
+    // feedback reduction rho and the stage coefficient gs) and their output block.
+    struct Differe {
+        int64_t Voix = 0;
+        float Rho = 0.0f;
+        float Gs = 0.0f;
+        float* Sortie = nullptr;
+    };
+    Differe Differes[kNbrVoix];
+    int64_t NbrDifferes = 0;
+    int64_t Groupage = 0; // 1 while Filtrage runs its voices: steady ladder voices are set aside
 
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;

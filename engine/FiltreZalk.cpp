@@ -26,7 +26,9 @@
 #include "engine/CFiltrage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -55,7 +57,11 @@ inline float Saturation(float y) {
 }
 
 // Adding and removing 1e-25 flushes a denormal value to zero and leaves others as they are.
+// From 2^-58 on, 1e-25 is below half a float step, so both operations give x back exactly:
+// they are skipped there, which takes them off the recursion's critical path.
 inline float Purge(float x) {
+    if (__builtin_expect(std::fabs(x) >= 0x1p-58f, 1))
+        return x;
     x += 1e-25f;
     x -= 1e-25f;
     return x;
@@ -132,7 +138,7 @@ void CFiltrage::FiltrageTypeZalk(Voix& v, int64_t voix, const float* entree, flo
 
 void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, float* sortie) {
     const int64_t n = TailleBloc;
-    float* u = BufferDouble;
+    float* u = BufferDouble + (&v - Voies) * 2 * n;
 
     // Twice the rate: the mean of two neighbours, then the sample.
     float precedente = v.EntreePrecedente;
@@ -156,10 +162,12 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
     std::copy(std::begin(v.EtageEntree), std::end(v.EtageEntree), etageEntree);
     std::copy(std::begin(v.EtageEtat), std::end(v.EtageEtat), etat);
 
-    for (int64_t j = 0; j < 2 * n; ++j) {
-        s += 0.08f * (coupure - s);
-        const float m = lente ? BufferFm[0] : BufferFm[j / 2];
-        float f = Puissance512(m) * s * 0.5f;
+    // The step's frequency terms from the smoothed cutoff s and the FM factor p = 512^m.
+    struct Termes {
+        float Rho, Gs;
+    };
+    const auto termes = [&](float p, float cs) {
+        float f = p * cs * 0.5f;
         if (f > limiteHaute)
             f = limiteHaute;
         else if (!(f >= limiteBasse))
@@ -167,18 +175,39 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
         const float rho = f > 5000.0f ? 1.05f - 0.00001f * f : 1.0f;
         const float wn = f * 6.2831855f * InvFreqEch;
         const float wn2 = wn * wn;
-        const float gs = 0.9892f * wn - 0.4342f * wn2 + 0.1381f * wn2 * wn - 0.0202f * wn2 * wn2;
-
+        return Termes{rho, 0.9892f * wn - 0.4342f * wn2 + 0.1381f * wn2 * wn - 0.0202f * wn2 * wn2};
+    };
+    // One oversampled step: resonance glide, feedback, four stages, saturation.
+    const auto pas = [&](int64_t j, const Termes& t) {
         rs = Purge(rs + 0.1f * (resonance - rs));
-        float x = Purge(u[j] - 0.52f * rs * retour * rho);
+        float x = Purge(u[j] - 0.52f * rs * retour * t.Rho);
         for (int k = 0; k < 4; ++k) {
             const float a = (10.0f / 13.0f) * x + (3.0f / 13.0f) * etageEntree[k];
             etageEntree[k] = x;
-            etat[k] = Purge(etat[k] + gs * (a - etat[k]));
+            etat[k] = Purge(etat[k] + t.Gs * (a - etat[k]));
             x = etat[k];
         }
         retour = Saturation(x);
         u[j] = 2.0f * x;
+    };
+
+    if (lente && s + 0.08f * (coupure - s) == s) {
+        // Constant FM and a smoothed cutoff that has come as near as its glide brings it: s
+        // stays put, so every step has the same terms; they are computed once.
+        const Termes t = termes(Puissance512(BufferFm[0]), s);
+        if (Groupage != 0) {
+            // Run with the block's other steady voices (the doubled input waits in u).
+            Differes[NbrDifferes++] = {&v - Voies, t.Rho, t.Gs, sortie};
+            return;
+        }
+        for (int64_t j = 0; j < 2 * n; ++j)
+            pas(j, t);
+    } else {
+        const float p = lente ? Puissance512(BufferFm[0]) : 0.0f;
+        for (int64_t j = 0; j < 2 * n; ++j) {
+            s += 0.08f * (coupure - s);
+            pas(j, termes(lente ? p : Puissance512(BufferFm[j / 2]), s));
+        }
     }
 
     for (int64_t i = 0; i < n; ++i)
@@ -188,6 +217,144 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
     v.Retour = retour;
     std::copy(std::begin(etageEntree), std::end(etageEntree), v.EtageEntree);
     std::copy(std::begin(etat), std::end(etat), v.EtageEtat);
+}
+
+// ---- Type 12, several voices at once ----
+//
+// Voices whose block has constant terms go through exactly the steps of FiltrageLowZalk, four
+// at a time, one voice per vector lane, and two such quartets side by side: the same float
+// operations in the same order on each lane, so every voice gets the same samples as on its
+// own, while eight recursions overlap.
+
+namespace {
+
+constexpr int kLanes = 4;    // voices per vector
+constexpr int kQuartets = 2; // vectors run side by side
+using Flottants = float __attribute__((vector_size(4 * kLanes)));
+using Entiers = int32_t __attribute__((vector_size(4 * kLanes)));
+
+inline Flottants Absolue(Flottants x) {
+    return (Flottants)((Entiers)x & 0x7fffffff);
+}
+
+// Purge, lane by lane; when no lane is small (the usual case) x is taken as it is, which keeps
+// the two additions off the recursion's critical path, as the branch of Purge does.
+inline Flottants PurgeLanes(Flottants x) {
+    const Entiers grand = Absolue(x) >= 0x1p-58f;
+    if (__builtin_expect((grand[0] & grand[1] & grand[2] & grand[3]) != 0, 1))
+        return x;
+    const Flottants lente = (x + 1e-25f) - 1e-25f;
+    return grand ? x : lente;
+}
+
+// Saturation, lane by lane.
+inline Flottants SaturationLanes(Flottants y) {
+    const Flottants max = {kPositionSaturationMax, kPositionSaturationMax, kPositionSaturationMax,
+                           kPositionSaturationMax};
+    const Flottants zero = {};
+    Flottants t = Absolue(10.0f * y);
+    t = t > kPositionSaturationMax ? max : t;
+    t = t >= 0.0f ? t : zero;
+    const Entiers i = __builtin_convertvector(t, Entiers);
+    const Flottants fr = t - __builtin_convertvector(i, Flottants);
+    Flottants bas, haut;
+    for (int l = 0; l < kLanes; ++l) {
+        bas[l] = kSaturation[i[l]];
+        haut[l] = kSaturation[i[l] + 1];
+    }
+    const Flottants r = (1.0f - fr) * bas + fr * haut;
+    return (Flottants)(((Entiers)r & 0x7fffffff) | ((Entiers)y & INT32_MIN));
+}
+
+// The state of one quartet of voices, lane by lane.
+struct Quartet {
+    Flottants Resonance{}, Rho{}, Gs{}, Rs{}, Retour{};
+    Flottants EtageEntree[4] = {}, Etat[4] = {};
+    float* U[kLanes] = {};
+    int Nbr = 0; // lanes with a voice of their own; the others repeat lane 0 and are dropped
+
+    // Lanes without a voice of their own take lane 0's.
+    void Complete() {
+        for (int l = Nbr; l < kLanes; ++l) {
+            Resonance[l] = Resonance[0];
+            Rho[l] = Rho[0];
+            Gs[l] = Gs[0];
+            Rs[l] = Rs[0];
+            Retour[l] = Retour[0];
+            for (int k = 0; k < 4; ++k) {
+                EtageEntree[k][l] = EtageEntree[k][0];
+                Etat[k][l] = Etat[k][0];
+            }
+            U[l] = U[0];
+        }
+    }
+
+    void Pas(int64_t j) {
+        Flottants x;
+        for (int l = 0; l < kLanes; ++l)
+            x[l] = U[l][j];
+        Rs = PurgeLanes(Rs + 0.1f * (Resonance - Rs));
+        x = PurgeLanes(x - 0.52f * Rs * Retour * Rho);
+        for (int k = 0; k < 4; ++k) {
+            const Flottants a = (10.0f / 13.0f) * x + (3.0f / 13.0f) * EtageEntree[k];
+            EtageEntree[k] = x;
+            Etat[k] = PurgeLanes(Etat[k] + Gs * (a - Etat[k]));
+            x = Etat[k];
+        }
+        Retour = SaturationLanes(x);
+        const Flottants y = 2.0f * x;
+        for (int l = 0; l < Nbr; ++l)
+            U[l][j] = y[l];
+    }
+};
+
+} // namespace
+
+__attribute__((target_clones("avx2", "default"))) void CFiltrage::FiltrageLowZalkGroupes() {
+    const int64_t n = TailleBloc;
+    constexpr int64_t kParPassage = kLanes * kQuartets;
+    for (int64_t debut = 0; debut < NbrDifferes; debut += kParPassage) {
+        Quartet q[kQuartets];
+        for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferes; ++r) {
+            const Differe& d = Differes[debut + r];
+            const Voix& v = Voies[d.Voix];
+            Quartet& g = q[r / kLanes];
+            const auto l = static_cast<int>(r % kLanes);
+            g.Resonance[l] = 2.0f * v.QCourant;
+            g.Rho[l] = d.Rho;
+            g.Gs[l] = d.Gs;
+            g.Rs[l] = v.ResonanceLissee;
+            g.Retour[l] = v.Retour;
+            for (int k = 0; k < 4; ++k) {
+                g.EtageEntree[k][l] = v.EtageEntree[k];
+                g.Etat[k][l] = v.EtageEtat[k];
+            }
+            g.U[l] = BufferDouble + d.Voix * 2 * n;
+            g.Nbr = l + 1;
+        }
+        const int quartets =
+            static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + kLanes - 1) / kLanes);
+        for (int k = 0; k < quartets; ++k)
+            q[k].Complete();
+        for (int64_t j = 0; j < 2 * n; ++j)
+            for (int k = 0; k < quartets; ++k)
+                q[k].Pas(j);
+        for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferes; ++r) {
+            const Differe& d = Differes[debut + r];
+            Voix& v = Voies[d.Voix];
+            const Quartet& g = q[r / kLanes];
+            const auto l = static_cast<int>(r % kLanes);
+            v.ResonanceLissee = g.Rs[l];
+            v.Retour = g.Retour[l];
+            for (int k = 0; k < 4; ++k) {
+                v.EtageEntree[k] = g.EtageEntree[k][l];
+                v.EtageEtat[k] = g.Etat[k][l];
+            }
+            for (int64_t i = 0; i < n; ++i)
+                d.Sortie[i] = g.U[l][2 * i];
+        }
+    }
+    NbrDifferes = 0;
 }
 
 // ---- Stage coefficients ----
