@@ -2,6 +2,7 @@
 // and read access to the engine's private state where no public operation shows it.
 #pragma once
 
+#include "PatchsModZalk.h"
 #include "engine/CModZalk.h"
 
 #include <gtest/gtest.h>
@@ -82,9 +83,7 @@ inline std::unique_ptr<CModZalk> Moteur(float freqEch = 44100.0f) {
 
 // Sends command `code` with a record prepared by `remplit`.
 template <class Remplit> void Commande(CModZalk& m, int64_t code, Remplit remplit) {
-    ParamModZalk p;
-    remplit(p);
-    m.Parametrage(p, code);
+    patchs::Envoie(m, code, remplit);
 }
 
 inline void NoteOn(CModZalk& m, int64_t note, int64_t velocite = 100) {
@@ -167,19 +166,7 @@ inline void RegleOscillateur(CModZalk& m, int64_t index, float tune = 1.0f, int6
     });
 }
 
-// Keyboard follower k at one semitone per note around note 60 (note 69 gives 440 Hz from the
-// keyboard base of 261.62 Hz).
-inline void SuiviChromatique(CModZalk& m, int64_t k = 1) {
-    Commande(m, kCmdSuivi1 + k - 1, [](ParamModZalk& p) {
-        p.PenteSuivi = 1.0f;
-        p.PivotSuivi = 60;
-        p.SeuilSuivi = 0;
-        p.PortamentoSuivi = 1;
-        p.PitchBendSuivi = 1;
-        p.SeuilInfTrig = 64;
-        p.SeuilSupTrig = 64;
-    });
-}
+using patchs::SuiviChromatique;
 
 // Amplifier k (1, 2) at `db` without clipping.
 inline void RegleVca(CModZalk& m, int64_t k, float db = 0.0f) {

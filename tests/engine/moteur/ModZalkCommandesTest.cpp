@@ -327,31 +327,7 @@ void Reglages(CModZalk& m, bool chorus) {
         p.TempsSustain = 60.0f;
     });
     for (int64_t b = 0; b < 2; ++b) {
-        for (int64_t bande = 0; bande < 14; bande += 3)
-            Commande(m, 64 + b, [&](ParamModZalk& p) {
-                p.Index = bande;
-                p.GainBande = 4.0f;
-                p.QualBande = 0.7f;
-                p.RoutageVca = 1;
-            });
-        Commande(m, b == 0 ? 73 : 80, [](ParamModZalk& p) {
-            p.TempsDelai[0] = 120.0f;
-            p.TempsDelai[1] = 170.0f;
-            p.NiveauDelai[0] = p.NiveauDelai[1] = -6.0f;
-            p.CrossDelai[0] = p.CrossDelai[1] = -12.0f;
-            p.Wet = -6.0f;
-            p.Dry = -1.0f;
-            p.RoutageVca = 1;
-        });
-        Commande(m, 81 + b, [](ParamModZalk& p) {
-            p.Type = 2;
-            p.Profondeur = 0.4f;
-            p.Sweep = 8.0f;
-            p.RateEffet = 0.8f;
-            p.RateStereo = 0.3f;
-            p.ProfStereo = 0.5f;
-            p.Wet = -3.0f;
-        });
+        patchs::Bus(m, b, true); // every band, delay, chorus, the chorus-or-phaser switch
         Commande(m, 131 + b, [](ParamModZalk& p) {
             p.Type = 12;
             p.Sweep = 800.0f;
@@ -360,10 +336,6 @@ void Reglages(CModZalk& m, bool chorus) {
             p.Resonance = 0.5f;
             p.ProfStereo = 0.5f;
             p.Wet = -3.0f;
-        });
-        Commande(m, 134 + b, [](ParamModZalk& p) {
-            p.RoutageVca = 1;
-            p.Dry = -2.0f;
         });
     }
     Commande(m, 133, [&](ParamModZalk& p) { p.Etat = chorus ? 1 : 0; });

@@ -1,0 +1,178 @@
+// The faster forms of the waveshaper and of the ladder low-pass give the same samples, to the
+// bit, as their plain forms: the waveshaper against a sample-by-sample model of its formula, the
+// ladder voices run together against the same voices run one by one, and the whole engine with
+// both.
+#include "../filtrage/TablesFiltrage.h"
+#include "PatchsModZalk.h"
+#include "engine/CFiltrage.h"
+#include "engine/CWaveShape.h"
+#include "engine/TableMidi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The waveshaper's formula one sample at a time, with the shaping curve of the shaper under test:
+//   u0[n] = 2 sum_k x[n-32+k] h[63-2k],  u1[n] = 2 sum_k x[n-32+k] h[64-2k]  (k = 0..31)
+//   y[2n] = S(u0[n]), y[2n+1] = S(u1[n]),  out[n] = sum_k y[2n-64+k] h[65-k]  (k = 0..65)
+// every sum in double precision in this order, with zeros before the first sample.
+struct ModeleWaveShape {
+    std::vector<float> X = std::vector<float>(32, 0.0f);
+    std::vector<float> Y = std::vector<float>(64, 0.0f);
+
+    void Traite(const CWaveShape& w, float* x, int64_t nbr) {
+        const double* h = sTableMidi.NoyauDemiBande2;
+        for (int64_t n = 0; n < nbr; ++n) {
+            const size_t base = X.size() - 32;
+            double s0 = 0.0, s1 = 0.0;
+            for (size_t k = 0; k < 32; ++k) {
+                s0 += static_cast<double>(X[base + k]) * h[63 - 2 * k];
+                s1 += static_cast<double>(X[base + k]) * h[64 - 2 * k];
+            }
+            X.push_back(x[n]);
+            Y.push_back(w.Forme(2.0f * static_cast<float>(s0)));
+            Y.push_back(w.Forme(2.0f * static_cast<float>(s1)));
+            const size_t d = Y.size() - 66;
+            double s = 0.0;
+            for (size_t k = 0; k < 66; ++k)
+                s += static_cast<double>(Y[d + k]) * h[65 - k];
+            x[n] = static_cast<float>(s);
+        }
+    }
+};
+
+TEST(Equivalence, WaveshaperBlocksGiveTheFormulaSampleBySample) {
+    CWaveShape w;
+    ASSERT_EQ(w.Init(44100), 0);
+    ModeleWaveShape modeles[3];
+    // Calls of every length around the shaper's internal pass of 64 samples, on three channels,
+    // with signals from quiet to far beyond the curve's table (and a NaN).
+    uint32_t alea = 12345;
+    const auto bruit = [&alea] {
+        alea = alea * 1664525u + 1013904223u;
+        return static_cast<float>(alea >> 8) / static_cast<float>(1u << 24) - 0.5f;
+    };
+    int64_t t = 0;
+    for (int64_t longueur : {1, 7, 44, 63, 64, 65, 100, 128, 130, 44, 3}) {
+        for (int64_t canal = 0; canal < 3; ++canal) {
+            std::vector<float> x(static_cast<size_t>(longueur));
+            for (float& e : x) {
+                const float niveau = (t % 1000 < 300) ? 0.01f : (t % 1000 < 700 ? 3.0f : 40.0f);
+                e = niveau * (std::sin(0.01f * static_cast<float>(t)) + bruit());
+                ++t;
+            }
+            if (longueur == 7 && canal == 1)
+                x[3] = std::nanf("");
+            std::vector<float> attendu = x;
+            modeles[canal].Traite(w, attendu.data(), longueur);
+            w.Traitement(x.data(), longueur, canal);
+            for (size_t i = 0; i < x.size(); ++i) {
+                if (std::isnan(attendu[i]))
+                    ASSERT_TRUE(std::isnan(x[i])) << longueur << " " << canal << " " << i;
+                else
+                    ASSERT_EQ(x[i], attendu[i]) << longueur << " " << canal << " " << i;
+            }
+        }
+    }
+    // ReInit forgets the channel's past, as a fresh model does.
+    w.ReInit(2);
+    modeles[2] = ModeleWaveShape{};
+    std::vector<float> x(50, 0.7f), attendu = x;
+    modeles[2].Traite(w, attendu.data(), 50);
+    w.Traitement(x.data(), 50, 2);
+    EXPECT_EQ(x, attendu);
+}
+
+// A ladder low-pass filter over `voix` sounding voices; `groupes` false runs each voice on its own.
+std::vector<float> RenduEchelle(bool groupes, int64_t voix) {
+    CFiltrage::sSansGroupes = !groupes;
+    TablesFonctions tables;
+    EXPECT_EQ(tables.Construire(), 0);
+    ParamFiltrage p;
+    p.NbrPolyphonie = voix;
+    p.TailleBloc = kNbrEchSynthese;
+    p.TailleHistorique = kNbrEchGarde;
+    filtrage::DonneTables(p, tables);
+    CFiltrage f;
+    EXPECT_EQ(f.Init(p, 2, 44100), 0);
+    f.ChgtFreq(48000.0f);
+    SortieModule entree, fm;
+    AlloueBuffers(entree, kNbrVoix, kNbrEchGarde, kNbrEchSynthese, kSignalEchantillons);
+    AlloueBuffers(fm, kNbrVoix, kNbrEchGarde, kNbrEchSynthese, kSignalEchantillons);
+    std::vector<BufferAudio*> sorties;
+    for (int64_t v = 0; v < voix; ++v) {
+        f.SetAdrBufferInput(&entree[v], v);
+        sorties.push_back(f.GetAdrOutput(v));
+    }
+    p.Amount[0] = 0.3f;
+    f.Parametrage(p, kFiltrageAmounts);
+    std::vector<float> y;
+    for (int64_t bloc = 0; bloc < 300; ++bloc) {
+        // FM: none, then constant blocks on the odd voices, then per-sample FM on voice 2.
+        if (bloc == 100)
+            for (int64_t v = 1; v < voix; v += 2)
+                f.SetAdrBufferModulation(kFiltrageLocalFm1, &fm[v], v);
+        for (int64_t v = 0; v < voix; ++v) {
+            fm[v].Constante = v == 2 && bloc >= 200 ? 0 : 1;
+            for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
+                const auto t = static_cast<float>(bloc * kNbrEchSynthese + i);
+                // Voice 5 goes silent half way, down into the values the denormal guard flushes.
+                entree[v].Echantillons[i] =
+                    v == 5 && bloc > 150 ? 0.0f : 0.4f * std::sin(0.002f * static_cast<float>(v + 1) * t);
+                fm[v].Echantillons[i] = fm[v].Constante != 0
+                                            ? 0.05f * std::sin(0.01f * static_cast<float>(bloc))
+                                            : 0.05f * std::sin(0.05f * t);
+            }
+            p.Voie = v;
+            p.TypeFiltre = kFiltreZalkPasseBas;
+            // Cutoffs up to 19 kHz (above 10 kHz the loop gain is reduced); voice 3 changes its
+            // cutoff every 50 blocks: its smoothed cutoff glides.
+            p.Frequence = 200.0f + 600.0f * static_cast<float>(v) +
+                          (v == 3 ? 400.0f * static_cast<float>(bloc / 50) : 0.0f);
+            p.Resonance = 0.3f * static_cast<float>(v % 7) + (v == 4 ? 3.9f : 0.0f);
+            p.ValeurBrute = 0.5f;
+            p.Gain = 0.0f;
+            f.Parametrage(p, kFiltrageReglageVoie);
+            p.EtatVoie = kEtatVoixSonne;
+            f.Parametrage(p, kFiltrageEtatVoie);
+        }
+        f.Filtrage();
+        for (BufferAudio* s : sorties)
+            y.insert(y.end(), s->Echantillons, s->Echantillons + kNbrEchSynthese);
+    }
+    f.Fin();
+    LibereBuffers(entree, kNbrVoix);
+    LibereBuffers(fm, kNbrVoix);
+    CFiltrage::sSansGroupes = false;
+    return y;
+}
+
+TEST(Equivalence, LadderVoicesRunTogetherGiveWhatTheyGiveOneByOne) {
+    for (int64_t voix : {1, 3, 8, 13, 32}) {
+        const std::vector<float> ensemble = RenduEchelle(true, voix);
+        const std::vector<float> seules = RenduEchelle(false, voix);
+        ASSERT_EQ(ensemble.size(), seules.size());
+        size_t differents = 0;
+        for (size_t i = 0; i < ensemble.size(); ++i)
+            differents += ensemble[i] != seules[i] ? 1 : 0; // NaN never appears here
+        EXPECT_EQ(differents, 0u) << voix << " voices";
+    }
+}
+
+TEST(Equivalence, TheWholeEngineSoundsTheSameWithLadderVoicesTogetherOrAlone) {
+    const auto rendu = [](bool groupes) {
+        CFiltrage::sSansGroupes = !groupes;
+        auto m = patchs::Complet(44100.0f);
+        std::vector<float> y(44 * 150), d(44);
+        for (int64_t b = 0; b < 150; ++b)
+            m->Synthese(y.data() + 44 * b, d.data());
+        CFiltrage::sSansGroupes = false;
+        return y;
+    };
+    EXPECT_EQ(rendu(true), rendu(false));
+}
+
+} // namespace
