@@ -1,0 +1,84 @@
+#pragma once
+
+// Shared by the preset text tests: the init patch as a record, an engine connection table, and
+// texts read and written through the library's file access in a temporary data directory.
+
+#include "plugin/DuzirazDefaut.h"
+#include "plugin/OutputNames.h"
+#include "plugin/ParameterModel.h"
+#include "plugin/PatchKeywords.h"
+#include "plugin/PatchTextReader.h"
+#include "plugin/PatchTextWriter.h"
+#include "presets/CJuceFileIO.h"
+#include "presets/PresetsTestSupport.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace patchtext_test {
+
+using namespace ParameterModel;
+
+// The init patch, written into a record whose other cells are zero.
+inline PatchRecord RecordInit() {
+    PatchRecord record;
+    std::memset(&record, 0, sizeof record);
+    DuzirazDefaut(record, [&](int index, float value) { SetParameter(record, index, value); });
+    return record;
+}
+
+// The engine's connections: the output plugged into each input, -1 for none.
+class Connexions : public EtatEntrees {
+public:
+    Connexions() { sorties.fill(-1); }
+    long GetEtatEntree(long entree) override {
+        return entree >= 0 && entree < kNbrEntrees ? sorties[static_cast<std::size_t>(entree)] : -1;
+    }
+    // Plugs output into the input of cable parameter index.
+    void Branche(int index, long sortie) {
+        sorties[static_cast<std::size_t>(GetIndexEntree(index))] = sortie;
+    }
+
+    std::array<long, kNbrEntrees> sorties;
+};
+
+// Collects the attributes a text hands over.
+class Attributs : public AttributsLus {
+public:
+    void ConsiderAttribut(const char* texte) override { lus.emplace_back(texte); }
+    std::vector<std::string> lus;
+};
+
+// A data directory for texts: write one and read it into a record, or write a record as text.
+class PatchTextTest : public presets_test::DataDirectoryTest {
+protected:
+    // Reads bytes as a preset text into record; the attributes go to attributs when given.
+    void Lire(const std::string& bytes, PatchRecord& record, AttributsLus* attributs = nullptr) {
+        put("texte", bytes);
+        CJuceFileIO fichier(&settings);
+        ASSERT_EQ(fichier.Open("texte", "rt"), 0);
+        LireTextePatch(fichier, record, attributs);
+        fichier.Close();
+    }
+
+    // The init patch with bytes read into it.
+    PatchRecord LireInit(const std::string& bytes) {
+        PatchRecord record = RecordInit();
+        Lire(bytes, record);
+        return record;
+    }
+
+    // The text of record as the writer makes it, with the names "Usine", "Basses", "Init".
+    std::string Ecrire(const PatchRecord& record, EtatEntrees& entrees, const CPreset* preset = nullptr) {
+        std::filesystem::create_directories(dataDir);
+        CJuceFileIO fichier(&settings);
+        EXPECT_EQ(fichier.Open("ecrit", "wb"), 0);
+        EXPECT_EQ(EcrireTextePatch(fichier, record, entrees, "Usine", "Basses", "Init", preset), 0);
+        EXPECT_EQ(fichier.Close(), 0);
+        return get("ecrit");
+    }
+};
+
+} // namespace patchtext_test
