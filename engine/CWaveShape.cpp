@@ -129,13 +129,6 @@ float CWaveShape::Forme(float x) const {
     return (1.0f - f) * Table[i] + f * Table[i + 1];
 }
 
-void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
-    if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr)
-        return;
-    for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
-        TraitementBloc(echantillons + debut, std::min(nbr - debut, kBlocMax), Canaux[canal]);
-}
-
 // Compiled twice, for AVX2 (four sums per vector instead of two) and for the baseline; the
 // loader picks the one the processor runs. Neither contracts a product and a sum into one
 // rounding (FMA is not enabled for either), so both give the same bits.
@@ -187,4 +180,11 @@ __attribute__((target_clones("avx2", "default"))) void CWaveShape::TraitementBlo
     std::memcpy(c.Entrees, X + m, kPrisesInterpolation * sizeof(float));
     std::memcpy(c.Pairs, pairs + m, kDemiHistoriqueFormes * sizeof(float));
     std::memcpy(c.Impairs, impairs + m, kDemiHistoriqueFormes * sizeof(float));
+}
+
+void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
+    if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr)
+        return;
+    for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
+        TraitementBloc(echantillons + debut, std::min(nbr - debut, kBlocMax), Canaux[canal]);
 }
