@@ -20,6 +20,10 @@
 // reaches oscillators and filters through four keyboard followers, each a position in the
 // semitone table per voice (CModZalkVoix.cpp).
 //
+// Sources: life and own outputs (CModZalk.cpp), voices and followers (CModZalkVoix.cpp),
+// commands (CModZalkCommandes.cpp), block rendering (CModZalkSynthese.cpp), audio queues and
+// editor queries (CModZalkFiles.cpp), patch routing (CModZalkRoutage.cpp).
+//
 // Threads: the engine takes no lock. Commands, connections and rendering must not overlap; the
 // caller serialises them. Nothing here allocates outside Init and Fin.
 #pragma once
@@ -173,7 +177,7 @@ public:
 
     // ---- Patch routing (CModZalkRoutage.cpp) ----
     // Output ids 0..158 and input ids 0..204. An id outside its range is no connection: it
-    // touches no table and calls no module.
+    // touches no table and calls no module; neither does a voice outside 0..31.
 
     // Connects output `sortie` to input `entree` for all 32 voices, unless the input is taken.
     // Answers 0.

@@ -261,7 +261,7 @@ void CModZalk::Voix(int64_t v) {
         float coupure = AppliqueSuiviClavierFiltre(r.Coupure, r.ChoixKeyb, v);
         if (r.ChoixSeq >= 1 && r.ChoixSeq <= 4)
             coupure *= Accord(r.ChoixSeq);
-        coupure *= r.FacteurBend * AccordGlobal;
+        coupure = coupure * r.FacteurBend * AccordGlobal;
         ParamFiltre.Voie = v;
         ParamFiltre.Frequence = coupure;
         ParamFiltre.Resonance = r.Resonance;
@@ -281,7 +281,8 @@ void CModZalk::Voix(int64_t v) {
         float frequence = AppliqueSuiviClavierOsc(FrequenceClavier, o.ChoixKeyb, v);
         if (o.ChoixSeq >= 1 && o.ChoixSeq <= 4)
             frequence *= Accord(o.ChoixSeq);
-        frequence *= o.FacteurBend * o.FacteurGrossier * o.FacteurAccord * FacteurEcart[v] * AccordGlobal;
+        frequence =
+            frequence * o.FacteurBend * o.FacteurGrossier * o.FacteurAccord * FacteurEcart[v] * AccordGlobal;
         ParamOsc.Voie = v;
         ParamOsc.Etat = EtatVoix[v];
         ParamOsc.Frequence = frequence;

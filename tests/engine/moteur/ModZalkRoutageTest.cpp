@@ -135,6 +135,13 @@ TEST(ModZalkRoutage, TheConnectionTablesFollowTheirRules) {
     BufferAudio b;
     m->InitAdresseEntree(205, &b, 0);
     m->InitAdresseEntree(-1, &b, 0);
+    // Voices outside 0..31 reach no module.
+    for (int64_t v : {-1, 32}) {
+        EXPECT_EQ(m->RechercheAdresseSortie(45, v), nullptr);
+        m->LibereAdresseSortie(45, v);
+        m->InitAdresseEntree(84, &b, v);
+        m->LibereAdresseEntree(84, v);
+    }
 }
 
 TEST(ModZalkRoutage, AnAmplifierInputRunsItsEnvelopeWhileConnected) {
