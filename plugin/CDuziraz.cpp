@@ -1,0 +1,256 @@
+// CDuziraz: construction and destruction of an instance, the objects all instances of a process
+// share, the VST factory and the preset-load counter.
+#include "plugin/CDuziraz.h"
+
+#include "plugin/DuzirazDefaut.h"
+#include "plugin/JuceRuntime.h"
+#include "plugin/ParameterModel.h"
+#include "presets/PluginSpecific.h"
+#include "presets/PresetTree.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+const EditionPlugin kEditionInstrument{"Fluxgrid", 0x00514B58, true};
+const EditionPlugin kEditionEffet{"Fluxgrid Efx", 0x00514B59, false};
+
+PresetTree* CDuziraz::ptree = nullptr;
+PluginSpecific* CDuziraz::mPluginSpecific = nullptr;
+
+namespace {
+
+constexpr const char* kNomDossierDonnees = "ZalkFluxgrid2";
+constexpr const char* kNomAffiche = "Zalk Fluxgrid 2";
+
+// Guards instanceCount, ptree, mPluginSpecific, the JUCE runtime's start and stop, the tree's
+// listener list during construction and destruction, oome and the factories.
+std::recursive_mutex& creationLock() {
+    static std::recursive_mutex verrou;
+    return verrou;
+}
+
+int instanceCount = 0;
+FabriqueEditeur fabriqueEditeur = nullptr;
+CDuziraz::FabriqueCartes fabriqueCartes = nullptr;
+
+} // namespace
+
+void* CDuziraz::operator new(std::size_t taille) {
+    void* p = std::calloc(1, taille);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void CDuziraz::operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void CDuziraz::InstalleFabriqueEditeur(FabriqueEditeur fabrique) {
+    std::lock_guard<std::recursive_mutex> garde(creationLock());
+    fabriqueEditeur = fabrique;
+}
+
+void CDuziraz::InstalleFabriqueCartes(FabriqueCartes fabrique) {
+    std::lock_guard<std::recursive_mutex> garde(creationLock());
+    fabriqueCartes = fabrique;
+}
+
+int CDuziraz::InstancesVivantes() {
+    std::lock_guard<std::recursive_mutex> garde(creationLock());
+    return instanceCount;
+}
+
+AudioEffect* CDuziraz::Cree(audioMasterCallback audioMaster, const EditionPlugin& edition) {
+    if (audioMaster == nullptr || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
+        return nullptr;
+    }
+    auto* instance = new CDuziraz(audioMaster, edition);
+    if (!instance->EstConstruite()) {
+        delete instance;
+        // The flag said this construction failed; it must not refuse every later one.
+        std::lock_guard<std::recursive_mutex> garde(creationLock());
+        oome = false;
+        return nullptr;
+    }
+    return instance;
+}
+
+CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& editionChoisie)
+    : AudioEffectX(audioMaster, kNbrProgrammes, kNbrParametres), edition(editionChoisie) {
+    // 1..3: the base, the engine record and engine (members), the control-map access.
+    {
+        std::lock_guard<std::recursive_mutex> garde(creationLock());
+        cartes = fabriqueCartes != nullptr ? fabriqueCartes(this) : CreeAccesCartesMinimal(this);
+    }
+    initialised = 0;
+    sampleRateChanging = 0;
+    vueX = vueY = 0;
+
+    FabriqueEditeur fabrique = nullptr;
+    {
+        // 4..7: the shared objects with the first instance, the count and the listener.
+        std::lock_guard<std::recursive_mutex> garde(creationLock());
+        if (ptree == nullptr) {
+            juceInit();
+            if (mPluginSpecific == nullptr) {
+                mPluginSpecific = new PluginSpecific(PluginSpecific::kProductId, PluginSpecific::kBrandId);
+                mPluginSpecific->SetProductTexts();
+                const juce::File donnees = PluginDataDirectory::getPath(kNomDossierDonnees, kNomAffiche,
+                                                                        mPluginSpecific->registryKey.c_str());
+                cartes->openRepository(donnees.getChildFile(mPluginSpecific->controlFolder.c_str()));
+            }
+            ptree = new PresetTree(mPluginSpecific);
+        }
+        ++instanceCount;
+        ptree->AddPresetTreeListener(this);
+        enregistreArbre = true;
+        fabrique = fabriqueEditeur;
+    }
+
+    // 8, 9: the preferences file and the library check come with their issues.
+
+    // 10: the editor; without one made, the instance is refused.
+    if (fabrique != nullptr) {
+        editeur = fabrique(*this);
+        if (editeur == nullptr) {
+            std::lock_guard<std::recursive_mutex> garde(creationLock());
+            oome = true;
+            return;
+        }
+        setEditor(editeur->vstEditor());
+    }
+
+    // 11: the bank autoload comes with its issue.
+
+    // 12: the patch record, zero-filled, and the rates.
+    record = new PatchRecord{};
+    freqEch = 44100.0f;
+    periodeEch = 1.0f / 44100.0f;
+
+    // 13: what the host is told.
+    if (audioMaster != nullptr) {
+        setNumInputs(2);
+        setNumOutputs(2);
+        canProcessReplacing();
+        hasVu(false);
+        hasClip(false);
+        canMono();
+        programsAreChunks();
+        isSynth(edition.instrument);
+        setUniqueID(edition.idUnique);
+    }
+
+    // 14, 15: the engine and the audio state; all channels.
+    initProcess();
+    record->midiChannel = 0.0f;
+
+    // 16: the old controller template comes with its issue.
+
+    // 17, 18: the preset position.
+    indiceFichier = indiceBanque = indiceInstrument = 0;
+    record->Slot(ParameterModel::SlotOfIndex(696)) = 0.0f;
+    record->Slot(ParameterModel::SlotOfIndex(697)) = 0.0f;
+    record->Slot(ParameterModel::SlotOfIndex(698)) = 0.0f;
+    curProgram = 0;
+    programChangePending = 0;
+    copieEnCours = 0;
+    StopWaitControlMidi();
+    listeAttente[0] = 0;
+    nbrFichiers = GetNbrFichiers();
+    nbrBanques = GetNbrBanque(indiceFichier);
+    nbrInstruments = GetNbrInstrument(indiceFichier, indiceBanque);
+
+    // 19: the first preset.
+    ReadDuvozudParameter();
+    construite = true;
+}
+
+CDuziraz::~CDuziraz() {
+    // 1. No more tree notifications.
+    {
+        std::lock_guard<std::recursive_mutex> garde(creationLock());
+        if (enregistreArbre && ptree != nullptr) {
+            ptree->RemovePresetTreeListener(this);
+        }
+    }
+    // 2, 3: the record and the engine.
+    {
+        PriseMoteur prise(verrou);
+        delete record;
+        record = nullptr;
+        moteur.Fin();
+    }
+    // 4..6: the last instance frees the shared objects.
+    {
+        std::lock_guard<std::recursive_mutex> garde(creationLock());
+        if (enregistreArbre) {
+            enregistreArbre = false;
+            if (--instanceCount == 0) {
+                if (ptree != nullptr) {
+                    ptree->ClearAll();
+                    delete ptree;
+                    ptree = nullptr;
+                }
+                delete mPluginSpecific;
+                mPluginSpecific = nullptr;
+                juceTerminate();
+            }
+        }
+    }
+    // 7: the control maps, then the engine (members), last the VST base with the editor.
+    cartes.reset();
+}
+
+int CDuziraz::ReadDuvozudParameter() {
+    PriseMoteur prise(verrou);
+    moteur.PanicReStart();
+    DuzirazDefaut();
+    setProgram(0);
+    return 1;
+}
+
+void CDuziraz::DuzirazDefaut() {
+    PriseMoteur prise(verrou);
+    ParameterModel::DuzirazDefaut(*record, [this](int index, float valeur) { setParameter(index, valeur); });
+}
+
+void CDuziraz::DebutChargementPreset() {
+    if (lockCount.fetch_add(1) == 0 && !verrou.TenuParMoi()) {
+        // Wait for the block in progress, if any: the next ones see the counter.
+        PriseMoteur prise(verrou);
+    }
+}
+
+void CDuziraz::FinChargementPreset() {
+    lockCount.fetch_sub(1);
+}
+
+int64_t CDuziraz::GetNbrFichiers() const {
+    return ptree != nullptr ? ptree->GetNbrFichiers() : 0;
+}
+
+int64_t CDuziraz::GetNbrBanque(int64_t fichier) const {
+    return ptree != nullptr ? ptree->GetNbrBanque(static_cast<int>(fichier)) : 0;
+}
+
+int64_t CDuziraz::GetNbrInstrument(int64_t fichier, int64_t banque) const {
+    return ptree != nullptr ? ptree->GetNbrInstrument(static_cast<int>(fichier), static_cast<int>(banque)) : 0;
+}
+
+void CDuziraz::BankListChanged() {
+    if (editeur != nullptr) {
+        editeur->bankListChanged();
+    }
+}
+
+void CDuziraz::SubBankListChanged() {
+    BankListChanged();
+}
+
+void CDuziraz::PresetListChanged() {
+    BankListChanged();
+}

@@ -1,0 +1,376 @@
+#pragma once
+
+// CDuziraz: the plug-in instance a VST 2.4 host loads. It owns its engine (CModZalk), the engine's
+// argument record (ParamModZalk), its patch record (the state chunk), its access to the MIDI
+// control maps and its editor, and with the first instance of the process it makes the objects
+// all instances share (the preset tree, the product settings, the JUCE runtime), which the last
+// one frees.
+//
+// Sources, by what they do:
+//   CDuziraz.cpp            construction, destruction, the process-wide objects, the factory
+//   CDuzirazHote.cpp        host identity and host queries (names, canDo, vendor requests)
+//   CDuzirazChunk.cpp       state chunk, byte order, program name and path, MIDI channel
+//   CDuzirazRoutage.cpp     output and input names, cable connections, the editor's lamps
+//   CDuzirazParametres.cpp  setParameter: store, dispatch, positions, polyphony, ganged controls
+//   CDuzirazModules.cpp     the module handlers' dispatch (the handlers come with their issue)
+//   CDuzirazAudio.cpp       audio callbacks, sample rate, tempo and transport
+//   CDuzirazMidi.cpp        MIDI input, controllers, note queue
+//
+// Threads. The host calls from its audio thread (processing, events, automation) and its main
+// thread (dispatcher, chunks); the editor from its GUI thread. One engine lock (VerrouMoteur)
+// serialises engine commands, connections and rendering: every thread but the audio thread waits
+// for it; the audio thread (the thread of the processing callbacks) tries it for at most 100 us.
+// A block that cannot get it renders silence and keeps its queued notes; a parameter store or a
+// MIDI event list that cannot get it on the audio thread is kept, in order, for the start of the
+// next block that renders. The patch record's cells are read without the lock (single aligned
+// 32-bit reads), and the flags the editor polls are atomic.
+
+#include "engine/CModZalk.h"
+#include "engine/ParamModZalk.h"
+#include "midimap/MidiNRPNListener.h"
+#include "platform/vst2/AudioEffectX.h"
+#include "plugin/ControlMapAccess.h"
+#include "plugin/EditeurInstrument.h"
+#include "plugin/ParameterNames.h"
+#include "plugin/PatchKeywords.h"
+#include "plugin/PatchRecord.h"
+#include "plugin/VerrouMoteur.h"
+#include "plugin/VstInstInterface.h"
+#include "presets/PresetTreeListener.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class PluginSpecific;
+class PresetTree;
+
+/// What sets the two editions of the bundle apart: the instrument "ZalkFluxgrid2.vst" and its
+/// effect edition "Fluxgrid Efx.vst" (same sources; the bundle's entry picks one).
+struct EditionPlugin {
+    const char* nomEffet;   ///< effect name and product string
+    VstInt32 idUnique;      ///< the unique id declared to the host
+    bool instrument;        ///< declared a synth (instrument) or an effect
+};
+
+/// The instrument: "Fluxgrid", unique id 0x00514B58, a synth.
+extern const EditionPlugin kEditionInstrument;
+/// The effect edition loaded by the Audio Unit wrapper: "Fluxgrid Efx", unique id 0x00514B59,
+/// an effect (stereo in, stereo out, MIDI in).
+extern const EditionPlugin kEditionEffet;
+
+class CDuziraz : public AudioEffectX,
+                 public PresetTreeListener,
+                 public VstInstInterface,
+                 public MidiNRPNListener,
+                 public ControlMapAccess::Receiver,
+                 public ParameterModel::EtatEntrees {
+public:
+    // ---- Sizes and constants ----
+    static constexpr VstInt32 kNbrProgrammes = 1;
+    static constexpr VstInt32 kNbrParametres = 344;    // host-visible parameters 0..343
+    static constexpr int64_t kNbrCanauxSortie = 2;
+    static constexpr VstInt32 kVendorVersion = 2630;
+    static constexpr int kTailleFileNotes = 128;       // note events per block
+    static constexpr int kTailleDifferes = 1024;       // stores and MIDI events kept for the next block
+    static constexpr int kReserveNotesOff = 256;       // of which only note offs may take the last ones
+    static constexpr int kTailleNom = 1024;            // nomFichier and the other name texts
+    static constexpr int kTailleListeAttente = 16;     // WaitControlMidi entries
+    static constexpr double kTempoMin = 1.0, kTempoMax = 350.0;
+    static constexpr VstInt32 kMasqueTemps = 0x602;    // tempo, musical position, transport
+    /// How long the audio thread tries the engine lock before it renders silence.
+    static constexpr std::chrono::microseconds kAttenteAudio{100};
+    /// Vendor-specific request codes.
+    static constexpr VstInt32 kVendorStCA = vstFourCC('s', 't', 'C', 'A');
+    static constexpr VstIntPtr kVendorWhee = vstFourCC('W', 'h', 'e', 'e');
+    static constexpr VstInt32 kVendorPlmX = vstFourCC('P', 'l', 'm', 'X');
+    /// The identification word answered to 'PlmX' with option -1 ("ZFG2").
+    static constexpr VstIntPtr kMotIdentification = vstFourCC('Z', 'F', 'G', '2');
+
+    // ---- Life (CDuziraz.cpp) ----
+
+    /// Builds an instance for `audioMaster` (may be null: nothing is declared to a host).
+    CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition = kEditionInstrument);
+    ~CDuziraz() override;
+
+    /// The instance is allocated zero-filled.
+    static void* operator new(std::size_t taille);
+    static void operator delete(void* p) noexcept;
+
+    /// The factory of one bundle edition: asks the host's version (null for 0), builds the
+    /// instance, and answers null (freeing it) when its editor could not be made.
+    static AudioEffect* Cree(audioMasterCallback audioMaster, const EditionPlugin& edition);
+
+    /// Installs the editor factory used by every later construction (null: no editor).
+    static void InstalleFabriqueEditeur(FabriqueEditeur fabrique);
+    /// Installs the control-map factory used by every later construction (null: the least one).
+    using FabriqueCartes = std::unique_ptr<ControlMapAccess> (*)(MidiNRPNListener* listener);
+    static void InstalleFabriqueCartes(FabriqueCartes fabrique);
+
+    /// The process-wide objects (null while no instance exists) and the instance count.
+    static PresetTree* ptree;
+    static PluginSpecific* mPluginSpecific;
+    static int InstancesVivantes();
+
+    /// False when construction stopped because the editor could not be made.
+    bool EstConstruite() const { return construite; }
+    /// The instance's editor, null when it has none.
+    EditeurInstrument* Editeur() const { return editeur; }
+
+    // ---- VstInstInterface and parameters (CDuzirazParametres.cpp) ----
+
+    void setParameter(VstInt32 index, float value) override;
+    void setParameterAutomated(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void setIntParameter(int, int) override {}
+    int getIntParameter(int) override { return 0; }
+    const char* ParamToValue(int index) override;
+    const char* ParamName(int index) override;
+    int WaitControlMidi(int index) override;
+    int StopWaitControlMidi() override;
+    int TestParametreMidi(int index) override;
+    PluginSpecific* getPluginSpecific() override { return mPluginSpecific; }
+
+    /// The three bank, sub-bank and preset positions 696..698 as indices, and their counts.
+    int64_t GetIndiceFichier() const { return indiceFichier; }
+    int64_t GetIndiceBanque() const { return indiceBanque; }
+    int64_t GetIndiceInstrument() const { return indiceInstrument; }
+    int64_t GetNbrFichiers() const;
+    int64_t GetNbrBanque(int64_t fichier) const;
+    int64_t GetNbrInstrument(int64_t fichier, int64_t banque) const;
+
+    /// Loads the preset at the current position. Until the patch text reader exists: stops every
+    /// voice, writes the init patch and re-applies it; answers 1 (no preset file read).
+    virtual int ReadDuvozudParameter();
+    /// Writes the init patch into the record (the rack slots emptied through setParameter).
+    void DuzirazDefaut();
+
+    /// The preset-load counter: while it is not 0 the audio callbacks render silence. The first
+    /// raise waits until a block in progress has finished. Main thread.
+    void DebutChargementPreset();
+    void FinChargementPreset();
+    int32_t GetLockCount() const { return lockCount.load(); }
+
+    // ---- Host identity and queries (CDuzirazHote.cpp) ----
+
+    void getParameterName(VstInt32 index, char* text) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    bool getEffectName(char* name) override;
+    bool getProductString(char* text) override;
+    bool getVendorString(char* text) override;
+    VstInt32 getVendorVersion() override { return kVendorVersion; }
+    VstInt32 canDo(char* text) override;
+    float getVu() override { return 0.5f; }
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    VstPlugCategory getPlugCategory() override;
+    VstInt32 getMidiProgramName(VstInt32, MidiProgramName*) override { return -1; }
+    VstInt32 getCurrentMidiProgram(VstInt32, MidiProgramName*) override { return -1; }
+    VstInt32 getMidiProgramCategory(VstInt32, MidiProgramCategory*) override { return 0; }
+    bool hasMidiProgramsChanged(VstInt32) override { return false; }
+    bool getMidiKeyName(VstInt32, MidiKeyName*) override { return false; }
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    bool beginEdit(VstInt32 index) override;
+    bool endEdit(VstInt32 index) override;
+    bool sizeWindow(VstInt32 width, VstInt32 height) override;
+    bool getHostVendorString(char* text) override;
+
+    virtual bool isRunningDXI();
+    virtual bool isRunningRTAS();
+    virtual bool isRunningMAS();
+    virtual bool isRunningFL4() { return false; }
+    virtual bool isRunningFL();
+    virtual bool isRunningLogic();
+    virtual bool isRunningAudioUnit();
+    bool getViewPosition(long& x, long& y);
+    bool setViewPosition(long x, long y);
+
+    // ---- State chunk, program name and MIDI channel (CDuzirazChunk.cpp) ----
+
+    VstInt32 getChunk(void** data, bool isPreset = false) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool copyProgram(VstInt32 destination) override;
+    void ChangeMidiChannel(long canal);
+    long GetMidiChannel() const { return canalMidi.load(); }
+    void LectureNomProgramme();
+    void ChangementNomProgramme();
+    /// 0 both readings agree, 1 only the reversed one is in 0..1 (swap), 2 only the direct one.
+    static int shouldSwapChunk(float valeur);
+    static void swapFloat(float* valeur);
+    static void swapChunk(PatchRecord& record);
+    /// The names of the current bank, sub-bank and preset, and those the next save writes under.
+    const char* NomFichier() const { return nomFichier; }
+    const char* NomBanque() const { return nomBanque; }
+    const char* NomInstrument() const { return nomInstrument; }
+    /// Sets the three current names (the preset navigation's operation); each is cut to fit.
+    void SetNomsCourants(const char* fichier, const char* banque, const char* instrument);
+    /// The patch record (the state chunk).
+    const PatchRecord& Record() const { return *record; }
+
+    // ---- Routing, names and the editor's state (CDuzirazRoutage.cpp) ----
+
+    void GestionConnection(float valeur, long entree);
+    long GetEtatEntree(long entree) override;
+    long GetEtatSortie(long sortie);
+    static long GetIndexEntree(long index);
+    static void GetNomSortie(char* text, long sortie);
+    static long GetIndexSortie(const char* nom);
+    long GetNomParametre(char* motCle, float* valeur, long index, char* nomSortie);
+    int64_t GetNbrEntrees() const { return nbrEntrees; }
+    int64_t GetNbrSorties() const { return nbrSorties; }
+    void ResetResonnateur();
+
+    int64_t GetEtatMidi();
+    int64_t GetEtatNote(long voix);
+    int64_t GetEtatSeq();
+    int64_t GetPulseLfo(long n);
+    int64_t GetPulseSequencer();
+    int64_t GetPulseSuiveur(long n);
+    int64_t GetEtatEntreeLeft();
+    int64_t GetEtatEntreeRight();
+    void IdleFunction();
+    void beep(bool on);
+    bool bankNameExists(const char* name);
+    bool subbankNameExists(const char* name, int bank);
+    bool presetNameExists(const char* name, int bank, int subBank);
+
+    // ---- Audio (CDuzirazAudio.cpp) ----
+
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(VstInt32 size) override;
+    void resume() override;
+    void initProcess();
+    void MiseAJourControler();
+    double GetTempoHote() const { return hostTempo; }
+
+    // ---- MIDI (CDuzirazMidi.cpp) ----
+
+    VstInt32 processEvents(VstEvents* events) override;
+    void TraitEvenement(long note, long velocite, long canal) override;
+    void ProgrammationControler(int64_t controle, int64_t valeur);
+    void receivedNRPN(int number, int value) override;
+    void receivedPitchBendRange(int semitones) override;
+    void handleControl(int parameter, float value) override;
+
+    // ---- Preset tree listener ----
+
+    void BankListChanged() override;
+    void SubBankListChanged() override;
+    void PresetListChanged() override;
+
+protected:
+    /// The module handlers: each recomputes its module group from the stored values and sends
+    /// its commands (CDuzirazModules.cpp).
+    enum class Groupe {
+        Aucun,
+        EnveloppesAmplis,  // Part 2.212
+        Oscillateurs,      // Part 2.213
+        FiltresSuivis,     // Part 2.214
+        MixeurModulateurs, // Part 2.215
+        LfoSequenceur,     // Part 2.216
+        EffetsSortie,      // Part 2.217
+        JeuPerformance,    // Part 2.218
+    };
+    static Groupe GroupeDe(int index);
+    void AppliqueModule(Groupe groupe, int index);
+    virtual void ParametresEnveloppesAmplis(int index);
+    virtual void ParametresOscillateurs(int index);
+    virtual void ParametresFiltresSuivis(int index);
+    virtual void ParametresMixeurModulateurs(int index);
+    virtual void ParametresLfoSequenceur(int index);
+    virtual void ParametresEffetsSortie(int index);
+    virtual void ParametresJeuPerformance(int index);
+
+    /// Sends one engine command with the instance's record (the lock must be held).
+    void Commande(int64_t code) { moteur.Parametrage(param, code); }
+
+    // ---- Members ----
+    const EditionPlugin& edition;
+    ParamModZalk param;
+    CModZalk moteur;
+    std::unique_ptr<ControlMapAccess> cartes;
+    VerrouMoteur verrou;
+    PatchRecord* record = nullptr;
+    PatchRecord chunkCopie{}; // what getChunk hands the host
+    EditeurInstrument* editeur = nullptr; // owned by the VST base
+    bool construite = false;
+    bool enregistreArbre = false;
+
+    float freqEch = 44100.0f;
+    float periodeEch = 1.0f / 44100.0f;
+    int64_t nbrEntrees = 0, nbrSorties = 0;
+
+    // Audio and MIDI state (Parts 2.202, 2.203).
+    int64_t initialised = 0;
+    int64_t inProcess = 0;
+    std::atomic<int64_t> sampleRateChanging{0};
+    double hostTempo = 120.0;
+    int64_t transportPosition = -1;
+    int64_t transportRunning = 0;
+    std::atomic<int64_t> midiActivity{0};
+    std::atomic<int64_t> canalMidi{-1}; // channelFilter: 0 or below all channels, 1..16 that one
+    int64_t eventNote[kTailleFileNotes] = {};
+    int64_t eventVelocity[kTailleFileNotes] = {};
+    int64_t eventChannel[kTailleFileNotes] = {};
+    int64_t eventDelta[kTailleFileNotes] = {};
+    int64_t eventCount = 0;
+    int64_t eventReadIndex = 0;
+    std::atomic<int32_t> lockCount{0};
+    std::atomic<std::thread::id> threadAudio{};
+    int64_t pasSequenceurVu = -1;
+    std::atomic<int64_t> pulseSequenceur{0};
+    std::atomic<int64_t> sequencerButtonLatch[13] = {};
+
+    // Stores and MIDI events kept on the audio thread for the next block that renders.
+    struct Differe {
+        bool midi;
+        int index;
+        float valeur;
+        unsigned char octets[3];
+        VstInt32 decalage;
+    };
+    Differe differes[kTailleDifferes] = {};
+    int nbrDifferes = 0;
+
+    // Preset position (Part 3.113).
+    int64_t programChangePending = 0;
+    int64_t indiceFichier = 0, indiceBanque = 0, indiceInstrument = 0;
+    int64_t nbrFichiers = 0, nbrBanques = 0, nbrInstruments = 0;
+    char nomFichier[kTailleNom] = {}, nomBanque[kTailleNom] = {}, nomInstrument[kTailleNom] = {};
+    char nouveauNomFichier[kTailleNom] = {}, nouveauNomBanque[kTailleNom] = {},
+         nouveauNomInstrument[kTailleNom] = {};
+    int64_t copieEnCours = 0;
+
+    // Learn wait list (Part 0.2), the editor's view position and the shared text buffer.
+    int64_t listeAttente[kTailleListeAttente] = {};
+    int64_t nbrAttente = 0;
+    int64_t attenteControle = 0;
+    long vueX = 0, vueY = 0;
+    char paramText[ParameterModel::kTailleParamText] = {};
+
+private:
+    // Helpers of the sources above.
+    void AppliqueParametre(int index, float valeur);
+    void AppliquePosition(int index);
+    void AppliquePolyphonie();
+    bool EstThreadAudio() const { return threadAudio.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    void MarqueThreadAudio() { threadAudio.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    bool AjouteDiffere(const Differe& d);
+    void RejoueDifferes();
+    void TraiteMidi(const unsigned char octets[3], VstInt32 decalage);
+    void FileNote(int64_t note, int64_t velocite, int64_t canal, int64_t decalage);
+    void Bloc(float** inputs, float** outputs, VstInt32 sampleFrames, bool remplace);
+    void TempsHote();
+    void Transport(bool marche);
+    void SuitSequenceur();
+    static bool NomCompare(const char* nomHote, const char* attendu);
+};
