@@ -289,6 +289,8 @@ protected:
     virtual void ParametresLfoSequenceur(int index);
     virtual void ParametresEffetsSortie(int index);
     virtual void ParametresJeuPerformance(int index);
+    /// Level and soft clip of amplifier k (0, 1), with the resonator's volume when its bus has it.
+    void EnvoieVca(int k);
 
     /// Sends one engine command with the instance's record (the lock must be held).
     void Commande(int64_t code) { moteur.Parametrage(param, code); }

@@ -2,9 +2,18 @@
 // each stored index belongs to. Each handler recomputes the engine fields of its module from the
 // stored values in the patch record and re-sends the module's commands (Parts 2.212 to 2.218).
 //
-// The handlers themselves come with their own issue ("Module parameters"); until then each group
-// stores its values and sends nothing, so the engine keeps the settings it starts with.
+// Written here: the envelopes and amplifiers (2.212), the oscillators (2.213), the filters and
+// keyboard followers (2.214), the output effects (2.217) and the play mode and performance
+// (2.218) and the mixer (2.215), the road of a playable instrument. The modulators of 2.215 and the LFOs,
+// sequencer, trigger delay and followers (2.216) come with their own issue; until then those
+// groups store their values and send nothing, and the engine keeps its own settings for them.
+//
+// Values that become table indices in the engine (an oscillator's frequency and coarse tune, times
+// 24) are held within 0..1 here; one that is no number takes the table's centre.
 #include "plugin/CDuziraz.h"
+
+#include "plugin/ParameterConversions.h"
+#include "plugin/ParameterModel.h"
 
 namespace {
 
@@ -71,17 +80,493 @@ void CDuziraz::AppliqueModule(Groupe groupe, int index) {
     }
 }
 
-// Part 2.212: envelopes and amplifiers (commands 2..9, 48, 49, 66, 67).
-void CDuziraz::ParametresEnveloppesAmplis(int) {}
-// Part 2.213: oscillators (commands 16, 46, 47, 100).
-void CDuziraz::ParametresOscillateurs(int) {}
-// Part 2.214: filters and keyboard followers (commands 17..19, 27..30, 42..44, 96..98).
-void CDuziraz::ParametresFiltresSuivis(int) {}
-// Part 2.215: mixer, noise, sample-and-hold, ring modulator, frequency shifter, formant filter.
-void CDuziraz::ParametresMixeurModulateurs(int) {}
-// Part 2.216: LFOs, sequencer, trigger delay, envelope followers (tempo from hostTempo).
+namespace {
+
+using C = ParameterConversions;
+
+// Switches: on below 0.5 (most), or on at 0.5 and above (retriggers, glide on).
+int64_t SousMoitie(float v) {
+    return v < 0.5f ? 1 : 0;
+}
+int64_t DesMoitie(float v) {
+    return v >= 0.5f ? 1 : 0;
+}
+
+// A value read by the engine as a position in a 25-entry table.
+float PositionTable(float v) {
+    if (!(v == v)) {
+        return 0.5f;
+    }
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+// Five equal buckets of 0..1, compared in double precision: 0..4.
+int64_t Cinq(float v) {
+    const double d = v;
+    return d < 0.2 ? 0 : (d < 0.4 ? 1 : (d < 0.6 ? 2 : (d < 0.8 ? 3 : 4)));
+}
+
+// Engine commands of these handlers.
+enum : int64_t {
+    kCmdEnvVca1 = 2,
+    kCmdEnvAux1 = 4,
+    kCmdOsc = 16,
+    kCmdFiltre1 = 17,
+    kCmdMixeNiveau = 21,
+    kCmdMixeAm = 22,
+    kCmdMixeLink = 23,
+    kCmdModeJeu = 24,
+    kCmdSuivi1 = 27,
+    kCmdGlide = 31,
+    kCmdBender = 34,
+    kCmdPitchBend = 36,
+    kCmdMolette = 37,
+    kCmdPads = 38,
+    kCmdFiltreAmounts1 = 42,
+    kCmdOscFm = 46,
+    kCmdOscPwm = 47,
+    kCmdVcaAm1 = 48,
+    kCmdPanGauche = 60,
+    kCmdPanDroite = 61,
+    kCmdResonnateur1 = 64,
+    kCmdVca1 = 66,
+    kCmdDelai1 = 73,
+    kCmdDelai2 = 80,
+    kCmdChorus1 = 81,
+    kCmdFiltreSeq1 = 96,
+    kCmdOscSeq = 100,
+    kCmdReference = 105,
+    kCmdEcart = 121,
+    kCmdDerive = 128,
+    kCmdPhaser1 = 131,
+    kCmdChoixChorus = 133,
+    kCmdChorusPhaser1 = 134,
+    kCmdGeneral = 136,
+};
+
+} // namespace
+
+// ---- Part 2.212: envelopes and amplifiers ----
+
+void CDuziraz::ParametresEnveloppesAmplis(int index) {
+    const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
+    if ((index >= 0 && index <= 5) || index == 425 || index == 426 || (index >= 8 && index <= 13) ||
+        index == 427 || index == 428) {
+        // Amplifier envelope of VCA1 or VCA2.
+        const int k = (index <= 5 || index == 425 || index == 426) ? 0 : 1;
+        const int b = 8 * k;
+        param.TempsAttaque = C::ParamToMilliSec(v(b + 0));
+        param.TempsSlop = C::ParamToMilliSec(v(b + 1));
+        param.TempsDecay = C::ParamToMilliSec(v(b + 2));
+        param.TempsRelease = C::ParamToMilliSecRelease(v(b + 3));
+        param.NiveauSlop = v(b + 4);
+        param.NiveauSustain = v(b + 5);
+        param.ModeEnveloppe = 1;
+        param.Bouclage = SousMoitie(v(425 + 2 * k));
+        param.RetriggEnveloppe = DesMoitie(v(426 + 2 * k));
+        param.Etat = v(b + 3) == 1.0f ? 1 : 0;
+        Commande(kCmdEnvVca1 + k);
+        return;
+    }
+    if (index == 6 || index == 7 || index == 354 || index == 14 || index == 15 || index == 355) {
+        const int k = (index == 6 || index == 7 || index == 354) ? 0 : 1;
+        EnvoieVca(k);
+        param.Amount[0] = C::ParamToNiveau(v(7 + 8 * k));
+        Commande(kCmdVcaAm1 + k);
+        return;
+    }
+    // Auxiliary envelope k = 1..6: attack, decay, release, sustain at 16 + 4(k-1); slope time,
+    // slope level, loop and retrigger at 429 + 4(k-1).
+    int k = 0;
+    if (index >= 16 && index <= 39) {
+        k = 1 + (index - 16) / 4;
+    } else if (index >= 429 && index <= 452) {
+        k = 1 + (index - 429) / 4;
+    } else {
+        return;
+    }
+    const int a = 16 + 4 * (k - 1);
+    const int s = 429 + 4 * (k - 1);
+    ParameterModel::SetParameter(*record, s, 0.0f);
+    ParameterModel::SetParameter(*record, s + 1, 1.0f);
+    param.TempsAttaque = C::ParamToMilliSec(v(a));
+    param.TempsSlop = C::ParamToMilliSec(v(s));
+    param.TempsDecay = C::ParamToMilliSec(v(a + 1));
+    param.TempsRelease = C::ParamToMilliSecRelease(v(a + 2));
+    param.Seuil = 0.0f;
+    param.NiveauPic = 1.0f;
+    param.NiveauSlop = v(s + 1);
+    param.NiveauSustain = v(a + 3);
+    param.NiveauFin = 0.0f;
+    param.ModeEnveloppe = 1;
+    param.Bouclage = SousMoitie(v(s + 2));
+    param.RetriggEnveloppe = DesMoitie(v(s + 3));
+    Commande(kCmdEnvAux1 + k - 1);
+}
+
+// Level (with the resonator's volume when the bus's resonator is on) and soft clip of VCA k + 1.
+void CDuziraz::EnvoieVca(int k) {
+    const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
+    param.Volume = C::ParamTodBVol(v(6 + 8 * k));
+    if (v(352 + k) < 0.5f) {
+        param.Volume += C::ParamTodBVol(v(189));
+    }
+    param.Clip = SousMoitie(v(354 + k));
+    Commande(kCmdVca1 + k);
+}
+
+// ---- Part 2.213: oscillators ----
+
+void CDuziraz::ParametresOscillateurs(int index) {
+    const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
+    int n = 0; // 1..9
+    enum { Accord, Fm, Pwm, Seq } genre = Accord;
+    if (index >= 61 && index <= 159) {
+        n = 1 + (index - 61) / 11;
+        const int r = (index - 61) % 11;
+        genre = r <= 3 ? Accord : (r <= 8 ? Fm : Pwm);
+    } else if (index >= 391 && index <= 408) {
+        n = index <= 399 ? index - 390 : index - 399;
+    } else if (index >= 496 && index <= 522) {
+        n = 1 + (index - 496) / 3;
+        genre = (index - 496) % 3 == 1 ? Seq : Accord;
+    } else {
+        return;
+    }
+    const int b = 61 + 11 * (n - 1);
+    param.Index = n - 1;
+    switch (genre) {
+    case Accord: {
+        param.Width = C::ParamToWidth(v(b));
+        param.Tune = C::ParamToFineTune(v(b + 1));
+        param.Transpose = PositionTable(v(b + 2));
+        param.Accord = PositionTable(v(b + 3));
+        const float r = v(390 + n);
+        const double rd = r;
+        if (rd < 1.0 / 6.0) {
+            param.Range = 0;
+            param.Tune = C::ParamToFineTuneLfo(v(b + 1));
+        } else if (rd < 1.0 / 3.0) {
+            param.Range = 1;
+        } else if (r < 0.5f) {
+            param.Range = 2;
+        } else if (rd < 2.0 / 3.0) {
+            param.Range = 3;
+        } else if (rd < 5.0 / 6.0) {
+            param.Range = 4;
+        } else {
+            param.Range = 5;
+        }
+        param.RangeAccord = SousMoitie(v(498 + 3 * (n - 1)));
+        param.SyncOn = v(399 + n) < 0.5f ? 2 : 1;
+        param.SuiviClavier = 1;
+        const float q = v(496 + 3 * (n - 1));
+        const double qd = q;
+        if (qd < 1.0 / 6.0) {
+            param.SuiviClavier = 0;
+        } else if (qd < 1.0 / 3.0) {
+            param.ChoixKeyb = 0;
+        } else if (q < 0.5f) {
+            param.ChoixKeyb = 1;
+        } else if (qd < 2.0 / 3.0) {
+            param.ChoixKeyb = 2;
+        } else if (qd < 5.0 / 6.0) {
+            param.ChoixKeyb = 3;
+        } else {
+            param.ChoixKeyb = 4;
+        }
+        Commande(kCmdOsc);
+        break;
+    }
+    case Fm:
+        for (int j = 0; j < 5; ++j) {
+            param.Amount[j] = C::ParamToNiveau(v(b + 4 + j));
+        }
+        Commande(kCmdOscFm);
+        break;
+    case Pwm:
+        param.Amount[0] = C::ParamToNiveau(v(b + 9));
+        param.Amount[1] = C::ParamToNiveau(v(b + 10));
+        Commande(kCmdOscPwm);
+        break;
+    case Seq:
+        param.ChoixSeq = Cinq(v(497 + 3 * (n - 1)));
+        Commande(kCmdOscSeq);
+        break;
+    }
+}
+
+// ---- Part 2.214: filters and keyboard followers ----
+
+void CDuziraz::ParametresFiltresSuivis(int index) {
+    const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
+    if (index >= 468 && index <= 495) {
+        const int f = 1 + (index - 468) / 7;
+        const int b = 468 + 7 * (f - 1);
+        param.PivotSuivi = C::ParamToNote(v(b + 2));
+        param.SeuilSuivi = C::ParamToNote(v(b));
+        param.SeuilInfTrig = C::ParamToNote(v(b + 3));
+        param.SeuilSupTrig = C::ParamToNote(v(b + 4));
+        param.PenteSuivi = C::ParamToPenteFreq(v(b + 1));
+        const auto trois = [](float x) -> int64_t {
+            const double d = x;
+            return d < 1.0 / 3.0 ? 1 : (d < 2.0 / 3.0 ? 2 : 0);
+        };
+        param.PitchBendSuivi = trois(v(b + 6));
+        param.PortamentoSuivi = trois(v(b + 5));
+        Commande(kCmdSuivi1 + f - 1);
+        return;
+    }
+    int n = 0;
+    enum { Principal, Seq, Modulation } genre = Principal;
+    if (index >= 40 && index <= 60) {
+        n = 1 + (index - 40) / 7;
+        genre = (index - 40) % 7 <= 2 ? Principal : Modulation;
+    } else if (index >= 409 && index <= 411) {
+        n = index - 408;
+    } else if (index >= 453 && index <= 464) {
+        n = 1 + (index - 453) / 4;
+        const int r = (index - 453) % 4;
+        genre = r <= 1 ? Principal : (r == 2 ? Seq : Modulation);
+    } else {
+        return;
+    }
+    const int b = 40 + 7 * (n - 1);
+    const int c = 453 + 4 * (n - 1);
+    switch (genre) {
+    case Principal: {
+        param.Frequence = C::ParamToFreq(v(b));
+        param.Resonance = C::ParamToResonnance(v(b + 1));
+        param.ValeurBrute = v(b + 1);
+        const float s = v(c);
+        const float t = v(408 + n);
+        if (s < 0.25f) {
+            const double td = t;
+            param.TypeFiltre = td < 1.0 / 7 ? 6 : td < 2.0 / 7 ? 7 : td < 3.0 / 7 ? 10 : td < 4.0 / 7 ? 5
+                             : td < 5.0 / 7 ? 9 : td < 6.0 / 7 ? 8 : 4;
+        } else if (s < 0.5f) {
+            param.TypeFiltre = 12;
+        } else if (s < 0.75f) {
+            param.TypeFiltre = 13;
+        } else {
+            param.TypeFiltre = t < 0.5f ? 15 : 14;
+        }
+        param.Gain = C::ParamTodBGain(v(b + 2));
+        param.ChoixKeyb = Cinq(v(c + 1));
+        Commande(kCmdFiltre1 + n - 1);
+        break;
+    }
+    case Seq:
+        param.ChoixSeq = Cinq(v(c + 2));
+        Commande(kCmdFiltreSeq1 + n - 1);
+        break;
+    case Modulation:
+        param.Amount[0] = C::ParamToNiveau(v(b + 3));
+        param.Amount[1] = C::ParamToNiveau(v(b + 4));
+        param.Amount[2] = C::ParamToNiveau(v(b + 5));
+        param.Amount[3] = C::ParamToNiveau(v(c + 3));
+        param.Amount[4] = C::ParamToNiveau(v(b + 6));
+        Commande(kCmdFiltreAmounts1 + n - 1);
+        break;
+    }
+}
+
+// ---- Part 2.215: the mixer (noise, sample-and-hold, ring modulator, frequency shifter and
+// formant filter come with their issue) ----
+
+void CDuziraz::ParametresMixeurModulateurs(int index) {
+    const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
+    int m = 0; // channel 1..16
+    if (index >= 190 && index <= 205) {
+        m = index - 189;
+    } else if (index >= 206 && index <= 221) {
+        m = index - 205;
+    } else if (index >= 526 && index <= 540) {
+        m = index - 524;
+    } else if (index >= 541 && index <= 556) {
+        m = index - 540;
+    } else if (index >= 557 && index <= 572) {
+        m = index - 556;
+    } else {
+        return;
+    }
+    param.Canal = m - 1;
+    param.Niveau = C::ParamTodBVol(v(189 + m));
+    param.Clip = SousMoitie(v(540 + m));
+    param.Etat = SousMoitie(v(556 + m));
+    Commande(kCmdMixeNiveau);
+    param.Niveau = C::ParamToNiveau(v(205 + m));
+    Commande(kCmdMixeAm);
+    param.Clip = m == 1 ? 0 : SousMoitie(v(524 + m));
+    Commande(kCmdMixeLink);
+}
+// Part 2.216: LFOs, sequencer, trigger delay, envelope followers (its issue).
 void CDuziraz::ParametresLfoSequenceur(int) {}
-// Part 2.217: output effects of both buses (tempo from hostTempo).
-void CDuziraz::ParametresEffetsSortie(int) {}
-// Part 2.218: play mode and performance.
-void CDuziraz::ParametresJeuPerformance(int) {}
+
+// ---- Part 2.217: output effects ----
+
+void CDuziraz::ParametresEffetsSortie(int index) {
+    const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
+    if (index == 161 || index == 162) {
+        param.GainGauche = v(161);
+        param.GainDroite = v(162);
+        Commande(kCmdPanDroite);
+        param.GainGauche = 1.0f - v(161);
+        param.GainDroite = 1.0f - v(162);
+        Commande(kCmdPanGauche);
+        return;
+    }
+    if (index == 189) {
+        for (int k = 0; k < 2; ++k) {
+            if (v(352 + k) < 0.5f) {
+                EnvoieVca(k);
+            }
+        }
+        return;
+    }
+    if ((index >= 163 && index <= 188) || index == 352 || index == 353 || index == 524 || index == 525) {
+        for (int bus = 0; bus < 2; ++bus) {
+            param.RoutageVca = SousMoitie(v(352 + bus));
+            for (int bande = 0; bande < 14; ++bande) {
+                const int qualite = bande == 0 ? 524 : (bande == 13 ? 525 : 176 + bande);
+                param.Index = bande;
+                param.QualBande = v(qualite);
+                param.GainBande = C::ParamTodBGain(v(163 + bande));
+                Commande(kCmdResonnateur1 + bus);
+            }
+        }
+        EnvoieVca(0);
+        EnvoieVca(1);
+        return;
+    }
+    if ((index >= 273 && index <= 280) || index == 350 || index == 351 || index == 384) {
+        param.RoutageVca = SousMoitie(v(350));
+        param.TempsDelai[0] = C::ParamToMilliSecDelaiSte(v(273));
+        param.TempsDelai[1] = C::ParamToMilliSecDelaiSte(v(274));
+        param.NiveauDelai[0] = C::ParamTodBVol(v(275));
+        param.NiveauDelai[1] = C::ParamTodBVol(v(276));
+        param.CrossDelai[0] = C::ParamTodBVol(v(277));
+        param.CrossDelai[1] = C::ParamTodBVol(v(278));
+        param.Wet = C::ParamTodBVol(v(280));
+        param.Dry = C::ParamTodBVol(v(279));
+        if (v(384) < 0.5f) {
+            param.RatioSync[0] = static_cast<int64_t>(C::ParamToSyncLfo(v(273)));
+            param.RatioSync[1] = static_cast<int64_t>(C::ParamToSyncLfo(v(274)));
+            param.Tempo = static_cast<float>(hostTempo);
+            param.SyncTempo = 1;
+        } else {
+            param.Tempo = 120.0f;
+            param.SyncTempo = 0;
+        }
+        Commande(kCmdDelai1);
+        param.RoutageVca = SousMoitie(v(351));
+        Commande(kCmdDelai2);
+        return;
+    }
+    if ((index >= 281 && index <= 285) || index == 287 || index == 348) {
+        const double t = v(348);
+        param.Type = t < 1.0 / 3.0 ? 0 : (t < 2.0 / 3.0 ? 1 : 2);
+        param.Profondeur = v(281);
+        param.Sweep = C::ParamToMilliSecDelaiChor(v(282));
+        param.RateEffet = C::ParamToLowFreqChor(v(283));
+        param.RateStereo = 0.1f * C::ParamToLowFreqChor(v(284));
+        param.ProfStereo = v(285);
+        param.Wet = C::ParamTodBVol(v(287));
+        Commande(kCmdChorus1);
+        Commande(kCmdChorus1 + 1);
+        return;
+    }
+    if ((index >= 288 && index <= 293) || index == 349) {
+        param.Type = v(349) < 0.5f ? 6 : 12;
+        param.Wet = C::ParamTodBVol(v(291));
+        param.Sweep = C::ParamToFreq(v(288));
+        param.Profondeur = v(292);
+        param.RateEffet = C::ParamToLowFreqChor(v(290));
+        param.ProfStereo = v(293);
+        param.Resonance = v(289);
+        Commande(kCmdPhaser1);
+        Commande(kCmdPhaser1 + 1);
+        return;
+    }
+    if (index == 286 || index == 346 || index == 347) {
+        param.RoutageVca = SousMoitie(v(346));
+        param.Dry = C::ParamTodBVol(v(286));
+        Commande(kCmdChorusPhaser1);
+        param.RoutageVca = SousMoitie(v(347));
+        Commande(kCmdChorusPhaser1 + 1);
+        return;
+    }
+    if (index == 424) {
+        param.Etat = SousMoitie(v(424));
+        Commande(kCmdChoixChorus);
+    }
+}
+
+// ---- Part 2.218: play mode and performance ----
+
+void CDuziraz::ParametresJeuPerformance(int index) {
+    const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
+    switch (index) {
+    case 160:
+    case 357:
+    case 382:
+    case 383:
+        param.Legato = SousMoitie(v(382));
+        param.RetriggClavier = DesMoitie(v(383));
+        param.RoutageVca = DesMoitie(v(357));
+        param.Portamento = C::ParamToMilliSec(v(160));
+        Commande(kCmdGlide);
+        break;
+    case 381:
+    case 315: {
+        const float p = v(381);
+        const bool mono = p < 1.0f / 3.0f;
+        if (index == 381) {
+            param.Polyphonie = mono ? 0 : (p < 2.0f / 3.0f ? 1 : 2);
+        }
+        param.Tune = v(315);
+        Commande(mono ? kCmdDerive : kCmdEcart);
+        param.Tune = 0.1f;
+        Commande(mono ? kCmdEcart : kCmdDerive);
+        if (index == 381) {
+            Commande(kCmdModeJeu);
+        }
+        break;
+    }
+    case 243:
+        param.PitchBend = 2.0f * v(243) - 1.0f;
+        Commande(kCmdPitchBend);
+        break;
+    case 244:
+        param.Molette = v(244);
+        Commande(kCmdMolette);
+        break;
+    case 245:
+    case 246:
+    case 247:
+    case 248:
+        for (int j = 0; j < 4; ++j) {
+            param.Amount[j] = v(245 + j);
+        }
+        Commande(kCmdPads);
+        break;
+    case 344:
+    case 345:
+        param.BenderOsc = v(344);
+        param.BenderFiltre = 15.0f * v(345) + 1.0f;
+        Commande(kCmdBender);
+        break;
+    case 356:
+        param.Etat = SousMoitie(v(356));
+        Commande(kCmdReference);
+        break;
+    case 342:
+    case 343:
+        param.Tune = C::ParamToFineTune(v(343));
+        param.Niveau = C::ParamTodBGain(v(342));
+        Commande(kCmdGeneral);
+        break;
+    default:
+        break;
+    }
+}
