@@ -3,8 +3,8 @@
 // A command either changes engine settings that block rendering reads, or copies fields of the
 // command record into the shared record of one module type and sends one instance a sub-command,
 // or runs a note or voice operation. Codes without a case below (also negative ones and codes
-// above 137) do nothing. Nothing here
-// allocates or locks: notes, controllers and automation arrive on the audio thread.
+// above 137) do nothing. Nothing here allocates or locks: notes, controllers and automation
+// arrive on the audio thread.
 #include "engine/CModZalk.h"
 
 #include <algorithm>
