@@ -472,13 +472,16 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
     bank->SetName(unique.c_str());
     // The tree gives its new bank the folder of its own number: the import must write it there.
     const int b = tree.GetNbBank();
-    if (CBank::GetNbBank(settings) != b)
-        return CCPFileIO::kErrOpen;
+    if (CBank::IsBankExisting(settings, b) == 0)
+        return CCPFileIO::kErrOpen; // a bank the tree does not know (the library changed behind it)
     if (const int code = exchange.CreateBankDirectory(b); code != 0)
         return code;
     tree.AddBank(std::move(bank), false);
     tree.Sort();
     tree.NotifyBankList();
+    // Other processes sharing the library must read it again before they make a bank of their own,
+    // which would take this folder.
+    tree.FileSessionModified();
     return 0;
 }
 

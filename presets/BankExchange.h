@@ -90,11 +90,12 @@ public:
     // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
     // file, makes the bank's name unique among the tree's banks (PresetTree::MakeUniqueName, without
     // "Default"), writes the bank into the folder save/Pn that the tree gives its new bank (n = its
-    // number of banks), adds it there, sorts the tree and tells its listeners of the bank list. The
+    // number of banks), adds it there, sorts the tree, tells its listeners of the bank list and marks
+    // the other sessions (PresetTree::FileSessionModified), as every change of the tree does. The
     // tree is held still from the name to the notification; the file is read before, without it. 0 when
     // the bank was added; otherwise the tree and the library are as they were and the code is answered
     // (-1 as well when the unique name does not fit PresetTree::kNameBufferSize bytes, or when save/Pn
-    // is not the first free bank folder, the library having changed behind the tree).
+    // holds a bank the tree does not know, the library having changed behind it).
     static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file);
 
     // The bank name of an exchange file open for reading, read from its first two chunks; the file is

@@ -410,6 +410,31 @@ TEST_F(ImportIntoTreeTest, ImportsUnderAUniqueNameIntoTheFolderOfItsIndex) {
     EXPECT_THAT(bankNames(), ElementsAre("Bass", "Bass0", "Bass1", "Zoo"));
 }
 
+TEST_F(ImportIntoTreeTest, TheBankGoesToTheFolderTheTreeRecordsEvenWhenAnEarlierOneIsFree) {
+    writeBank(0, "Alpha", {{"S", {{"p", "K 1\n"}}}});
+    writeBank(1, "Beta", {{"S", {{"p", "K 1\n"}}}});
+    makeTree();
+    // Behind the tree, P0 lost its name file: the first free folder is P0, the tree's next one P2.
+    std::filesystem::remove(dataDir / "save/P0/NomPreset");
+    ASSERT_EQ(importIntoTree(goldenFile("exchange-bass.xqb")), 0);
+    EXPECT_THAT(bankNames(), ElementsAre("Alpha", "Bass", "Beta"));
+    EXPECT_EQ(get("save/P1/NomPreset"), "Bass");
+    EXPECT_EQ(get("save/P1/B0/I0/NomInstrument"), "Soft");
+    EXPECT_EQ(get("save/P2/NomPreset"), "Beta");
+    EXPECT_FALSE(exists("save/P0/NomPreset"));
+}
+
+TEST_F(ImportIntoTreeTest, AnImportMarksTheOtherSessions) {
+    writeExampleBank(0);
+    put(std::string(PluginSpecific::kProductId) + "/running", "");
+    put(std::string(PluginSpecific::kProductId) + "/running1", "");
+    makeTree(); // the third session
+    ASSERT_FALSE(exists("modified1"));
+    ASSERT_EQ(importIntoTree(goldenFile("exchange-bass.xqb")), 0);
+    EXPECT_TRUE(exists("modified1"));
+    EXPECT_TRUE(exists("modified2"));
+}
+
 TEST_F(ImportIntoTreeTest, AFactoryBankExportedAndImportedIsAUserBank) {
     writeBank(0, "Factory FACTORY", {{"S", {{"p", "K 1\n"}}}});
     makeTree();
