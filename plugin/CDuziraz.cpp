@@ -84,7 +84,7 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
     // 1..3: the base, the engine record and engine (members), the control-map access.
     {
         std::lock_guard<std::recursive_mutex> garde(creationLock());
-        cartes = fabriqueCartes != nullptr ? fabriqueCartes(this) : CreeAccesCartesMinimal(this);
+        cartes = fabriqueCartes != nullptr ? fabriqueCartes(this) : CreeAccesCartes(this);
     }
     initialised = 0;
     sampleRateChanging = 0;
@@ -151,21 +151,28 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
     // 16: the old controller template comes with its issue.
 
     // 17, 18: the preset position.
-    indiceFichier = indiceBanque = indiceInstrument = 0;
+    position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
     record->Slot(ParameterModel::SlotOfIndex(696)) = 0.0f;
     record->Slot(ParameterModel::SlotOfIndex(697)) = 0.0f;
     record->Slot(ParameterModel::SlotOfIndex(698)) = 0.0f;
     curProgram = 0;
     programChangePending = 0;
-    copieEnCours = 0;
+    position.copieEnCours = 0;
+    position.creerFichier = position.creerBanque = position.creerInstrument = 0;
     StopWaitControlMidi();
     listeAttente[0] = 0;
-    nbrFichiers = GetNbrFichiers();
-    nbrBanques = GetNbrBanque(indiceFichier);
-    nbrInstruments = GetNbrInstrument(indiceFichier, indiceBanque);
+    position.nbrFichiers = GetNbrFichiers();
+    position.nbrBanques = GetNbrBanque(position.indiceFichier);
+    position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
 
-    // 19: the first preset.
-    ReadDuvozudParameter();
+    // 19: the first preset, the audio silent meanwhile. Without one (an empty library, or its text
+    // missing) the init patch the load wrote is applied, so that the instrument plays.
+    DebutChargementPreset();
+    if (ReadDuvozudParameter() != 0) {
+        DuzirazDefaut();
+        setProgram(0);
+    }
+    FinChargementPreset();
     construite = true;
 }
 
@@ -205,12 +212,38 @@ CDuziraz::~CDuziraz() {
     cartes.reset();
 }
 
+// The instance as the patch text's load and save see it.
+class CDuziraz::AdaptateurPreset final : public ParameterModel::InstancePreset {
+public:
+    explicit AdaptateurPreset(CDuziraz& i) : instance(i) {}
+    void PanicReStart() override {
+        PriseMoteur prise(instance.verrou);
+        instance.moteur.PanicReStart();
+    }
+    void DuzirazDefaut() override { instance.DuzirazDefaut(); }
+    void ChangementNomProgramme() override { instance.ChangementNomProgramme(); }
+    void setParameterAutomated(int index, float value) override { instance.setParameterAutomated(index, value); }
+    void updateDisplay() override { instance.updateDisplay(); }
+    long GetEtatEntree(long entree) override { return instance.GetEtatEntree(entree); }
+
+private:
+    CDuziraz& instance;
+};
+
 int CDuziraz::ReadDuvozudParameter() {
-    PriseMoteur prise(verrou);
-    moteur.PanicReStart();
-    DuzirazDefaut();
-    setProgram(0);
-    return 1;
+    if (ptree == nullptr || record == nullptr) {
+        return 1;
+    }
+    AdaptateurPreset adaptateur(*this);
+    return ParameterModel::ReadDuvozudParameter(*ptree, position, *record, adaptateur);
+}
+
+int CDuziraz::WriteDuvozudParameter() {
+    if (ptree == nullptr || record == nullptr) {
+        return 1;
+    }
+    AdaptateurPreset adaptateur(*this);
+    return ParameterModel::WriteDuvozudParameter(*ptree, position, *record, adaptateur);
 }
 
 void CDuziraz::DuzirazDefaut() {

@@ -34,6 +34,7 @@
 #include "plugin/ParameterNames.h"
 #include "plugin/PatchKeywords.h"
 #include "plugin/PatchRecord.h"
+#include "plugin/PatchTextPreset.h"
 #include "plugin/VerrouMoteur.h"
 #include "plugin/VstInstInterface.h"
 #include "presets/PresetTreeListener.h"
@@ -135,16 +136,18 @@ public:
     PluginSpecific* getPluginSpecific() override { return mPluginSpecific; }
 
     /// The three bank, sub-bank and preset positions 696..698 as indices, and their counts.
-    int64_t GetIndiceFichier() const { return indiceFichier; }
-    int64_t GetIndiceBanque() const { return indiceBanque; }
-    int64_t GetIndiceInstrument() const { return indiceInstrument; }
+    int64_t GetIndiceFichier() const { return position.indiceFichier; }
+    int64_t GetIndiceBanque() const { return position.indiceBanque; }
+    int64_t GetIndiceInstrument() const { return position.indiceInstrument; }
     int64_t GetNbrFichiers() const;
     int64_t GetNbrBanque(int64_t fichier) const;
     int64_t GetNbrInstrument(int64_t fichier, int64_t banque) const;
 
-    /// Loads the preset at the current position. Until the patch text reader exists: stops every
-    /// voice, writes the init patch and re-applies it; answers 1 (no preset file read).
+    /// Loads the preset at the current position (the patch text reader): answers 0, or 1 when its
+    /// text does not open (the record then holds the init patch, not yet applied).
     virtual int ReadDuvozudParameter();
+    /// Saves the sound into the current preset (the patch text writer); main thread.
+    int WriteDuvozudParameter();
     /// Writes the init patch into the record (the rack slots emptied through setParameter).
     void DuzirazDefaut();
 
@@ -206,9 +209,9 @@ public:
     static void swapFloat(float* valeur);
     static void swapChunk(PatchRecord& record);
     /// The names of the current bank, sub-bank and preset, and those the next save writes under.
-    const char* NomFichier() const { return nomFichier; }
-    const char* NomBanque() const { return nomBanque; }
-    const char* NomInstrument() const { return nomInstrument; }
+    const char* NomFichier() const { return position.nomFichier; }
+    const char* NomBanque() const { return position.nomBanque; }
+    const char* NomInstrument() const { return position.nomInstrument; }
     /// Sets the three current names (the preset navigation's operation); each is cut to fit.
     void SetNomsCourants(const char* fichier, const char* banque, const char* instrument);
     /// The patch record (the state chunk).
@@ -343,14 +346,9 @@ protected:
     Differe differes[kTailleDifferes] = {};
     int nbrDifferes = 0;
 
-    // Preset position (Part 3.113).
+    // Preset position (Part 3.113): indices, counts, the current names and those of the next save.
+    ParameterModel::PositionPreset position;
     int64_t programChangePending = 0;
-    int64_t indiceFichier = 0, indiceBanque = 0, indiceInstrument = 0;
-    int64_t nbrFichiers = 0, nbrBanques = 0, nbrInstruments = 0;
-    char nomFichier[kTailleNom] = {}, nomBanque[kTailleNom] = {}, nomInstrument[kTailleNom] = {};
-    char nouveauNomFichier[kTailleNom] = {}, nouveauNomBanque[kTailleNom] = {},
-         nouveauNomInstrument[kTailleNom] = {};
-    int64_t copieEnCours = 0;
 
     // Learn wait list (Part 0.2), the editor's view position and the shared text buffer.
     int64_t listeAttente[kTailleListeAttente] = {};
@@ -360,6 +358,10 @@ protected:
     char paramText[ParameterModel::kTailleParamText] = {};
 
 private:
+    // What the patch text's load and save ask of the instance.
+    class AdaptateurPreset;
+    friend class AdaptateurPreset;
+
     // Helpers of the sources above.
     void AppliqueParametre(int index, float valeur);
     void AppliquePosition(int index);

@@ -134,9 +134,9 @@ VstInt32 CDuziraz::setChunk(void* data, VstInt32 byteSize, bool) {
 
     // 6. The names of the path, also as the names of the next save.
     LectureNomProgramme();
-    std::memcpy(nouveauNomFichier, nomFichier, sizeof(nomFichier));
-    std::memcpy(nouveauNomBanque, nomBanque, sizeof(nomBanque));
-    std::memcpy(nouveauNomInstrument, nomInstrument, sizeof(nomInstrument));
+    std::memcpy(position.nouveauNomFichier, position.nomFichier, sizeof(position.nomFichier));
+    std::memcpy(position.nouveauNomBanque, position.nomBanque, sizeof(position.nomBanque));
+    std::memcpy(position.nouveauNomInstrument, position.nomInstrument, sizeof(position.nomInstrument));
 
     // 7. Every stored parameter through the parameter road.
     setProgram(0);
@@ -217,11 +217,11 @@ void CDuziraz::ChangeMidiChannel(long canal) {
 // ---- The path of the preset the state came from ----
 
 void CDuziraz::LectureNomProgramme() {
-    nomFichier[0] = nomBanque[0] = nomInstrument[0] = '\0';
+    position.nomFichier[0] = position.nomBanque[0] = position.nomInstrument[0] = '\0';
     if (record == nullptr) {
         return;
     }
-    char* noms[3] = {nomFichier, nomBanque, nomInstrument};
+    char* noms[3] = {position.nomFichier, position.nomBanque, position.nomInstrument};
     int courant = 0;
     std::size_t n = 0;
     for (std::size_t i = 0; i < sizeof(record->programPath) && record->programPath[i] != '\0'; ++i) {
@@ -250,19 +250,19 @@ void CDuziraz::ChangementNomProgramme() {
             chemin[n++] = texte[i];
         }
     };
-    ajoute(nomFichier);
+    ajoute(position.nomFichier);
     ajoute("/");
-    ajoute(nomBanque);
+    ajoute(position.nomBanque);
     ajoute("/");
-    ajoute(nomInstrument);
+    ajoute(position.nomInstrument);
     chemin[n] = '\0';
     PriseMoteur prise(verrou);
     std::memcpy(record->programPath, chemin, sizeof(chemin));
 }
 
 void CDuziraz::SetNomsCourants(const char* fichier, const char* banque, const char* instrument) {
-    CopieChamp(nomFichier, sizeof(nomFichier), fichier != nullptr ? fichier : "", sizeof(nomFichier));
-    CopieChamp(nomBanque, sizeof(nomBanque), banque != nullptr ? banque : "", sizeof(nomBanque));
-    CopieChamp(nomInstrument, sizeof(nomInstrument), instrument != nullptr ? instrument : "",
-               sizeof(nomInstrument));
+    CopieChamp(position.nomFichier, sizeof(position.nomFichier), fichier != nullptr ? fichier : "", sizeof(position.nomFichier));
+    CopieChamp(position.nomBanque, sizeof(position.nomBanque), banque != nullptr ? banque : "", sizeof(position.nomBanque));
+    CopieChamp(position.nomInstrument, sizeof(position.nomInstrument), instrument != nullptr ? instrument : "",
+               sizeof(position.nomInstrument));
 }

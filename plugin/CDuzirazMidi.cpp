@@ -50,7 +50,8 @@ VstInt32 CDuziraz::processEvents(VstEvents* events) {
     if (events == nullptr || record == nullptr) {
         return 1;
     }
-    const bool tenu = nbrDifferes == 0 && verrou.EssaiePrendre(kAttenteAudio);
+    // While a preset loads the events wait too: the load owns the record.
+    const bool tenu = nbrDifferes == 0 && lockCount.load() == 0 && verrou.EssaiePrendre(kAttenteAudio);
     // The host's array holds numEvents pointers, past the two the record declares.
     VstEvent* const* tableau = events->events;
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
@@ -136,7 +137,7 @@ void CDuziraz::TraiteMidi(const unsigned char octets[3], VstInt32 decalage) {
         break;
     case 0xC0: {
         programChangePending = 1;
-        const int64_t n = nbrInstruments;
+        const int64_t n = position.nbrInstruments;
         const float cible = Quotient(d1, n);
         if (getParameter(kIndexInstrument) != cible) {
             setParameter(kIndexInstrument, d1 < n ? cible : Quotient(n - 1, n));
@@ -211,7 +212,7 @@ void CDuziraz::TraitEvenement(long note, long velocite, long) {
 void CDuziraz::ProgrammationControler(int64_t controle, int64_t valeur) {
     if (controle == kControleBanque || controle == kControleSousBanque) {
         const int index = controle == kControleBanque ? kIndexFichier : kIndexBanque;
-        const int64_t n = controle == kControleBanque ? nbrFichiers : nbrBanques;
+        const int64_t n = controle == kControleBanque ? position.nbrFichiers : position.nbrBanques;
         const int64_t i = valeur - 1;
         const float cible = Quotient(i, n);
         if (getParameter(index) != cible) {

@@ -50,7 +50,7 @@ void CDuziraz::setParameter(VstInt32 index, float value) {
     }
     if (EstThreadAudio()) {
         // The audio thread never waits: a store it cannot make now waits for the next block.
-        if (nbrDifferes > 0 || !verrou.EssaiePrendre(kAttenteAudio)) {
+        if (nbrDifferes > 0 || lockCount.load() != 0 || !verrou.EssaiePrendre(kAttenteAudio)) {
             Differe d{};
             d.midi = false;
             d.index = index;
@@ -107,14 +107,14 @@ void CDuziraz::AppliqueParametre(int index, float valeur) {
 void CDuziraz::AppliquePosition(int index) {
     const auto stocke = [this](int i) { return ParameterModel::GetParameter(*record, i); };
     if (index == kIndexPositionFichier) {
-        indiceFichier = IndicePosition(stocke(kIndexPositionFichier), nbrFichiers);
-        nbrBanques = GetNbrBanque(indiceFichier);
+        position.indiceFichier = IndicePosition(stocke(kIndexPositionFichier), position.nbrFichiers);
+        position.nbrBanques = GetNbrBanque(position.indiceFichier);
     }
     if (index == kIndexPositionFichier || index == kIndexPositionBanque) {
-        indiceBanque = IndicePosition(stocke(kIndexPositionBanque), nbrBanques);
-        nbrInstruments = GetNbrInstrument(indiceFichier, indiceBanque);
+        position.indiceBanque = IndicePosition(stocke(kIndexPositionBanque), position.nbrBanques);
+        position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
     }
-    indiceInstrument = IndicePosition(stocke(kIndexPositionInstrument), nbrInstruments);
+    position.indiceInstrument = IndicePosition(stocke(kIndexPositionInstrument), position.nbrInstruments);
     if (programChangePending != 0) {
         programChangePending = 0;
         ReadDuvozudParameter();

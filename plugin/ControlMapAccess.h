@@ -4,9 +4,9 @@
 // of subsystem 4), behind one small seam. The instance owns one ControlMapAccess for its life;
 // it stands for the `ControlManager` with its `ControlMapClient` and NRPN/RPN parser.
 //
-// Until the control-map client exists, CreeAccesCartesMinimal gives the least these services
-// ask: a client that maps nothing (no current configuration, no default, never learning), with
-// the real NRPN/RPN parser in front of it. The client's issue replaces the factory.
+// CreeAccesCartes gives the instance's ControlManager (its NRPN/RPN parser and control-map
+// client); CreeAccesCartesMinimal the least these services ask, a client that maps nothing (no
+// current configuration, no default, never learning) behind the real parser, for tests.
 //
 // Threads: parseur, learn, processControl and processMapping run on the host's audio thread and
 // must only try their locks (skipping the work when busy); the others run on the main thread.
@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class ControlManager;
 class MidiNRPNListener;
 
 class ControlMapAccess {
@@ -55,7 +56,13 @@ public:
     virtual void processControl(Type type, int id, float value) = 0;
     /// One smoothing step: every moving parameter's new value to `receiver`.
     virtual void processMapping(Receiver& receiver) = 0;
+
+    /// The instance's ControlManager, for the editor's learn menus; null for the least client.
+    virtual ControlManager* Manager() { return nullptr; }
 };
+
+/// The instance's ControlManager, its parser reporting to `listener`.
+std::unique_ptr<ControlMapAccess> CreeAccesCartes(MidiNRPNListener* listener);
 
 /// The least client: maps nothing, with the real NRPN/RPN parser reporting to `listener`.
 std::unique_ptr<ControlMapAccess> CreeAccesCartesMinimal(MidiNRPNListener* listener);
