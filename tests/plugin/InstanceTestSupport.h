@@ -1,8 +1,8 @@
-// Helpers of the plug-in instance tests that build CDuziraz directly: a temporary data directory,
-// an editor that records what the instance tells it, a control-map access with a settable map id,
-// and MIDI event lists.
+// Helpers of the plug-in instance tests that build CDuziraz directly: an editor that records what
+// the instance tells it and a control-map access with settable map ids.
 #pragma once
 
+#include "MidiTestSupport.h"
 #include "platform/vst2/AEffEditor.h"
 #include "platform/vst2/VstAbi.h"
 #include "plugin/CDuziraz.h"
@@ -16,17 +16,6 @@
 #include <vector>
 
 namespace fluxtest {
-
-// Points XDG_CONFIG_HOME at a fresh folder for the life of the process (the data directory).
-inline void DossierDonneesTemporaire() {
-    static const std::string dossier = [] {
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("fluxgrid-instance-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(d);
-        return d.string();
-    }();
-    ::setenv("XDG_CONFIG_HOME", dossier.c_str(), 1);
-}
 
 // What the instance told its editor, in order.
 struct JournalEditeur {
@@ -94,37 +83,5 @@ public:
 inline std::unique_ptr<ControlMapAccess> FabriqueCartesTest(MidiNRPNListener*) {
     return std::make_unique<CartesTest>();
 }
-
-// A list of MIDI events for processEvents.
-class ListeMidi {
-public:
-    ListeMidi& ajoute(unsigned char statut, unsigned char d1, unsigned char d2, VstInt32 decalage = 0) {
-        VstMidiEvent m{};
-        m.type = kVstMidiType;
-        m.byteSize = sizeof(VstMidiEvent);
-        m.deltaFrames = decalage;
-        m.midiData[0] = static_cast<char>(statut);
-        m.midiData[1] = static_cast<char>(d1);
-        m.midiData[2] = static_cast<char>(d2);
-        evenements.push_back(m);
-        return *this;
-    }
-
-    VstEvents* liste() {
-        memoire.assign(sizeof(VstEvents) + sizeof(VstEvent*) * evenements.size(), 0);
-        auto* l = reinterpret_cast<VstEvents*>(memoire.data());
-        l->numEvents = static_cast<VstInt32>(evenements.size());
-        // The host's array runs past the two entries the record declares.
-        VstEvent** tableau = l->events;
-        for (std::size_t i = 0; i < evenements.size(); ++i) {
-            tableau[i] = reinterpret_cast<VstEvent*>(&evenements[i]);
-        }
-        return l;
-    }
-
-private:
-    std::vector<VstMidiEvent> evenements;
-    std::vector<unsigned char> memoire;
-};
 
 } // namespace fluxtest
