@@ -17,11 +17,12 @@
 // float once.
 //
 // Nothing feeds back, so a block is computed stage by stage: the interpolation sums of all its
-// samples, then the shaping, then the decimation sums. Each stage accumulates the sums of all
-// samples side by side (term k of every sample, then term k + 1), which the compiler turns into
-// vector operations, while every single sum still adds its terms in the same order as one
-// sample at a time would: the output is the same to the bit. Between blocks a channel keeps the
-// last 32 inputs and the last 64 shaped values.
+// samples, then the shaping, then the decimation sums. A stage works on a pass of samples side by
+// side (term k of every sample, then term k + 1), four to a vector, with every sum of the pass
+// held in a register for all its terms and the inputs converted to double once rather than at
+// every term; each single sum still adds its terms in the same order as one sample at a time
+// would, with the same products: the output is the same to the bit. Between blocks a channel
+// keeps the last 32 inputs and the last 64 shaped values.
 #include "engine/CWaveShape.h"
 
 #include "engine/TableMidi.h"
@@ -129,57 +130,122 @@ float CWaveShape::Forme(float x) const {
     return (1.0f - f) * Table[i] + f * Table[i + 1];
 }
 
-// Compiled twice, for AVX2 (four sums per vector instead of two) and for the baseline; the
-// loader picks the one the processor runs. Neither contracts a product and a sum into one
-// rounding (FMA is not enabled for either), so both give the same bits.
+namespace {
+
+// Four doubles side by side (one AVX2 register; two SSE2 registers in the baseline clone).
+// Element-wise arithmetic on them is the scalar arithmetic of each element.
+using V4d = double __attribute__((vector_size(32)));
+constexpr int64_t kLargeur = 4;
+// Samples per pass: 24 (6 vectors), whose sums stay in registers for the whole of their terms
+// on AVX2's 16 registers (12 for the interpolation: u0 and u1).
+constexpr int64_t kPasseInterpolation = 6 * kLargeur;
+constexpr int64_t kPasseDecimation = 6 * kLargeur;
+
+} // namespace
+
+// Compiled twice, for AVX2 and for the baseline; the loader picks the one the processor runs.
+// Neither contracts a product and a sum into one rounding (FMA is not enabled for either, and
+// the engine is compiled without contraction), so both give the same bits.
 __attribute__((target_clones("avx2", "default"))) void CWaveShape::TraitementBloc(float* x, int64_t m,
                                                                                   Canal& c) const {
     const double* h = Noyau();
+    constexpr int64_t P = kPrisesInterpolation;
+    constexpr int64_t D = kDemiHistoriqueFormes;
 
-    // 1. Interpolation. X: the 32 inputs before the block, then the block; sample n reads
-    // X[n .. n + 31].
-    float X[kPrisesInterpolation + kBlocMax];
-    std::memcpy(X, c.Entrees, kPrisesInterpolation * sizeof(float));
-    std::memcpy(X + kPrisesInterpolation, x, static_cast<size_t>(m) * sizeof(float));
-    double s0[kBlocMax] = {};
-    double s1[kBlocMax] = {};
-    for (int64_t k = 0; k < kPrisesInterpolation; ++k) {
-        const double h0 = h[63 - 2 * k];
-        const double h1 = h[64 - 2 * k];
-        const float* w = X + k;
-        for (int64_t n = 0; n < m; ++n) {
-            s0[n] += static_cast<double>(w[n]) * h0;
-            s1[n] += static_cast<double>(w[n]) * h1;
+    // 1. Interpolation. X: the 32 inputs before the block, then the block, in double (the
+    // conversion each product would make), then zeros up to the end of the last pass; sample n
+    // reads X[n .. n + 31]. Each pass keeps its 2 x 24 sums in registers over the 32 terms.
+    constexpr int64_t kMaxInterpolation = (kBlocMax + kPasseInterpolation - 1) / kPasseInterpolation *
+                                          kPasseInterpolation;
+    double X[P + kMaxInterpolation];
+    for (int64_t i = 0; i < P; ++i)
+        X[i] = static_cast<double>(c.Entrees[i]);
+    for (int64_t i = 0; i < m; ++i)
+        X[P + i] = static_cast<double>(x[i]);
+    const int64_t m1 = (m + kPasseInterpolation - 1) / kPasseInterpolation * kPasseInterpolation;
+    for (int64_t i = P + m; i < P + m1; ++i)
+        X[i] = 0.0;
+    double s0[kMaxInterpolation];
+    double s1[kMaxInterpolation];
+    for (int64_t n0 = 0; n0 < m; n0 += kPasseInterpolation) {
+        constexpr int64_t V = kPasseInterpolation / kLargeur;
+        V4d a0[V] = {}, a1[V] = {};
+        for (int64_t k = 0; k < P; ++k) {
+            const double c0 = h[63 - 2 * k], c1 = h[64 - 2 * k];
+            const V4d h0 = {c0, c0, c0, c0};
+            const V4d h1 = {c1, c1, c1, c1};
+            const double* w = X + n0 + k;
+            for (int64_t j = 0; j < V; ++j) {
+                V4d e;
+                std::memcpy(&e, w + kLargeur * j, sizeof e);
+                a0[j] += e * h0;
+                a1[j] += e * h1;
+            }
         }
+        for (int64_t j = 0; j < V; ++j)
+            for (int64_t l = 0; l < kLargeur; ++l) {
+                s0[n0 + kLargeur * j + l] = a0[j][l];
+                s1[n0 + kLargeur * j + l] = a1[j][l];
+            }
     }
 
     // 2. Shaping, into the even (u0) and odd (u1) values at twice the rate, behind the 32 of
-    // each kept from before the block.
-    float pairs[kDemiHistoriqueFormes + kBlocMax];
-    float impairs[kDemiHistoriqueFormes + kBlocMax];
-    std::memcpy(pairs, c.Pairs, kDemiHistoriqueFormes * sizeof(float));
-    std::memcpy(impairs, c.Impairs, kDemiHistoriqueFormes * sizeof(float));
+    // each kept from before the block; in float for the history and in double for the
+    // decimation, with zeros after them up to the end of its last pass.
+    constexpr int64_t kMaxDecimation = (kBlocMax + kPasseDecimation - 1) / kPasseDecimation * kPasseDecimation;
+    float pairs[D + kBlocMax];
+    float impairs[D + kBlocMax];
+    std::memcpy(pairs, c.Pairs, D * sizeof(float));
+    std::memcpy(impairs, c.Impairs, D * sizeof(float));
     for (int64_t n = 0; n < m; ++n) {
-        pairs[kDemiHistoriqueFormes + n] = Forme(2.0f * static_cast<float>(s0[n]));
-        impairs[kDemiHistoriqueFormes + n] = Forme(2.0f * static_cast<float>(s1[n]));
+        pairs[D + n] = Forme(2.0f * static_cast<float>(s0[n]));
+        impairs[D + n] = Forme(2.0f * static_cast<float>(s1[n]));
+    }
+    double Y0[D + kMaxDecimation];
+    double Y1[D + kMaxDecimation];
+    for (int64_t i = 0; i < D + m; ++i) {
+        Y0[i] = static_cast<double>(pairs[i]);
+        Y1[i] = static_cast<double>(impairs[i]);
+    }
+    const int64_t m3 = (m + kPasseDecimation - 1) / kPasseDecimation * kPasseDecimation;
+    for (int64_t i = D + m; i < D + m3; ++i)
+        Y0[i] = Y1[i] = 0.0;
+
+    // 3. Decimation: term k of sample n is y[2n - 64 + k], an even value (Y0[n + k / 2]) for
+    // even k and an odd one (Y1[n + k / 2]) for odd k. Each pass keeps its 24 sums in registers
+    // over the 66 terms, taken in the order of k.
+    for (int64_t n0 = 0; n0 < m; n0 += kPasseDecimation) {
+        constexpr int64_t V = kPasseDecimation / kLargeur;
+        V4d a[V] = {};
+        for (int64_t k = 0; k < kTailleNoyau; k += 2) {
+            const double cp = h[kTailleNoyau - 1 - k], ci = h[kTailleNoyau - 2 - k];
+            const V4d hp = {cp, cp, cp, cp};
+            const V4d hi = {ci, ci, ci, ci};
+            const double* yp = Y0 + n0 + k / 2;
+            const double* yi = Y1 + n0 + k / 2;
+            for (int64_t j = 0; j < V; ++j) {
+                V4d e;
+                std::memcpy(&e, yp + kLargeur * j, sizeof e);
+                a[j] += e * hp;
+            }
+            for (int64_t j = 0; j < V; ++j) {
+                V4d e;
+                std::memcpy(&e, yi + kLargeur * j, sizeof e);
+                a[j] += e * hi;
+            }
+        }
+        const int64_t fin = std::min(m - n0, kPasseDecimation);
+        for (int64_t j = 0; j < V; ++j)
+            for (int64_t l = 0; l < kLargeur; ++l)
+                if (kLargeur * j + l < fin)
+                    x[n0 + kLargeur * j + l] = static_cast<float>(a[j][l]);
     }
 
-    // 3. Decimation: term k of sample n is y[2n - 64 + k], an even value for even k and an odd
-    // one for odd k.
-    double s[kBlocMax] = {};
-    for (int64_t k = 0; k < kTailleNoyau; ++k) {
-        const double hk = h[kTailleNoyau - 1 - k];
-        const float* y = (k % 2 == 0 ? pairs : impairs) + k / 2;
-        for (int64_t n = 0; n < m; ++n)
-            s[n] += static_cast<double>(y[n]) * hk;
-    }
-    for (int64_t n = 0; n < m; ++n)
-        x[n] = static_cast<float>(s[n]);
-
-    // The channel's history for the next block.
-    std::memcpy(c.Entrees, X + m, kPrisesInterpolation * sizeof(float));
-    std::memcpy(c.Pairs, pairs + m, kDemiHistoriqueFormes * sizeof(float));
-    std::memcpy(c.Impairs, impairs + m, kDemiHistoriqueFormes * sizeof(float));
+    // The channel's history for the next block (the inputs back from double: exact).
+    for (int64_t i = 0; i < P; ++i)
+        c.Entrees[i] = static_cast<float>(X[m + i]);
+    std::memcpy(c.Pairs, pairs + m, D * sizeof(float));
+    std::memcpy(c.Impairs, impairs + m, D * sizeof(float));
 }
 
 void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
