@@ -94,6 +94,7 @@ int64_t CSequenceur::Init(const ParamSequenceur& param, int64_t code, int64_t fr
         for (int64_t r = 0; r < kNbrLignes; ++r)
             SortiePas[r][q] = 0.0f;
         GatePas[q] = 0;
+        AllumePas[q] = 0;
     }
     PasCourant = kNbrPas - 1;
     for (int64_t k = 0; k < kNbrSorties; ++k) {
@@ -515,6 +516,7 @@ void CSequenceur::EntreePas(int64_t pas) {
     RegleSortie4(pas);
     RafraichitCibles();
     GatePas[pas] = 1;
+    AllumePas[pas] = 1;
 }
 
 // The output-4 rule, applied as step `pas` is entered (or a row is selected by input).
@@ -572,6 +574,7 @@ void CSequenceur::EntreesPas() {
             SequenceFinie = 0;
             RafraichitCibles();
             GatePas[q] = 1;
+            AllumePas[q] = 1;
         }
     }
 }
@@ -591,17 +594,26 @@ void CSequenceur::Sorties() {
 }
 
 // Cell 0 of the trigger outputs: the sequencer's voice, every voice below the voice count in
-// unison, 0 elsewhere (so that leaving unison leaves no gate behind).
+// unison, 0 elsewhere (so that leaving unison leaves no gate behind). The sequencer's voice also
+// carries the cells that trigger inputs read, as every trigger producer writes them: cell 1, the
+// gate, and cell 4, a pulse for one block when the gate is turned on again while it was on (a
+// step trigger restarted before it ended, a step entered again), so that a trigger input, the
+// sequencer's own start, stop and next-step inputs among them, sees every gate-on.
 void CSequenceur::EcritGates() {
-    auto ecrit = [this](SortieModule& sortie, int64_t gate) {
+    auto ecrit = [this](SortieModule& sortie, int64_t gate, bool allume) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             const bool voixEcrite = v == kVoixSequenceur || (Unisson != 0 && v < NbrPolyphonie);
             sortie[v].Trigg[kCelluleGate] = voixEcrite ? gate : 0;
         }
+        int64_t* c = sortie[kVoixSequenceur].Trigg;
+        c[kCelluleRetriggGlobal] = allume && gate == 1 && c[kCelluleGateGlobale] == 1 ? 1 : 0;
+        c[kCelluleGateGlobale] = gate;
     };
-    ecrit(SortieTrigg, GateTrigg);
-    for (int64_t q = 0; q < kNbrPas; ++q)
-        ecrit(SortieTriggPas[q], GatePas[q]);
+    ecrit(SortieTrigg, GateTrigg, Emet != 0);
+    for (int64_t q = 0; q < kNbrPas; ++q) {
+        ecrit(SortieTriggPas[q], GatePas[q], AllumePas[q] != 0);
+        AllumePas[q] = 0;
+    }
 }
 
 // Once after the module switched off: no stale value or gate is read later.
@@ -617,4 +629,6 @@ void CSequenceur::Efface() {
     GateTrigg = 0;
     for (int64_t& g : GatePas)
         g = 0;
+    for (int64_t& a : AllumePas)
+        a = 0;
 }

@@ -235,9 +235,11 @@ private:
     float TempsSustain = 0.0f;
     float Lissage[kNbrSorties] = {};
 
-    // Gates written into the trigger outputs each block.
+    // Gates written into the trigger outputs each block, and the step gates turned on in this
+    // block (a gate turned on again while it was on gives a pulse).
     int64_t GateTrigg = 0;
     int64_t GatePas[kNbrPas] = {};
+    int64_t AllumePas[kNbrPas] = {};
 
     // Outputs.
     SortieModule SortieValeur[kNbrSorties];

@@ -465,6 +465,33 @@ TEST(CSequenceur, TriggerInputs) {
     EXPECT_NEAR(s.Valeur[3]->Echantillons[0], ValeurPas(1, 7), 1e-6f);
 }
 
+// The sequencer's trigger outputs carry, in their voice-0 record, the cells trigger inputs read:
+// its step trigger patched into its own next-step input advances it at every block once the
+// clock has ticked (each tick restarts the trigger while it is on: a cell-4 pulse), and a step's
+// trigger patched there advances it once, as it turns on.
+TEST(CSequenceur, ItsOwnTriggersPatchedIntoItsNextStepInputAdvanceIt) {
+    Horloge h;
+    h.Rate = 0.5f; // the clock alone ticks every 2 s
+    Sequenceur s(h);
+    s.S.SetAdrBufferTrigg(CSequenceur::kLocalSuivant, s.Trigg, 0);
+    s.Start();
+    EXPECT_EQ(s.Parcours(1), "0"); // the clock's first tick
+    EXPECT_EQ(s.Trigg[0].Trigg[kCelluleGateGlobale], 1);
+    EXPECT_EQ(s.Trigg[0].Trigg[kCelluleRetriggGlobal], 0); // turned on from off
+    EXPECT_EQ(s.Parcours(1), "1");                          // the next-step input
+    EXPECT_EQ(s.Trigg[0].Trigg[kCelluleRetriggGlobal], 1); // turned on again while on
+    EXPECT_EQ(s.Parcours(9), "234567012");
+
+    Sequenceur t(h);
+    t.S.SetAdrBufferTrigg(CSequenceur::kLocalSuivant, t.TriggPas[0], 0);
+    t.Start();
+    EXPECT_EQ(t.Parcours(1), "0");
+    EXPECT_EQ(t.TriggPas[0][0].Trigg[kCelluleGateGlobale], 1);
+    EXPECT_EQ(t.Parcours(1), "1"); // step 1's gate on, step 0's off
+    EXPECT_EQ(t.TriggPas[0][0].Trigg[kCelluleGateGlobale], 0);
+    EXPECT_EQ(t.Parcours(500), "");
+}
+
 // With the unison flag every voice below the voice count carries the step triggers; leaving
 // unison clears the other voices.
 TEST(CSequenceur, UnisonWritesEveryVoice) {
