@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <new>
 
 namespace {
@@ -130,115 +131,220 @@ float CWaveShape::Forme(float x) const {
     return (1.0f - f) * Table[i] + f * Table[i + 1];
 }
 
+// GCC 12 takes the AVX-512 intrinsics' undefined start values, and the pass arrays below (each
+// read only where a pass wrote it), for uninitialised reads.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
-// Four doubles side by side (one AVX2 register; two SSE2 registers in the baseline clone).
-// Element-wise arithmetic on them is the scalar arithmetic of each element.
+// Doubles side by side: element-wise arithmetic on them is the scalar arithmetic of each element.
+using V2d = double __attribute__((vector_size(16)));
 using V4d = double __attribute__((vector_size(32)));
-constexpr int64_t kLargeur = 4;
-// Samples per pass: 24 (6 vectors), whose sums stay in registers for the whole of their terms
-// on AVX2's 16 registers (12 for the interpolation: u0 and u1).
-constexpr int64_t kPasseInterpolation = 6 * kLargeur;
-constexpr int64_t kPasseDecimation = 6 * kLargeur;
+using V8d = double __attribute__((vector_size(64)));
+
+// The shaping curve of CWaveShape::Forme over a pass of values 2 x s[n] (n < m, rounded up to the
+// vector width; s holds that many), eight or sixteen at a time: the same comparisons, the same
+// products and sums in the same order, and each lane takes the value the scalar curve's first
+// matching case gives. Lanes outside the table read entry 0 and are replaced.
+__attribute__((target("avx2"))) void FormeAvx2(const float* t, float haut, float bas, const double* s, float* y,
+                                               int64_t m) {
+    const __m256 deux = _mm256_set1_ps(2.0f);
+    const __m256 limite = _mm256_set1_ps(CWaveShape::kLimiteTable);
+    const __m256 moinsLimite = _mm256_set1_ps(-CWaveShape::kLimiteTable);
+    const __m256 echelle = _mm256_set1_ps(CWaveShape::kEchelleTable);
+    const __m256 centre = _mm256_set1_ps(static_cast<float>(CWaveShape::kCentreTable));
+    const __m256 dernier = _mm256_set1_ps(static_cast<float>(CWaveShape::kTailleTable - 1));
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 un = _mm256_set1_ps(1.0f);
+    const __m256 vHaut = _mm256_set1_ps(haut);
+    const __m256 vBas = _mm256_set1_ps(bas);
+    for (int64_t n = 0; n < m; n += 8) {
+        const __m128 a = _mm256_cvtpd_ps(_mm256_loadu_pd(s + n));
+        const __m128 b = _mm256_cvtpd_ps(_mm256_loadu_pd(s + n + 4));
+        const __m256 x = _mm256_mul_ps(deux, _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
+        const __m256 hautX = _mm256_cmp_ps(x, limite, _CMP_GE_OQ);
+        const __m256 basX = _mm256_cmp_ps(x, moinsLimite, _CMP_LT_OQ);
+        const __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
+        const __m256 p = _mm256_add_ps(_mm256_mul_ps(x, echelle), centre);
+        const __m256 hautP = _mm256_cmp_ps(p, dernier, _CMP_NLT_UQ);
+        const __m256 basP = _mm256_cmp_ps(p, zero, _CMP_NGT_UQ);
+        const __m256 dehors =
+            _mm256_or_ps(_mm256_or_ps(_mm256_or_ps(hautX, basX), _mm256_or_ps(nan, hautP)), basP);
+        const __m256i i = _mm256_andnot_si256(_mm256_castps_si256(dehors), _mm256_cvttps_epi32(p));
+        const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(i));
+        const __m256 t0 = _mm256_i32gather_ps(t, i, 4);
+        const __m256 t1 = _mm256_i32gather_ps(t + 1, i, 4);
+        __m256 r = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(un, f), t0), _mm256_mul_ps(f, t1));
+        r = _mm256_blendv_ps(r, vBas, basP);
+        r = _mm256_blendv_ps(r, vHaut, hautP);
+        r = _mm256_blendv_ps(r, zero, nan);
+        r = _mm256_blendv_ps(r, vBas, basX);
+        r = _mm256_blendv_ps(r, vHaut, hautX);
+        _mm256_storeu_ps(y + n, r);
+    }
+}
+
+__attribute__((target("avx512f"))) void FormeAvx512(const float* t, float haut, float bas, const double* s,
+                                                    float* y, int64_t m) {
+    const __m512 deux = _mm512_set1_ps(2.0f);
+    const __m512 limite = _mm512_set1_ps(CWaveShape::kLimiteTable);
+    const __m512 moinsLimite = _mm512_set1_ps(-CWaveShape::kLimiteTable);
+    const __m512 echelle = _mm512_set1_ps(CWaveShape::kEchelleTable);
+    const __m512 centre = _mm512_set1_ps(static_cast<float>(CWaveShape::kCentreTable));
+    const __m512 dernier = _mm512_set1_ps(static_cast<float>(CWaveShape::kTailleTable - 1));
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 un = _mm512_set1_ps(1.0f);
+    const __m512 vHaut = _mm512_set1_ps(haut);
+    const __m512 vBas = _mm512_set1_ps(bas);
+    for (int64_t n = 0; n < m; n += 16) {
+        const __m256 a = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n));
+        const __m256 b = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n + 8));
+        const __m512 ab = _mm512_castpd_ps(
+            _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(a)), _mm256_castps_pd(b), 1));
+        const __m512 x = _mm512_mul_ps(deux, ab);
+        const __mmask16 hautX = _mm512_cmp_ps_mask(x, limite, _CMP_GE_OQ);
+        const __mmask16 basX = _mm512_cmp_ps_mask(x, moinsLimite, _CMP_LT_OQ);
+        const __mmask16 nan = _mm512_cmp_ps_mask(x, x, _CMP_UNORD_Q);
+        const __m512 p = _mm512_add_ps(_mm512_mul_ps(x, echelle), centre);
+        const __mmask16 hautP = _mm512_cmp_ps_mask(p, dernier, _CMP_NLT_UQ);
+        const __mmask16 basP = _mm512_cmp_ps_mask(p, zero, _CMP_NGT_UQ);
+        const auto dedans = static_cast<__mmask16>(~(hautX | basX | nan | hautP | basP));
+        const __m512i i = _mm512_maskz_cvttps_epi32(dedans, p);
+        const __m512 f = _mm512_sub_ps(p, _mm512_cvtepi32_ps(i));
+        const __m512 t0 = _mm512_i32gather_ps(i, t, 4);
+        const __m512 t1 = _mm512_i32gather_ps(i, t + 1, 4);
+        __m512 r = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(un, f), t0), _mm512_mul_ps(f, t1));
+        r = _mm512_mask_blend_ps(basP, r, vBas);
+        r = _mm512_mask_blend_ps(hautP, r, vHaut);
+        r = _mm512_mask_blend_ps(nan, r, zero);
+        r = _mm512_mask_blend_ps(basX, r, vBas);
+        r = _mm512_mask_blend_ps(hautX, r, vHaut);
+        _mm512_storeu_ps(y + n, r);
+    }
+}
+
+int64_t NiveauProcesseur() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f"))
+        return CWaveShape::kNiveauAvx512;
+    if (__builtin_cpu_supports("avx2"))
+        return CWaveShape::kNiveauAvx2;
+    return CWaveShape::kNiveauBase;
+}
 
 } // namespace
 
-// Compiled twice, for AVX2 and for the baseline; the loader picks the one the processor runs.
-// Neither contracts a product and a sum into one rounding (FMA is not enabled for either, and
-// the engine is compiled without contraction), so both give the same bits.
-__attribute__((target_clones("avx2", "default"))) void CWaveShape::TraitementBloc(float* x, int64_t m,
-                                                                                  Canal& c) const {
+int64_t CWaveShape::NiveauMachine() {
+    static const int64_t niveau = NiveauProcesseur();
+    return niveau;
+}
+
+// The three stages of a block, for vectors V of L doubles and the shaping of level kNiveau;
+// inlined into the routine of each instruction set, which gives it its registers. Every sum
+// keeps the order of its terms and no product is fused with a sum (the engine is compiled
+// without contraction), so every level gives the same bits.
+template <class V, int64_t kNiveau>
+[[gnu::always_inline]] inline void CWaveShape::Etapes(float* x, int64_t m, Canal& c) const {
     const double* h = Noyau();
     constexpr int64_t P = kPrisesInterpolation;
     constexpr int64_t D = kDemiHistoriqueFormes;
+    constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
+    // Samples per pass: six vectors, whose sums stay in registers for all their terms (twelve
+    // for the interpolation, u0 and u1).
+    constexpr int64_t kVecteurs = 6;
+    constexpr int64_t kPasse = kVecteurs * L;
+    constexpr int64_t kMax = (kBlocMax + kPasse - 1) / kPasse * kPasse;
+    const int64_t mPasses = (m + kPasse - 1) / kPasse * kPasse;
 
     // 1. Interpolation. X: the 32 inputs before the block, then the block, in double (the
     // conversion each product would make), then zeros up to the end of the last pass; sample n
-    // reads X[n .. n + 31]. Each pass keeps its 2 x 24 sums in registers over the 32 terms.
-    constexpr int64_t kMaxInterpolation = (kBlocMax + kPasseInterpolation - 1) / kPasseInterpolation *
-                                          kPasseInterpolation;
-    double X[P + kMaxInterpolation];
+    // reads X[n .. n + 31].
+    double X[P + kMax];
     for (int64_t i = 0; i < P; ++i)
         X[i] = static_cast<double>(c.Entrees[i]);
     for (int64_t i = 0; i < m; ++i)
         X[P + i] = static_cast<double>(x[i]);
-    const int64_t m1 = (m + kPasseInterpolation - 1) / kPasseInterpolation * kPasseInterpolation;
-    for (int64_t i = P + m; i < P + m1; ++i)
+    for (int64_t i = P + m; i < P + mPasses; ++i)
         X[i] = 0.0;
-    double s0[kMaxInterpolation];
-    double s1[kMaxInterpolation];
-    for (int64_t n0 = 0; n0 < m; n0 += kPasseInterpolation) {
-        constexpr int64_t V = kPasseInterpolation / kLargeur;
-        V4d a0[V] = {}, a1[V] = {};
+    double s0[kMax];
+    double s1[kMax];
+    for (int64_t n0 = 0; n0 < m; n0 += kPasse) {
+        V a0[kVecteurs] = {}, a1[kVecteurs] = {};
         for (int64_t k = 0; k < P; ++k) {
-            const double c0 = h[63 - 2 * k], c1 = h[64 - 2 * k];
-            const V4d h0 = {c0, c0, c0, c0};
-            const V4d h1 = {c1, c1, c1, c1};
+            const V h0 = V{} + h[63 - 2 * k];
+            const V h1 = V{} + h[64 - 2 * k];
             const double* w = X + n0 + k;
-            for (int64_t j = 0; j < V; ++j) {
-                V4d e;
-                std::memcpy(&e, w + kLargeur * j, sizeof e);
+            for (int64_t j = 0; j < kVecteurs; ++j) {
+                V e;
+                std::memcpy(&e, w + L * j, sizeof e);
                 a0[j] += e * h0;
                 a1[j] += e * h1;
             }
         }
-        for (int64_t j = 0; j < V; ++j)
-            for (int64_t l = 0; l < kLargeur; ++l) {
-                s0[n0 + kLargeur * j + l] = a0[j][l];
-                s1[n0 + kLargeur * j + l] = a1[j][l];
+        for (int64_t j = 0; j < kVecteurs; ++j)
+            for (int64_t l = 0; l < L; ++l) {
+                s0[n0 + L * j + l] = a0[j][l];
+                s1[n0 + L * j + l] = a1[j][l];
             }
     }
 
     // 2. Shaping, into the even (u0) and odd (u1) values at twice the rate, behind the 32 of
-    // each kept from before the block; in float for the history and in double for the
-    // decimation, with zeros after them up to the end of its last pass.
-    constexpr int64_t kMaxDecimation = (kBlocMax + kPasseDecimation - 1) / kPasseDecimation * kPasseDecimation;
-    float pairs[D + kBlocMax];
-    float impairs[D + kBlocMax];
+    // each kept from before the block (room for a last partial vector after the block); then
+    // in double for the decimation, with zeros after them up to the end of its last pass.
+    constexpr int64_t kMarge = 16;
+    float pairs[D + kBlocMax + kMarge];
+    float impairs[D + kBlocMax + kMarge];
     std::memcpy(pairs, c.Pairs, D * sizeof(float));
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
-    for (int64_t n = 0; n < m; ++n) {
-        pairs[D + n] = Forme(2.0f * static_cast<float>(s0[n]));
-        impairs[D + n] = Forme(2.0f * static_cast<float>(s1[n]));
+    if constexpr (kNiveau == kNiveauAvx512) {
+        FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
+        FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
+    } else if constexpr (kNiveau == kNiveauAvx2) {
+        FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
+        FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
+    } else {
+        for (int64_t n = 0; n < m; ++n) {
+            pairs[D + n] = Forme(2.0f * static_cast<float>(s0[n]));
+            impairs[D + n] = Forme(2.0f * static_cast<float>(s1[n]));
+        }
     }
-    double Y0[D + kMaxDecimation];
-    double Y1[D + kMaxDecimation];
+    double Y0[D + kMax];
+    double Y1[D + kMax];
     for (int64_t i = 0; i < D + m; ++i) {
         Y0[i] = static_cast<double>(pairs[i]);
         Y1[i] = static_cast<double>(impairs[i]);
     }
-    const int64_t m3 = (m + kPasseDecimation - 1) / kPasseDecimation * kPasseDecimation;
-    for (int64_t i = D + m; i < D + m3; ++i)
+    for (int64_t i = D + m; i < D + mPasses; ++i)
         Y0[i] = Y1[i] = 0.0;
 
     // 3. Decimation: term k of sample n is y[2n - 64 + k], an even value (Y0[n + k / 2]) for
-    // even k and an odd one (Y1[n + k / 2]) for odd k. Each pass keeps its 24 sums in registers
-    // over the 66 terms, taken in the order of k.
-    for (int64_t n0 = 0; n0 < m; n0 += kPasseDecimation) {
-        constexpr int64_t V = kPasseDecimation / kLargeur;
-        V4d a[V] = {};
+    // even k and an odd one (Y1[n + k / 2]) for odd k, taken in the order of k.
+    for (int64_t n0 = 0; n0 < m; n0 += kPasse) {
+        V a[kVecteurs] = {};
         for (int64_t k = 0; k < kTailleNoyau; k += 2) {
-            const double cp = h[kTailleNoyau - 1 - k], ci = h[kTailleNoyau - 2 - k];
-            const V4d hp = {cp, cp, cp, cp};
-            const V4d hi = {ci, ci, ci, ci};
+            const V hp = V{} + h[kTailleNoyau - 1 - k];
+            const V hi = V{} + h[kTailleNoyau - 2 - k];
             const double* yp = Y0 + n0 + k / 2;
             const double* yi = Y1 + n0 + k / 2;
-            for (int64_t j = 0; j < V; ++j) {
-                V4d e;
-                std::memcpy(&e, yp + kLargeur * j, sizeof e);
+            for (int64_t j = 0; j < kVecteurs; ++j) {
+                V e;
+                std::memcpy(&e, yp + L * j, sizeof e);
                 a[j] += e * hp;
             }
-            for (int64_t j = 0; j < V; ++j) {
-                V4d e;
-                std::memcpy(&e, yi + kLargeur * j, sizeof e);
+            for (int64_t j = 0; j < kVecteurs; ++j) {
+                V e;
+                std::memcpy(&e, yi + L * j, sizeof e);
                 a[j] += e * hi;
             }
         }
-        const int64_t fin = std::min(m - n0, kPasseDecimation);
-        for (int64_t j = 0; j < V; ++j)
-            for (int64_t l = 0; l < kLargeur; ++l)
-                if (kLargeur * j + l < fin)
-                    x[n0 + kLargeur * j + l] = static_cast<float>(a[j][l]);
+        const int64_t fin = std::min(m - n0, kPasse);
+        for (int64_t j = 0; j < kVecteurs; ++j)
+            for (int64_t l = 0; l < L; ++l)
+                if (L * j + l < fin)
+                    x[n0 + L * j + l] = static_cast<float>(a[j][l]);
     }
 
     // The channel's history for the next block (the inputs back from double: exact).
@@ -248,9 +354,33 @@ __attribute__((target_clones("avx2", "default"))) void CWaveShape::TraitementBlo
     std::memcpy(c.Impairs, impairs + m, D * sizeof(float));
 }
 
+void CWaveShape::TraitementBlocBase(float* x, int64_t m, Canal& c) const {
+    Etapes<V2d, kNiveauBase>(x, m, c);
+}
+
+__attribute__((target("avx2"))) void CWaveShape::TraitementBlocAvx2(float* x, int64_t m, Canal& c) const {
+    Etapes<V4d, kNiveauAvx2>(x, m, c);
+}
+
+__attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* x, int64_t m, Canal& c) const {
+    Etapes<V8d, kNiveauAvx512>(x, m, c);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
     if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr)
         return;
-    for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
-        TraitementBloc(echantillons + debut, std::min(nbr - debut, kBlocMax), Canaux[canal]);
+    const int64_t niveau = sNiveauForce >= 0 ? std::min(sNiveauForce, NiveauMachine()) : NiveauMachine();
+    for (int64_t debut = 0; debut < nbr; debut += kBlocMax) {
+        const int64_t m = std::min(nbr - debut, kBlocMax);
+        if (niveau == kNiveauAvx512)
+            TraitementBlocAvx512(echantillons + debut, m, Canaux[canal]);
+        else if (niveau == kNiveauAvx2)
+            TraitementBlocAvx2(echantillons + debut, m, Canaux[canal]);
+        else
+            TraitementBlocBase(echantillons + debut, m, Canaux[canal]);
+    }
 }

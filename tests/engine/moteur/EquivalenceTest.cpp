@@ -44,7 +44,7 @@ struct ModeleWaveShape {
     }
 };
 
-TEST(Equivalence, WaveshaperBlocksGiveTheFormulaSampleBySample) {
+void VerifieWaveShape() {
     CWaveShape w;
     ASSERT_EQ(w.Init(44100), 0);
     ModeleWaveShape modeles[3];
@@ -84,6 +84,16 @@ TEST(Equivalence, WaveshaperBlocksGiveTheFormulaSampleBySample) {
     modeles[2].Traite(w, attendu.data(), 50);
     w.Traitement(x.data(), 50, 2);
     EXPECT_EQ(x, attendu);
+}
+
+// With every instruction set of the block routine this processor runs (baseline, AVX2, AVX-512).
+TEST(Equivalence, WaveshaperBlocksGiveTheFormulaSampleBySample) {
+    for (int64_t niveau = CWaveShape::kNiveauBase; niveau <= CWaveShape::NiveauMachine(); ++niveau) {
+        SCOPED_TRACE(niveau);
+        CWaveShape::sNiveauForce = niveau;
+        VerifieWaveShape();
+        CWaveShape::sNiveauForce = -1;
+    }
 }
 
 // A ladder low-pass filter over `voix` sounding voices; `groupes` false runs each voice on its own.
@@ -173,6 +183,21 @@ TEST(Equivalence, TheWholeEngineSoundsTheSameWithLadderVoicesTogetherOrAlone) {
         return y;
     };
     EXPECT_EQ(rendu(true), rendu(false));
+}
+
+TEST(Equivalence, TheWholeEngineSoundsTheSameWithEveryInstructionSetOfTheWaveshaper) {
+    const auto rendu = [](int64_t niveau) {
+        CWaveShape::sNiveauForce = niveau;
+        auto m = patchs::Complet(44100.0f);
+        std::vector<float> y(44 * 150), d(44);
+        for (int64_t b = 0; b < 150; ++b)
+            m->Synthese(y.data() + 44 * b, d.data());
+        CWaveShape::sNiveauForce = -1;
+        return y;
+    };
+    const std::vector<float> base = rendu(CWaveShape::kNiveauBase);
+    for (int64_t niveau = CWaveShape::kNiveauAvx2; niveau <= CWaveShape::NiveauMachine(); ++niveau)
+        EXPECT_EQ(rendu(niveau), base) << niveau;
 }
 
 } // namespace
