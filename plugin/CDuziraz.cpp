@@ -5,6 +5,13 @@
 #include "plugin/DuzirazDefaut.h"
 #include "plugin/JuceRuntime.h"
 #include "plugin/ParameterModel.h"
+#include "plugin/PatchTextReader.h"
+#include "midimap/ControlManager.h"
+#include "presets/BankExchange.h"
+#include "presets/IAutoloaderSupport.h"
+#include "presets/OldControllerTemplate.h"
+#include "presets/Singleton.h"
+#include "presets/juce_zfgPreferencesManagerImplementation.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetTree.h"
 
@@ -31,11 +38,46 @@ std::recursive_mutex& creationLock() {
     return verrou;
 }
 
+// Serialises the bank autoload of concurrent constructions.
+std::recursive_mutex& autoloadLock() {
+    static std::recursive_mutex verrou;
+    return verrou;
+}
+
 int instanceCount = 0;
+
+// The preferences store outlives every instance, but not the library: when a host unloads the
+// library (or the process ends) the store made by an instance is freed, after writing what waits.
+struct LiberationPreferences {
+    bool creee = false;
+    ~LiberationPreferences() {
+        if (creee) {
+            delete Singleton<juce_zfgPreferencesManagerImplementation>::getInstance();
+        }
+    }
+};
+LiberationPreferences liberationPreferences;
 FabriqueEditeur fabriqueEditeur = nullptr;
 CDuziraz::FabriqueCartes fabriqueCartes = nullptr;
 
 } // namespace
+
+// The instance as the bank autoload sees it.
+class CDuziraz::Autochargeur final : public IAutoloaderSupport {
+public:
+    explicit Autochargeur(CDuziraz& i) : instance(i) {}
+    bool bankExists(const char* name) override {
+        return ptree != nullptr && name != nullptr && ptree->SearchBankName(name) != -1;
+    }
+    bool importBankFromFile(CCPFileIO* file) override {
+        return ptree != nullptr && BankExchange::ImportBankIntoTree(*ptree, file) >= 0;
+    }
+    std::string getAutoLoadPath() override { return PluginDataDirectory::getAutoloadPath(kNomDossierDonnees); }
+    PluginSpecific* getPluginSpecific() override { return instance.getPluginSpecific(); }
+
+private:
+    CDuziraz& instance;
+};
 
 void* CDuziraz::operator new(std::size_t taille) {
     void* p = std::calloc(1, taille);
@@ -99,9 +141,7 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
             if (mPluginSpecific == nullptr) {
                 mPluginSpecific = new PluginSpecific(PluginSpecific::kProductId, PluginSpecific::kBrandId);
                 mPluginSpecific->SetProductTexts();
-                const juce::File donnees = PluginDataDirectory::getPath(kNomDossierDonnees, kNomAffiche,
-                                                                        mPluginSpecific->registryKey.c_str());
-                cartes->openRepository(donnees.getChildFile(mPluginSpecific->controlFolder.c_str()));
+                cartes->openRepository(getPluginDataDirectory().getChildFile(mPluginSpecific->controlFolder.c_str()));
             }
             ptree = new PresetTree(mPluginSpecific);
         }
@@ -111,7 +151,17 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
         fabrique = fabriqueEditeur;
     }
 
-    // 8, 9: the preferences file and the library check come with their issues.
+    // 8: the preferences file, before the editor, which reads "windowheight".
+    {
+        std::lock_guard<std::recursive_mutex> garde(creationLock());
+        liberationPreferences.creee = true;
+    }
+    Singleton<juce_zfgPreferencesManagerImplementation>::getInstance()->setPreferenceFile(getFichierPreference());
+
+    // 9: the library check, when exactly one session is counted.
+    if (ptree->GetNbSessions() == 1) {
+        ptree->CheckRootDir();
+    }
 
     // 10: the editor; without one made, the instance is refused.
     if (fabrique != nullptr) {
@@ -124,7 +174,12 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
         setEditor(editeur->vstEditor());
     }
 
-    // 11: the bank autoload comes with its issue.
+    // 11: the bank autoload, for every instance.
+    {
+        std::lock_guard<std::recursive_mutex> garde(autoloadLock());
+        Autochargeur autochargeur(*this);
+        autochargeur.loadNewBanksIfNeeded();
+    }
 
     // 12: the patch record, zero-filled, and the rates.
     record = new PatchRecord{};
@@ -148,7 +203,10 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
     initProcess();
     record->midiChannel = 0.0f;
 
-    // 16: the old controller template comes with its issue.
+    // 16: the old controller template, once per preferences file.
+    if (ControlManager* manager = cartes->Manager()) {
+        ReadDuvozudControlMidi(mPluginSpecific, manager->mClient, ParameterModel::GetTypeParametre);
+    }
 
     // 17, 18: the preset position.
     position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
@@ -229,6 +287,15 @@ public:
 private:
     CDuziraz& instance;
 };
+
+juce::File CDuziraz::getPluginDataDirectory() {
+    return PluginDataDirectory::getPath(kNomDossierDonnees, kNomAffiche,
+                                        mPluginSpecific != nullptr ? mPluginSpecific->registryKey.c_str() : "");
+}
+
+juce::File CDuziraz::getFichierPreference() {
+    return getPluginDataDirectory().getChildFile(DuzirazZalkPrefs::kPreferencesFile);
+}
 
 int CDuziraz::ReadDuvozudParameter() {
     if (ptree == nullptr || record == nullptr) {

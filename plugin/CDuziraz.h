@@ -135,6 +135,10 @@ public:
     int TestParametreMidi(int index) override;
     PluginSpecific* getPluginSpecific() override { return mPluginSpecific; }
 
+    /// The data directory (created when missing) and the preferences file in it.
+    static juce::File getPluginDataDirectory();
+    static juce::File getFichierPreference();
+
     /// The three bank, sub-bank and preset positions 696..698 as indices, and their counts.
     int64_t GetIndiceFichier() const { return position.indiceFichier; }
     int64_t GetIndiceBanque() const { return position.indiceBanque; }
@@ -361,6 +365,8 @@ private:
     // What the patch text's load and save ask of the instance.
     class AdaptateurPreset;
     friend class AdaptateurPreset;
+    // What the bank autoload asks of the instance.
+    class Autochargeur;
 
     // Helpers of the sources above.
     void AppliqueParametre(int index, float valeur);
