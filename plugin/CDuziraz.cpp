@@ -47,16 +47,11 @@ std::recursive_mutex& autoloadLock() {
 int instanceCount = 0;
 
 // The preferences store outlives every instance, but not the library: when a host unloads the
-// library (or the process ends) the store made by an instance is freed, after writing what waits.
+// library (or the process ends) the store that an instance made is freed, after writing what waits.
+// Made at the first instance's step 8, after JUCE's own statics, so it goes before them.
 struct LiberationPreferences {
-    bool creee = false;
-    ~LiberationPreferences() {
-        if (creee) {
-            delete Singleton<juce_zfgPreferencesManagerImplementation>::getInstance();
-        }
-    }
+    ~LiberationPreferences() { delete Singleton<juce_zfgPreferencesManagerImplementation>::getInstance(); }
 };
-LiberationPreferences liberationPreferences;
 FabriqueEditeur fabriqueEditeur = nullptr;
 CDuziraz::FabriqueCartes fabriqueCartes = nullptr;
 
@@ -151,11 +146,18 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
         fabrique = fabriqueEditeur;
     }
 
-    // 8: the preferences file, before the editor, which reads "windowheight".
-    {
-        std::lock_guard<std::recursive_mutex> garde(creationLock());
-        liberationPreferences.creee = true;
+    // 8..19 in Construit; an exception there undoes the registration before it passes on.
+    try {
+        Construit(fabrique, audioMaster);
+    } catch (...) {
+        Demonte();
+        throw;
     }
+}
+
+void CDuziraz::Construit(FabriqueEditeur fabrique, audioMasterCallback audioMaster) {
+    // 8: the preferences file, before the editor, which reads "windowheight".
+    static LiberationPreferences liberationPreferences;
     Singleton<juce_zfgPreferencesManagerImplementation>::getInstance()->setPreferenceFile(getFichierPreference());
 
     // 9: the library check, when exactly one session is counted.
@@ -235,6 +237,10 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
 }
 
 CDuziraz::~CDuziraz() {
+    Demonte();
+}
+
+void CDuziraz::Demonte() {
     // 1. No more tree notifications.
     {
         std::lock_guard<std::recursive_mutex> garde(creationLock());
@@ -266,7 +272,8 @@ CDuziraz::~CDuziraz() {
             }
         }
     }
-    // 7: the control maps, then the engine (members), last the VST base with the editor.
+    // 7 (the destructor): the control maps, then the engine (members), last the VST base with the
+    // editor.
     cartes.reset();
 }
 

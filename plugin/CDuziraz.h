@@ -368,6 +368,11 @@ private:
     // What the bank autoload asks of the instance.
     class Autochargeur;
 
+    // Construction steps 8..19, and the teardown steps that the destructor (or a construction left
+    // by an exception) runs.
+    void Construit(FabriqueEditeur fabrique, audioMasterCallback audioMaster);
+    void Demonte();
+
     // Helpers of the sources above.
     void AppliqueParametre(int index, float valeur);
     void AppliquePosition(int index);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -715,6 +716,16 @@ TEST_F(InstanceTest, RefusedConstructionDoesNotRefuseTheNext) {
     hote.version = 0;
     EXPECT_EQ(CDuziraz::Cree(FakeHost::callback, kEditionInstrument), nullptr);
     EXPECT_EQ(CDuziraz::Cree(nullptr, kEditionInstrument), nullptr);
+}
+
+TEST_F(InstanceTest, ConstructionLeftByAnExceptionUndoesItsRegistration) {
+    auto a = Cree();
+    CDuziraz::InstalleFabriqueEditeur([](CDuziraz&) -> EditeurInstrument* { throw std::runtime_error("editor"); });
+    EXPECT_THROW(CDuziraz::Cree(FakeHost::callback, kEditionInstrument), std::runtime_error);
+    EXPECT_EQ(CDuziraz::InstancesVivantes(), 1);
+    a.reset();
+    EXPECT_EQ(CDuziraz::InstancesVivantes(), 0);
+    EXPECT_EQ(CDuziraz::ptree, nullptr);
 }
 
 TEST_F(InstanceTest, NullHostDeclaresNothingButWorks) {
