@@ -1,5 +1,5 @@
 // The engine's sound, to the bit: a hash of every output sample of the full and the typical
-// patch (PatchsModZalk.h) at 44.1 and 96 kHz over 3,000 blocks, against the hash recorded from
+// patch (PatchsModZalk.h) at 44.1, 96 and 48 kHz over 3,000 blocks, against the hash recorded from
 // the plain (unoptimised) code. Any change to the arithmetic of a module on these paths, even its
 // order of operations, changes the hash; an optimisation must leave it as it is.
 //
@@ -50,11 +50,13 @@ uint64_t Empreinte(std::unique_ptr<CModZalk> (*patch)(float), float freqEch, int
 TEST(Empreinte, TheFullPatchSoundsAsItAlwaysDid) {
     EXPECT_EQ(Empreinte(patchs::Complet, 44100.0f, 32), 0xa80231bdd4087d24ull);
     EXPECT_EQ(Empreinte(patchs::Complet, 96000.0f, 32), 0xe100c1c9f4e4bab6ull);
+    EXPECT_EQ(Empreinte(patchs::Complet, 48000.0f, 32), 0x3ce6dbb8a3be4e03ull); // the oscillators' middle band
 }
 
 TEST(Empreinte, TheTypicalPatchSoundsAsItAlwaysDid) {
     EXPECT_EQ(Empreinte(patchs::Typique, 44100.0f, 8), 0xc7f077df9dfd4310ull);
     EXPECT_EQ(Empreinte(patchs::Typique, 96000.0f, 8), 0x4bc274029e895fe4ull);
+    EXPECT_EQ(Empreinte(patchs::Typique, 48000.0f, 8), 0x8cd96616fccdb12dull);
 }
 
 } // namespace
