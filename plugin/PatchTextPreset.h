@@ -77,7 +77,9 @@ void MajIndiceInstrument(PositionPreset& position, const PresetTree& tree, const
 // "All", the listed preset's home folder) and takes the names of the position; then reads the text
 // (unless copieEnCours) and re-applies every stored parameter 0..798 through setParameterAutomated,
 // and asks for a display update. Answers 0, or 1 when the text does not open: the names stay those
-// of the previous position and nothing is re-applied.
+// of the previous position and nothing is re-applied. Runs on the host's main thread or, for a
+// MIDI program change, on its audio thread: the tree is read under its ReadLock, which is let go
+// before the text is read (each attribute takes it again briefly).
 int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, PatchRecord& record,
                          InstancePreset& instance);
 
@@ -88,7 +90,8 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
 // path. The text replaces the old one only once it is written whole. Answers 0; 1 when no preset
 // is found to write or its text cannot be opened; the file layer's negative code when writing or
 // completing the text failed (the old text then stays). On a failure the tree changes made on the
-// way stay, and the position parameters and program path are not refreshed.
+// way stay, and the position parameters and program path are not refreshed. Runs on the thread
+// that makes the tree's changes (the host's main thread).
 int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecord& record,
                           InstancePreset& instance);
 

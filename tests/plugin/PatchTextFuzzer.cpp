@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Verifie(std::memcmp(&record.formatMark, &init.formatMark, sizeof(float)) == 0);
-    Verifie(std::memcmp(record.programPath, init.programPath, sizeof record.programPath +
-                                                                  sizeof record.programName + sizeof(float) +
-                                                                  sizeof(std::int32_t)) == 0);
+    Verifie(std::memcmp(record.programPath, init.programPath,
+                        sizeof record.programPath + sizeof record.programName + sizeof(float) +
+                            sizeof(std::int32_t)) == 0);
     for (int a = 0; a < attributs.preset.GetNbAttributs(); ++a) {
         const CAttribut* attribut = attributs.preset.GetAttributAt(a);
         Verifie(std::strlen(attribut->GetAttr()) < kTailleJetonMotCle);

@@ -23,37 +23,6 @@ using presets_test::ScriptedFileOperations;
 
 namespace {
 
-// The plug-in instance as the load and save see it: its record, and its engine connected as the
-// record's cable values say.
-class Instance : public InstancePreset {
-public:
-    long GetEtatEntree(long entree) override {
-        for (int index = 0; index < kNbrParametresStockes; ++index)
-            if (GetIndexEntree(index) == entree && GetParameter(record, index) >= 0.0f)
-                return static_cast<long>(GetParameter(record, index));
-        return -1;
-    }
-    void PanicReStart() override { journal += "panic "; }
-    void DuzirazDefaut() override {
-        journal += "defaut ";
-        record = RecordInit();
-    }
-    void ChangementNomProgramme() override {
-        journal += "nom ";
-        const std::string chemin =
-            std::string(position.nomFichier) + "/" + position.nomBanque + "/" + position.nomInstrument;
-        std::memset(record.programPath, 0, sizeof record.programPath);
-        chemin.copy(record.programPath, sizeof record.programPath - 1);
-    }
-    void setParameterAutomated(int index, float value) override { appliques.emplace_back(index, value); }
-    void updateDisplay() override { journal += "display "; }
-
-    PatchRecord record = RecordInit();
-    PositionPreset position;
-    std::string journal;
-    std::vector<std::pair<int, float>> appliques;
-};
-
 class PatchTextPresetTest : public presets_test::PresetTreeTest {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 #include "plugin/OutputNames.h"
 #include "plugin/ParameterModel.h"
 #include "plugin/PatchKeywords.h"
+#include "plugin/PatchTextPreset.h"
 #include "plugin/PatchTextReader.h"
 #include "plugin/PatchTextWriter.h"
 #include "presets/CJuceFileIO.h"
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace patchtext_test {
 
@@ -49,6 +52,37 @@ class Attributs : public AttributsLus {
 public:
     void ConsiderAttribut(const char* texte) override { lus.emplace_back(texte); }
     std::vector<std::string> lus;
+};
+
+// The plug-in instance as the load and save see it: its record, and its engine connected as the
+// record's cable values say.
+class Instance : public InstancePreset {
+public:
+    long GetEtatEntree(long entree) override {
+        for (int index = 0; index < kNbrParametresStockes; ++index)
+            if (GetIndexEntree(index) == entree && GetParameter(record, index) >= 0.0f)
+                return static_cast<long>(GetParameter(record, index));
+        return -1;
+    }
+    void PanicReStart() override { journal += "panic "; }
+    void DuzirazDefaut() override {
+        journal += "defaut ";
+        record = RecordInit();
+    }
+    void ChangementNomProgramme() override {
+        journal += "nom ";
+        const std::string chemin =
+            std::string(position.nomFichier) + "/" + position.nomBanque + "/" + position.nomInstrument;
+        std::memset(record.programPath, 0, sizeof record.programPath);
+        chemin.copy(record.programPath, sizeof record.programPath - 1);
+    }
+    void setParameterAutomated(int index, float value) override { appliques.emplace_back(index, value); }
+    void updateDisplay() override { journal += "display "; }
+
+    PatchRecord record = RecordInit();
+    PositionPreset position;
+    std::string journal;
+    std::vector<std::pair<int, float>> appliques;
 };
 
 // A data directory for texts: write one and read it into a record, or write a record as text.
