@@ -14,7 +14,7 @@ using juce::Graphics;
 using juce::String;
 
 // Bitmaps of the controls the legends are placed by.
-constexpr int kJack = 9000, kTrigJack = 9001, kModJack = 9002, kSyncJack = 9003;
+constexpr int kJack = 9000, kTrigJack = 9001, kModJack = 9002;
 constexpr int kKnob = 6004, kSmallKnob = 6005, kEnvKnob = 6020, kNoiseKnob = 6040;
 constexpr int kFlavourVco = 1, kFlavourVcf = 2, kFlavourEnv = 3, kFlavourVca = 4, kFlavourOther = 5;
 

@@ -123,7 +123,7 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
 
 private:
-    long style;
+    [[maybe_unused]] long style; // kept as given; the switch draws the same in every style
 };
 
 /// A filmstrip of subPixmaps images of heightOfOneImage pixels showing the value: image

@@ -25,7 +25,6 @@ using namespace patchtext_test;
 namespace {
 
 constexpr int kBoutons[] = {358, 359, 368, 369, 370, 371, 372, 373, 374, 375, 376, 377, 378};
-constexpr int kSansMotCle[] = {243, 244, 356, 456, 460, 464};
 
 bool Bouton(int index) {
     return std::find(std::begin(kBoutons), std::end(kBoutons), index) != std::end(kBoutons);
