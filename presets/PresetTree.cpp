@@ -175,15 +175,17 @@ std::string PresetTree::getBankPath(int b) const {
 }
 
 std::string PresetTree::bankPath(long b) const {
-    return lf::Join(settings, settings->saveFolder, CCPFileIO::FICHIER_STRING + std::to_string(b));
+    return lf::Join(settings, settings->saveFolder,
+                    std::string(CCPFileIO::FICHIER_STRING).append(std::to_string(b)));
 }
 
 std::string PresetTree::subBankPath(long b, long s) const {
-    return lf::Join(settings, bankPath(b), CCPFileIO::BANQUE_STRING + std::to_string(s));
+    return lf::Join(settings, bankPath(b), std::string(CCPFileIO::BANQUE_STRING).append(std::to_string(s)));
 }
 
 std::string PresetTree::presetPath(long b, long s, long p) const {
-    return lf::Join(settings, subBankPath(b, s), CCPFileIO::INSTRUMENT_STRING + std::to_string(p));
+    return lf::Join(settings, subBankPath(b, s),
+                    std::string(CCPFileIO::INSTRUMENT_STRING).append(std::to_string(p)));
 }
 
 // --- Unique names ---
