@@ -3,20 +3,15 @@
 #include "presets/CChunk.h"
 #include "presets/CJuceFileIO.h"
 #include "presets/PluginSpecific.h"
+#include "support/FuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/fluxgrid-chunk-fuzz-" + std::to_string(::getpid());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
+    static const std::filesystem::path path = fuzzscratch::Folder("chunk-fuzz") / "input";
+    if (!fuzzscratch::Write(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     CJuceFileIO file(&settings);
@@ -37,6 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         file.Close();
     }
-    ::unlink(path.c_str());
     return 0;
 }

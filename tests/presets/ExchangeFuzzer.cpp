@@ -6,6 +6,7 @@
 #include "presets/CBank.h"
 #include "presets/CJuceFileIO.h"
 #include "presets/PluginSpecific.h"
+#include "support/FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,10 +18,8 @@
 
 namespace {
 const std::filesystem::path& scratch() {
-    static const std::filesystem::path folder = [] {
-        const auto path =
-            std::filesystem::temp_directory_path() / ("fluxgrid-exchange-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
+    static const std::filesystem::path& folder = [] () -> const std::filesystem::path& {
+        const auto& path = fuzzscratch::Folder("exchange-fuzz");
         ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
         return path;
     }();
@@ -60,12 +59,8 @@ bool sameContent(const CBank& a, const CBank& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path input = scratch() / "input.xqb";
     const std::filesystem::path output = scratch() / "output.xqb";
-    if (FILE* f = std::fopen(input.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    if (!fuzzscratch::Write(input, data, size))
         return 0;
-    }
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     settings.SetProductTexts();
     std::filesystem::remove_all(scratch() / PluginSpecific::kProductId);

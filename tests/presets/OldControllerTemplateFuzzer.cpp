@@ -7,12 +7,10 @@
 #include "midimap/ControlMapClient.h"
 #include "presets/CJuceFileIO.h"
 #include "presets/PluginSpecific.h"
+#include "support/FuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -32,13 +30,9 @@ long getTypeParametre(const char* motCle, long& index) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/fluxgrid-control-midi-fuzz-" + std::to_string(::getpid());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    static const std::filesystem::path path = fuzzscratch::Folder("control-midi-fuzz") / "input";
+    if (!fuzzscratch::Write(path, data, size))
         return 0;
-    }
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     CJuceFileIO file(&settings);
     if (file.OpenAbsolute(path.c_str(), "r") != 0)
@@ -47,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client.create("fuzz");
     LireModeleControlMidi(file, client, getTypeParametre);
     file.Close();
-    ::unlink(path.c_str());
 
     for (const auto& [key, entry] : client.mCurrentMap->getEntries()) {
         const bool controller = key.second <= ControlMap::kLastCCId;

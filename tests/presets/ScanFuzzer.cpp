@@ -2,23 +2,17 @@
 // the rest is the file they read.
 #include "presets/CJuceFileIO.h"
 #include "presets/PluginSpecific.h"
+#include "support/FuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    static const std::string path = "/tmp/fluxgrid-scan-fuzz-" + std::to_string(::getpid());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    } else {
+    static const std::filesystem::path path = fuzzscratch::Folder("scan-fuzz") / "input";
+    if (!fuzzscratch::Write(path, data + 1, size - 1))
         return 0;
-    }
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     CJuceFileIO file(&settings);
     if (file.OpenAbsolute(path.c_str(), "rt") != 0)
@@ -47,6 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     file.Close();
-    ::unlink(path.c_str());
     return 0;
 }

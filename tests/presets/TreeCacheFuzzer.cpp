@@ -5,32 +5,23 @@
 #include "presets/CJuceFileIO.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetTree.h"
+#include "support/FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
 const std::filesystem::path& dataDirectory() {
-    static const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("fluxgrid-tree-cache-fuzz-" + std::to_string(::getpid()));
-    static const bool ready = [] {
+    static const std::filesystem::path data = [] {
+        const auto& root = fuzzscratch::Folder("tree-cache-fuzz");
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-        std::atexit([] { std::filesystem::remove_all(root); });
-        return true;
+        return root / PluginSpecific::kProductId;
     }();
-    static const std::filesystem::path data = root / PluginSpecific::kProductId;
-    (void)ready;
     return data;
-}
-
-void write(const std::filesystem::path& file, const uint8_t* data, size_t size) {
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 // A name of the tree; traps on one that the text buffer cannot hold.
@@ -63,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path& dir = dataDirectory();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "save");
-    write(dir / "xqbt.dat", data, size);
-    write(dir / "input.dat", data, size);
-    write(dir / "session.dat", data, 0);
+    if (!fuzzscratch::Write(dir / "xqbt.dat", data, size) || !fuzzscratch::Write(dir / "input.dat", data, size) ||
+        !fuzzscratch::Write(dir / "session.dat", data, 0))
+        return 0;
 
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     settings.SetProductTexts();
