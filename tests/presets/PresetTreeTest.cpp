@@ -1,3 +1,4 @@
+#include "ExchangeTestSupport.h"
 #include "PresetTreeTestSupport.h"
 
 #include "presets/PresetDialogs.h"
@@ -9,6 +10,7 @@
 
 using presets_test::BankSpec;
 using presets_test::PresetTreeTest;
+using presets_test::RecordedNotices;
 using presets_test::ScriptedFileOperations;
 
 namespace {
@@ -28,26 +30,6 @@ private:
     std::vector<std::string>& log;
     std::string label;
     const PresetTree*& tree;
-};
-
-class ScriptedMessages : public PresetDialogs {
-public:
-    bool browseForFileToOpen(const juce::String&, const juce::File&, const juce::String&,
-                             juce::File&) override {
-        return false;
-    }
-    bool browseForFileToSave(const juce::String&, const juce::File&, const juce::String&,
-                             juce::File&) override {
-        return false;
-    }
-    bool showOkCancelBox(const juce::String&, const juce::String&, const juce::String&,
-                         const juce::String&) override {
-        return false;
-    }
-    void showMessageBox(const juce::String& title, const juce::String& message) override {
-        shown.push_back((title + " | " + message).toStdString());
-    }
-    std::vector<std::string> shown;
 };
 
 const std::vector<BankSpec> kExample = {
@@ -218,7 +200,7 @@ TEST_F(PresetTreeTest, CreatesMakeNamesUniqueInTheirScope) {
 }
 
 TEST_F(PresetTreeTest, NamesWhoseUniqueFormDoesNotFitAreRefused) {
-    ScriptedMessages messages;
+    RecordedNotices messages;
     PresetDialogs::install(&messages);
     const std::string fits(127, 'x'), tooLong(128, 'x'), taken126(126, 'y'), taken127(127, 'z');
     PresetTree& t = build({{"Bank", {{"Sub", {taken126, taken127}}}}});
