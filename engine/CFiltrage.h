@@ -262,6 +262,9 @@ private:
     void FiltrageLowZalk(Voix& v, const float* entree, float decalage, float* sortie);
     // The ladder low-pass voices set aside during Filtrage, several at once (FiltreZalk.cpp).
     void FiltrageLowZalkGroupes();
+    void FiltrageLowZalkGroupesBase();
+    void FiltrageLowZalkGroupesAvx2();
+    void GroupesLowZalk();
     void FiltrageHightZalk(Voix& v, const float* entree, float* sortie);
     void FiltrageBandeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     void FiltrageCutZalk(Voix& v, int64_t voix, const float* entree, float* sortie);

@@ -25,6 +25,7 @@
 // keeps the last 32 inputs and the last 64 shaped values.
 #include "engine/CWaveShape.h"
 
+#include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
 
 #include <algorithm>
@@ -140,11 +141,6 @@ float CWaveShape::Forme(float x) const {
 
 namespace {
 
-// Doubles side by side: element-wise arithmetic on them is the scalar arithmetic of each element.
-using V2d = double __attribute__((vector_size(16)));
-using V4d = double __attribute__((vector_size(32)));
-using V8d = double __attribute__((vector_size(64)));
-
 // The shaping curve of CWaveShape::Forme over a pass of values 2 x s[n] (n < m, rounded up to the
 // vector width; s holds that many), eight or sixteen at a time: the same comparisons, the same
 // products and sums in the same order, and each lane takes the value the scalar curve's first
@@ -226,38 +222,50 @@ __attribute__((target("avx512f"))) void FormeAvx512(const float* t, float haut, 
     }
 }
 
-int64_t NiveauProcesseur() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
-        return CWaveShape::kNiveauAvx512;
-    if (__builtin_cpu_supports("avx2"))
-        return CWaveShape::kNiveauAvx2;
-    return CWaveShape::kNiveauBase;
+// The terms of the two filters, in the order of their sums (see the top of this file): the
+// interpolation's offsets into X and the coefficients of u0 and u1; the decimation's offsets into
+// the even values (from 0) and the odd ones (from kEcartImpairs) and its coefficients.
+constexpr int64_t kEcartImpairs = CWaveShape::kPrisesInterpolation + 96; // room for every pass size
+struct Termes {
+    int64_t OInterpolation[CWaveShape::kPrisesInterpolation];
+    double CInterpolation[2 * CWaveShape::kPrisesInterpolation]; // u0's and u1's, term by term
+    int64_t ODecimation[CWaveShape::kTailleNoyau];
+    double CDecimation[CWaveShape::kTailleNoyau];
+};
+
+Termes ConstruitTermes() {
+    const double* h = Noyau();
+    Termes t{};
+    for (int64_t k = 0; k < CWaveShape::kPrisesInterpolation; ++k) {
+        t.OInterpolation[k] = k;
+        t.CInterpolation[2 * k] = h[63 - 2 * k];
+        t.CInterpolation[2 * k + 1] = h[64 - 2 * k];
+    }
+    for (int64_t k = 0; k < CWaveShape::kTailleNoyau; ++k) {
+        t.ODecimation[k] = (k % 2 == 0 ? 0 : kEcartImpairs) + k / 2;
+        t.CDecimation[k] = h[CWaveShape::kTailleNoyau - 1 - k];
+    }
+    return t;
+}
+
+const Termes& TermesFiltres() {
+    static const Termes termes = ConstruitTermes();
+    return termes;
 }
 
 } // namespace
 
-int64_t CWaveShape::NiveauMachine() {
-    static const int64_t niveau = NiveauProcesseur();
-    return niveau;
-}
-
-// The three stages of a block, for vectors V of L doubles and the shaping of level kNiveau;
-// inlined into the routine of each instruction set, which gives it its registers. Every sum
-// keeps the order of its terms and no product is fused with a sum (the engine is compiled
-// without contraction), so every level gives the same bits.
+// The three stages of a block, for vectors V and the shaping of level kNiveau; inlined into the
+// routine of each instruction set, which gives it its registers (SommesBloc.h: the same bits with
+// every set).
 template <class V, int64_t kNiveau>
 [[gnu::always_inline]] inline void CWaveShape::Etapes(float* x, int64_t m, Canal& c) const {
-    const double* h = Noyau();
+    const Termes& termes = TermesFiltres();
     constexpr int64_t P = kPrisesInterpolation;
     constexpr int64_t D = kDemiHistoriqueFormes;
-    constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
-    // Samples per pass: six vectors, whose sums stay in registers for all their terms (twelve
-    // for the interpolation, u0 and u1).
-    constexpr int64_t kVecteurs = 6;
-    constexpr int64_t kPasse = kVecteurs * L;
-    constexpr int64_t kMax = (kBlocMax + kPasse - 1) / kPasse * kPasse;
-    const int64_t mPasses = (m + kPasse - 1) / kPasse * kPasse;
+    constexpr int64_t kMax = kEcartImpairs - D; // samples of the longest passes over kBlocMax
+    static_assert(sommes::Arrondi<sommes::V8d>(kBlocMax) <= kMax);
+    const int64_t mPasses = sommes::Arrondi<V>(m);
 
     // 1. Interpolation. X: the 32 inputs before the block, then the block, in double (the
     // conversion each product would make), then zeros up to the end of the last pass; sample n
@@ -271,38 +279,24 @@ template <class V, int64_t kNiveau>
         X[i] = 0.0;
     double s0[kMax];
     double s1[kMax];
-    for (int64_t n0 = 0; n0 < m; n0 += kPasse) {
-        V a0[kVecteurs] = {}, a1[kVecteurs] = {};
-        for (int64_t k = 0; k < P; ++k) {
-            const V h0 = V{} + h[63 - 2 * k];
-            const V h1 = V{} + h[64 - 2 * k];
-            const double* w = X + n0 + k;
-            for (int64_t j = 0; j < kVecteurs; ++j) {
-                V e;
-                std::memcpy(&e, w + L * j, sizeof e);
-                a0[j] += e * h0;
-                a1[j] += e * h1;
-            }
-        }
-        for (int64_t j = 0; j < kVecteurs; ++j)
-            for (int64_t l = 0; l < L; ++l) {
-                s0[n0 + L * j + l] = a0[j][l];
-                s1[n0 + L * j + l] = a1[j][l];
-            }
+    {
+        double* sorties[2] = {s0, s1};
+        sommes::Fir<V, 2>(X, termes.OInterpolation, termes.CInterpolation, P, m, sorties);
     }
 
     // 2. Shaping, into the even (u0) and odd (u1) values at twice the rate, behind the 32 of
     // each kept from before the block (room for a last partial vector after the block); then
-    // in double for the decimation, with zeros after them up to the end of its last pass.
+    // in double for the decimation (the even ones from Y[0], the odd ones from
+    // Y[kEcartImpairs]), with zeros after them up to the end of its last pass.
     constexpr int64_t kMarge = 16;
     float pairs[D + kBlocMax + kMarge];
     float impairs[D + kBlocMax + kMarge];
     std::memcpy(pairs, c.Pairs, D * sizeof(float));
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
-    if constexpr (kNiveau == kNiveauAvx512) {
+    if constexpr (kNiveau == sommes::kNiveauAvx512) {
         FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
         FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else if constexpr (kNiveau == kNiveauAvx2) {
+    } else if constexpr (kNiveau == sommes::kNiveauAvx2) {
         FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
         FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
     } else {
@@ -311,41 +305,23 @@ template <class V, int64_t kNiveau>
             impairs[D + n] = Forme(2.0f * static_cast<float>(s1[n]));
         }
     }
-    double Y0[D + kMax];
-    double Y1[D + kMax];
+    double Y[2 * kEcartImpairs];
     for (int64_t i = 0; i < D + m; ++i) {
-        Y0[i] = static_cast<double>(pairs[i]);
-        Y1[i] = static_cast<double>(impairs[i]);
+        Y[i] = static_cast<double>(pairs[i]);
+        Y[kEcartImpairs + i] = static_cast<double>(impairs[i]);
     }
     for (int64_t i = D + m; i < D + mPasses; ++i)
-        Y0[i] = Y1[i] = 0.0;
+        Y[i] = Y[kEcartImpairs + i] = 0.0;
 
-    // 3. Decimation: term k of sample n is y[2n - 64 + k], an even value (Y0[n + k / 2]) for
-    // even k and an odd one (Y1[n + k / 2]) for odd k, taken in the order of k.
-    for (int64_t n0 = 0; n0 < m; n0 += kPasse) {
-        V a[kVecteurs] = {};
-        for (int64_t k = 0; k < kTailleNoyau; k += 2) {
-            const V hp = V{} + h[kTailleNoyau - 1 - k];
-            const V hi = V{} + h[kTailleNoyau - 2 - k];
-            const double* yp = Y0 + n0 + k / 2;
-            const double* yi = Y1 + n0 + k / 2;
-            for (int64_t j = 0; j < kVecteurs; ++j) {
-                V e;
-                std::memcpy(&e, yp + L * j, sizeof e);
-                a[j] += e * hp;
-            }
-            for (int64_t j = 0; j < kVecteurs; ++j) {
-                V e;
-                std::memcpy(&e, yi + L * j, sizeof e);
-                a[j] += e * hi;
-            }
-        }
-        const int64_t fin = std::min(m - n0, kPasse);
-        for (int64_t j = 0; j < kVecteurs; ++j)
-            for (int64_t l = 0; l < L; ++l)
-                if (L * j + l < fin)
-                    x[n0 + L * j + l] = static_cast<float>(a[j][l]);
+    // 3. Decimation: term k of sample n is y[2n - 64 + k], an even value (Y[n + k / 2]) for even
+    // k and an odd one (Y[kEcartImpairs + n + k / 2]) for odd k, taken in the order of k.
+    double sortie[kMax];
+    {
+        double* sorties[1] = {sortie};
+        sommes::Fir<V, 1>(Y, termes.ODecimation, termes.CDecimation, kTailleNoyau, m, sorties);
     }
+    for (int64_t n = 0; n < m; ++n)
+        x[n] = static_cast<float>(sortie[n]);
 
     // The channel's history for the next block (the inputs back from double: exact).
     for (int64_t i = 0; i < P; ++i)
@@ -355,15 +331,15 @@ template <class V, int64_t kNiveau>
 }
 
 void CWaveShape::TraitementBlocBase(float* x, int64_t m, Canal& c) const {
-    Etapes<V2d, kNiveauBase>(x, m, c);
+    Etapes<sommes::V2d, sommes::kNiveauBase>(x, m, c);
 }
 
 __attribute__((target("avx2"))) void CWaveShape::TraitementBlocAvx2(float* x, int64_t m, Canal& c) const {
-    Etapes<V4d, kNiveauAvx2>(x, m, c);
+    Etapes<sommes::V4d, sommes::kNiveauAvx2>(x, m, c);
 }
 
 __attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* x, int64_t m, Canal& c) const {
-    Etapes<V8d, kNiveauAvx512>(x, m, c);
+    Etapes<sommes::V8d, sommes::kNiveauAvx512>(x, m, c);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -373,12 +349,12 @@ __attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* 
 void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
     if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr)
         return;
-    const int64_t niveau = sNiveauForce >= 0 ? std::min(sNiveauForce, NiveauMachine()) : NiveauMachine();
+    const int64_t niveau = sommes::Niveau();
     for (int64_t debut = 0; debut < nbr; debut += kBlocMax) {
         const int64_t m = std::min(nbr - debut, kBlocMax);
-        if (niveau == kNiveauAvx512)
+        if (niveau == sommes::kNiveauAvx512)
             TraitementBlocAvx512(echantillons + debut, m, Canaux[canal]);
-        else if (niveau == kNiveauAvx2)
+        else if (niveau == sommes::kNiveauAvx2)
             TraitementBlocAvx2(echantillons + debut, m, Canaux[canal]);
         else
             TraitementBlocBase(echantillons + debut, m, Canaux[canal]);

@@ -69,16 +69,6 @@ public:
     // (atan(-10) = -1.4711276), and a NaN gives 0. Needs a filled table (after a successful Init).
     float Forme(float x) const;
 
-    // Instruction sets of the block routine, which gives the same bits with each: baseline
-    // x86-64, AVX2, AVX-512. NiveauMachine is the best one the processor runs.
-    static constexpr int64_t kNiveauBase = 0;
-    static constexpr int64_t kNiveauAvx2 = 1;
-    static constexpr int64_t kNiveauAvx512 = 2;
-    static int64_t NiveauMachine();
-    // Test seam: when 0 or more, Traitement uses that instruction set (at most the machine's
-    // best). -1 in the product.
-    static inline int64_t sNiveauForce = -1;
-
     // Test seam for allocation failures: when set, Init calls it before allocating the states;
     // answering true makes that allocation fail as if memory had run out. Null in the product.
     static inline bool (*sRefuseAllocation)() = nullptr;
@@ -99,7 +89,7 @@ private:
     };
 
     // A block of at most kBlocMax samples: one arithmetic, written for vectors and compiled for
-    // each instruction set (CWaveShape.cpp).
+    // each instruction set of SommesBloc.h, which Traitement picks.
     template <class V, int64_t kNiveau> void Etapes(float* x, int64_t m, Canal& c) const;
     void TraitementBlocBase(float* x, int64_t m, Canal& c) const;
     void TraitementBlocAvx2(float* x, int64_t m, Canal& c) const;

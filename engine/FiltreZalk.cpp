@@ -24,6 +24,7 @@
 // designed once per block while they stay within 5 % of the block's target and the modulation
 // is constant, and otherwise glide per sample (coefficient kc) toward per-sample targets.
 #include "engine/CFiltrage.h"
+#include "engine/SommesBloc.h"
 
 #include <algorithm>
 #include <climits>
@@ -310,7 +311,7 @@ struct Quartet {
 
 } // namespace
 
-__attribute__((target_clones("avx2", "default"))) void CFiltrage::FiltrageLowZalkGroupes() {
+[[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() {
     const int64_t n = TailleBloc;
     constexpr int64_t kParPassage = kLanes * kQuartets;
     for (int64_t debut = 0; debut < NbrDifferes; debut += kParPassage) {
@@ -355,6 +356,24 @@ __attribute__((target_clones("avx2", "default"))) void CFiltrage::FiltrageLowZal
         }
     }
     NbrDifferes = 0;
+}
+
+// Written once, compiled for the baseline and for AVX2 (eight lanes to a register instead of four),
+// each picked by the processor's instruction set (SommesBloc.h); neither contracts a product and
+// a sum into one rounding, so both give the same bits.
+void CFiltrage::FiltrageLowZalkGroupes() {
+    if (sommes::Niveau() >= sommes::kNiveauAvx2)
+        FiltrageLowZalkGroupesAvx2();
+    else
+        FiltrageLowZalkGroupesBase();
+}
+
+void CFiltrage::FiltrageLowZalkGroupesBase() {
+    GroupesLowZalk();
+}
+
+__attribute__((target("avx2"))) void CFiltrage::FiltrageLowZalkGroupesAvx2() {
+    GroupesLowZalk();
 }
 
 // ---- Stage coefficients ----

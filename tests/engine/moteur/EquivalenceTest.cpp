@@ -1,11 +1,12 @@
 // The faster forms of the waveshaper and of the ladder low-pass give the same samples, to the
 // bit, as their plain forms: the waveshaper against a sample-by-sample model of its formula, the
 // ladder voices run together against the same voices run one by one, and the whole engine with
-// both.
+// both, with every instruction set this processor runs.
 #include "../filtrage/TablesFiltrage.h"
 #include "PatchsModZalk.h"
 #include "engine/CFiltrage.h"
 #include "engine/CWaveShape.h"
+#include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
 
 #include <gtest/gtest.h>
@@ -88,11 +89,11 @@ void VerifieWaveShape() {
 
 // With every instruction set of the block routine this processor runs (baseline, AVX2, AVX-512).
 TEST(Equivalence, WaveshaperBlocksGiveTheFormulaSampleBySample) {
-    for (int64_t niveau = CWaveShape::kNiveauBase; niveau <= CWaveShape::NiveauMachine(); ++niveau) {
+    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
         SCOPED_TRACE(niveau);
-        CWaveShape::sNiveauForce = niveau;
+        sommes::sNiveauForce = niveau;
         VerifieWaveShape();
-        CWaveShape::sNiveauForce = -1;
+        sommes::sNiveauForce = -1;
     }
 }
 
@@ -160,15 +161,20 @@ std::vector<float> RenduEchelle(bool groupes, int64_t voix) {
     return y;
 }
 
+// With every instruction set of the grouped routine this processor runs.
 TEST(Equivalence, LadderVoicesRunTogetherGiveWhatTheyGiveOneByOne) {
-    for (int64_t voix : {1, 3, 8, 13, 32}) {
-        const std::vector<float> ensemble = RenduEchelle(true, voix);
-        const std::vector<float> seules = RenduEchelle(false, voix);
-        ASSERT_EQ(ensemble.size(), seules.size());
-        size_t differents = 0;
-        for (size_t i = 0; i < ensemble.size(); ++i)
-            differents += ensemble[i] != seules[i] ? 1 : 0; // NaN never appears here
-        EXPECT_EQ(differents, 0u) << voix << " voices";
+    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
+        for (int64_t voix : {1, 3, 8, 13, 32}) {
+            sommes::sNiveauForce = niveau;
+            const std::vector<float> ensemble = RenduEchelle(true, voix);
+            const std::vector<float> seules = RenduEchelle(false, voix);
+            sommes::sNiveauForce = -1;
+            ASSERT_EQ(ensemble.size(), seules.size());
+            size_t differents = 0;
+            for (size_t i = 0; i < ensemble.size(); ++i)
+                differents += ensemble[i] != seules[i] ? 1 : 0; // NaN never appears here
+            EXPECT_EQ(differents, 0u) << voix << " voices, instruction set " << niveau;
+        }
     }
 }
 
@@ -187,16 +193,16 @@ TEST(Equivalence, TheWholeEngineSoundsTheSameWithLadderVoicesTogetherOrAlone) {
 
 TEST(Equivalence, TheWholeEngineSoundsTheSameWithEveryInstructionSetOfTheWaveshaper) {
     const auto rendu = [](int64_t niveau) {
-        CWaveShape::sNiveauForce = niveau;
+        sommes::sNiveauForce = niveau;
         auto m = patchs::Complet(44100.0f);
         std::vector<float> y(44 * 150), d(44);
         for (int64_t b = 0; b < 150; ++b)
             m->Synthese(y.data() + 44 * b, d.data());
-        CWaveShape::sNiveauForce = -1;
+        sommes::sNiveauForce = -1;
         return y;
     };
-    const std::vector<float> base = rendu(CWaveShape::kNiveauBase);
-    for (int64_t niveau = CWaveShape::kNiveauAvx2; niveau <= CWaveShape::NiveauMachine(); ++niveau)
+    const std::vector<float> base = rendu(sommes::kNiveauBase);
+    for (int64_t niveau = sommes::kNiveauAvx2; niveau <= sommes::NiveauMachine(); ++niveau)
         EXPECT_EQ(rendu(niveau), base) << niveau;
 }
 
