@@ -17,6 +17,7 @@
 // rounded to float.
 #include "engine/CRingMod.h"
 
+#include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
 
 #include <algorithm>
@@ -330,7 +331,17 @@ void CRingMod::TraitementVoie(int64_t v) {
         phase = Sinus.Enroule(phase + increment);
         return Sinus.Lire(phase);
     };
-    if (const BufferAudio* mult = EntreeMultiplicateur[v]) {
+    if (Surech != 0 && !sEchantillonParEchantillon) {
+        const BufferAudio* mult = EntreeMultiplicateur[v];
+        const float* m = mult != nullptr ? EchantillonsEntree(mult) : nullptr;
+        const int64_t niveau = sommes::Niveau();
+        if (niveau == sommes::kNiveauAvx512)
+            BlocHauteQualiteAvx512(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
+        else if (niveau == sommes::kNiveauAvx2)
+            BlocHauteQualiteAvx2(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
+        else
+            BlocHauteQualiteBase(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
+    } else if (const BufferAudio* mult = EntreeMultiplicateur[v]) {
         const float* m = EchantillonsEntree(mult);
         if (Surech == 0) {
             for (int64_t i = 0; i < NbrEchSynthese; ++i)
@@ -382,4 +393,144 @@ float CRingMod::SousEchantillonnage2(Anneau& anneau, float x0, float x1) {
     for (int64_t j = 0; j < kTailleNoyauDemiBande; ++j)
         s += h[j] * static_cast<double>(anneau.Passe(j));
     return static_cast<float>(s);
+}
+
+namespace {
+
+// The terms of both filters in the order of their sums (see the top of this file), for
+// sommes::Fir. Interpolation: X holds the 32 values before the block (oldest first), then the
+// block; x[k] of sample i is X[32 + i - k], k = 1..32; the coefficients of x0 and x1, term by
+// term. Decimation: with z the values at twice the rate (64 before the block, oldest first, then
+// two per sample), z[j] of sample i is z[65 + 2i - j]: for odd j an even one, E[i + (65 - j) / 2],
+// for even j an odd one, O[i + (64 - j) / 2], O stored kEcartImpairs after E.
+constexpr int64_t kBlocMax = 64; // samples per block pass
+constexpr int64_t kHistoriqueDecimation = 32;
+constexpr int64_t kEcartImpairs = kHistoriqueDecimation + 96; // room for every pass size
+static_assert(sommes::Arrondi<sommes::V8d>(kBlocMax) <= kEcartImpairs - kHistoriqueDecimation);
+struct Termes {
+    int64_t OInterpolation[kPrisesInterpolation];
+    double CInterpolation[2 * kPrisesInterpolation];
+    int64_t ODecimation[kTailleNoyauDemiBande];
+    double CDecimation[kTailleNoyauDemiBande];
+};
+
+Termes ConstruitTermes() {
+    const double* h = Noyau();
+    Termes t{};
+    for (int64_t k = 1; k <= kPrisesInterpolation; ++k) {
+        t.OInterpolation[k - 1] = kPrisesInterpolation - k;
+        t.CInterpolation[2 * (k - 1)] = h[2 * k - 1];
+        t.CInterpolation[2 * (k - 1) + 1] = h[2 * k];
+    }
+    for (int64_t j = 0; j < kTailleNoyauDemiBande; ++j) {
+        t.ODecimation[j] = j % 2 == 1 ? (65 - j) / 2 : kEcartImpairs + (64 - j) / 2;
+        t.CDecimation[j] = h[j];
+    }
+    return t;
+}
+
+const Termes& TermesFiltres() {
+    static const Termes termes = ConstruitTermes();
+    return termes;
+}
+
+} // namespace
+
+// Interpolation of `entree` (nb samples, at most kBlocMax) into x0, x1, as SurEchantillonnage2
+// gives them sample by sample; the ring then takes the samples.
+template <class V>
+[[gnu::always_inline]] inline void CRingMod::InterpoleBloc(Anneau& anneau, const float* entree, int64_t nb,
+                                                           float* x0, float* x1) {
+    const Termes& termes = TermesFiltres();
+    constexpr int64_t P = kPrisesInterpolation;
+    constexpr int64_t kMax = kEcartImpairs - kHistoriqueDecimation;
+    double X[P + kMax];
+    for (int64_t k = 0; k < P; ++k)
+        X[P - 1 - k] = static_cast<double>(anneau.Passe(k));
+    for (int64_t i = 0; i < nb; ++i)
+        X[P + i] = static_cast<double>(entree[i]);
+    for (int64_t i = P + nb; i < P + sommes::Arrondi<V>(nb); ++i)
+        X[i] = 0.0;
+    double s0[kMax], s1[kMax];
+    double* sorties[2] = {s0, s1};
+    sommes::Fir<V, 2>(X, termes.OInterpolation, termes.CInterpolation, P, nb, sorties);
+    for (int64_t i = 0; i < nb; ++i) {
+        x0[i] = static_cast<float>(2.0 * s0[i]);
+        x1[i] = static_cast<float>(2.0 * s1[i]);
+        anneau.Ecrit(entree[i]);
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void CRingMod::BlocHauteQualite(Anneaux& anneaux, const float* a, const float* m,
+                                                              float* y, int64_t n, float d, float sec,
+                                                              double& phase, double increment) const {
+    const Termes& termes = TermesFiltres();
+    constexpr int64_t H = kHistoriqueDecimation;
+    constexpr int64_t kMax = kEcartImpairs - H;
+
+    for (int64_t debut = 0; debut < n; debut += kBlocMax) {
+        const int64_t nb = std::min(n - debut, kBlocMax);
+        const float* ab = a + debut;
+        float a0[kBlocMax], a1[kBlocMax];
+        InterpoleBloc<V>(anneaux.Audio, ab, nb, a0, a1);
+        // The products at twice the rate, into E (even) and O (odd) behind the ring's last 64.
+        double Z[2 * kEcartImpairs];
+        float z0[kBlocMax], z1[kBlocMax];
+        if (m != nullptr) {
+            float m0[kBlocMax], m1[kBlocMax];
+            InterpoleBloc<V>(anneaux.Multiplicateur, m + debut, nb, m0, m1);
+            for (int64_t i = 0; i < nb; ++i) {
+                z0[i] = d * m0[i] * a0[i];
+                z1[i] = d * m1[i] * a1[i];
+            }
+        } else {
+            for (int64_t i = 0; i < nb; ++i) {
+                phase = Sinus.Enroule(phase + increment);
+                const float s0 = Sinus.Lire(phase);
+                phase = Sinus.Enroule(phase + increment);
+                const float s1 = Sinus.Lire(phase);
+                z0[i] = s0 * d * a0[i];
+                z1[i] = s1 * d * a1[i];
+            }
+        }
+        Anneau& dec = anneaux.Decimation;
+        for (int64_t k = 0; k < H; ++k) {
+            Z[k] = static_cast<double>(dec.Passe(2 * H - 1 - 2 * k));
+            Z[kEcartImpairs + k] = static_cast<double>(dec.Passe(2 * H - 2 - 2 * k));
+        }
+        for (int64_t i = 0; i < nb; ++i) {
+            Z[H + i] = static_cast<double>(z0[i]);
+            Z[kEcartImpairs + H + i] = static_cast<double>(z1[i]);
+        }
+        for (int64_t i = H + nb; i < H + sommes::Arrondi<V>(nb); ++i)
+            Z[i] = Z[kEcartImpairs + i] = 0.0;
+        double s[kMax];
+        double* sorties[1] = {s};
+        sommes::Fir<V, 1>(Z, termes.ODecimation, termes.CDecimation, kTailleNoyauDemiBande, nb, sorties);
+        for (int64_t i = 0; i < nb; ++i) {
+            dec.Ecrit(z0[i]);
+            dec.Ecrit(z1[i]);
+            y[debut + i] = sec * ab[i] + static_cast<float>(s[i]);
+        }
+    }
+}
+
+void CRingMod::BlocHauteQualiteBase(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n,
+                                    float d, float sec, double& phase, double increment) const {
+    BlocHauteQualite<sommes::V2d>(anneaux, a, m, y, n, d, sec, phase, increment);
+}
+
+__attribute__((target("avx2"))) void CRingMod::BlocHauteQualiteAvx2(Anneaux& anneaux, const float* a,
+                                                                     const float* m, float* y, int64_t n,
+                                                                     float d, float sec, double& phase,
+                                                                     double increment) const {
+    BlocHauteQualite<sommes::V4d>(anneaux, a, m, y, n, d, sec, phase, increment);
+}
+
+__attribute__((target("avx512f"))) void CRingMod::BlocHauteQualiteAvx512(Anneaux& anneaux, const float* a,
+                                                                          const float* m, float* y, int64_t n,
+                                                                          float d, float sec, double& phase,
+                                                                          double increment) const {
+    BlocHauteQualite<sommes::V8d>(anneaux, a, m, y, n, d, sec, phase, increment);
 }

@@ -1,10 +1,12 @@
-// The faster forms of the waveshaper and of the ladder low-pass give the same samples, to the
-// bit, as their plain forms: the waveshaper against a sample-by-sample model of its formula, the
-// ladder voices run together against the same voices run one by one, and the whole engine with
-// both, with every instruction set this processor runs.
+// The faster forms of the waveshaper, the ladder low-pass and the ring modulator give the same
+// samples, to the bit, as their plain forms: the waveshaper against a sample-by-sample model of its
+// formula, the ladder voices run together against the same voices run one by one, the ring
+// modulator's blocks against its sample-by-sample path, and the whole engine with each, with
+// every instruction set this processor runs.
 #include "../filtrage/TablesFiltrage.h"
 #include "PatchsModZalk.h"
 #include "engine/CFiltrage.h"
+#include "engine/CRingMod.h"
 #include "engine/CWaveShape.h"
 #include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
@@ -204,6 +206,30 @@ TEST(Equivalence, TheWholeEngineSoundsTheSameWithEveryInstructionSetOfTheWavesha
     const std::vector<float> base = rendu(sommes::kNiveauBase);
     for (int64_t niveau = sommes::kNiveauAvx2; niveau <= sommes::NiveauMachine(); ++niveau)
         EXPECT_EQ(rendu(niveau), base) << niveau;
+}
+
+// The ring modulator's high-quality path taken a block at a time gives what it gives sample by
+// sample, with its carrier (the full patch) and with a multiplier input, with every instruction set.
+TEST(Equivalence, TheRingModulatorsBlocksGiveItsSampleBySamplePath) {
+    const auto rendu = [](bool echantillonParEchantillon, int64_t niveau, bool multiplicateur) {
+        CRingMod::sEchantillonParEchantillon = echantillonParEchantillon;
+        sommes::sNiveauForce = niveau;
+        auto m = patchs::Complet(44100.0f);
+        if (multiplicateur)
+            m->ValideConnection(46, 184); // filter 2 into the multiplier input
+        std::vector<float> y(44 * 150), d(44);
+        for (int64_t b = 0; b < 150; ++b)
+            m->Synthese(y.data() + 44 * b, d.data());
+        CRingMod::sEchantillonParEchantillon = false;
+        sommes::sNiveauForce = -1;
+        return y;
+    };
+    EXPECT_NE(rendu(false, -1, true), rendu(false, -1, false)); // the multiplier is heard
+    for (bool multiplicateur : {false, true}) {
+        const std::vector<float> reference = rendu(true, -1, multiplicateur);
+        for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau)
+            EXPECT_EQ(rendu(false, niveau, multiplicateur), reference) << multiplicateur << " " << niveau;
+    }
 }
 
 } // namespace
