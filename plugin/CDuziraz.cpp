@@ -347,17 +347,3 @@ int64_t CDuziraz::GetNbrBanque(int64_t fichier) const {
 int64_t CDuziraz::GetNbrInstrument(int64_t fichier, int64_t banque) const {
     return ptree != nullptr ? ptree->GetNbrInstrument(static_cast<int>(fichier), static_cast<int>(banque)) : 0;
 }
-
-void CDuziraz::BankListChanged() {
-    if (editeur != nullptr) {
-        editeur->bankListChanged();
-    }
-}
-
-void CDuziraz::SubBankListChanged() {
-    BankListChanged();
-}
-
-void CDuziraz::PresetListChanged() {
-    BankListChanged();
-}

@@ -12,9 +12,12 @@
 //   CDuzirazChunk.cpp       state chunk, byte order, program name and path, MIDI channel
 //   CDuzirazRoutage.cpp     output and input names, cable connections, the editor's lamps
 //   CDuzirazParametres.cpp  setParameter: store, dispatch, positions, polyphony, ganged controls
-//   CDuzirazModules.cpp     the module handlers' dispatch (the handlers come with their issue)
+//   CDuzirazModules.cpp     the module handlers' dispatch; envelopes, oscillators, filters,
+//                           output effects, play modes
+//   CDuzirazModulateurs.cpp mixer, modulators, LFOs, sequencer, trigger delay, followers
 //   CDuzirazAudio.cpp       audio callbacks, sample rate, tempo and transport
 //   CDuzirazMidi.cpp        MIDI input, controllers, note queue
+//   CDuzirazPresets.cpp     preset navigation: selection, editing, exchange, the tree listener
 //
 // Threads. The host calls from its audio thread (processing, events, automation) and its main
 // thread (dispatcher, chunks); the editor from its GUI thread. One engine lock (VerrouMoteur)
@@ -46,6 +49,7 @@
 #include <cstdint>
 #include <memory>
 
+class CCPFileIO;
 class PluginSpecific;
 class PresetTree;
 
@@ -268,24 +272,83 @@ public:
     void receivedPitchBendRange(int semitones) override;
     void handleControl(int parameter, float value) override;
 
-    // ---- Preset tree listener ----
+    // ---- Preset navigation (CDuzirazPresets.cpp) ----
+    // The editor's operations on the preset library, on the host's main thread. Indices are those of
+    // the tree: the number of real banks is "All". Every selection wraps its index into the level's
+    // count (at or past the count: 0; negative: the last) and loads with the audio silent (the
+    // preset-load counter). The position parameters 696..698 hold index / count, 0 for a count of 0.
 
+    /// The tree's names and counts at any position ("Error" for an index that names nothing); a
+    /// name stays valid until the tree changes.
+    const char* LectureNomFichier(int64_t fichier) const;
+    const char* LectureNomBanque(int64_t fichier, int64_t banque) const;
+    const char* LectureNomInstrument(int64_t fichier, int64_t banque, int64_t instrument) const;
+    /// False for "All", a factory bank and an index that names no bank.
+    bool IsBankWritable(int64_t fichier) const;
+
+    /// Selects and loads a preset: answers 0, or 1 when its text does not open.
+    int SetIndicePreset(int64_t fichier, int64_t banque, int64_t instrument);
+    /// Move one level and load (a lower level keeps its index while the new count holds it, else 0);
+    /// answer the load's result.
+    int SetIndiceFichier(int64_t fichier);
+    int SetIndiceBanque(int64_t banque);
+    int SetIndiceInstrument(int64_t instrument);
+    /// Find one level's index by name (the first entry of that name within the level found above);
+    /// the level's count is read again; nothing is loaded; an unknown name keeps the index.
+    void MajIndiceFichier(const char* nom);
+    void MajIndiceBanque(const char* nom);
+    void MajIndiceInstrument(const char* nom);
+    /// While set, a selection moves the position and the names but keeps the sound playing.
+    void CopieEnCours(int64_t copie) { position.copieEnCours = copie; }
+
+    /// Create a bank (with one sub-bank and one preset), a sub-bank in the current bank or a preset
+    /// in the current sub-bank ("Default" and a number), holding the current sound, and select it.
+    /// Through "All", in the home bank or sub-bank of the preset selected there. The save's result.
+    int NewFichier();
+    int NewBanque();
+    int NewInstrument();
+    /// Rename, find the position again by the new name, then save the sound into the current
+    /// preset; the save's result (0, or 1 when the preset's text does not open). The name is not
+    /// checked here (the editor does); a null name changes nothing and answers 1.
+    int EcritureNomFichier(const char* nom, int64_t fichier);
+    int EcritureNomBanque(const char* nom, int64_t fichier, int64_t banque);
+    int EcritureNomInstrument(const char* nom, int64_t fichier, int64_t banque, int64_t instrument);
+    /// Delete with the folders. When the entry deleted held the current position, the first entry
+    /// of its level is selected and loaded; otherwise the position is found again by name. The
+    /// tree's result (0 when deleted).
+    int SupprimeRepertoireFichier(int64_t fichier);
+    int SupprimeRepertoireBanque(int64_t fichier, int64_t banque);
+    int SupprimeRepertoireInstrument(int64_t fichier, int64_t banque, int64_t instrument);
+
+    /// Write the current bank, sub-bank or preset into an open file as a bank exchange file. Through
+    /// "All", the entries it lists, each read from its home folder: the preset as its home bank
+    /// exports it, a merged sub-bank or all of them in a bank named "All". 0 when written; 1 for a
+    /// null file or a failed export. The file stays open and belongs to the caller.
+    int ExportBank(CCPFileIO* file);
+    int ExportSubbank(CCPFileIO* file);
+    int ExportPreset(CCPFileIO* file);
+    /// Adds the bank of an open exchange file as a new bank under a unique name; the position is
+    /// found again by name, nothing is loaded. Always 0 (a failed import leaves the library as it was).
+    int ImportBank(CCPFileIO* file);
+
+    /// The tree listener: the position found again by its names, level by level, then the editor
+    /// told. Nothing is loaded. Runs on the thread of the change, for every instance.
     void BankListChanged() override;
     void SubBankListChanged() override;
     void PresetListChanged() override;
 
 protected:
     /// The module handlers: each recomputes its module group from the stored values and sends
-    /// its commands (CDuzirazModules.cpp).
+    /// its commands (CDuzirazModules.cpp, CDuzirazModulateurs.cpp).
     enum class Groupe {
         Aucun,
-        EnveloppesAmplis,  // Part 2.212
-        Oscillateurs,      // Part 2.213
-        FiltresSuivis,     // Part 2.214
-        MixeurModulateurs, // Part 2.215
-        LfoSequenceur,     // Part 2.216
-        EffetsSortie,      // Part 2.217
-        JeuPerformance,    // Part 2.218
+        EnveloppesAmplis,  // envelopes, amplifiers
+        Oscillateurs,      // oscillators
+        FiltresSuivis,     // filters, keyboard followers
+        MixeurModulateurs, // mixer, noise, sample-and-hold, ring modulator, shifter, formant
+        LfoSequenceur,     // LFOs, sequencer, trigger delay, envelope followers
+        EffetsSortie,      // pans, resonator bank, delay, chorus, phaser
+        JeuPerformance,    // glide, play mode, wheels, pads, bend ranges, reference tone, general
     };
     static Groupe GroupeDe(int index);
     void AppliqueModule(Groupe groupe, int index);
@@ -299,8 +362,11 @@ protected:
     /// Level and soft clip of amplifier k (0, 1), with the resonator's volume when its bus has it.
     void EnvoieVca(int k);
 
-    /// Sends one engine command with the instance's record (the lock must be held).
-    void Commande(int64_t code) { moteur.Parametrage(param, code); }
+    /// Sends one engine command with the instance's record (the lock must be held). Virtual so
+    /// that a test can see each command with the record as it was sent.
+    virtual void Commande(int64_t code) { moteur.Parametrage(param, code); }
+    /// The sequencer row (0..2) last chosen with a set-row button; a set-step button selects it.
+    int64_t ligneSequenceur = 0;
 
     // ---- Members ----
     const EditionPlugin& edition;
@@ -388,4 +454,11 @@ private:
     void Transport(bool marche);
     void SuitSequenceur();
     static bool NomCompare(const char* nomHote, const char* attendu);
+
+    // Preset navigation: position parameter 696, 697 or 698 stored straight into the record as
+    // index / count of its level (0 for a count of 0); the three levels found again by the new names;
+    // an export of the current position in a mode of BankExchange.
+    void StockePosition(int index);
+    void RetrouvePosition();
+    int Exporte(CCPFileIO* file, int mode);
 };

@@ -134,6 +134,29 @@ int BankExchange::ExportBank(CCPFileIO* file, const std::string& path, int subBa
     return CreateExportFile();
 }
 
+int BankExchange::ExportFolders(CCPFileIO* file, const std::string& root, const std::string& bankName,
+                                const std::vector<SubBankOfFolders>& subBanks) {
+    if (file == nullptr)
+        return CCPFileIO::kErrOpen;
+    if (const int code = chunk.SetFile(file); code != 0)
+        return code;
+    bank.SetName(bankName.c_str());
+    for (const SubBankOfFolders& group : subBanks) {
+        auto subBank = std::make_unique<CSubBank>(bank.settings);
+        subBank->SetName(group.name.c_str());
+        for (const PresetFolder& folder : group.presets) {
+            const std::string path =
+                lf::Join(bank.settings, root, lf::Numbered(CCPFileIO::FICHIER_STRING, folder.b));
+            auto preset = std::make_unique<CPreset>();
+            if (const int code = FillPresetsFromPresets(preset.get(), path, 1, folder.s, 1, folder.p); code != 0)
+                return code;
+            subBank->AddPreset(std::move(preset), path, folder.s, false);
+        }
+        bank.AddSubBank(std::move(subBank), std::string(), false);
+    }
+    return CreateExportFile();
+}
+
 int BankExchange::FillSubBankFromPresets(CSubBank* subBank, const std::string& path, int, int s,
                                          int presetSel, int p) {
     const std::string subBankPath = lf::Join(bank.settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s));
@@ -466,7 +489,10 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
 
     const PresetTree::ReadLock still(tree);
     std::string unique;
-    const auto taken = [&tree](const std::string& name) { return tree.SearchBankName(name.c_str()) != -1; };
+    // "All" is taken too: a bank of that name would stand for the "All" bank where banks are found by name.
+    const auto taken = [&tree](const std::string& name) {
+        return name == PresetTree::kAllBankName || tree.SearchBankName(name.c_str()) != -1;
+    };
     if (!PresetTree::MakeUniqueName(bank->GetName(), false, taken, unique))
         return CCPFileIO::kErrOpen;
     bank->SetName(unique.c_str());

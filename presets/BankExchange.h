@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CBank;
 class CCPFileIO;
@@ -68,6 +69,21 @@ public:
     // any other value preset p alone.
     int ExportBank(CCPFileIO* file, const std::string& path, int subBankSel, int s, int presetSel, int p);
 
+    // A preset of the library by its folder numbers: root/Pb/Bs/Ip.
+    struct PresetFolder {
+        int b, s, p;
+    };
+    // A sub-bank of the file gathered from presets of several folders (those "All" lists under one name).
+    struct SubBankOfFolders {
+        std::string name;
+        std::vector<PresetFolder> presets;
+    };
+    // Writes into the open file a bank named bankName holding the sub-banks given, in their order, each
+    // preset read from its own folder of the library folder root. A preset without folder answers -1
+    // with nothing written; otherwise as the export above.
+    int ExportFolders(CCPFileIO* file, const std::string& root, const std::string& bankName,
+                      const std::vector<SubBankOfFolders>& subBanks);
+
     // --- Import ---
 
     // Reads the open file into the bank (ReadBank), then writes it as the first free bank folder of the
@@ -88,8 +104,8 @@ public:
     static void ErrImportMsg();
 
     // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
-    // file, makes the bank's name unique among the tree's banks (PresetTree::MakeUniqueName, without
-    // "Default"), writes the bank into the folder save/Pn that the tree gives its new bank (n = its
+    // file, makes the bank's name unique among the tree's banks and "All" (PresetTree::MakeUniqueName,
+    // without "Default": a bank named "All" comes in as "All0"), writes the bank into the folder save/Pn that the tree gives its new bank (n = its
     // number of banks), adds it there, sorts the tree, tells its listeners of the bank list and marks
     // the other sessions (PresetTree::FileSessionModified), as every change of the tree does. The
     // tree is held still from the name to the notification; the file is read before, without it. 0 when
