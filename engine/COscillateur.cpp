@@ -29,6 +29,32 @@ void RemplitCellules(int64_t* debut, int64_t n, int64_t valeur) {
     std::fill(debut, debut + n, valeur);
 }
 
+// The step tables of the three bands rearranged by phase: row p (0 <= p < os) holds T[p],
+// T[p + os], T[p + 2 os] ... (the entries an edge adds to consecutive slots), with zeros past
+// the used entries. Built once, in static storage (no allocation), shared by every engine.
+template <int64_t kSurech, int64_t kUtile> struct EchelonPolyphase {
+    static constexpr int64_t kColonnes = (kUtile + kSurech - 1) / kSurech;
+    float Valeurs[kSurech * kColonnes];
+    void Remplit(const float* t) {
+        for (int64_t p = 0; p < kSurech; ++p)
+            for (int64_t k = 0; k < kColonnes; ++k)
+                Valeurs[p * kColonnes + k] = p + k * kSurech < kUtile ? t[p + k * kSurech] : 0.0f;
+    }
+};
+EchelonPolyphase<kSurechEchelonA, kUtileEchelonA & ~int64_t{1}> sPolyphaseA;
+EchelonPolyphase<kSurechEchelonB, kUtileEchelonB & ~int64_t{1}> sPolyphaseB;
+EchelonPolyphase<kSurechEchelonC, kUtileEchelonC & ~int64_t{1}> sPolyphaseC;
+
+void RemplitPolyphases() {
+    static const bool rempli = [] {
+        sPolyphaseA.Remplit(sTableMidi.EchelonA);
+        sPolyphaseB.Remplit(sTableMidi.EchelonB);
+        sPolyphaseC.Remplit(sTableMidi.EchelonC);
+        return true;
+    }();
+    (void)rempli;
+}
+
 } // namespace
 
 COscillateur::COscillateur() {
@@ -48,18 +74,25 @@ void COscillateur::CoefficientsLissage() {
 }
 
 int64_t COscillateur::CalculDiscontinuite() {
+    RemplitPolyphases();
     if (FreqEch <= kLimiteBandeA) {
         Surech = kSurechEchelonA;
         Echelon = sTableMidi.EchelonA;
         TailleEchelon = kUtileEchelonA;
+        EchelonParPhase = sPolyphaseA.Valeurs;
+        ColonnesEchelon = sPolyphaseA.kColonnes;
     } else if (FreqEch <= kLimiteBandeB) {
         Surech = kSurechEchelonB;
         Echelon = sTableMidi.EchelonB;
         TailleEchelon = kUtileEchelonB;
+        EchelonParPhase = sPolyphaseB.Valeurs;
+        ColonnesEchelon = sPolyphaseB.kColonnes;
     } else {
         Surech = kSurechEchelonC;
         Echelon = sTableMidi.EchelonC;
         TailleEchelon = kUtileEchelonC;
+        EchelonParPhase = sPolyphaseC.Valeurs;
+        ColonnesEchelon = sPolyphaseC.kColonnes;
     }
     TailleEchelon &= ~int64_t{1};
     LongueurEchelon = TailleEchelon / Surech;

@@ -43,6 +43,7 @@
 // their bounds.
 #include "engine/COscillateur.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -245,6 +246,32 @@ struct EtatPasse {
     }
 };
 
+// Adds the n step entries t[0..n) times the jumps to n consecutive ring slots from slot s (the
+// ring wrapping at masque + 1): h t into each, or h t - h with kMoinsSaut, as a product, then a
+// difference, then a sum; slot after slot or several at once, each slot gets the same value.
+template <bool kMoinsSaut>
+[[gnu::always_inline]] inline void AjouteEchelon(float* __restrict scie, float* __restrict carre, int64_t s,
+                                                 int64_t masque, const float* __restrict t, int64_t n,
+                                                 float sautScie, float sautCarre) {
+    while (n > 0) {
+        const int64_t tranche = std::min(n, masque + 1 - s);
+        float* __restrict a = scie + s;
+        float* __restrict b = carre + s;
+        for (int64_t k = 0; k < tranche; ++k) {
+            if constexpr (kMoinsSaut) {
+                a[k] += t[k] * sautScie - sautScie;
+                b[k] += t[k] * sautCarre - sautCarre;
+            } else {
+                a[k] += t[k] * sautScie;
+                b[k] += t[k] * sautCarre;
+            }
+        }
+        t += tranche;
+        n -= tranche;
+        s = 0;
+    }
+}
+
 } // namespace
 
 void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangleLu, bool frontsUtiles,
@@ -263,7 +290,8 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
     const int64_t S = Confirmation;
     const int64_t Z = CentreEchelon;
     const int64_t ltab = TailleEchelon;
-    const float* T = Echelon;
+    const float* Tp = EchelonParPhase;
+    const int64_t K = ColonnesEchelon;
     float* scie = v.AnneauScie;
     float* carre = v.AnneauCarre;
     float* tri = v.AnneauTriangle;
@@ -457,27 +485,26 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     e.SlotFront = courant;
                     e.Position -= correction;
 
-                    // Part of the step before the edge slot: h T.
+                    // Part of the step before the edge slot: h T, entries i, i - os, ... (> 0)
+                    // into the edge's previous slot and the ones before it. Taken from the
+                    // table by phase, from the earliest slot on.
                     int64_t i = decalage - os + e.Position;
                     if (i > ltab - 1)
                         i = ltab - 1;
-                    int64_t s = precedent;
-                    while (i > 0) {
-                        scie[s] += T[i] * sautScieF;
-                        carre[s] += T[i] * sautCarre;
-                        s = (s - 1) & masque;
-                        i -= os;
+                    if (i > 0) {
+                        const int64_t p = i % os, q = i / os, k0 = p > 0 ? 0 : 1;
+                        AjouteEchelon<false>(scie, carre, (precedent - (q - k0)) & masque, masque,
+                                             Tp + p * K + k0, q - k0 + 1, sautScieF, sautCarre);
                     }
-                    // From the edge slot on: h (T - 1).
+                    // From the edge slot on: h (T - 1), entries i, i + os, ... (< ltab).
                     i = decalage + e.Position;
                     if (i < 0)
                         i = 0;
-                    s = courant;
-                    while (i < ltab) {
-                        scie[s] += T[i] * sautScieF - sautScieF;
-                        carre[s] += T[i] * sautCarre - sautCarre;
-                        s = (s + 1) & masque;
-                        i += os;
+                    if (i < ltab) {
+                        const int64_t p = i % os, q = i / os;
+                        const int64_t colonnes = (ltab - p + os - 1) / os; // entries of row p below ltab
+                        AjouteEchelon<true>(scie, carre, courant, masque, Tp + p * K + q, colonnes - q,
+                                            sautScieF, sautCarre);
                     }
                     e.Phase += sautScie;
                     e.Niveau += sautCarre;
