@@ -134,6 +134,10 @@ public:
     // Does nothing.
     void ReStart() {}
 
+    // Test seam: when set, every sample takes the full generation step (the plain form that the
+    // free run between edges must equal to the bit). False in the product.
+    static inline bool sSansCourseLibre = false;
+
     // Read-only views for tests and the engine's assembly.
     int64_t GetSurechantillonnage() const { return Surech; } // ticks per sample: 512, 1024 or 2048
     int64_t GetIndexLecture() const { return IndexLecture; }

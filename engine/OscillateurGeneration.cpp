@@ -300,7 +300,7 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
     const BufferAudio* maitre = Entrees[kSync][iv];
     const bool lfoTri = ModeLfo && triangleLu;
     // The free run below serves voices whose edges are used but not their sync positions.
-    const bool libre = frontsUtiles && !synchroLu && !lfoTri;
+    const bool libre = frontsUtiles && !synchroLu && !lfoTri && !sSansCourseLibre;
     const float tailleSinus = static_cast<float>(TailleTableSinus);
     const float dernierIndexSinus = tailleSinus - 1.0f;
     const float* tableSinus = TableSinus;
@@ -331,41 +331,54 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
         e.Charge(v);
         int64_t noteRepete = 1;
         while (indexPasse < NbrEchSynthese) {
-            // Free run: while no pitch step is due, no edge or sync is pending or possible, and
-            // only the ramp, the pulse (and the sine) are written, a sample is the phase step,
-            // the two ring sums (and the sine); the run stops before the first sample whose phase
-            // reaches the threshold, which the full step below then takes. These are the
-            // operations the full step does for such a sample, in its order.
-            if (libre && !noteRepete && e.EtatFront == 0 && e.SlotFront < 0 &&
-                !(e.ModeSyncVerrouille >= 1 && maitre != nullptr)) {
+            // Free run: while no pitch step is due, no sync is pending or possible and only the
+            // ramp, the pulse (and the sine) are written, a sample is the phase step, the edge
+            // test's count, the two ring sums (and the sine, from the slot of the last edge on);
+            // the run stops before the sample that applies an edge, which the full step below
+            // then takes. These are the operations the full step does for such a sample, in its
+            // order.
+            if (libre && !noteRepete && e.EtatFront != 2 && !(e.ModeSyncVerrouille >= 1 && maitre != nullptr)) {
                 const double seuil = e.Haut ? e.SeuilHaut : e.SeuilBas;
                 const double inc = e.Inc;
                 const float niveau = e.Niveau;
                 double phase = e.Phase;
                 float phaseSinus = e.PhaseSinus;
                 const float incSinus = e.IncSinus;
+                int64_t etatFront = e.EtatFront;
+                int64_t compteur = e.Compteur;
+                int64_t slotFront = e.SlotFront;
                 int64_t c = courant;
                 int64_t n = indexPasse;
                 while (n < NbrEchSynthese) {
                     const double suivante = phase - inc;
-                    if (suivante <= seuil)
-                        break;
+                    if (suivante <= seuil) {
+                        if (compteur + 1 > S)
+                            break;
+                        etatFront = 1;
+                        ++compteur;
+                    }
                     phase = suivante;
                     scie[c] += static_cast<float>(phase);
                     carre[c] += niveau;
-                    if (sinusLu) {
-                        phaseSinus += incSinus;
-                        while (phaseSinus > dernierIndexSinus)
-                            phaseSinus -= tailleSinus;
-                        const auto i = static_cast<int64_t>(phaseSinus);
-                        const float f = phaseSinus - static_cast<float>(i);
-                        sinus[c] = (1.0f - f) * tableSinus[i] + f * tableSinus[i + 1];
+                    if (slotFront < 0 || slotFront == c) {
+                        if (sinusLu) {
+                            phaseSinus += incSinus;
+                            while (phaseSinus > dernierIndexSinus)
+                                phaseSinus -= tailleSinus;
+                            const auto i = static_cast<int64_t>(phaseSinus);
+                            const float f = phaseSinus - static_cast<float>(i);
+                            sinus[c] = (1.0f - f) * tableSinus[i] + f * tableSinus[i + 1];
+                        }
+                        slotFront = -1;
                     }
                     c = (c + 1) & masque;
                     ++n;
                 }
                 e.Phase = phase;
                 e.PhaseSinus = phaseSinus;
+                e.EtatFront = etatFront;
+                e.Compteur = compteur;
+                e.SlotFront = slotFront;
                 courant = c;
                 precedent = (c - 1) & masque;
                 indexPasse = n;

@@ -1,11 +1,13 @@
-// The faster forms of the waveshaper, the ladder low-pass and the ring modulator give the same
-// samples, to the bit, as their plain forms: the waveshaper against a sample-by-sample model of its
-// formula, the ladder voices run together against the same voices run one by one, the ring
-// modulator's blocks against its sample-by-sample path, and the whole engine with each, with
-// every instruction set this processor runs.
+// The faster forms of the waveshaper, the ladder low-pass, the ring modulator and the oscillators
+// give the same samples, to the bit, as their plain forms: the waveshaper against a
+// sample-by-sample model of its formula, the ladder voices run together against the same voices
+// run one by one, the ring modulator's blocks against its sample-by-sample path, the oscillators'
+// free run between edges against their full step at every sample, and the whole engine with each,
+// with every instruction set this processor runs.
 #include "../filtrage/TablesFiltrage.h"
 #include "PatchsModZalk.h"
 #include "engine/CFiltrage.h"
+#include "engine/COscillateur.h"
 #include "engine/CRingMod.h"
 #include "engine/CWaveShape.h"
 #include "engine/SommesBloc.h"
@@ -229,6 +231,38 @@ TEST(Equivalence, TheRingModulatorsBlocksGiveItsSampleBySamplePath) {
         const std::vector<float> reference = rendu(true, -1, multiplicateur);
         for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau)
             EXPECT_EQ(rendu(false, niveau, multiplicateur), reference) << multiplicateur << " " << niveau;
+    }
+}
+
+// The oscillators' free run between edges gives what the full step gives at every sample: the
+// typical patch with every waveform but the sync position heard (the sine from the slot of each
+// edge on), with constant and per-sample FM and a moving pulse width, in each step-table band.
+TEST(Equivalence, TheOscillatorsFreeRunGivesWhatTheirFullStepGives) {
+    const auto rendu = [](bool pleinPas, float freqEch) {
+        COscillateur::sSansCourseLibre = pleinPas;
+        auto m = patchs::Typique(freqEch);
+        CModZalk& e = *m;
+        for (int64_t c = 3; c < 8; ++c)
+            patchs::Canal(e, c, -12.0f, false, true);
+        patchs::Cables(e, {
+                              {1, 103},  // oscillator 1's square
+                              {2, 104},  // its sine
+                              {3, 105},  // its triangle
+                              {7, 106},  // oscillator 2's sine
+                              {13, 107}, // oscillator 3's triangle
+                              {94, 8},   // LFO 1 into oscillator 2's FM1 (constant blocks)
+                              {88, 16},  // white noise into oscillator 3's FM1 (every sample)
+                              {99, 13},  // LFO 2 into oscillator 2's PWM1
+                          });
+        std::vector<float> y(44 * 400), d(44);
+        for (int64_t b = 0; b < 400; ++b)
+            m->Synthese(y.data() + 44 * b, d.data());
+        COscillateur::sSansCourseLibre = false;
+        return y;
+    };
+    for (float freqEch : {44100.0f, 48000.0f, 96000.0f}) {
+        const std::vector<float> plein = rendu(true, freqEch);
+        EXPECT_EQ(rendu(false, freqEch), plein) << freqEch;
     }
 }
 
