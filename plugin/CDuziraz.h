@@ -288,8 +288,8 @@ public:
 
     /// Selects and loads a preset: answers 0, or 1 when its text does not open.
     int SetIndicePreset(int64_t fichier, int64_t banque, int64_t instrument);
-    /// Move one level and load (a lower level keeps its index while the new count holds it, else 0);
-    /// answer the load's result.
+    /// Move one level and load; a lower level keeps its index while the new count holds it, else 0.
+    /// All three position parameters are stored. Answer the load's result.
     int SetIndiceFichier(int64_t fichier);
     int SetIndiceBanque(int64_t banque);
     int SetIndiceInstrument(int64_t instrument);
@@ -303,22 +303,22 @@ public:
 
     /// Create a bank (with one sub-bank and one preset), a sub-bank in the current bank or a preset
     /// in the current sub-bank ("Default" and a number), holding the current sound, and select it.
-    /// Through "All", in the home bank or sub-bank of the preset selected there. The save's result.
-    int NewFichier();
-    int NewBanque();
-    int NewInstrument();
+    /// Through "All", in the home bank or sub-bank of the preset selected there.
+    void NewFichier();
+    void NewBanque();
+    void NewInstrument();
     /// Rename, find the position again by the new name, then save the sound into the current
     /// preset; the save's result (0, or 1 when the preset's text does not open). The name is not
     /// checked here (the editor does); a null name changes nothing and answers 1.
     int EcritureNomFichier(const char* nom, int64_t fichier);
     int EcritureNomBanque(const char* nom, int64_t fichier, int64_t banque);
     int EcritureNomInstrument(const char* nom, int64_t fichier, int64_t banque, int64_t instrument);
-    /// Delete with the folders. When the entry deleted held the current position, the first entry
-    /// of its level is selected and loaded; otherwise the position is found again by name. The
-    /// tree's result (0 when deleted).
-    int SupprimeRepertoireFichier(int64_t fichier);
-    int SupprimeRepertoireBanque(int64_t fichier, int64_t banque);
-    int SupprimeRepertoireInstrument(int64_t fichier, int64_t banque, int64_t instrument);
+    /// Delete with the folders. When the position, as the tree's callbacks leave it, is the entry
+    /// named, the first entry of that level (and of the levels below) is selected and loaded;
+    /// otherwise the position is found again by name.
+    void SupprimeRepertoireFichier(int64_t fichier);
+    void SupprimeRepertoireBanque(int64_t fichier, int64_t banque);
+    void SupprimeRepertoireInstrument(int64_t fichier, int64_t banque, int64_t instrument);
 
     /// Write the current bank, sub-bank or preset into an open file as a bank exchange file. Through
     /// "All", the entries it lists, each read from its home folder: the preset as its home bank
@@ -367,6 +367,10 @@ protected:
     virtual void Commande(int64_t code) { moteur.Parametrage(param, code); }
     /// The sequencer row (0..2) last chosen with a set-row button; a set-step button selects it.
     int64_t ligneSequenceur = 0;
+    /// Set while setProgram re-applies the whole record (chunk, preset load). The vowel then leaves
+    /// the stored formant bands as they are: they follow it in index order and are sent after it,
+    /// so the engine ends with the bands the record was saved with.
+    bool reapplicationPatch = false;
 
     // ---- Members ----
     const EditionPlugin& edition;
@@ -456,9 +460,11 @@ private:
     static bool NomCompare(const char* nomHote, const char* attendu);
 
     // Preset navigation: position parameter 696, 697 or 698 stored straight into the record as
-    // index / count of its level (0 for a count of 0); the three levels found again by the new names;
-    // an export of the current position in a mode of BankExchange.
+    // index / count of its level (0 for a count of 0); a creation (its flag set for one save, then
+    // its level's position parameter stored); the three levels found again by the new names; an
+    // export of the current position in a mode of BankExchange.
     void StockePosition(int index);
+    void CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index);
     void RetrouvePosition();
     int Exporte(CCPFileIO* file, int mode);
 };

@@ -16,14 +16,9 @@
 // - Every load started here raises the counter, those of a level move and of a delete included.
 // - A level move stores all three position parameters: a load applies every stored parameter
 //   again, 696..698 included, and a stale one would move the position away from the preset loaded.
-//   The lower levels are brought within their counts by the same wrap as the level moved.
-// - A delete repositions when the entry it deleted held the current position, told before the
-//   deletion, and only when the deletion was made: an entry that slid into the deleted place keeps
-//   the position, and a failed deletion changes nothing.
 // - With "All" current, the exports write the entries "All" lists, each read from its home folder:
 //   the preset as its home bank exports it; one merged sub-bank, or every one, in a bank named "All"
 //   (which an import takes in as "All0").
-// - The creation flags are cleared after the save that was to consume them, also when it failed.
 #include "plugin/CDuziraz.h"
 
 #include "plugin/ParameterModel.h"
@@ -44,6 +39,11 @@ constexpr int kIndexBanque = 697;
 constexpr int kIndexInstrument = 698;
 
 using ParameterModel::RameneIndice;
+
+// A lower level's index after a move above it: kept while the new count holds it, else 0.
+int64_t Garde(int64_t indice, int64_t nombre) {
+    return indice < nombre ? indice : 0;
+}
 
 // An index as the tree takes it; one that does not fit an int names nothing.
 int Arbre(int64_t indice) {
@@ -127,9 +127,9 @@ int CDuziraz::SetIndiceFichier(int64_t fichier) {
     Chargement chargement(*this);
     position.indiceFichier = RameneIndice(fichier, position.nbrFichiers);
     position.nbrBanques = GetNbrBanque(position.indiceFichier);
-    position.indiceBanque = RameneIndice(position.indiceBanque, position.nbrBanques);
+    position.indiceBanque = Garde(position.indiceBanque, position.nbrBanques);
     position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
-    position.indiceInstrument = RameneIndice(position.indiceInstrument, position.nbrInstruments);
+    position.indiceInstrument = Garde(position.indiceInstrument, position.nbrInstruments);
     StockePosition(kIndexFichier);
     StockePosition(kIndexBanque);
     StockePosition(kIndexInstrument);
@@ -140,7 +140,7 @@ int CDuziraz::SetIndiceBanque(int64_t banque) {
     Chargement chargement(*this);
     position.indiceBanque = RameneIndice(banque, position.nbrBanques);
     position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
-    position.indiceInstrument = RameneIndice(position.indiceInstrument, position.nbrInstruments);
+    position.indiceInstrument = Garde(position.indiceInstrument, position.nbrInstruments);
     StockePosition(kIndexFichier);
     StockePosition(kIndexBanque);
     StockePosition(kIndexInstrument);
@@ -197,28 +197,23 @@ void CDuziraz::PresetListChanged() {
 
 // ---- Editing ----
 
-int CDuziraz::NewFichier() {
-    position.creerFichier = 1;
-    const int resultat = WriteDuvozudParameter();
-    position.creerFichier = 0;
-    StockePosition(kIndexFichier);
-    return resultat;
+void CDuziraz::CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index) {
+    position.*drapeau = 1;
+    WriteDuvozudParameter();
+    position.*drapeau = 0; // consumed by the save, unless it could not start
+    StockePosition(index);
 }
 
-int CDuziraz::NewBanque() {
-    position.creerBanque = 1;
-    const int resultat = WriteDuvozudParameter();
-    position.creerBanque = 0;
-    StockePosition(kIndexBanque);
-    return resultat;
+void CDuziraz::NewFichier() {
+    CreeEntree(&ParameterModel::PositionPreset::creerFichier, kIndexFichier);
 }
 
-int CDuziraz::NewInstrument() {
-    position.creerInstrument = 1;
-    const int resultat = WriteDuvozudParameter();
-    position.creerInstrument = 0;
-    StockePosition(kIndexInstrument);
-    return resultat;
+void CDuziraz::NewBanque() {
+    CreeEntree(&ParameterModel::PositionPreset::creerBanque, kIndexBanque);
+}
+
+void CDuziraz::NewInstrument() {
+    CreeEntree(&ParameterModel::PositionPreset::creerInstrument, kIndexInstrument);
 }
 
 int CDuziraz::EcritureNomFichier(const char* nom, int64_t fichier) {
@@ -255,30 +250,30 @@ int CDuziraz::EcritureNomInstrument(const char* nom, int64_t fichier, int64_t ba
     return WriteDuvozudParameter();
 }
 
-int CDuziraz::SupprimeRepertoireInstrument(int64_t fichier, int64_t banque, int64_t instrument) {
+// The tree's callbacks find the position again by name during the deletion; the comparison uses
+// the indices they leave. The current entry deleted: its name is gone and its index stays, so the
+// comparison holds; so it does when the entry just after it slid into its place.
+
+void CDuziraz::SupprimeRepertoireInstrument(int64_t fichier, int64_t banque, int64_t instrument) {
     if (ptree == nullptr) {
-        return 1;
+        return;
     }
-    const bool courant = position.indiceFichier == fichier && position.indiceBanque == banque &&
-                         position.indiceInstrument == instrument;
-    // The callbacks find the position again by name meanwhile.
-    const int resultat = ptree->SuprimeRepertoireInstrument(Arbre(fichier), Arbre(banque), Arbre(instrument));
-    if (courant && resultat == 0) {
+    ptree->SuprimeRepertoireInstrument(Arbre(fichier), Arbre(banque), Arbre(instrument));
+    if (position.indiceFichier == fichier && position.indiceBanque == banque &&
+        position.indiceInstrument == instrument) {
         position.indiceInstrument = 0;
         SetIndiceInstrument(0);
     } else {
         MajIndiceInstrument(position.nouveauNomInstrument);
     }
-    return resultat;
 }
 
-int CDuziraz::SupprimeRepertoireBanque(int64_t fichier, int64_t banque) {
+void CDuziraz::SupprimeRepertoireBanque(int64_t fichier, int64_t banque) {
     if (ptree == nullptr) {
-        return 1;
+        return;
     }
-    const bool courant = position.indiceFichier == fichier && position.indiceBanque == banque;
-    const int resultat = ptree->SuprimeRepertoireBanque(Arbre(fichier), Arbre(banque));
-    if (courant && resultat == 0) {
+    ptree->SuprimeRepertoireBanque(Arbre(fichier), Arbre(banque));
+    if (position.indiceFichier == fichier && position.indiceBanque == banque) {
         // One silence over both loads.
         Chargement chargement(*this);
         position.indiceBanque = position.indiceInstrument = 0;
@@ -287,16 +282,14 @@ int CDuziraz::SupprimeRepertoireBanque(int64_t fichier, int64_t banque) {
     } else {
         MajIndiceBanque(position.nouveauNomBanque);
     }
-    return resultat;
 }
 
-int CDuziraz::SupprimeRepertoireFichier(int64_t fichier) {
+void CDuziraz::SupprimeRepertoireFichier(int64_t fichier) {
     if (ptree == nullptr) {
-        return 1;
+        return;
     }
-    const bool courant = position.indiceFichier == fichier;
-    const int resultat = ptree->SuprimeRepertoireFichier(Arbre(fichier));
-    if (courant && resultat == 0) {
+    ptree->SuprimeRepertoireFichier(Arbre(fichier));
+    if (position.indiceFichier == fichier) {
         Chargement chargement(*this);
         position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
         SetIndiceFichier(0);
@@ -305,7 +298,6 @@ int CDuziraz::SupprimeRepertoireFichier(int64_t fichier) {
     } else {
         MajIndiceFichier(position.nouveauNomFichier);
     }
-    return resultat;
 }
 
 // ---- Bank exchange files ----

@@ -105,8 +105,9 @@ public:
 
     // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
     // file, makes the bank's name unique among the tree's banks and "All" (PresetTree::MakeUniqueName,
-    // without "Default": a bank named "All" comes in as "All0"), writes the bank into the folder save/Pn that the tree gives its new bank (n = its
-    // number of banks), adds it there, sorts the tree, tells its listeners of the bank list and marks
+    // without "Default": a bank named "All" comes in as "All0", since banks are found again by name),
+    // writes the bank into the folder save/Pn that the tree gives its new bank (n = its number of
+    // banks), adds it there, sorts the tree, tells its listeners of the bank list and marks
     // the other sessions (PresetTree::FileSessionModified), as every change of the tree does. The
     // tree is held still from the name to the notification; the file is read before, without it. 0 when
     // the bank was added; otherwise the tree and the library are as they were and the code is answered
