@@ -166,9 +166,14 @@ void CDuziraz::setProgram(VstInt32 program) {
     }
     PriseMoteur prise(verrou);
     curProgram = program;
+    // While the record is re-applied the vowel keeps the stored formant bands (the lock keeps other
+    // threads' stores out until it is done).
+    const bool dejaEnCours = reapplicationPatch;
+    reapplicationPatch = true;
     for (int i = 0; i < ParameterModel::kNbrParametresStockes; ++i) {
         setParameterAutomated(i, getParameter(i));
     }
+    reapplicationPatch = dejaEnCours;
 }
 
 void CDuziraz::setProgramName(char* name) {

@@ -1,17 +1,15 @@
-// The module handlers' dispatch of setParameter (Part 2.211): which group of module parameters
-// each stored index belongs to. Each handler recomputes the engine fields of its module from the
-// stored values in the patch record and re-sends the module's commands (Parts 2.212 to 2.218).
+// The module handlers' dispatch of setParameter: which group of module parameters each stored
+// index belongs to. Each handler recomputes the engine fields of its module from the stored values
+// in the patch record and re-sends the module's commands, in a fixed order, whichever of the
+// module's parameters changed; a field of the engine record that a handler does not write keeps
+// what the previous command left in it.
 //
-// Written here: the envelopes and amplifiers (2.212), the oscillators (2.213), the filters and
-// keyboard followers (2.214), the output effects (2.217) and the play mode and performance
-// (2.218) and the mixer (2.215), the road of a playable instrument. The modulators of 2.215 and the LFOs,
-// sequencer, trigger delay and followers (2.216) come with their own issue; until then those
-// groups store their values and send nothing, and the engine keeps its own settings for them.
-//
-// Values that become table indices in the engine (an oscillator's frequency and coarse tune, times
-// 24) are held within 0..1 here; one that is no number takes the table's centre.
+// Here: the envelopes and amplifiers, the oscillators, the filters and keyboard followers, the
+// output effects, and the play mode and performance controls. The mixer, the modulators, the LFOs,
+// the sequencer, the trigger delay and the envelope followers are in CDuzirazModulateurs.cpp.
 #include "plugin/CDuziraz.h"
 
+#include "plugin/CDuzirazModules.h"
 #include "plugin/ParameterConversions.h"
 #include "plugin/ParameterModel.h"
 
@@ -23,23 +21,28 @@ struct Plage {
     int groupe; // CDuziraz::Groupe as an int
 };
 
-// Index runs of each group, as Part 2.211 lists them.
+// Index runs of each group.
 constexpr int E = 1, O = 2, F = 3, M = 4, L = 5, S = 6, J = 7;
+// clang-format off
 constexpr Plage kPlages[] = {
-    {0, 39, E},     {354, 355, E},  {425, 452, E},                                         // 2.212
-    {61, 159, O},   {391, 408, O},  {496, 522, O},                                         // 2.213
-    {40, 60, F},    {409, 411, F},  {453, 464, F},  {468, 495, F},                         // 2.214
-    {190, 223, M},  {302, 314, M},  {316, 341, M},  {379, 380, M},  {389, 390, M},         // 2.215
-    {526, 572, M},                                                                         //
-    {224, 242, L},  {249, 272, L},  {294, 301, L},  {358, 378, L},  {385, 388, L},         // 2.216
-    {707, 709, L},  {718, 718, L},  {722, 724, L},  {726, 728, L},  {730, 732, L},         //
-    {734, 736, L},  {738, 740, L},  {742, 744, L},  {746, 748, L},  {750, 752, L},         //
-    {758, 761, L},                                                                         //
-    {161, 189, S},  {273, 293, S},  {346, 353, S},  {384, 384, S},  {424, 424, S},         // 2.217
-    {524, 525, S},                                                                         //
-    {160, 160, J},  {243, 248, J},  {315, 315, J},  {342, 345, J},  {356, 357, J},         // 2.218
-    {381, 383, J},                                                                         //
+    // Envelopes and amplifiers.
+    {0, 39, E}, {354, 355, E}, {425, 452, E},
+    // Oscillators.
+    {61, 159, O}, {391, 408, O}, {496, 522, O},
+    // Filters and keyboard followers.
+    {40, 60, F}, {409, 411, F}, {453, 464, F}, {468, 495, F},
+    // Mixer, noise, sample-and-hold, ring modulator, frequency shifter, formant filter.
+    {190, 223, M}, {302, 314, M}, {316, 341, M}, {379, 380, M}, {389, 390, M}, {526, 572, M},
+    // LFOs, sequencer, trigger delay, envelope followers.
+    {224, 242, L}, {249, 272, L}, {294, 301, L}, {358, 378, L}, {385, 388, L}, {707, 709, L},
+    {718, 718, L}, {722, 724, L}, {726, 728, L}, {730, 732, L}, {734, 736, L}, {738, 740, L},
+    {742, 744, L}, {746, 748, L}, {750, 752, L}, {758, 761, L},
+    // Output effects.
+    {161, 189, S}, {273, 293, S}, {346, 353, S}, {384, 384, S}, {424, 424, S}, {524, 525, S},
+    // Play mode and performance.
+    {160, 160, J}, {243, 248, J}, {315, 315, J}, {342, 345, J}, {356, 357, J}, {381, 383, J},
 };
+// clang-format on
 
 } // namespace
 
@@ -80,73 +83,21 @@ void CDuziraz::AppliqueModule(Groupe groupe, int index) {
     }
 }
 
-namespace {
-
+using namespace ModulesDuziraz;
 using C = ParameterConversions;
 
-// Switches: on below 0.5 (most), or on at 0.5 and above (retriggers, glide on).
-int64_t SousMoitie(float v) {
-    return v < 0.5f ? 1 : 0;
-}
-int64_t DesMoitie(float v) {
-    return v >= 0.5f ? 1 : 0;
-}
+namespace {
 
-// A value read by the engine as a position in a 25-entry table.
-float PositionTable(float v) {
-    if (!(v == v)) {
-        return 0.5f;
-    }
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
-
-// Five equal buckets of 0..1, compared in double precision: 0..4.
-int64_t Cinq(float v) {
-    const double d = v;
-    return d < 0.2 ? 0 : (d < 0.4 ? 1 : (d < 0.6 ? 2 : (d < 0.8 ? 3 : 4)));
-}
-
-// Engine commands of these handlers.
-enum : int64_t {
-    kCmdEnvVca1 = 2,
-    kCmdEnvAux1 = 4,
-    kCmdOsc = 16,
-    kCmdFiltre1 = 17,
-    kCmdMixeNiveau = 21,
-    kCmdMixeAm = 22,
-    kCmdMixeLink = 23,
-    kCmdModeJeu = 24,
-    kCmdSuivi1 = 27,
-    kCmdGlide = 31,
-    kCmdBender = 34,
-    kCmdPitchBend = 36,
-    kCmdMolette = 37,
-    kCmdPads = 38,
-    kCmdFiltreAmounts1 = 42,
-    kCmdOscFm = 46,
-    kCmdOscPwm = 47,
-    kCmdVcaAm1 = 48,
-    kCmdPanGauche = 60,
-    kCmdPanDroite = 61,
-    kCmdResonnateur1 = 64,
-    kCmdVca1 = 66,
-    kCmdDelai1 = 73,
-    kCmdDelai2 = 80,
-    kCmdChorus1 = 81,
-    kCmdFiltreSeq1 = 96,
-    kCmdOscSeq = 100,
-    kCmdReference = 105,
-    kCmdEcart = 121,
-    kCmdDerive = 128,
-    kCmdPhaser1 = 131,
-    kCmdChoixChorus = 133,
-    kCmdChorusPhaser1 = 134,
-    kCmdGeneral = 136,
-};
+// Filter types of the first family, by seventh of the type parameter.
+constexpr int64_t kTypesFamille1[] = {6, 7, 10, 5, 9, 8, 4};
+// Filter types of the other families.
+constexpr int64_t kTypeFamille2 = 12, kTypeFamille3 = 13, kTypeFamille4Bas = 15, kTypeFamille4Haut = 14;
+// Keyboard follower's glide and bend tracking, by third of the choice.
+constexpr int64_t kSuiviTiers[] = {1, 2, 0};
 
 } // namespace
 
-// ---- Part 2.212: envelopes and amplifiers ----
+// ---- Envelopes and amplifiers ----
 
 void CDuziraz::ParametresEnveloppesAmplis(int index) {
     const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
@@ -164,7 +115,7 @@ void CDuziraz::ParametresEnveloppesAmplis(int index) {
         param.ModeEnveloppe = 1;
         param.Bouclage = SousMoitie(v(425 + 2 * k));
         param.RetriggEnveloppe = DesMoitie(v(426 + 2 * k));
-        param.Etat = v(b + 3) == 1.0f ? 1 : 0;
+        param.Etat = v(b + 3) == 1.0f ? 1 : 0; // release held at its maximum
         Commande(kCmdEnvVca1 + k);
         return;
     }
@@ -176,7 +127,8 @@ void CDuziraz::ParametresEnveloppesAmplis(int index) {
         return;
     }
     // Auxiliary envelope k = 1..6: attack, decay, release, sustain at 16 + 4(k-1); slope time,
-    // slope level, loop and retrigger at 429 + 4(k-1).
+    // slope level, loop and retrigger at 429 + 4(k-1). Their slope is fixed: the stored slope time
+    // becomes 0 and the slope level 1 (the editor is not told).
     int k = 0;
     if (index >= 16 && index <= 39) {
         k = 1 + (index - 16) / 4;
@@ -215,7 +167,7 @@ void CDuziraz::EnvoieVca(int k) {
     Commande(kCmdVca1 + k);
 }
 
-// ---- Part 2.213: oscillators ----
+// ---- Oscillators ----
 
 void CDuziraz::ParametresOscillateurs(int index) {
     const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
@@ -239,41 +191,22 @@ void CDuziraz::ParametresOscillateurs(int index) {
     case Accord: {
         param.Width = C::ParamToWidth(v(b));
         param.Tune = C::ParamToFineTune(v(b + 1));
+        // The engine reads these two as positions in its 25-entry tuning tables.
         param.Transpose = PositionTable(v(b + 2));
         param.Accord = PositionTable(v(b + 3));
-        const float r = v(390 + n);
-        const double rd = r;
-        if (rd < 1.0 / 6.0) {
-            param.Range = 0;
+        // Footage by sixth of the range; the lowest is the LFO range with its own tune factor.
+        param.Range = Tranche(v(390 + n), kSixiemes);
+        if (param.Range == 0) {
             param.Tune = C::ParamToFineTuneLfo(v(b + 1));
-        } else if (rd < 1.0 / 3.0) {
-            param.Range = 1;
-        } else if (r < 0.5f) {
-            param.Range = 2;
-        } else if (rd < 2.0 / 3.0) {
-            param.Range = 3;
-        } else if (rd < 5.0 / 6.0) {
-            param.Range = 4;
-        } else {
-            param.Range = 5;
         }
         param.RangeAccord = SousMoitie(v(498 + 3 * (n - 1)));
         param.SyncOn = v(399 + n) < 0.5f ? 2 : 1;
-        param.SuiviClavier = 1;
-        const float q = v(496 + 3 * (n - 1));
-        const double qd = q;
-        if (qd < 1.0 / 6.0) {
-            param.SuiviClavier = 0;
-        } else if (qd < 1.0 / 3.0) {
-            param.ChoixKeyb = 0;
-        } else if (q < 0.5f) {
-            param.ChoixKeyb = 1;
-        } else if (qd < 2.0 / 3.0) {
-            param.ChoixKeyb = 2;
-        } else if (qd < 5.0 / 6.0) {
-            param.ChoixKeyb = 3;
-        } else {
-            param.ChoixKeyb = 4;
+        // Keyboard choice by sixth: the first is no tracking (the follower choice is left as it
+        // was), the others followers 0..4.
+        const int64_t q = Tranche(v(496 + 3 * (n - 1)), kSixiemes);
+        param.SuiviClavier = q == 0 ? 0 : 1;
+        if (q != 0) {
+            param.ChoixKeyb = q - 1;
         }
         Commande(kCmdOsc);
         break;
@@ -290,13 +223,13 @@ void CDuziraz::ParametresOscillateurs(int index) {
         Commande(kCmdOscPwm);
         break;
     case Seq:
-        param.ChoixSeq = Cinq(v(497 + 3 * (n - 1)));
+        param.ChoixSeq = Tranche(v(497 + 3 * (n - 1)), kCinquiemes);
         Commande(kCmdOscSeq);
         break;
     }
 }
 
-// ---- Part 2.214: filters and keyboard followers ----
+// ---- Filters and keyboard followers ----
 
 void CDuziraz::ParametresFiltresSuivis(int index) {
     const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
@@ -308,12 +241,8 @@ void CDuziraz::ParametresFiltresSuivis(int index) {
         param.SeuilInfTrig = C::ParamToNote(v(b + 3));
         param.SeuilSupTrig = C::ParamToNote(v(b + 4));
         param.PenteSuivi = C::ParamToPenteFreq(v(b + 1));
-        const auto trois = [](float x) -> int64_t {
-            const double d = x;
-            return d < 1.0 / 3.0 ? 1 : (d < 2.0 / 3.0 ? 2 : 0);
-        };
-        param.PitchBendSuivi = trois(v(b + 6));
-        param.PortamentoSuivi = trois(v(b + 5));
+        param.PitchBendSuivi = kSuiviTiers[Tranche(v(b + 6), kTiers)];
+        param.PortamentoSuivi = kSuiviTiers[Tranche(v(b + 5), kTiers)];
         Commande(kCmdSuivi1 + f - 1);
         return;
     }
@@ -338,72 +267,43 @@ void CDuziraz::ParametresFiltresSuivis(int index) {
         param.Frequence = C::ParamToFreq(v(b));
         param.Resonance = C::ParamToResonnance(v(b + 1));
         param.ValeurBrute = v(b + 1);
-        const float s = v(c);
+        // The family by quarter, then (first and last family) the type.
         const float t = v(408 + n);
-        if (s < 0.25f) {
-            const double td = t;
-            param.TypeFiltre = td < 1.0 / 7 ? 6 : td < 2.0 / 7 ? 7 : td < 3.0 / 7 ? 10 : td < 4.0 / 7 ? 5
-                             : td < 5.0 / 7 ? 9 : td < 6.0 / 7 ? 8 : 4;
-        } else if (s < 0.5f) {
-            param.TypeFiltre = 12;
-        } else if (s < 0.75f) {
-            param.TypeFiltre = 13;
-        } else {
-            param.TypeFiltre = t < 0.5f ? 15 : 14;
+        switch (Tranche(v(c), kQuarts)) {
+        case 0:
+            param.TypeFiltre = kTypesFamille1[Tranche(t, kSeptiemes)];
+            break;
+        case 1:
+            param.TypeFiltre = kTypeFamille2;
+            break;
+        case 2:
+            param.TypeFiltre = kTypeFamille3;
+            break;
+        default:
+            param.TypeFiltre = t < 0.5f ? kTypeFamille4Bas : kTypeFamille4Haut;
+            break;
         }
         param.Gain = C::ParamTodBGain(v(b + 2));
-        param.ChoixKeyb = Cinq(v(c + 1));
+        param.ChoixKeyb = Tranche(v(c + 1), kCinquiemes);
         Commande(kCmdFiltre1 + n - 1);
         break;
     }
     case Seq:
-        param.ChoixSeq = Cinq(v(c + 2));
+        param.ChoixSeq = Tranche(v(c + 2), kCinquiemes);
         Commande(kCmdFiltreSeq1 + n - 1);
         break;
     case Modulation:
         param.Amount[0] = C::ParamToNiveau(v(b + 3));
         param.Amount[1] = C::ParamToNiveau(v(b + 4));
         param.Amount[2] = C::ParamToNiveau(v(b + 5));
-        param.Amount[3] = C::ParamToNiveau(v(c + 3));
-        param.Amount[4] = C::ParamToNiveau(v(b + 6));
+        param.Amount[3] = C::ParamToNiveau(v(c + 3)); // the spare amount
+        param.Amount[4] = C::ParamToNiveau(v(b + 6)); // resonance modulation
         Commande(kCmdFiltreAmounts1 + n - 1);
         break;
     }
 }
 
-// ---- Part 2.215: the mixer (noise, sample-and-hold, ring modulator, frequency shifter and
-// formant filter come with their issue) ----
-
-void CDuziraz::ParametresMixeurModulateurs(int index) {
-    const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
-    int m = 0; // channel 1..16
-    if (index >= 190 && index <= 205) {
-        m = index - 189;
-    } else if (index >= 206 && index <= 221) {
-        m = index - 205;
-    } else if (index >= 526 && index <= 540) {
-        m = index - 524;
-    } else if (index >= 541 && index <= 556) {
-        m = index - 540;
-    } else if (index >= 557 && index <= 572) {
-        m = index - 556;
-    } else {
-        return;
-    }
-    param.Canal = m - 1;
-    param.Niveau = C::ParamTodBVol(v(189 + m));
-    param.Clip = SousMoitie(v(540 + m));
-    param.Etat = SousMoitie(v(556 + m));
-    Commande(kCmdMixeNiveau);
-    param.Niveau = C::ParamToNiveau(v(205 + m));
-    Commande(kCmdMixeAm);
-    param.Clip = m == 1 ? 0 : SousMoitie(v(524 + m));
-    Commande(kCmdMixeLink);
-}
-// Part 2.216: LFOs, sequencer, trigger delay, envelope followers (its issue).
-void CDuziraz::ParametresLfoSequenceur(int) {}
-
-// ---- Part 2.217: output effects ----
+// ---- Output effects ----
 
 void CDuziraz::ParametresEffetsSortie(int index) {
     const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
@@ -417,6 +317,7 @@ void CDuziraz::ParametresEffetsSortie(int index) {
         return;
     }
     if (index == 189) {
+        // The resonator's volume reaches the engine only in the level of a bus whose resonator is on.
         for (int k = 0; k < 2; ++k) {
             if (v(352 + k) < 0.5f) {
                 EnvoieVca(k);
@@ -425,6 +326,8 @@ void CDuziraz::ParametresEffetsSortie(int index) {
         return;
     }
     if ((index >= 163 && index <= 188) || index == 352 || index == 353 || index == 524 || index == 525) {
+        // Every band of both buses, then both amplifiers. Band 1's quality is at 524, band 14's at
+        // 525, the others at 176 + band.
         for (int bus = 0; bus < 2; ++bus) {
             param.RoutageVca = SousMoitie(v(352 + bus));
             for (int bande = 0; bande < 14; ++bande) {
@@ -450,6 +353,7 @@ void CDuziraz::ParametresEffetsSortie(int index) {
         param.Wet = C::ParamTodBVol(v(280));
         param.Dry = C::ParamTodBVol(v(279));
         if (v(384) < 0.5f) {
+            // On the host tempo: the two times become tempo ratios (the free ones are kept).
             param.RatioSync[0] = static_cast<int64_t>(C::ParamToSyncLfo(v(273)));
             param.RatioSync[1] = static_cast<int64_t>(C::ParamToSyncLfo(v(274)));
             param.Tempo = static_cast<float>(hostTempo);
@@ -464,8 +368,7 @@ void CDuziraz::ParametresEffetsSortie(int index) {
         return;
     }
     if ((index >= 281 && index <= 285) || index == 287 || index == 348) {
-        const double t = v(348);
-        param.Type = t < 1.0 / 3.0 ? 0 : (t < 2.0 / 3.0 ? 1 : 2);
+        param.Type = Tranche(v(348), kTiers);
         param.Profondeur = v(281);
         param.Sweep = C::ParamToMilliSecDelaiChor(v(282));
         param.RateEffet = C::ParamToLowFreqChor(v(283));
@@ -477,7 +380,7 @@ void CDuziraz::ParametresEffetsSortie(int index) {
         return;
     }
     if ((index >= 288 && index <= 293) || index == 349) {
-        param.Type = v(349) < 0.5f ? 6 : 12;
+        param.Type = v(349) < 0.5f ? 6 : 12; // stages
         param.Wet = C::ParamTodBVol(v(291));
         param.Sweep = C::ParamToFreq(v(288));
         param.Profondeur = v(292);
@@ -497,12 +400,12 @@ void CDuziraz::ParametresEffetsSortie(int index) {
         return;
     }
     if (index == 424) {
-        param.Etat = SousMoitie(v(424));
+        param.Etat = SousMoitie(v(424)); // 1 chorus, 0 phaser
         Commande(kCmdChoixChorus);
     }
 }
 
-// ---- Part 2.218: play mode and performance ----
+// ---- Play mode and performance ----
 
 void CDuziraz::ParametresJeuPerformance(int index) {
     const auto v = [this](int i) { return ParameterModel::GetParameter(*record, i); };
@@ -513,12 +416,15 @@ void CDuziraz::ParametresJeuPerformance(int index) {
     case 383:
         param.Legato = SousMoitie(v(382));
         param.RetriggClavier = DesMoitie(v(383));
-        param.RoutageVca = DesMoitie(v(357));
+        param.RoutageVca = DesMoitie(v(357)); // glide on
         param.Portamento = C::ParamToMilliSec(v(160));
         Commande(kCmdGlide);
         break;
     case 381:
     case 315: {
+        // Mono gives the detune to the oscillators' and filters' drift and a fixed 0.1 to the voice
+        // spread; unison and poly the other way round. The play mode itself goes last. The bounds
+        // are single-precision thirds.
         const float p = v(381);
         const bool mono = p < 1.0f / 3.0f;
         if (index == 381) {
@@ -552,7 +458,7 @@ void CDuziraz::ParametresJeuPerformance(int index) {
         break;
     case 344:
     case 345:
-        param.BenderOsc = v(344);
+        param.BenderOsc = v(344); // the engine holds its position within its bend table
         param.BenderFiltre = 15.0f * v(345) + 1.0f;
         Commande(kCmdBender);
         break;
