@@ -18,8 +18,8 @@
 //
 // Nothing feeds back, so a block is computed stage by stage: the interpolation sums of all its
 // samples, then the shaping, then the decimation sums. A stage works on a pass of samples side by
-// side (term k of every sample, then term k + 1), four to a vector, with every sum of the pass
-// held in a register for all its terms and the inputs converted to double once rather than at
+// side (term k of every sample, then term k + 1), two, four or eight to a vector by instruction
+// set, with every sum of the pass held in a register for all its terms and the inputs converted to double once rather than at
 // every term; each single sum still adds its terms in the same order as one sample at a time
 // would, with the same products: the output is the same to the bit. Between blocks a channel
 // keeps the last 32 inputs and the last 64 shaped values.
@@ -142,7 +142,7 @@ float CWaveShape::Forme(float x) const {
 namespace {
 
 // The shaping curve of CWaveShape::Forme over a pass of values 2 x s[n] (n < m, rounded up to the
-// vector width; s holds that many), eight or sixteen at a time: the same comparisons, the same
+// vector width; s holds that many), eight at a time: the same comparisons, the same
 // products and sums in the same order, and each lane takes the value the scalar curve's first
 // matching case gives. Lanes outside the table read entry 0 and are replaced.
 __attribute__((target("avx2"))) void FormeAvx2(const float* t, float haut, float bas, const double* s, float* y,
@@ -180,45 +180,6 @@ __attribute__((target("avx2"))) void FormeAvx2(const float* t, float haut, float
         r = _mm256_blendv_ps(r, vBas, basX);
         r = _mm256_blendv_ps(r, vHaut, hautX);
         _mm256_storeu_ps(y + n, r);
-    }
-}
-
-__attribute__((target("avx512f"))) void FormeAvx512(const float* t, float haut, float bas, const double* s,
-                                                    float* y, int64_t m) {
-    const __m512 deux = _mm512_set1_ps(2.0f);
-    const __m512 limite = _mm512_set1_ps(CWaveShape::kLimiteTable);
-    const __m512 moinsLimite = _mm512_set1_ps(-CWaveShape::kLimiteTable);
-    const __m512 echelle = _mm512_set1_ps(CWaveShape::kEchelleTable);
-    const __m512 centre = _mm512_set1_ps(static_cast<float>(CWaveShape::kCentreTable));
-    const __m512 dernier = _mm512_set1_ps(static_cast<float>(CWaveShape::kTailleTable - 1));
-    const __m512 zero = _mm512_setzero_ps();
-    const __m512 un = _mm512_set1_ps(1.0f);
-    const __m512 vHaut = _mm512_set1_ps(haut);
-    const __m512 vBas = _mm512_set1_ps(bas);
-    for (int64_t n = 0; n < m; n += 16) {
-        const __m256 a = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n));
-        const __m256 b = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n + 8));
-        const __m512 ab = _mm512_castpd_ps(
-            _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(a)), _mm256_castps_pd(b), 1));
-        const __m512 x = _mm512_mul_ps(deux, ab);
-        const __mmask16 hautX = _mm512_cmp_ps_mask(x, limite, _CMP_GE_OQ);
-        const __mmask16 basX = _mm512_cmp_ps_mask(x, moinsLimite, _CMP_LT_OQ);
-        const __mmask16 nan = _mm512_cmp_ps_mask(x, x, _CMP_UNORD_Q);
-        const __m512 p = _mm512_add_ps(_mm512_mul_ps(x, echelle), centre);
-        const __mmask16 hautP = _mm512_cmp_ps_mask(p, dernier, _CMP_NLT_UQ);
-        const __mmask16 basP = _mm512_cmp_ps_mask(p, zero, _CMP_NGT_UQ);
-        const auto dedans = static_cast<__mmask16>(~(hautX | basX | nan | hautP | basP));
-        const __m512i i = _mm512_maskz_cvttps_epi32(dedans, p);
-        const __m512 f = _mm512_sub_ps(p, _mm512_cvtepi32_ps(i));
-        const __m512 t0 = _mm512_i32gather_ps(i, t, 4);
-        const __m512 t1 = _mm512_i32gather_ps(i, t + 1, 4);
-        __m512 r = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(un, f), t0), _mm512_mul_ps(f, t1));
-        r = _mm512_mask_blend_ps(basP, r, vBas);
-        r = _mm512_mask_blend_ps(hautP, r, vHaut);
-        r = _mm512_mask_blend_ps(nan, r, zero);
-        r = _mm512_mask_blend_ps(basX, r, vBas);
-        r = _mm512_mask_blend_ps(hautX, r, vHaut);
-        _mm512_storeu_ps(y + n, r);
     }
 }
 
@@ -293,10 +254,7 @@ template <class V, int64_t kNiveau>
     float impairs[D + kBlocMax + kMarge];
     std::memcpy(pairs, c.Pairs, D * sizeof(float));
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
-    if constexpr (kNiveau == sommes::kNiveauAvx512) {
-        FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else if constexpr (kNiveau == sommes::kNiveauAvx2) {
+    if constexpr (kNiveau >= sommes::kNiveauAvx2) {
         FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
         FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
     } else {
@@ -338,8 +296,10 @@ __attribute__((target("avx2"))) void CWaveShape::TraitementBlocAvx2(float* x, in
     Etapes<sommes::V4d, sommes::kNiveauAvx2>(x, m, c);
 }
 
+// The shaping's table reads stay eight-lane gathers: sixteen-lane ones made the whole engine about
+// a fifth slower on the processor measured (AMD Zen 4).
 __attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* x, int64_t m, Canal& c) const {
-    Etapes<sommes::V8d, sommes::kNiveauAvx512>(x, m, c);
+    Etapes<sommes::V8d, sommes::kNiveauAvx2>(x, m, c);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
