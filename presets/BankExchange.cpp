@@ -17,11 +17,6 @@
 namespace lf = library_folders;
 
 namespace {
-constexpr const char* kBankId = "BANK";
-constexpr const char* kSubBankCountId = "NBSB";
-constexpr const char* kSubBankId = "SBNK";
-constexpr const char* kPresetCountId = "NBPR";
-constexpr const char* kPresetId = "PRST";
 constexpr const char* kPairCountId = "NBPA";
 constexpr const char* kParamId = "PARA";
 constexpr const char* kValueId = "PARV";
@@ -232,9 +227,9 @@ int BankExchange::ReadNameFile(const std::string& path, std::string& text) {
 int BankExchange::CreateExportFile() {
     int code = WriteChunk(BrandId(bank.settings).c_str(), std::string(bank.version, sizeof bank.version));
     if (code == 0)
-        code = WriteChunk(kBankId, bank.name);
+        code = WriteChunk(CChunk::kBankId, bank.name);
     if (code == 0)
-        code = WriteCount(kSubBankCountId, bank.GetNbSubBank());
+        code = WriteCount(CChunk::kSubBankCountId, bank.GetNbSubBank());
     for (int s = 0; code == 0 && s < bank.GetNbSubBank(); ++s)
         code = ExportSubBanks(s);
     return code;
@@ -244,9 +239,9 @@ int BankExchange::ExportSubBanks(int s) {
     const CSubBank* subBank = bank.GetSubBankAt(s);
     if (subBank == nullptr)
         return CCPFileIO::kErrOpen;
-    int code = WriteChunk(kSubBankId, subBank->GetName());
+    int code = WriteChunk(CChunk::kSubBankId, subBank->GetName());
     if (code == 0)
-        code = WriteCount(kPresetCountId, subBank->GetNbPresets());
+        code = WriteCount(CChunk::kPresetCountId, subBank->GetNbPresets());
     for (int p = 0; code == 0 && p < subBank->GetNbPresets(); ++p)
         code = ExportPresets(s, p);
     return code;
@@ -257,7 +252,7 @@ int BankExchange::ExportPresets(int s, int p) {
     const CPreset* preset = subBank != nullptr ? subBank->GetPresetAt(p) : nullptr;
     if (preset == nullptr)
         return CCPFileIO::kErrOpen;
-    int code = WriteChunk(kPresetId, preset->GetName());
+    int code = WriteChunk(CChunk::kPresetId, preset->GetName());
     if (code == 0)
         code = WriteCount(kPairCountId, preset->GetNbParams());
     for (int k = 0; code == 0 && k < preset->GetNbParams(); ++k)
@@ -311,7 +306,7 @@ int BankExchange::ReadBank(CCPFileIO* file) {
         return code;
     std::memcpy(bank.version, chunk.GetDatas(), std::min<size_t>(chunk.GetLength(), sizeof bank.version));
 
-    if (const int code = chunk.Read(kBankId); code != 0)
+    if (const int code = chunk.Read(CChunk::kBankId); code != 0)
         return code;
     if (!chunk.IsIdCorrect()) {
         ErrImportMsg();
@@ -322,7 +317,7 @@ int BankExchange::ReadBank(CCPFileIO* file) {
     bank.SetName(text.c_str());
 
     int count = 0;
-    if (const int code = ReadCount(kSubBankCountId, count); code != 0)
+    if (const int code = ReadCount(CChunk::kSubBankCountId, count); code != 0)
         return code;
     if (count < 1)
         return CCPFileIO::kErrCount;
@@ -333,11 +328,11 @@ int BankExchange::FillBank(int count) {
     for (int s = 0; s < count; ++s) {
         auto subBank = std::make_unique<CSubBank>(bank.settings);
         std::string name;
-        if (const int code = ReadText(kSubBankId, name); code != 0)
+        if (const int code = ReadText(CChunk::kSubBankId, name); code != 0)
             return code;
         subBank->SetName(name.c_str());
         int presets = 0;
-        if (const int code = ReadCount(kPresetCountId, presets); code != 0)
+        if (const int code = ReadCount(CChunk::kPresetCountId, presets); code != 0)
             return code;
         if (presets < 1)
             return CCPFileIO::kErrCount;
@@ -352,7 +347,7 @@ int BankExchange::FillSubBanks(CSubBank* subBank, int s, int count) {
     for (int p = 0; p < count; ++p) {
         auto preset = std::make_unique<CPreset>();
         std::string name;
-        if (const int code = ReadText(kPresetId, name); code != 0)
+        if (const int code = ReadText(CChunk::kPresetId, name); code != 0)
             return code;
         preset->SetName(name.c_str());
         int pairs = 0;
@@ -519,7 +514,7 @@ int BankExchange::ReadBankName(CCPFileIO* file, std::string& name) {
         return code;
     char text[CBank::kTextBufferSize];
     for (int n = 0; n < 2; ++n) // the first chunk, whatever its id, then the bank's
-        if (const int code = chunk.Read(kBankId); code != 0)
+        if (const int code = chunk.Read(CChunk::kBankId); code != 0)
             return code;
     if (!chunk.IsIdCorrect())
         return CCPFileIO::kErrOpen;

@@ -11,6 +11,14 @@ public:
     static constexpr int kIdSize = 4;
     static constexpr int kMaxPayload = 512;
 
+    // The record ids the tree cache and the bank exchange files share: a bank's name, the count of
+    // its sub-banks, a sub-bank's name, the count of its presets, a preset's name.
+    static constexpr const char* kBankId = "BANK";
+    static constexpr const char* kSubBankCountId = "NBSB";
+    static constexpr const char* kSubBankId = "SBNK";
+    static constexpr const char* kPresetCountId = "NBPR";
+    static constexpr const char* kPresetId = "PRST";
+
     CChunk();
     CChunk(const CChunk&) = delete;
     CChunk& operator=(const CChunk&) = delete;

@@ -3,6 +3,7 @@
 // tree. The file is untrusted input: every record is read through CChunk, which refuses a length above
 // its 512-byte payload, and every text is cut to textBuffer.
 
+#include "presets/CChunk.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetTree.h"
@@ -17,12 +18,7 @@ namespace {
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 constexpr const char* kBankCountId = "NBBK";
-constexpr const char* kBankId = "BANK";
 constexpr const char* kTypeId = "TYPE";
-constexpr const char* kSubBankCountId = "NBSB";
-constexpr const char* kSubBankId = "SBNK";
-constexpr const char* kPresetCountId = "NBPR";
-constexpr const char* kPresetId = "PRST";
 constexpr const char* kFactory = "FACTORY";
 constexpr const char* kUser = "USER";
 } // namespace
@@ -101,7 +97,7 @@ int PresetTree::BuildBankCacheFile(int b, bool build) {
     std::string type;
     if (const int code = ReadNameFile(lf::Join(settings, path, CCPFileIO::PRESET_NAME), &type); code != 0)
         return code;
-    WriteTextRecord(kBankId);
+    WriteTextRecord(CChunk::kBankId);
     const bool factory = type == kFactory;
     const char* typeText = factory ? kFactory : kUser;
     WriteRecord(kTypeId, typeText, std::strlen(typeText));
@@ -110,7 +106,7 @@ int PresetTree::BuildBankCacheFile(int b, bool build) {
         bank->writable = !factory;
     }
     const int count = CBank::GetNbSubBankFile(settings, path);
-    WriteCountRecord(kSubBankCountId, count);
+    WriteCountRecord(CChunk::kSubBankCountId, count);
     for (int s = 0; s < count; ++s)
         if (const int code = BuildSubBankCacheFile(bank.get(), b, s); code != 0)
             return code;
@@ -126,11 +122,11 @@ int PresetTree::BuildSubBankCacheFile(CBank* bank, int b, int s) {
     if (const int code = ReadNameFile(lf::Join(settings, subBankPath(b, s), CCPFileIO::BANQUE_NAME), nullptr);
         code != 0)
         return code;
-    WriteTextRecord(kSubBankId);
+    WriteTextRecord(CChunk::kSubBankId);
     if (sub != nullptr)
         sub->SetName(textBuffer);
     const int count = CBank::GetNbPrstFile(settings, path, s);
-    WriteCountRecord(kPresetCountId, count);
+    WriteCountRecord(CChunk::kPresetCountId, count);
     for (int p = 0; p < count; ++p)
         if (const int code = BuildPresetCacheFile(b, sub.get(), s, p); code != 0)
             return code;
@@ -145,7 +141,7 @@ int PresetTree::BuildPresetCacheFile(int b, CSubBank* subBank, int s, int p) {
             ReadNameFile(lf::Join(settings, presetPath(b, s, p), CCPFileIO::INSTRUMENT_NAME), nullptr);
         code != 0)
         return code;
-    WriteTextRecord(kPresetId);
+    WriteTextRecord(CChunk::kPresetId);
     if (subBank != nullptr) {
         auto preset = std::make_unique<CPreset>();
         preset->SetName(textBuffer);
@@ -194,7 +190,7 @@ int PresetTree::BuildTreeCache(CCPFileIO* file) {
 int PresetTree::BuildBankCache(int) {
     Guard lock(guard);
     auto bank = std::make_unique<CBank>(settings);
-    if (const int code = ReadTextRecord(kBankId); code != 0)
+    if (const int code = ReadTextRecord(CChunk::kBankId); code != 0)
         return code;
     bank->SetName(textBuffer);
     if (const int code = chunk->Read(kTypeId); code != 0)
@@ -203,7 +199,7 @@ int PresetTree::BuildBankCache(int) {
         std::memcmp(chunk->GetDatas(), kFactory, std::strlen(kFactory)) == 0)
         bank->writable = false;
     int count = 0;
-    if (const int code = ReadCountRecord(kSubBankCountId, count); code != 0)
+    if (const int code = ReadCountRecord(CChunk::kSubBankCountId, count); code != 0)
         return code;
     for (int s = 0; s < count; ++s)
         if (const int code = BuildSubBankCache(bank.get()); code != 0)
@@ -217,11 +213,11 @@ int PresetTree::BuildSubBankCache(CBank* bank) {
     if (bank == nullptr)
         return CCPFileIO::kErrOpen;
     auto sub = std::make_unique<CSubBank>(settings);
-    if (const int code = ReadTextRecord(kSubBankId); code != 0)
+    if (const int code = ReadTextRecord(CChunk::kSubBankId); code != 0)
         return code;
     sub->SetName(textBuffer);
     int count = 0;
-    if (const int code = ReadCountRecord(kPresetCountId, count); code != 0)
+    if (const int code = ReadCountRecord(CChunk::kPresetCountId, count); code != 0)
         return code;
     for (int p = 0; p < count; ++p)
         if (const int code = BuildPresetCache(sub.get()); code != 0)
@@ -234,7 +230,7 @@ int PresetTree::BuildPresetCache(CSubBank* subBank) {
     Guard lock(guard);
     if (subBank == nullptr)
         return CCPFileIO::kErrOpen;
-    if (const int code = ReadTextRecord(kPresetId); code != 0)
+    if (const int code = ReadTextRecord(CChunk::kPresetId); code != 0)
         return code;
     auto preset = std::make_unique<CPreset>();
     preset->SetName(textBuffer);
