@@ -1,0 +1,422 @@
+// The plug-in instance's position in the preset library and the editor's operations on it, on a
+// library written into a temporary data directory: the wrap of every level and the position
+// parameters, level moves, MIDI program change and bank select, the position found again by name
+// when another instance changes the tree, deletes, creations, renames, a load that fails, and the
+// bank exchange files, "All" included.
+#include "InstanceTestSupport.h"
+#include "platform/vst2/FakeHost.h"
+#include "plugin/CDuziraz.h"
+#include "presets/CJuceFileIO.h"
+#include "presets/ExchangeTestSupport.h"
+#include "presets/PresetTreeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using fluxtest::FakeHost;
+using presets_test::BankSpec;
+
+namespace {
+
+using Instance = std::unique_ptr<CDuziraz>;
+
+class PresetSelectionTest : public presets_test::PresetTreeTest {
+protected:
+    void SetUp() override {
+        PresetTreeTest::SetUp();
+        writeLibrary(kBibliotheque);
+        // Each preset's text gives parameter 1 a value of its own (k / 64): the sound tells which
+        // text was loaded.
+        int k = 0;
+        for (std::size_t b = 0; b < kBibliotheque.size(); ++b)
+            for (std::size_t s = 0; s < kBibliotheque[b].subBanks.size(); ++s)
+                for (std::size_t p = 0; p < kBibliotheque[b].subBanks[s].presets.size(); ++p) {
+                    const float valeur = static_cast<float>(++k) / 64.0f;
+                    sons[kBibliotheque[b].subBanks[s].presets[p]] = valeur;
+                    put(Texte(b, s, p), "TEMPS_SLOP_VCA1 " + Nombre(valeur) + "\n");
+                }
+        CDuziraz::InstalleFabriqueEditeur(fluxtest::FabriqueEnregistreur);
+        fluxtest::Journal() = {};
+        i = Cree();
+    }
+
+    void TearDown() override {
+        autre.reset();
+        i.reset();
+        CDuziraz::InstalleFabriqueEditeur(nullptr);
+        PresetTreeTest::TearDown();
+    }
+
+    static Instance Cree() { return Instance(new CDuziraz(FakeHost::callback)); }
+
+    static std::string Texte(std::size_t b, std::size_t s, std::size_t p) {
+        return "save/P" + std::to_string(b) + "/B" + std::to_string(s) + "/I" + std::to_string(p) + "/Parametres";
+    }
+
+    static std::string Nombre(float valeur) {
+        char texte[32];
+        std::snprintf(texte, sizeof texte, "%e", static_cast<double>(valeur));
+        return texte;
+    }
+
+    // The preset whose text gave the instance its parameter 1; "?" for none.
+    std::string Son(CDuziraz& instance) const {
+        for (const auto& [nom, valeur] : sons)
+            if (instance.getParameter(1) == valeur)
+                return nom;
+        return "?";
+    }
+
+    static std::string Position(const CDuziraz& instance) {
+        return std::to_string(instance.GetIndiceFichier()) + "," + std::to_string(instance.GetIndiceBanque()) +
+               "," + std::to_string(instance.GetIndiceInstrument());
+    }
+
+    // The names the tree lists at the position, then those the last load or save left.
+    static std::string Noms(const CDuziraz& instance) {
+        const int64_t b = instance.GetIndiceFichier(), s = instance.GetIndiceBanque();
+        return std::string(instance.LectureNomFichier(b)) + "/" + instance.LectureNomBanque(b, s) + "/" +
+               instance.LectureNomInstrument(b, s, instance.GetIndiceInstrument()) + " " +
+               instance.NomFichier() + "/" + instance.NomBanque() + "/" + instance.NomInstrument();
+    }
+
+    // Parameters 696..698 hold index / count of each level in single precision.
+    static void ExpectParametresPosition(CDuziraz& instance) {
+        const int64_t b = instance.GetIndiceFichier(), s = instance.GetIndiceBanque();
+        const auto quotient = [](int64_t indice, int64_t nombre) {
+            return static_cast<float>(indice) / static_cast<float>(nombre);
+        };
+        EXPECT_EQ(instance.getParameter(696), quotient(b, instance.GetNbrFichiers()));
+        EXPECT_EQ(instance.getParameter(697), quotient(s, instance.GetNbrBanque(b)));
+        EXPECT_EQ(instance.getParameter(698),
+                  quotient(instance.GetIndiceInstrument(), instance.GetNbrInstrument(b, s)));
+    }
+
+    // The index of sub-bank nom in bank b.
+    int64_t SousBanque(int64_t b, const std::string& nom) const {
+        for (int64_t s = 0; s < i->GetNbrBanque(b); ++s)
+            if (nom == i->LectureNomBanque(b, s))
+                return s;
+        return -1;
+    }
+
+    std::string CheminExport() const { return (dataDir / "echange.xqb").string(); }
+
+    // Writes the export of the instance into a file; the export's answer and the file's chunks as
+    // "BANK All SBNK Bass PRST a1 ...".
+    std::string Exporte(int (CDuziraz::*exporte)(CCPFileIO*), int& resultat) {
+        CJuceFileIO fichier(&settings);
+        EXPECT_EQ(fichier.OpenAbsolute(CheminExport().c_str(), "wb"), 0);
+        resultat = (i.get()->*exporte)(&fichier);
+        EXPECT_EQ(fichier.Close(), 0);
+        std::string resume;
+        for (const auto& [id, contenu] : presets_test::chunksOf(presets_test::readFile(CheminExport())))
+            if (id == "BANK" || id == "SBNK" || id == "PRST")
+                resume += (resume.empty() ? "" : " ") + id + " " + contenu;
+        return resume;
+    }
+
+    int Importe(const std::string& chemin) {
+        CJuceFileIO fichier(&settings);
+        EXPECT_EQ(fichier.OpenAbsolute(chemin.c_str(), "rb"), 0);
+        const int resultat = i->ImportBank(&fichier);
+        fichier.Close();
+        return resultat;
+    }
+
+    // Three banks: nbrFichiers is 4, "All" lists Bass(a1 a2 b1) Lead(l1 l2 l3) Pad(p1) Keys(k1).
+    static inline const std::vector<BankSpec> kBibliotheque = {
+        {"A", {{"Bass", {"a1", "a2"}}, {"Lead", {"l1", "l2", "l3"}}}},
+        {"B", {{"Bass", {"b1"}}, {"Pad", {"p1"}}}},
+        {"C", {{"Keys", {"k1"}}}},
+    };
+    std::map<std::string, float> sons;
+    FakeHost hote;
+    Instance i;
+    Instance autre;
+};
+
+TEST_F(PresetSelectionTest, SelectionWrapsEachLevelAndStoresThePosition) {
+    ASSERT_EQ(i->GetNbrFichiers(), 4);
+    EXPECT_EQ(Position(*i), "0,0,0");
+    EXPECT_EQ(Son(*i), "a1");
+    struct Cas {
+        int64_t b, s, p;
+        const char* position;
+        const char* noms;
+    };
+    const Cas cas[] = {
+        {-1, 0, 0, "3,0,0", "All/Bass/a1 All/Bass/a1"}, // before the first bank: "All"
+        {4, 0, 0, "0,0,0", "A/Bass/a1 A/Bass/a1"},      // the count: the first
+        {5, 0, 0, "0,0,0", "A/Bass/a1 A/Bass/a1"},
+        {3, 3, 0, "3,3,0", "All/Keys/k1 All/Keys/k1"},
+        {0, 7, 0, "0,0,0", "A/Bass/a1 A/Bass/a1"},
+        {0, -1, 0, "0,1,0", "A/Lead/l1 A/Lead/l1"},
+        {0, 1, -1, "0,1,2", "A/Lead/l3 A/Lead/l3"},
+        {0, 1, 3, "0,1,0", "A/Lead/l1 A/Lead/l1"},
+        {3, 0, 2, "3,0,2", "All/Bass/b1 All/Bass/b1"}, // b1 lives in bank B's folder
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::to_string(c.b) + "," + std::to_string(c.s) + "," + std::to_string(c.p));
+        EXPECT_EQ(i->SetIndicePreset(c.b, c.s, c.p), 0);
+        EXPECT_EQ(i->GetLockCount(), 0);
+        EXPECT_EQ(Position(*i), c.position);
+        EXPECT_EQ(Noms(*i), c.noms);
+        EXPECT_EQ(Son(*i), std::string(c.noms).substr(std::string(c.noms).rfind('/') + 1));
+        ExpectParametresPosition(*i);
+    }
+    EXPECT_EQ(i->getParameter(696), 0.75f);
+}
+
+TEST_F(PresetSelectionTest, EmptyLibraryWrapsToZeroWithoutANumberlessPosition) {
+    i.reset();
+    std::filesystem::remove_all(dataDir / "save");
+    i = Cree();
+    ASSERT_EQ(i->GetNbrFichiers(), 1); // "All" alone, with no sub-bank
+    EXPECT_EQ(i->SetIndicePreset(1, 5, 5), 1);
+    EXPECT_EQ(i->GetLockCount(), 0);
+    EXPECT_EQ(Position(*i), "0,0,0");
+    EXPECT_EQ(i->SetIndicePreset(-1, -1, -1), 1);
+    EXPECT_EQ(i->GetIndiceFichier(), 0);
+    for (int index = 696; index <= 698; ++index)
+        EXPECT_EQ(i->getParameter(index), 0.0f) << index;
+}
+
+TEST_F(PresetSelectionTest, LevelMovesLoadAndTheStoredPositionFollowsTheLoad) {
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 2), 0);
+    struct Pas {
+        int (CDuziraz::*operation)(int64_t);
+        int64_t indice;
+        const char* position;
+        const char* son;
+    };
+    // Each load applies 696..698 again: a level move that left another level's value stale would
+    // end elsewhere than the preset it loaded.
+    const Pas pas[] = {
+        {&CDuziraz::SetIndiceFichier, 3, "3,1,2", "l3"}, // "All": its Lead at the same place
+        {&CDuziraz::SetIndiceBanque, 3, "3,3,0", "k1"},  // preset 2 beyond Keys: 0
+        {&CDuziraz::SetIndiceBanque, 0, "3,0,0", "a1"},
+        {&CDuziraz::SetIndiceInstrument, -1, "3,0,2", "b1"},
+        {&CDuziraz::SetIndiceFichier, 1, "1,0,0", "b1"},
+        {&CDuziraz::SetIndiceBanque, -1, "1,1,0", "p1"},
+        {&CDuziraz::SetIndiceInstrument, 1, "1,1,0", "p1"},
+        {&CDuziraz::SetIndiceFichier, 4, "0,1,0", "l1"},
+    };
+    for (const Pas& p : pas) {
+        SCOPED_TRACE(p.position);
+        EXPECT_EQ((i.get()->*p.operation)(p.indice), 0);
+        EXPECT_EQ(i->GetLockCount(), 0);
+        EXPECT_EQ(Position(*i), p.position);
+        EXPECT_EQ(Son(*i), p.son);
+        ExpectParametresPosition(*i);
+    }
+}
+
+TEST_F(PresetSelectionTest, ProgramChangeAndBankSelectMoveTheSamePosition) {
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 0), 0);
+    fluxtest::ListeMidi changement;
+    changement.ajoute(0xC0, 2, 0);
+    i->processEvents(changement.liste());
+    EXPECT_EQ(Position(*i), "0,1,2");
+    EXPECT_EQ(Son(*i), "l3");
+    // Bank select moves the position without a load; the next program change loads there.
+    fluxtest::ListeMidi banque;
+    banque.ajoute(0xB0, 0, 3);
+    i->processEvents(banque.liste());
+    EXPECT_EQ(Position(*i), "2,0,0");
+    EXPECT_EQ(Son(*i), "l3");
+    fluxtest::ListeMidi premier;
+    premier.ajoute(0xC0, 0, 0);
+    i->processEvents(premier.liste());
+    EXPECT_EQ(Son(*i), "k1");
+    EXPECT_EQ(std::string(i->NomInstrument()), "k1");
+}
+
+TEST_F(PresetSelectionTest, TreeChangesThroughAnotherInstanceKeepThePositionByName) {
+    autre = Cree();
+    ASSERT_EQ(autre->SetIndicePreset(1, 1, 0), 0); // B/Pad/p1
+    autre->setParameter(2, 0.3f);                   // a sound of its own, not saved
+    fluxtest::Journal() = {};
+
+    // Bank A renamed Z sorts last: B moves to index 0.
+    ASSERT_EQ(i->EcritureNomFichier("Z", 0), 0);
+    EXPECT_EQ(describeDisk(), "B[Bass(b1) Pad(p1)] C[Keys(k1)] Z[Bass(a1 a2) Lead(l1 l2 l3)]");
+    EXPECT_EQ(Position(*i), "2,0,0");
+    EXPECT_EQ(Noms(*i), "Z/Bass/a1 Z/Bass/a1");
+    EXPECT_EQ(Position(*autre), "0,1,0");
+    EXPECT_EQ(Noms(*autre), "B/Pad/p1 B/Pad/p1");
+    EXPECT_EQ(autre->getParameter(2), 0.3f); // nothing loaded
+    ExpectParametresPosition(*i);
+    EXPECT_GE(std::count(fluxtest::Journal().appels.begin(), fluxtest::Journal().appels.end(), "bankListChanged"), 2);
+
+    // Its preset renamed under it: the other instance keeps its index and its names, and its next
+    // save makes a preset of the old name again.
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 0), 0);
+    ASSERT_EQ(i->EcritureNomInstrument("q1", 0, 1, 0), 0);
+    EXPECT_EQ(Position(*autre), "0,1,0");
+    EXPECT_EQ(std::string(autre->NomInstrument()), "p1");
+    ASSERT_EQ(autre->WriteDuvozudParameter(), 0);
+    EXPECT_EQ(describeDisk(), "B[Bass(b1) Pad(p1 q1)] C[Keys(k1)] Z[Bass(a1 a2) Lead(l1 l2 l3)]");
+}
+
+TEST_F(PresetSelectionTest, DeleteOfTheCurrentEntryLoadsTheFirstOfItsLevel) {
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 1), 0);
+    i->SupprimeRepertoireInstrument(0, 1, 1);
+    EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(l1 l3)] B[Bass(b1) Pad(p1)] C[Keys(k1)]");
+    EXPECT_EQ(Position(*i), "0,1,0");
+    EXPECT_EQ(Son(*i), "l1");
+    ExpectParametresPosition(*i);
+
+    ASSERT_EQ(i->SetIndicePreset(1, 1, 0), 0);
+    i->SupprimeRepertoireBanque(1, 1);
+    EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(l1 l3)] B[Bass(b1)] C[Keys(k1)]");
+    EXPECT_EQ(Position(*i), "1,0,0");
+    EXPECT_EQ(Son(*i), "b1");
+
+    i->SupprimeRepertoireFichier(1);
+    EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(l1 l3)] C[Keys(k1)]");
+    EXPECT_EQ(Position(*i), "0,0,0");
+    EXPECT_EQ(Son(*i), "a1");
+    ExpectParametresPosition(*i);
+    EXPECT_EQ(i->GetLockCount(), 0);
+
+    // Deletes elsewhere, after the position: nothing loaded, the position kept.
+    ASSERT_EQ(i->SetIndicePreset(0, 0, 1), 0);
+    i->setParameter(2, 0.3f);
+    i->SupprimeRepertoireInstrument(0, 1, 0);
+    i->SupprimeRepertoireFichier(1);
+    EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(l3)]");
+    EXPECT_EQ(Position(*i), "0,0,1");
+    EXPECT_EQ(i->getParameter(2), 0.3f);
+    EXPECT_EQ(Noms(*i), "A/Bass/a2 A/Bass/a2");
+}
+
+TEST_F(PresetSelectionTest, CreationsHoldTheSoundPlayingAndSelectTheNewEntry) {
+    const auto joue = [this] {
+        i->setParameter(1, 0.5f);
+        i->setParameter(2, 0.3f);
+    };
+    const auto expectSonJoue = [this](const std::string& texte) {
+        EXPECT_NE(get(texte).find("TEMPS_SLOP_VCA1 5.000000e-01"), std::string::npos) << texte;
+    };
+
+    // The editor's new preset: a selection that keeps the sound, then the creation.
+    ASSERT_EQ(i->SetIndicePreset(1, 0, 0), 0);
+    joue();
+    i->CopieEnCours(1);
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 2), 0);
+    i->CopieEnCours(0);
+    EXPECT_EQ(i->getParameter(2), 0.3f);
+    i->NewInstrument();
+    EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(Default0 l1 l2 l3)] B[Bass(b1) Pad(p1)] C[Keys(k1)]");
+    EXPECT_EQ(Position(*i), "0,1,0");
+    EXPECT_EQ(Noms(*i), "A/Lead/Default0 A/Lead/Default0");
+    ExpectParametresPosition(*i);
+    expectSonJoue(Texte(0, 1, 0));
+
+    // New sub-bank in bank B.
+    i->CopieEnCours(1);
+    ASSERT_EQ(i->SetIndicePreset(1, 0, 0), 0);
+    i->CopieEnCours(0);
+    i->NewBanque();
+    EXPECT_EQ(describeDisk(),
+              "A[Bass(a1 a2) Lead(Default0 l1 l2 l3)] B[Bass(b1) Default0(Default0) Pad(p1)] C[Keys(k1)]");
+    EXPECT_EQ(Position(*i), "1,1,0");
+    ExpectParametresPosition(*i);
+    expectSonJoue(Texte(1, 1, 0));
+
+    // New bank: sorted among the others.
+    i->NewFichier();
+    EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(Default0 l1 l2 l3)] B[Bass(b1) Default0(Default0) Pad(p1)] "
+                              "C[Keys(k1)] Default0[Default0(Default0)]");
+    EXPECT_EQ(Position(*i), "3,0,0");
+    EXPECT_EQ(i->getParameter(696), 3.0f / 5.0f);
+    expectSonJoue(Texte(3, 0, 0));
+}
+
+TEST_F(PresetSelectionTest, RenameFindsThePositionAgainAndSavesTheSound) {
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 2), 0);
+    i->setParameter(1, 0.5f);
+    ASSERT_EQ(i->EcritureNomInstrument("0l", 0, 1, 2), 0); // sorts first
+    EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(0l l1 l2)] B[Bass(b1) Pad(p1)] C[Keys(k1)]");
+    EXPECT_EQ(Position(*i), "0,1,0");
+    EXPECT_EQ(Noms(*i), "A/Lead/0l A/Lead/0l");
+    EXPECT_NE(get(Texte(0, 1, 0)).find("TEMPS_SLOP_VCA1 5.000000e-01"), std::string::npos);
+    ExpectParametresPosition(*i);
+
+    ASSERT_EQ(i->EcritureNomBanque("Aaa", 0, 1), 0);
+    EXPECT_EQ(describeDisk(), "A[Aaa(0l l1 l2) Bass(a1 a2)] B[Bass(b1) Pad(p1)] C[Keys(k1)]");
+    EXPECT_EQ(Position(*i), "0,0,0");
+    EXPECT_EQ(Noms(*i), "A/Aaa/0l A/Aaa/0l");
+    ExpectParametresPosition(*i);
+}
+
+TEST_F(PresetSelectionTest, LoadWhoseTextDoesNotOpenAnswersOne) {
+    ASSERT_EQ(i->SetIndicePreset(0, 0, 1), 0);
+    std::filesystem::remove(dataDir / Texte(0, 1, 1));
+    EXPECT_EQ(i->SetIndicePreset(0, 1, 1), 1);
+    EXPECT_EQ(i->GetLockCount(), 0);
+    EXPECT_EQ(Position(*i), "0,1,1");
+    EXPECT_EQ(std::string(i->NomInstrument()), "a2"); // the names of the last load
+}
+
+TEST_F(PresetSelectionTest, ExportsWriteThePositionAndImportsTakeAUniqueName) {
+    EXPECT_EQ(i->ExportBank(nullptr), 1);
+    struct Cas {
+        int64_t b, s, p;
+        int (CDuziraz::*exporte)(CCPFileIO*);
+        const char* fichier;
+    };
+    // Through "All" (index 3) the entries are read from their home folders.
+    const Cas cas[] = {
+        {0, 1, 1, &CDuziraz::ExportSubbank, "BANK A SBNK Lead PRST l1 PRST l2 PRST l3"},
+        {0, 1, 1, &CDuziraz::ExportPreset, "BANK A SBNK Lead PRST l2"},
+        {3, 0, 2, &CDuziraz::ExportPreset, "BANK B SBNK Bass PRST b1"},
+        {3, 0, 2, &CDuziraz::ExportSubbank, "BANK All SBNK Bass PRST a1 PRST a2 PRST b1"},
+        {3, 0, 2, &CDuziraz::ExportBank,
+         "BANK All SBNK Bass PRST a1 PRST a2 PRST b1 SBNK Lead PRST l1 PRST l2 PRST l3 SBNK Pad PRST p1 "
+         "SBNK Keys PRST k1"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.fichier);
+        ASSERT_EQ(i->SetIndicePreset(c.b, c.s, c.p), 0);
+        int resultat = -1;
+        EXPECT_EQ(Exporte(c.exporte, resultat), c.fichier);
+        EXPECT_EQ(resultat, 0);
+    }
+    EXPECT_NE(presets_test::readFile(CheminExport()).find(Nombre(sons["b1"])), std::string::npos);
+
+    // Imported twice beside the bank of its name, and once under "All"'s name: none of them
+    // stands for another bank. The position is found again by name; nothing is loaded.
+    const std::string sousBanque = (dataDir / "sousbanque.xqb").string();
+    int resultat = -1;
+    ASSERT_EQ(Exporte(&CDuziraz::ExportSubbank, resultat), "BANK All SBNK Bass PRST a1 PRST a2 PRST b1");
+    std::filesystem::rename(CheminExport(), sousBanque);
+    ASSERT_EQ(Exporte(&CDuziraz::ExportPreset, resultat), "BANK B SBNK Bass PRST b1");
+    ASSERT_EQ(i->SetIndicePreset(2, 0, 0), 0);
+    i->setParameter(2, 0.3f);
+    EXPECT_EQ(Importe(CheminExport()), 0);
+    EXPECT_EQ(Importe(CheminExport()), 0);
+    EXPECT_EQ(Importe(sousBanque), 0);
+    EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(l1 l2 l3)] All0[Bass(a1 a2 b1)] B[Bass(b1) Pad(p1)] "
+                              "B0[Bass(b1)] B1[Bass(b1)] C[Keys(k1)]");
+    EXPECT_EQ(Position(*i), "5,0,0");
+    EXPECT_EQ(Noms(*i), "C/Keys/k1 C/Keys/k1");
+    EXPECT_EQ(i->getParameter(2), 0.3f);
+    ASSERT_EQ(i->SetIndicePreset(4, 0, 0), 0);
+    EXPECT_EQ(Son(*i), "b1");
+
+    // A file that is no exchange file: nothing changes, the answer is still 0.
+    presets_test::writeFile(CheminExport(), "not a bank");
+    EXPECT_EQ(Importe(CheminExport()), 0);
+    EXPECT_EQ(i->GetNbrFichiers(), 7);
+}
+
+} // namespace
