@@ -13,6 +13,8 @@
 // - A tempo that is no number counts as the lowest; a position that is no number is not used.
 #include "plugin/CDuziraz.h"
 
+#include "engine/CodesCommande.h"
+
 #include "plugin/ParameterModel.h"
 
 #include <algorithm>
@@ -21,9 +23,7 @@
 
 namespace {
 
-constexpr int64_t kCmdFreqEch = 26;
-constexpr int64_t kCmdTriggExtern1 = 103;
-constexpr int64_t kCmdTriggExtern2 = 104;
+using namespace CodesCommande;
 
 // The tempo-synchronised parameters re-applied when the host tempo changes: delay, LFO 1, LFO 2
 // and sequencer tempo sync.

@@ -13,13 +13,14 @@
 //   for the start of the next block that renders (note offs are always kept).
 #include "plugin/CDuziraz.h"
 
+#include "engine/CodesCommande.h"
+
 #include "plugin/ParameterModel.h"
 
 namespace {
 
-constexpr int64_t kCmdNote = 1;
-constexpr int64_t kCmdAfterTouch = 41;
-constexpr int64_t kCmdPedale = 112;
+using namespace CodesCommande;
+
 constexpr int64_t kEtatNoteOn = 3;
 constexpr int64_t kEtatNoteOff = 4;
 constexpr int64_t kToutesNotes = -1;

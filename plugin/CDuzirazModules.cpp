@@ -208,7 +208,7 @@ void CDuziraz::ParametresOscillateurs(int index) {
         if (q != 0) {
             param.ChoixKeyb = q - 1;
         }
-        Commande(kCmdOsc);
+        Commande(kCmdOscillateur);
         break;
     }
     case Fm:
@@ -460,7 +460,7 @@ void CDuziraz::ParametresJeuPerformance(int index) {
     case 345:
         param.BenderOsc = v(344); // the engine holds its position within its bend table
         param.BenderFiltre = 15.0f * v(345) + 1.0f;
-        Commande(kCmdBender);
+        Commande(kCmdBenderRange);
         break;
     case 356:
         param.Etat = SousMoitie(v(356));

@@ -10,64 +10,16 @@
 // 1/3 is above 1/3. Bounds that are binary fractions (1/4, 1/2, 3/4) compare the same in single
 // and double precision. A value that is no number falls into the last bucket.
 
+#include "engine/CodesCommande.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace ModulesDuziraz {
 
-// Engine commands of the handlers.
-enum : int64_t {
-    kCmdEnvVca1 = 2, // 2, 3
-    kCmdEnvAux1 = 4, // 4..9
-    kCmdOsc = 16,
-    kCmdFiltre1 = 17, // 17..19
-    kCmdMixeNiveau = 21,
-    kCmdMixeAm = 22,
-    kCmdMixeLink = 23,
-    kCmdModeJeu = 24,
-    kCmdSuivi1 = 27, // 27..30
-    kCmdGlide = 31,
-    kCmdBender = 34,
-    kCmdPitchBend = 36,
-    kCmdMolette = 37,
-    kCmdPads = 38,
-    kCmdFiltreAmounts1 = 42, // 42..44
-    kCmdOscFm = 46,
-    kCmdOscPwm = 47,
-    kCmdVcaAm1 = 48, // 48, 49
-    kCmdPanGauche = 60,
-    kCmdPanDroite = 61,
-    kCmdResonnateur1 = 64, // 64, 65
-    kCmdVca1 = 66,         // 66, 67
-    kCmdTriggDelai = 68,
-    kCmdNoise = 70,
-    kCmdDelai1 = 73,
-    kCmdDelai2 = 80,
-    kCmdChorus1 = 81, // 81, 82
-    kCmdLfo1 = 83,    // 83, 84
-    kCmdSeqPas = 85,
-    kCmdSeqHorloge = 86,
-    kCmdSeqStart = 87,
-    kCmdSeqStop = 88,
-    kCmdSeqAllerAuPas = 89,
-    kCmdSeqLigne = 90,
-    kCmdFiltreSeq1 = 96, // 96..98
-    kCmdOscSeq = 100,
-    kCmdReference = 105,
-    kCmdSuiveur1 = 114, // 114..117
-    kCmdSample1 = 118,  // 118, 119
-    kCmdRingMod = 120,
-    kCmdEcart = 121,
-    kCmdDerive = 128,
-    kCmdFormantBande = 129,
-    kCmdBodshift = 130,
-    kCmdPhaser1 = 131, // 131, 132
-    kCmdChoixChorus = 133,
-    kCmdChorusPhaser1 = 134, // 134, 135
-    kCmdGeneral = 136,
-    kCmdVoyelle = 137,
-};
+// The engine commands the handlers send.
+using namespace CodesCommande;
 
 // Switches: on below 0.5 (most of them), or on at 0.5 and above (the retrigger switches, glide on,
 // the sequencer's direction).

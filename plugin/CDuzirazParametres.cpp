@@ -4,6 +4,8 @@
 // texts and the learn wait list.
 #include "plugin/CDuziraz.h"
 
+#include "engine/CodesCommande.h"
+
 #include "plugin/ParameterModel.h"
 #include "plugin/ParameterNames.h"
 #include "plugin/ParameterTexts.h"
@@ -13,6 +15,8 @@
 
 namespace {
 
+using namespace CodesCommande;
+
 // Parameter indices of this frame.
 constexpr int kIndexPositionFichier = 696;
 constexpr int kIndexPositionBanque = 697;
@@ -21,7 +25,6 @@ constexpr int kIndexNbrNotesRelease = 523;
 constexpr int kIndexChoixFiltre1 = 465, kIndexChoixFiltre3 = 467;
 
 // Engine command of the voice count.
-constexpr int64_t kCmdNbrVoix = 101;
 
 // A position as an index of `count`: trunc(count x value + 0.5) in single precision, then held
 // within 0..count-1 (0 for a count of 0 or below). A value that is no number gives 0.

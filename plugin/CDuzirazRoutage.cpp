@@ -2,6 +2,8 @@
 // polls, with the filter-bank reset (Part 2.107).
 #include "plugin/CDuziraz.h"
 
+#include "engine/CodesCommande.h"
+
 #include "plugin/OutputNames.h"
 #include "presets/CBank.h"
 #include "presets/CSubBank.h"
@@ -11,12 +13,13 @@
 
 namespace {
 
+using namespace CodesCommande;
+
 // Output 77's second name, accepted when a patch text is read.
 constexpr const char* kAliasTriggClavier = "OUT_TRIGG_ON_CLAVIER";
 constexpr long kSortieTriggClavier = 77;
 
 // Engine command of the 440 Hz reference tone.
-constexpr int64_t kCmdReference = 105;
 
 } // namespace
 
