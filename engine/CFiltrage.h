@@ -264,7 +264,7 @@ private:
     void FiltrageLowZalkGroupes();
     void FiltrageLowZalkGroupesBase();
     void FiltrageLowZalkGroupesAvx2();
-    void GroupesLowZalk();
+    template <int L> void GroupesLowZalk();
     void FiltrageHightZalk(Voix& v, const float* entree, float* sortie);
     void FiltrageBandeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     void FiltrageCutZalk(Voix& v, int64_t voix, const float* entree, float* sortie);

@@ -32,6 +32,11 @@
 #include <cstdint>
 #include <iterator>
 
+// Vectors of eight floats are passed by value between the grouped ladder's inlined helpers
+// below; GCC and clang warn that such a call would pass them differently without AVX, which no
+// call here does (the helpers are inlined into the routine of each instruction set).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 // Saturation of the low-pass feedback: entry i = tanh(i / 10), rounded to six decimals.
@@ -222,61 +227,81 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
 
 // ---- Type 12, several voices at once ----
 //
-// Voices whose block has constant terms go through exactly the steps of FiltrageLowZalk, four
-// at a time, one voice per vector lane, and two such quartets side by side: the same float
-// operations in the same order on each lane, so every voice gets the same samples as on its
-// own, while eight recursions overlap.
+// Voices whose block has constant terms go through exactly the steps of FiltrageLowZalk, one
+// voice per vector lane (four lanes on the baseline, eight with AVX2), and up to two such vectors
+// side by side: the same float operations in the same order on each lane, so every voice gets
+// the same samples as on its own, while the recursions overlap. The number of vectors is a
+// compile-time constant, so that their state stays in registers.
 
 namespace {
 
-constexpr int kLanes = 4;    // voices per vector
-constexpr int kQuartets = 2; // vectors run side by side
-using Flottants = float __attribute__((vector_size(4 * kLanes)));
-using Entiers = int32_t __attribute__((vector_size(4 * kLanes)));
+template <int L> struct TypesLanes;
+template <> struct TypesLanes<4> {
+    using Flottants = float __attribute__((vector_size(16)));
+    using Entiers = int32_t __attribute__((vector_size(16)));
+};
+template <> struct TypesLanes<8> {
+    using Flottants = float __attribute__((vector_size(32)));
+    using Entiers = int32_t __attribute__((vector_size(32)));
+};
 
-inline Flottants Absolue(Flottants x) {
-    return (Flottants)((Entiers)x & 0x7fffffff);
-}
+template <int L> struct Lanes {
+    using Flottants = typename TypesLanes<L>::Flottants;
+    using Entiers = typename TypesLanes<L>::Entiers;
 
-// Purge, lane by lane; when no lane is small (the usual case) x is taken as it is, which keeps
-// the two additions off the recursion's critical path, as the branch of Purge does.
-inline Flottants PurgeLanes(Flottants x) {
-    const Entiers grand = Absolue(x) >= 0x1p-58f;
-    if (__builtin_expect((grand[0] & grand[1] & grand[2] & grand[3]) != 0, 1))
-        return x;
-    const Flottants lente = (x + 1e-25f) - 1e-25f;
-    return grand ? x : lente;
-}
+    static Flottants Absolue(Flottants x) { return (Flottants)((Entiers)x & 0x7fffffff); }
 
-// Saturation, lane by lane.
-inline Flottants SaturationLanes(Flottants y) {
-    const Flottants max = {kPositionSaturationMax, kPositionSaturationMax, kPositionSaturationMax,
-                           kPositionSaturationMax};
-    const Flottants zero = {};
-    Flottants t = Absolue(10.0f * y);
-    t = t > kPositionSaturationMax ? max : t;
-    t = t >= 0.0f ? t : zero;
-    const Entiers i = __builtin_convertvector(t, Entiers);
-    const Flottants fr = t - __builtin_convertvector(i, Flottants);
-    Flottants bas, haut;
-    for (int l = 0; l < kLanes; ++l) {
-        bas[l] = kSaturation[i[l]];
-        haut[l] = kSaturation[i[l] + 1];
+    // True when every lane of g (0 or -1 each) is -1.
+    static bool Tous(Entiers g) {
+        if constexpr (L == 4) {
+            return (g[0] & g[1] & g[2] & g[3]) != 0;
+        } else {
+            const auto bas = __builtin_shufflevector(g, g, 0, 1, 2, 3);
+            const auto haut = __builtin_shufflevector(g, g, 4, 5, 6, 7);
+            return Lanes<4>::Tous(bas & haut);
+        }
     }
-    const Flottants r = (1.0f - fr) * bas + fr * haut;
-    return (Flottants)(((Entiers)r & 0x7fffffff) | ((Entiers)y & INT32_MIN));
-}
 
-// The state of one quartet of voices, lane by lane.
-struct Quartet {
-    Flottants Resonance{}, Rho{}, Gs{}, Rs{}, Retour{};
-    Flottants EtageEntree[4] = {}, Etat[4] = {};
-    float* U[kLanes] = {};
+    // Purge, lane by lane; when no lane is small (the usual case) x is taken as it is, which
+    // keeps the two additions off the recursion's critical path, as the branch of Purge does.
+    static Flottants Purge(Flottants x) {
+        const Entiers grand = Absolue(x) >= 0x1p-58f;
+        if (__builtin_expect(Tous(grand), 1))
+            return x;
+        const Flottants lente = (x + 1e-25f) - 1e-25f;
+        return grand ? x : lente;
+    }
+
+    // Saturation, lane by lane.
+    static Flottants Saturation(Flottants y) {
+        const Flottants max = Flottants{} + kPositionSaturationMax;
+        const Flottants zero = {};
+        Flottants t = Absolue(10.0f * y);
+        t = t > kPositionSaturationMax ? max : t;
+        t = t >= 0.0f ? t : zero;
+        const Entiers i = __builtin_convertvector(t, Entiers);
+        const Flottants fr = t - __builtin_convertvector(i, Flottants);
+        Flottants bas, haut;
+        for (int l = 0; l < L; ++l) {
+            bas[l] = kSaturation[i[l]];
+            haut[l] = kSaturation[i[l] + 1];
+        }
+        const Flottants r = (1.0f - fr) * bas + fr * haut;
+        return (Flottants)(((Entiers)r & 0x7fffffff) | ((Entiers)y & INT32_MIN));
+    }
+};
+
+// The state of one vector of voices, lane by lane.
+template <int L> struct Groupe {
+    using F = typename Lanes<L>::Flottants;
+    F Resonance{}, Rho{}, Gs{}, Rs{}, Retour{};
+    F EtageEntree[4] = {}, Etat[4] = {};
+    float* U[L] = {};
     int Nbr = 0; // lanes with a voice of their own; the others repeat lane 0 and are dropped
 
     // Lanes without a voice of their own take lane 0's.
     void Complete() {
-        for (int l = Nbr; l < kLanes; ++l) {
+        for (int l = Nbr; l < L; ++l) {
             Resonance[l] = Resonance[0];
             Rho[l] = Rho[0];
             Gs[l] = Gs[0];
@@ -290,37 +315,49 @@ struct Quartet {
         }
     }
 
-    void Pas(int64_t j) {
-        Flottants x;
-        for (int l = 0; l < kLanes; ++l)
+    [[gnu::always_inline]] void Pas(int64_t j) {
+        F x;
+        for (int l = 0; l < L; ++l)
             x[l] = U[l][j];
-        Rs = PurgeLanes(Rs + 0.1f * (Resonance - Rs));
-        x = PurgeLanes(x - 0.52f * Rs * Retour * Rho);
+        Rs = Lanes<L>::Purge(Rs + 0.1f * (Resonance - Rs));
+        x = Lanes<L>::Purge(x - 0.52f * Rs * Retour * Rho);
         for (int k = 0; k < 4; ++k) {
-            const Flottants a = (10.0f / 13.0f) * x + (3.0f / 13.0f) * EtageEntree[k];
+            const F a = (10.0f / 13.0f) * x + (3.0f / 13.0f) * EtageEntree[k];
             EtageEntree[k] = x;
-            Etat[k] = PurgeLanes(Etat[k] + Gs * (a - Etat[k]));
+            Etat[k] = Lanes<L>::Purge(Etat[k] + Gs * (a - Etat[k]));
             x = Etat[k];
         }
-        Retour = SaturationLanes(x);
-        const Flottants y = 2.0f * x;
+        Retour = Lanes<L>::Saturation(x);
+        const F y = 2.0f * x;
         for (int l = 0; l < Nbr; ++l)
             U[l][j] = y[l];
     }
 };
 
+// The 2n oversampled steps of G vectors side by side, their state in locals.
+template <int L, int G> [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int64_t n) {
+    Groupe<L> q[G];
+    for (int k = 0; k < G; ++k)
+        q[k] = g[k];
+    for (int64_t j = 0; j < 2 * n; ++j)
+        for (int k = 0; k < G; ++k)
+            q[k].Pas(j);
+    for (int k = 0; k < G; ++k)
+        g[k] = q[k];
+}
+
 } // namespace
 
-[[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() {
+template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() {
     const int64_t n = TailleBloc;
-    constexpr int64_t kParPassage = kLanes * kQuartets;
+    constexpr int64_t kParPassage = 2 * L;
     for (int64_t debut = 0; debut < NbrDifferes; debut += kParPassage) {
-        Quartet q[kQuartets];
+        Groupe<L> q[2];
         for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferes; ++r) {
             const Differe& d = Differes[debut + r];
             const Voix& v = Voies[d.Voix];
-            Quartet& g = q[r / kLanes];
-            const auto l = static_cast<int>(r % kLanes);
+            Groupe<L>& g = q[r / L];
+            const auto l = static_cast<int>(r % L);
             g.Resonance[l] = 2.0f * v.QCourant;
             g.Rho[l] = d.Rho;
             g.Gs[l] = d.Gs;
@@ -333,18 +370,18 @@ struct Quartet {
             g.U[l] = BufferDouble + d.Voix * 2 * n;
             g.Nbr = l + 1;
         }
-        const int quartets =
-            static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + kLanes - 1) / kLanes);
-        for (int k = 0; k < quartets; ++k)
+        const auto groupes = static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + L - 1) / L);
+        for (int k = 0; k < groupes; ++k)
             q[k].Complete();
-        for (int64_t j = 0; j < 2 * n; ++j)
-            for (int k = 0; k < quartets; ++k)
-                q[k].Pas(j);
+        if (groupes == 2)
+            Pas<L, 2>(q, n);
+        else
+            Pas<L, 1>(q, n);
         for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferes; ++r) {
             const Differe& d = Differes[debut + r];
             Voix& v = Voies[d.Voix];
-            const Quartet& g = q[r / kLanes];
-            const auto l = static_cast<int>(r % kLanes);
+            const Groupe<L>& g = q[r / L];
+            const auto l = static_cast<int>(r % L);
             v.ResonanceLissee = g.Rs[l];
             v.Retour = g.Retour[l];
             for (int k = 0; k < 4; ++k) {
@@ -358,9 +395,9 @@ struct Quartet {
     NbrDifferes = 0;
 }
 
-// Written once, compiled for the baseline and for AVX2 (eight lanes to a register instead of four),
-// each picked by the processor's instruction set (SommesBloc.h); neither contracts a product and
-// a sum into one rounding, so both give the same bits.
+// Written once, compiled for the baseline (four lanes) and for AVX2 (eight lanes), each picked
+// by the processor's instruction set (SommesBloc.h); neither contracts a product and a sum into
+// one rounding, so both give the same bits.
 void CFiltrage::FiltrageLowZalkGroupes() {
     if (sommes::Niveau() >= sommes::kNiveauAvx2)
         FiltrageLowZalkGroupesAvx2();
@@ -369,11 +406,11 @@ void CFiltrage::FiltrageLowZalkGroupes() {
 }
 
 void CFiltrage::FiltrageLowZalkGroupesBase() {
-    GroupesLowZalk();
+    GroupesLowZalk<4>();
 }
 
 __attribute__((target("avx2"))) void CFiltrage::FiltrageLowZalkGroupesAvx2() {
-    GroupesLowZalk();
+    GroupesLowZalk<8>();
 }
 
 // ---- Stage coefficients ----
