@@ -132,7 +132,7 @@ float CWaveShape::Forme(float x) const {
     return (1.0f - f) * Table[i] + f * Table[i + 1];
 }
 
-// GCC 12 takes the AVX-512 intrinsics' undefined start values, and the pass arrays below (each
+// GCC 12 takes the intrinsics' undefined start values, and the pass arrays below (each
 // read only where a pass wrote it), for uninitialised reads.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
