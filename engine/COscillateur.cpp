@@ -5,6 +5,7 @@
 #include "engine/TableMidi.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -28,6 +29,11 @@ constexpr float kCoefPasseHautInitial = 0.99f;
 void RemplitCellules(int64_t* debut, int64_t n, int64_t valeur) {
     std::fill(debut, debut + n, valeur);
 }
+
+// The generation splits step-table entries into phase and column with a mask and a shift.
+static_assert(std::has_single_bit(static_cast<uint64_t>(kSurechEchelonA)) &&
+              std::has_single_bit(static_cast<uint64_t>(kSurechEchelonB)) &&
+              std::has_single_bit(static_cast<uint64_t>(kSurechEchelonC)));
 
 // The step tables of the three bands rearranged by phase: row p (0 <= p < os) holds T[p],
 // T[p + os], T[p + 2 os] ... (the entries an edge adds to consecutive slots), with zeros past

@@ -44,6 +44,7 @@
 #include "engine/COscillateur.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -287,6 +288,7 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
 
     const int64_t masque = MasqueAnneau;
     const int64_t os = Surech;
+    const int bitsOs = std::countr_zero(static_cast<uint64_t>(os)); // os is a power of two
     const int64_t S = Confirmation;
     const int64_t Z = CentreEchelon;
     const int64_t ltab = TailleEchelon;
@@ -505,7 +507,7 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     if (i > ltab - 1)
                         i = ltab - 1;
                     if (i > 0) {
-                        const int64_t p = i % os, q = i / os, k0 = p > 0 ? 0 : 1;
+                        const int64_t p = i & (os - 1), q = i >> bitsOs, k0 = p > 0 ? 0 : 1;
                         AjouteEchelon<false>(scie, carre, (precedent - (q - k0)) & masque, masque,
                                              Tp + p * K + k0, q - k0 + 1, sautScieF, sautCarre);
                     }
@@ -514,8 +516,8 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     if (i < 0)
                         i = 0;
                     if (i < ltab) {
-                        const int64_t p = i % os, q = i / os;
-                        const int64_t colonnes = (ltab - p + os - 1) / os; // entries of row p below ltab
+                        const int64_t p = i & (os - 1), q = i >> bitsOs;
+                        const int64_t colonnes = (ltab - p + os - 1) >> bitsOs; // entries of row p below ltab
                         AjouteEchelon<true>(scie, carre, courant, masque, Tp + p * K + q, colonnes - q,
                                             sautScieF, sautCarre);
                     }
