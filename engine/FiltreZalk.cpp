@@ -32,11 +32,6 @@
 #include <cstdint>
 #include <iterator>
 
-// Vectors of eight floats are passed by value between the grouped ladder's inlined helpers
-// below; GCC and clang warn that such a call would pass them differently without AVX, which no
-// call here does (the helpers are inlined into the routine of each instruction set).
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
 // Saturation of the low-pass feedback: entry i = tanh(i / 10), rounded to six decimals.
@@ -245,38 +240,38 @@ template <> struct TypesLanes<8> {
     using Entiers = int32_t __attribute__((vector_size(32)));
 };
 
+// The helpers take and give their vectors by reference: an eight-float vector passed by value
+// would have a different calling convention without AVX (about which GCC and clang warn).
 template <int L> struct Lanes {
     using Flottants = typename TypesLanes<L>::Flottants;
     using Entiers = typename TypesLanes<L>::Entiers;
 
-    static Flottants Absolue(Flottants x) { return (Flottants)((Entiers)x & 0x7fffffff); }
-
     // True when every lane of g (0 or -1 each) is -1.
-    static bool Tous(Entiers g) {
+    static bool Tous(const Entiers& g) {
         if constexpr (L == 4) {
             return (g[0] & g[1] & g[2] & g[3]) != 0;
         } else {
-            const auto bas = __builtin_shufflevector(g, g, 0, 1, 2, 3);
-            const auto haut = __builtin_shufflevector(g, g, 4, 5, 6, 7);
-            return Lanes<4>::Tous(bas & haut);
+            const typename TypesLanes<4>::Entiers moities =
+                __builtin_shufflevector(g, g, 0, 1, 2, 3) & __builtin_shufflevector(g, g, 4, 5, 6, 7);
+            return Lanes<4>::Tous(moities);
         }
     }
 
-    // Purge, lane by lane; when no lane is small (the usual case) x is taken as it is, which
+    // Purge, lane by lane; when no lane is small (the usual case) x is kept as it is, which
     // keeps the two additions off the recursion's critical path, as the branch of Purge does.
-    static Flottants Purge(Flottants x) {
-        const Entiers grand = Absolue(x) >= 0x1p-58f;
+    static void Purge(Flottants& x) {
+        const Entiers grand = (Flottants)((Entiers)x & 0x7fffffff) >= 0x1p-58f;
         if (__builtin_expect(Tous(grand), 1))
-            return x;
+            return;
         const Flottants lente = (x + 1e-25f) - 1e-25f;
-        return grand ? x : lente;
+        x = grand ? x : lente;
     }
 
-    // Saturation, lane by lane.
-    static Flottants Saturation(Flottants y) {
+    // r = Saturation(y), lane by lane.
+    static void Saturation(const Flottants& y, Flottants& r) {
         const Flottants max = Flottants{} + kPositionSaturationMax;
         const Flottants zero = {};
-        Flottants t = Absolue(10.0f * y);
+        Flottants t = (Flottants)((Entiers)(10.0f * y) & 0x7fffffff);
         t = t > kPositionSaturationMax ? max : t;
         t = t >= 0.0f ? t : zero;
         const Entiers i = __builtin_convertvector(t, Entiers);
@@ -286,8 +281,8 @@ template <int L> struct Lanes {
             bas[l] = kSaturation[i[l]];
             haut[l] = kSaturation[i[l] + 1];
         }
-        const Flottants r = (1.0f - fr) * bas + fr * haut;
-        return (Flottants)(((Entiers)r & 0x7fffffff) | ((Entiers)y & INT32_MIN));
+        const Flottants v = (1.0f - fr) * bas + fr * haut;
+        r = (Flottants)(((Entiers)v & 0x7fffffff) | ((Entiers)y & INT32_MIN));
     }
 };
 
@@ -319,15 +314,18 @@ template <int L> struct Groupe {
         F x;
         for (int l = 0; l < L; ++l)
             x[l] = U[l][j];
-        Rs = Lanes<L>::Purge(Rs + 0.1f * (Resonance - Rs));
-        x = Lanes<L>::Purge(x - 0.52f * Rs * Retour * Rho);
+        Rs = Rs + 0.1f * (Resonance - Rs);
+        Lanes<L>::Purge(Rs);
+        x = x - 0.52f * Rs * Retour * Rho;
+        Lanes<L>::Purge(x);
         for (int k = 0; k < 4; ++k) {
             const F a = (10.0f / 13.0f) * x + (3.0f / 13.0f) * EtageEntree[k];
             EtageEntree[k] = x;
-            Etat[k] = Lanes<L>::Purge(Etat[k] + Gs * (a - Etat[k]));
+            Etat[k] = Etat[k] + Gs * (a - Etat[k]);
+            Lanes<L>::Purge(Etat[k]);
             x = Etat[k];
         }
-        Retour = Lanes<L>::Saturation(x);
+        Lanes<L>::Saturation(x, Retour);
         const F y = 2.0f * x;
         for (int l = 0; l < Nbr; ++l)
             U[l][j] = y[l];
