@@ -171,8 +171,17 @@ __attribute__((target("avx2"))) void FormeAvx2(const float* t, float haut, float
             _mm256_or_ps(_mm256_or_ps(_mm256_or_ps(hautX, basX), _mm256_or_ps(nan, hautP)), basP);
         const __m256i i = _mm256_andnot_si256(_mm256_castps_si256(dehors), _mm256_cvttps_epi32(p));
         const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(i));
-        const __m256 t0 = _mm256_i32gather_ps(t, i, 4);
-        const __m256 t1 = _mm256_i32gather_ps(t + 1, i, 4);
+        // Entries i and i + 1 together, as one 64-bit read per lane (four lanes to a gather),
+        // then the first and the second of each pair put back in lane order.
+        const auto* paires = reinterpret_cast<const long long*>(t);
+        const __m256d p0 = _mm256_castsi256_pd(_mm256_i32gather_epi64(paires, _mm256_castsi256_si128(i), 4));
+        const __m256d p1 = _mm256_castsi256_pd(_mm256_i32gather_epi64(paires, _mm256_extracti128_si256(i, 1), 4));
+        const __m256 premiers = _mm256_shuffle_ps(_mm256_castpd_ps(p0), _mm256_castpd_ps(p1), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 seconds = _mm256_shuffle_ps(_mm256_castpd_ps(p0), _mm256_castpd_ps(p1), _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 t0 =
+            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(premiers), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m256 t1 =
+            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(seconds), _MM_SHUFFLE(3, 1, 2, 0)));
         __m256 r = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(un, f), t0), _mm256_mul_ps(f, t1));
         r = _mm256_blendv_ps(r, vBas, basP);
         r = _mm256_blendv_ps(r, vHaut, hautP);
