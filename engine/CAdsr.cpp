@@ -13,6 +13,7 @@
 #include "engine/CAdsr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -382,6 +383,13 @@ void CAdsr::SegmentDecay(int64_t v) {
 void CAdsr::SegmentSustain(int64_t v) {
     float y = DebutSegment(v);
     float* s = Sortie[v].Echantillons;
+    // Once a step gives y back to the bit (the glide has settled on or next to the level), every
+    // further step does too: the block is y throughout.
+    if (std::bit_cast<uint32_t>(y + (NiveauSustain - y) * CoefSustain) == std::bit_cast<uint32_t>(y)) {
+        std::fill(s, s + TailleBloc, y);
+        Niveau[v] = y;
+        return;
+    }
     for (int64_t i = 0; i < TailleBloc; ++i) {
         y += (NiveauSustain - y) * CoefSustain;
         s[i] = y;
