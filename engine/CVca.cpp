@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -194,6 +196,20 @@ void CVca::GestionVca() {
     }
 
     NiveauCourant = NiveauCourant - (NiveauCourant - NiveauCible) * CoefNiveau;
+
+    // 1. The voices to render and their inputs. An input read from this amplifier's own outputs
+    // (a cable from it to itself) would be overwritten by step 2 before step 3 reads it: such a
+    // block takes the plain path, a voice at a time.
+    int64_t voies[kNbrVoix];
+    const float* entrees[kNbrVoix];
+    int64_t nbr = 0;
+    bool propre = sVoieParVoie;
+    const auto debutSorties = reinterpret_cast<uintptr_t>(std::begin(Sortie));
+    const auto finSorties = reinterpret_cast<uintptr_t>(std::end(Sortie));
+    const auto lueIci = [&](const BufferAudio* b) {
+        const auto adresse = reinterpret_cast<uintptr_t>(b);
+        return b != nullptr && adresse >= debutSorties && adresse < finSorties;
+    };
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         if (ToutesVoies == 0 && EtatVoie[v] != kEtatVoixSonne) {
             // Start clean when the voice sounds again; its output keeps its last block.
@@ -202,23 +218,77 @@ void CVca::GestionVca() {
             EstimationDc[v] = 0.0f;
             continue;
         }
-        TraitBufferModulation(v);
-        BufferAudio& sortie = Sortie[v];
-        DecaleHistorique(sortie);
+        DecaleHistorique(Sortie[v]);
         const BufferAudio* entree = LectureEntree(EntreeAudio, v);
-        if (entree == nullptr)
+        if (lueIci(entree) || lueIci(LectureEntree(EntreeEnveloppe, v)) || lueIci(LectureEntree(EntreeAm, v)))
+            propre = true;
+        voies[nbr] = v;
+        entrees[nbr++] = entree != nullptr ? EchantillonsEntree(entree) : nullptr;
+    }
+
+    // 2. The DC estimates d of the block, written into the outputs: each voice's recursion is a
+    // chain of dependent steps, so two voices run side by side.
+    const auto estimation = [this](float& d, float x) {
+        d = d * CoefDc + x * CoefDcComplement;
+        d = (d + kAntiDenormal) - kAntiDenormal;
+    };
+    if (!propre) {
+        int64_t attente = -1; // a voice waiting for a second one
+        for (int64_t k = 0; k <= nbr; ++k) {
+            if (k < nbr && entrees[k] == nullptr)
+                continue;
+            if (k < nbr && attente < 0) {
+                attente = k;
+                continue;
+            }
+            if (attente < 0)
+                break;
+            const float* x0 = entrees[attente];
+            float* y0 = Sortie[voies[attente]].Echantillons;
+            float d0 = EstimationDc[voies[attente]];
+            if (k < nbr) {
+                const float* x1 = entrees[k];
+                float* y1 = Sortie[voies[k]].Echantillons;
+                float d1 = EstimationDc[voies[k]];
+                for (int64_t i = 0; i < TailleBloc; ++i) {
+                    estimation(d0, x0[i]);
+                    estimation(d1, x1[i]);
+                    y0[i] = d0;
+                    y1[i] = d1;
+                }
+                EstimationDc[voies[k]] = d1;
+            } else {
+                for (int64_t i = 0; i < TailleBloc; ++i) {
+                    estimation(d0, x0[i]);
+                    y0[i] = d0;
+                }
+            }
+            EstimationDc[voies[attente]] = d0;
+            attente = -1;
+        }
+    }
+
+    // 3. Each voice: its modulation, then the output from the input, the estimate and the gain.
+    for (int64_t k = 0; k < nbr; ++k) {
+        const int64_t v = voies[k];
+        TraitBufferModulation(v);
+        const float* x = entrees[k];
+        if (x == nullptr)
             continue;
-        const float* x = EchantillonsEntree(entree);
-        float* y = sortie.Echantillons;
-        float d = EstimationDc[v];
-        for (int64_t i = 0; i < TailleBloc; ++i) {
-            d = d * CoefDc + x[i] * CoefDcComplement;
-            d = (d + kAntiDenormal) - kAntiDenormal;
-            y[i] = (x[i] - d) * Modulation[i] * NiveauCourant;
+        float* y = Sortie[v].Echantillons;
+        if (propre) {
+            float d = EstimationDc[v];
+            for (int64_t i = 0; i < TailleBloc; ++i) {
+                estimation(d, x[i]);
+                y[i] = (x[i] - d) * Modulation[i] * NiveauCourant;
+            }
+            EstimationDc[v] = d;
+        } else {
+            for (int64_t i = 0; i < TailleBloc; ++i)
+                y[i] = (x[i] - y[i]) * Modulation[i] * NiveauCourant;
         }
         if (Clip != 0)
             WaveShape.Traitement(y, TailleBloc, v);
-        EstimationDc[v] = d;
     }
 }
 

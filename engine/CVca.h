@@ -100,6 +100,9 @@ public:
     // buffer and the modulation buffer; answering true makes that allocation fail as if memory
     // had run out. Null in the product. (The waveshaper has its own: CWaveShape::sRefuseAllocation.)
     static inline bool (*sRefuseAllocation)() = nullptr;
+    // Test seam: when set, every voice takes the plain path on its own (the form that voices run
+    // two by two must equal to the bit). False in the product.
+    static inline bool sVoieParVoie = false;
 
 private:
     void TraitBufferModulation(int64_t v);

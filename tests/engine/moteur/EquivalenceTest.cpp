@@ -2,12 +2,14 @@
 // give the same samples, to the bit, as their plain forms: the waveshaper against a
 // sample-by-sample model of its formula, the ladder voices run together against the same voices
 // run one by one, the ring modulator's blocks against its sample-by-sample path, the oscillators'
-// free run between edges against their full step at every sample, and the whole engine with each,
-// with every instruction set this processor runs.
+// free run between edges against their full step at every sample, the amplifier's voices two by
+// two against one at a time, and the whole engine with each, with every instruction set this
+// processor runs.
 #include "../filtrage/TablesFiltrage.h"
 #include "PatchsModZalk.h"
 #include "engine/CFiltrage.h"
 #include "engine/COscillateur.h"
+#include "engine/CVca.h"
 #include "engine/CRingMod.h"
 #include "engine/CWaveShape.h"
 #include "engine/SommesBloc.h"
@@ -264,6 +266,37 @@ TEST(Equivalence, TheOscillatorsFreeRunGivesWhatTheirFullStepGives) {
         const std::vector<float> plein = rendu(true, freqEch);
         EXPECT_EQ(rendu(false, freqEch), plein) << freqEch;
     }
+}
+
+// The amplifier's voices run two by two give what they give one at a time: an odd number of
+// voices, with clip, some of them released half way.
+TEST(Equivalence, TheAmplifiersVoicesTwoByTwoGiveWhatTheyGiveOneAtATime) {
+    const auto rendu = [](bool voieParVoie) {
+        CVca::sVoieParVoie = voieParVoie;
+        auto m = patchs::Moteur(44100.0f);
+        CModZalk& e = *m;
+        patchs::Commun(e, 7);
+        patchs::Oscillateur(e, 0, 1.0f);
+        patchs::Canal(e, 0, -6.0f, false, false);
+        patchs::Envoie(e, 66, [](ParamModZalk& p) { p.Clip = 1; });
+        patchs::Cables(e, {{0, 100}, {57, 132}, {77, 136}});
+        patchs::Joue(e, 7);
+        std::vector<float> y(44 * 300), d(44);
+        for (int64_t b = 0; b < 300; ++b) {
+            if (b == 150)
+                for (int64_t v = 0; v < 7; v += 3)
+                    patchs::Envoie(e, 1, [&](ParamModZalk& p) {
+                        p.Etat = 4;
+                        p.Note = 36 + v * 2;
+                    });
+            m->Synthese(y.data() + 44 * b, d.data());
+        }
+        CVca::sVoieParVoie = false;
+        return y;
+    };
+    const std::vector<float> seules = rendu(true);
+    EXPECT_NE(seules, std::vector<float>(seules.size(), 0.0f));
+    EXPECT_EQ(rendu(false), seules);
 }
 
 } // namespace
