@@ -273,6 +273,25 @@ template <bool kMoinsSaut>
     }
 }
 
+// Adds the n phases (as floats) and the pulse level to n consecutive ring slots from slot s (the
+// ring wrapping at masque + 1), slot after slot or several at once: each slot gets the same sums.
+[[gnu::always_inline]] inline void AjoutePhases(float* __restrict scie, float* __restrict carre, int64_t s,
+                                                int64_t masque, const double* __restrict phases, int64_t n,
+                                                float niveau) {
+    while (n > 0) {
+        const int64_t tranche = std::min(n, masque + 1 - s);
+        float* __restrict a = scie + s;
+        float* __restrict b = carre + s;
+        for (int64_t k = 0; k < tranche; ++k) {
+            a[k] += static_cast<float>(phases[k]);
+            b[k] += niveau;
+        }
+        phases += tranche;
+        n -= tranche;
+        s = 0;
+    }
+}
+
 } // namespace
 
 void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangleLu, bool frontsUtiles,
@@ -351,7 +370,36 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                 int64_t slotFront = e.SlotFront;
                 int64_t c = courant;
                 int64_t n = indexPasse;
-                while (n < NbrEchSynthese) {
+                // Without the sine, in two passes over a stretch of samples: the phase steps (the
+                // one chain of dependent operations), then the ring sums, several slots at once.
+                while (!sinusLu && n < NbrEchSynthese) {
+                    constexpr int64_t kTroncon = 64;
+                    double phases[kTroncon];
+                    int64_t m = 0;
+                    const int64_t fin = std::min(NbrEchSynthese - n, kTroncon);
+                    bool arret = false;
+                    for (; m < fin; ++m) {
+                        const double suivante = phase - inc;
+                        if (suivante <= seuil) {
+                            if (compteur + 1 > S) {
+                                arret = true;
+                                break;
+                            }
+                            etatFront = 1;
+                            ++compteur;
+                        }
+                        phase = suivante;
+                        phases[m] = phase;
+                    }
+                    if (slotFront >= 0 && ((slotFront - c) & masque) < m)
+                        slotFront = -1;
+                    AjoutePhases(scie, carre, c, masque, phases, m, niveau);
+                    c = (c + m) & masque;
+                    n += m;
+                    if (arret)
+                        break;
+                }
+                while (sinusLu && n < NbrEchSynthese) {
                     const double suivante = phase - inc;
                     if (suivante <= seuil) {
                         if (compteur + 1 > S)
