@@ -24,7 +24,7 @@ void writePng(const juce::Image& image, const juce::File& file) {
 }
 
 /// Frames side by side, wrapped after 16; one row of bitmaps after another, with their ids.
-juce::Image contactSheet(const std::vector<artwork::BitmapSpec>& table,
+juce::Image contactSheet(const std::vector<artwork::BitmapEntry>& table,
                          const std::vector<juce::Image>& images) {
     constexpr int kWidth = 1480, kGap = 10, kLabel = 12, kColumns = 16;
     struct Placed {
@@ -32,10 +32,10 @@ juce::Image contactSheet(const std::vector<artwork::BitmapSpec>& table,
     };
     std::vector<Placed> places;
     int x = kGap, y = kGap, rowHeight = 0;
-    for (const auto& spec : table) {
-        const int columns = std::min(spec.frames, kColumns);
-        const int rows = (spec.frames + kColumns - 1) / kColumns;
-        const int w = columns * (spec.width + 2), h = rows * (spec.frameHeight + 2) + kLabel;
+    for (const auto& entry : table) {
+        const int columns = std::min(entry.frames, kColumns);
+        const int rows = (entry.frames + kColumns - 1) / kColumns;
+        const int w = columns * (entry.width + 2), h = rows * (entry.frameHeight + 2) + kLabel;
         if (x + w > kWidth - kGap && x > kGap) {
             x = kGap;
             y += rowHeight + kGap;
@@ -49,9 +49,9 @@ juce::Image contactSheet(const std::vector<artwork::BitmapSpec>& table,
     juce::Graphics g(sheet);
     g.fillAll(juce::Colour(0xff0e0f11));
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto& spec = table[i];
+        const auto& entry = table[i];
         auto image = images[i].createCopy();
-        if (spec.keyed) {
+        if (entry.keyed) {
             const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
             for (int py = 0; py < image.getHeight(); ++py)
                 for (int px = 0; px < image.getWidth(); ++px)
@@ -60,15 +60,15 @@ juce::Image contactSheet(const std::vector<artwork::BitmapSpec>& table,
         }
         g.setColour(artwork::colours::legendDim);
         g.setFont(artwork::Fonts::regular(10.0f));
-        g.drawText(juce::String(spec.id) + " " + juce::String(spec.width) + "x" +
-                       juce::String(spec.frameHeight) +
-                       (spec.frames > 1 ? " x" + juce::String(spec.frames) : ""),
+        g.drawText(juce::String(entry.id) + " " + juce::String(entry.width) + "x" +
+                       juce::String(entry.frameHeight) +
+                       (entry.frames > 1 ? " x" + juce::String(entry.frames) : ""),
                    places[i].x, places[i].y, 400, kLabel, juce::Justification::topLeft);
-        for (int f = 0; f < spec.frames; ++f) {
-            const int fx = places[i].x + (f % kColumns) * (spec.width + 2);
-            const int fy = places[i].y + kLabel + (f / kColumns) * (spec.frameHeight + 2);
-            g.drawImage(image, fx, fy, spec.width, spec.frameHeight, 0, f * spec.frameHeight, spec.width,
-                        spec.frameHeight);
+        for (int f = 0; f < entry.frames; ++f) {
+            const int fx = places[i].x + (f % kColumns) * (entry.width + 2);
+            const int fy = places[i].y + kLabel + (f / kColumns) * (entry.frameHeight + 2);
+            g.drawImage(image, fx, fy, entry.width, entry.frameHeight, 0, f * entry.frameHeight, entry.width,
+                        entry.frameHeight);
         }
     }
     return sheet;
@@ -84,9 +84,9 @@ int run(int argc, char** argv) {
     if (!folder.createDirectory())
         throw std::runtime_error("cannot make the folder " + folder.getFullPathName().toStdString());
     std::vector<juce::Image> images;
-    for (const auto& spec : table) {
-        auto image = artwork::paintBitmap(spec, table);
-        writePng(image, folder.getChildFile(spec.fileName()));
+    for (const auto& entry : table) {
+        auto image = artwork::paintBitmap(entry, table);
+        writePng(image, folder.getChildFile(entry.fileName()));
         images.push_back(std::move(image));
     }
     if (argc == 5) {

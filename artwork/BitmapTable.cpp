@@ -60,43 +60,43 @@ std::map<std::string, std::string> parseParams(const std::string& field, int lin
 
 } // namespace
 
-std::string BitmapSpec::fileName() const {
+std::string BitmapEntry::fileName() const {
     char name[32];
     std::snprintf(name, sizeof name, "bmp%05d.png", id);
     return name;
 }
 
-std::string BitmapSpec::param(const std::string& key, const std::string& fallback) const {
+std::string BitmapEntry::param(const std::string& key, const std::string& fallback) const {
     const auto found = params.find(key);
     return found == params.end() ? fallback : found->second;
 }
 
-double BitmapSpec::number(const std::string& key, double fallback) const {
+double BitmapEntry::number(const std::string& key, double fallback) const {
     const auto found = params.find(key);
     return found == params.end() ? fallback : std::stod(found->second);
 }
 
-std::vector<std::string> BitmapSpec::list(const std::string& key) const {
+std::vector<std::string> BitmapEntry::list(const std::string& key) const {
     const auto found = params.find(key);
     return found == params.end() ? std::vector<std::string>{} : split(found->second, '|');
 }
 
-KnobGeometry knobGeometry(const BitmapSpec& spec) {
+KnobGeometry knobGeometry(const BitmapEntry& entry) {
     KnobGeometry geometry;
-    geometry.centreX = spec.width / 2;
-    geometry.centreY = spec.frameHeight / 2;
-    if (const auto centre = spec.list("c"); centre.size() == 1) {
+    geometry.centreX = entry.width / 2;
+    geometry.centreY = entry.frameHeight / 2;
+    if (const auto centre = entry.list("c"); centre.size() == 1) {
         const auto colon = centre[0].find(':');
         geometry.centreX = std::stoi(centre[0].substr(0, colon));
         geometry.centreY = std::stoi(centre[0].substr(colon + 1));
     }
-    geometry.startAngle = spec.number("a0", geometry.startAngle);
-    geometry.endAngle = spec.number("a1", geometry.endAngle);
+    geometry.startAngle = entry.number("a0", geometry.startAngle);
+    geometry.endAngle = entry.number("a1", geometry.endAngle);
     return geometry;
 }
 
-std::vector<BitmapSpec> parseBitmapTable(std::string_view text) {
-    std::vector<BitmapSpec> table;
+std::vector<BitmapEntry> parseBitmapTable(std::string_view text) {
+    std::vector<BitmapEntry> table;
     std::set<int> ids;
     int line = 0;
     for (auto row : split(text, '\n')) {
@@ -109,26 +109,26 @@ std::vector<BitmapSpec> parseBitmapTable(std::string_view text) {
         if (fields.size() != 8)
             throw std::runtime_error("bitmap table line " + std::to_string(line) + ": " +
                                      std::to_string(fields.size()) + " fields instead of 8");
-        BitmapSpec spec;
-        spec.id = toInt(fields[0], line, "id");
-        spec.width = toInt(fields[1], line, "width");
-        spec.frameHeight = toInt(fields[2], line, "height");
-        spec.frames = toInt(fields[3], line, "frame count");
-        spec.kind = fields[4];
-        spec.keyed = toInt(fields[5], line, "keyed flag") != 0;
-        spec.params = parseParams(fields[6], line);
-        spec.use = fields[7];
-        if (spec.width <= 0 || spec.frameHeight <= 0 || spec.frames <= 0)
+        BitmapEntry entry;
+        entry.id = toInt(fields[0], line, "id");
+        entry.width = toInt(fields[1], line, "width");
+        entry.frameHeight = toInt(fields[2], line, "height");
+        entry.frames = toInt(fields[3], line, "frame count");
+        entry.kind = fields[4];
+        entry.keyed = toInt(fields[5], line, "keyed flag") != 0;
+        entry.params = parseParams(fields[6], line);
+        entry.use = fields[7];
+        if (entry.width <= 0 || entry.frameHeight <= 0 || entry.frames <= 0)
             throw std::runtime_error("bitmap table line " + std::to_string(line) + ": empty size");
-        if (!ids.insert(spec.id).second)
+        if (!ids.insert(entry.id).second)
             throw std::runtime_error("bitmap table line " + std::to_string(line) + ": id " +
-                                     std::to_string(spec.id) + " given twice");
-        table.push_back(std::move(spec));
+                                     std::to_string(entry.id) + " given twice");
+        table.push_back(std::move(entry));
     }
     return table;
 }
 
-std::vector<BitmapSpec> loadBitmapTable(const std::string& path) {
+std::vector<BitmapEntry> loadBitmapTable(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         throw std::runtime_error("cannot read the bitmap table " + path);

@@ -11,7 +11,7 @@
 
 namespace artwork {
 
-struct BitmapSpec {
+struct BitmapEntry {
     int id = 0;
     int width = 0;       ///< pixels, of the bitmap and of each frame
     int frameHeight = 0; ///< pixels of one frame
@@ -42,13 +42,13 @@ struct KnobGeometry {
         return frames < 2 ? startAngle : startAngle + (endAngle - startAngle) * frame / (frames - 1);
     }
 };
-KnobGeometry knobGeometry(const BitmapSpec& spec);
+KnobGeometry knobGeometry(const BitmapEntry& entry);
 
 /// Parses the table text. Lines starting with '#' and blank lines are skipped. Throws
 /// std::runtime_error naming the line for a malformed row or a repeated id.
-std::vector<BitmapSpec> parseBitmapTable(std::string_view text);
+std::vector<BitmapEntry> parseBitmapTable(std::string_view text);
 
 /// Reads and parses the table file. Throws std::runtime_error when it cannot be read.
-std::vector<BitmapSpec> loadBitmapTable(const std::string& path);
+std::vector<BitmapEntry> loadBitmapTable(const std::string& path);
 
 } // namespace artwork

@@ -52,21 +52,21 @@ CapColours capColours(const std::string& cap) {
 
 /// A rotary knob: scale marks (a dot per position for stepped knobs), a skirt, a cap and a cream
 /// pointer at the frame's angle.
-void paintKnob(Graphics& g, const BitmapSpec& spec, int frame) {
-    const auto geometry = knobGeometry(spec);
+void paintKnob(Graphics& g, const BitmapEntry& entry, int frame) {
+    const auto geometry = knobGeometry(entry);
     const float cx = geometry.centreX + 0.5f, cy = geometry.centreY + 0.5f;
-    const float room = juce::jmin(cx, spec.width - cx, cy, spec.frameHeight - cy);
+    const float room = juce::jmin(cx, entry.width - cx, cy, entry.frameHeight - cy);
     const bool small = room < 13.0f;
-    const bool stepped = spec.frames <= 8;
+    const bool stepped = entry.frames <= 8;
     const float outer = room - 0.5f;
     const float body = small ? room - 1.0f : room - 6.5f;
-    const auto look = capColours(spec.param("cap"));
+    const auto look = capColours(entry.param("cap"));
 
     if (!small) {
         g.setColour(colours::legendDim);
         if (stepped) {
-            for (int k = 0; k < spec.frames; ++k) {
-                const auto d = direction(geometry.angleOfFrame(k, spec.frames));
+            for (int k = 0; k < entry.frames; ++k) {
+                const auto d = direction(geometry.angleOfFrame(k, entry.frames));
                 const float r = body + 3.2f;
                 g.fillEllipse(circle(cx + d.x * r, cy + d.y * r, 1.3f));
             }
@@ -101,24 +101,24 @@ void paintKnob(Graphics& g, const BitmapSpec& spec, int frame) {
     g.fillEllipse(circle(cx, cy, cap));
     g.setColour(juce::Colours::white.withAlpha(0.10f));
     g.drawEllipse(circle(cx, cy, cap - 0.5f), 0.8f);
-    if (spec.param("cap") == "big") {
+    if (entry.param("cap") == "big") {
         // Finger dimple of the large tuning knob, turning with the pointer.
-        const auto d = direction(geometry.angleOfFrame(frame, spec.frames));
+        const auto d = direction(geometry.angleOfFrame(frame, entry.frames));
         const float r = cap * 0.58f;
         g.setColour(juce::Colours::black.withAlpha(0.35f));
         g.fillEllipse(circle(cx + d.x * r, cy + d.y * r, cap * 0.2f));
     }
 
-    const auto d = direction(geometry.angleOfFrame(frame, spec.frames));
+    const auto d = direction(geometry.angleOfFrame(frame, entry.frames));
     const float r0 = small ? 1.5f : cap * 0.25f, r1 = body - 0.8f;
     g.setColour(colours::pointer);
     g.drawLine(cx + d.x * r0, cy + d.y * r0, cx + d.x * r1, cy + d.y * r1, juce::jmax(1.5f, body * 0.13f));
 }
 
 /// A pitch or modulation wheel: a ridged drum in a slot; the bright band moves up with the value.
-void paintWheel(Graphics& g, const BitmapSpec& spec, int frame) {
-    const float w = static_cast<float>(spec.width), h = static_cast<float>(spec.frameHeight);
-    const float value = static_cast<float>(frame) / (spec.frames - 1);
+void paintWheel(Graphics& g, const BitmapEntry& entry, int frame) {
+    const float w = static_cast<float>(entry.width), h = static_cast<float>(entry.frameHeight);
+    const float value = static_cast<float>(frame) / (entry.frames - 1);
     g.setColour(juce::Colour(0xff0e0f11));
     g.fillRoundedRectangle(0.5f, 0.5f, w - 1.0f, h - 1.0f, 4.0f);
     const auto drum = Rectangle<float>(4.0f, 3.0f, w - 8.0f, h - 6.0f);
@@ -143,22 +143,22 @@ void paintWheel(Graphics& g, const BitmapSpec& spec, int frame) {
 }
 
 /// A small window showing one letter per position (the formant vowel).
-void paintVowel(Graphics& g, const BitmapSpec& spec, int frame) {
+void paintVowel(Graphics& g, const BitmapEntry& entry, int frame) {
     const auto box =
-        Rectangle<float>(0, 0, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight));
+        Rectangle<float>(0, 0, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight));
     g.setColour(colours::screen);
     g.fillRoundedRectangle(box.reduced(0.5f), 2.5f);
     g.setColour(colours::sectionEdge);
     g.drawRoundedRectangle(box.reduced(0.5f), 2.5f, 1.0f);
-    const auto letters = spec.list("text");
+    const auto letters = entry.list("text");
     drawLegend(g, letters.at(static_cast<std::size_t>(frame)), box.translated(0.0f, 0.5f), Fonts::bold(10.0f),
                colours::amber);
 }
 
 /// A rectangular push button with a lamp and a legend (bus sends, tempo sync).
-void paintButton(Graphics& g, const BitmapSpec& spec, bool lit) {
+void paintButton(Graphics& g, const BitmapEntry& entry, bool lit) {
     const auto box =
-        Rectangle<float>(0, 0, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight));
+        Rectangle<float>(0, 0, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight));
     const auto face = box.reduced(1.5f);
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.fillRoundedRectangle(face.translated(0.5f, 1.0f), 3.0f);
@@ -168,13 +168,13 @@ void paintButton(Graphics& g, const BitmapSpec& spec, bool lit) {
     g.setColour(juce::Colours::white.withAlpha(0.12f));
     g.drawRoundedRectangle(face.reduced(0.5f), 2.5f, 1.0f);
     drawLed(g, {face.getX() + 7.0f, face.getCentreY()}, 3.0f, colours::amber, lit);
-    drawLegend(g, spec.param("text"), face.withTrimmedLeft(12.0f).withTrimmedRight(2.0f),
+    drawLegend(g, entry.param("text"), face.withTrimmedLeft(12.0f).withTrimmedRight(2.0f),
                Fonts::condensedBold(9.0f), lit ? colours::title : colours::legendDim);
 }
 
 /// A round push button whose ring lights.
-void paintPush(Graphics& g, const BitmapSpec& spec, bool lit) {
-    const float cx = spec.width * 0.5f, cy = spec.frameHeight * 0.5f;
+void paintPush(Graphics& g, const BitmapEntry& entry, bool lit) {
+    const float cx = entry.width * 0.5f, cy = entry.frameHeight * 0.5f;
     const float r = juce::jmin(cx, cy) - 1.0f;
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.fillEllipse(circle(cx + 0.5f, cy + 0.8f, r));
@@ -193,12 +193,12 @@ void paintPush(Graphics& g, const BitmapSpec& spec, bool lit) {
 }
 
 /// A small square lit key (soft clip, invert, link).
-void paintLedKey(Graphics& g, const BitmapSpec& spec, bool lit) {
-    const auto colour = spec.param("color") == "amber"   ? colours::amber
-                        : spec.param("color") == "green" ? colours::cable(3)
+void paintLedKey(Graphics& g, const BitmapEntry& entry, bool lit) {
+    const auto colour = entry.param("color") == "amber"   ? colours::amber
+                        : entry.param("color") == "green" ? colours::cable(3)
                                                          : colours::cable(1);
     const auto face =
-        Rectangle<float>(0, 0, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight))
+        Rectangle<float>(0, 0, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight))
             .reduced(1.0f);
     g.setColour(Colour(0xff0b0c0e));
     g.fillRoundedRectangle(face, 2.5f);
@@ -217,8 +217,8 @@ void paintLedKey(Graphics& g, const BitmapSpec& spec, bool lit) {
 }
 
 /// A toggle lever with a lamp: the lever up and the lamp lit in the active frame.
-void paintLever(Graphics& g, const BitmapSpec& spec, bool lit) {
-    const float w = static_cast<float>(spec.width), h = static_cast<float>(spec.frameHeight);
+void paintLever(Graphics& g, const BitmapEntry& entry, bool lit) {
+    const float w = static_cast<float>(entry.width), h = static_cast<float>(entry.frameHeight);
     const bool wide = w > h;
     const float cx = wide ? w * 0.62f : w * 0.5f, cy = wide ? h * 0.5f : h * 0.6f;
     const float nut = (wide ? h : w) * 0.3f;
@@ -244,9 +244,9 @@ void paintLever(Graphics& g, const BitmapSpec& spec, bool lit) {
 }
 
 /// A horizontal slide switch over n positions, with a lamp under the active one.
-void paintSlide(Graphics& g, const BitmapSpec& spec, int frame) {
-    const float w = static_cast<float>(spec.width), h = static_cast<float>(spec.frameHeight);
-    const int positions = spec.frames;
+void paintSlide(Graphics& g, const BitmapEntry& entry, int frame) {
+    const float w = static_cast<float>(entry.width), h = static_cast<float>(entry.frameHeight);
+    const int positions = entry.frames;
     const bool lamps = h >= 20.0f;
     const float slotHeight = juce::jmin(h - 4.0f, lamps ? h * 0.5f : h - 3.0f);
     const auto slot = Rectangle<float>(1.5f, lamps ? 2.0f : (h - slotHeight) * 0.5f, w - 3.0f, slotHeight);
@@ -274,9 +274,9 @@ void paintSlide(Graphics& g, const BitmapSpec& spec, int frame) {
 }
 
 /// The sequencer direction: an arrow forward or both ways, with a lamp for back and forth.
-void paintDirection(Graphics& g, const BitmapSpec& spec, int frame) {
+void paintDirection(Graphics& g, const BitmapEntry& entry, int frame) {
     const auto face =
-        Rectangle<float>(0, 0, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight))
+        Rectangle<float>(0, 0, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight))
             .reduced(1.5f);
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.fillRoundedRectangle(face.translated(0.5f, 1.0f), 4.0f);
@@ -294,13 +294,13 @@ void paintDirection(Graphics& g, const BitmapSpec& spec, int frame) {
 }
 
 /// A three-way rotary selector with a pointed head.
-void paintRotarySelector(Graphics& g, const BitmapSpec& spec, int frame) {
-    const float cx = spec.width * 0.5f, cy = spec.frameHeight * 0.5f + 2.0f;
-    const float r = juce::jmin(cx, spec.frameHeight - cy) - 2.0f;
+void paintRotarySelector(Graphics& g, const BitmapEntry& entry, int frame) {
+    const float cx = entry.width * 0.5f, cy = entry.frameHeight * 0.5f + 2.0f;
+    const float r = juce::jmin(cx, entry.frameHeight - cy) - 2.0f;
     const double start = 2.2, end = 4.08; // up-left to up-right, through straight up
     g.setColour(colours::legendDim);
-    for (int k = 0; k < spec.frames; ++k) {
-        const auto d = direction(start + (end - start) * k / (spec.frames - 1));
+    for (int k = 0; k < entry.frames; ++k) {
+        const auto d = direction(start + (end - start) * k / (entry.frames - 1));
         g.fillEllipse(circle(cx + d.x * (r + 0.5f), cy + d.y * (r + 0.5f), 1.3f));
     }
     const float body = r - 3.0f;
@@ -309,7 +309,7 @@ void paintRotarySelector(Graphics& g, const BitmapSpec& spec, int frame) {
     g.setGradientFill(juce::ColourGradient(Colour(0xff50545a), cx - body, cy - body, Colour(0xff121315),
                                            cx + body, cy + body, false));
     g.fillEllipse(circle(cx, cy, body));
-    const auto d = direction(start + (end - start) * frame / (spec.frames - 1));
+    const auto d = direction(start + (end - start) * frame / (entry.frames - 1));
     const Point<float> side{-d.y, d.x};
     juce::Path head;
     head.startNewSubPath(cx + d.x * (body + 1.0f), cy + d.y * (body + 1.0f));
@@ -322,10 +322,10 @@ void paintRotarySelector(Graphics& g, const BitmapSpec& spec, int frame) {
     g.drawLine(cx, cy, cx + d.x * (body + 0.5f), cy + d.y * (body + 0.5f), 1.6f);
 }
 
-void paintLamp(Graphics& g, const BitmapSpec& spec, bool lit) {
-    const float cx = spec.width * 0.5f, cy = spec.frameHeight * 0.5f;
+void paintLamp(Graphics& g, const BitmapEntry& entry, bool lit) {
+    const float cx = entry.width * 0.5f, cy = entry.frameHeight * 0.5f;
     const float r = juce::jmin(cx, cy) - 1.5f;
-    const auto colour = spec.param("color") == "green" ? Colour(0xff6ad67c) : Colour(0xffee3b2e);
+    const auto colour = entry.param("color") == "green" ? Colour(0xff6ad67c) : Colour(0xffee3b2e);
     if (lit) {
         g.setColour(colour.withAlpha(0.55f));
         g.fillEllipse(circle(cx, cy, r + 1.2f));
@@ -337,9 +337,9 @@ void paintLamp(Graphics& g, const BitmapSpec& spec, bool lit) {
 }
 
 /// The dark window of a selector or display.
-void paintScreen(Graphics& g, const BitmapSpec& spec) {
+void paintScreen(Graphics& g, const BitmapEntry& entry) {
     const auto box =
-        Rectangle<float>(0, 0, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight));
+        Rectangle<float>(0, 0, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight));
     g.fillAll(colours::panel);
     g.setColour(colours::screen);
     g.fillRoundedRectangle(box, 2.0f);
@@ -350,9 +350,9 @@ void paintScreen(Graphics& g, const BitmapSpec& spec) {
 }
 
 /// The handle of the keyboard page's faders.
-void paintFader(Graphics& g, const BitmapSpec& spec) {
+void paintFader(Graphics& g, const BitmapEntry& entry) {
     const auto cap =
-        Rectangle<float>(0, 0, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight))
+        Rectangle<float>(0, 0, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight))
             .reduced(1.0f, 0.5f);
     g.setColour(juce::Colours::black.withAlpha(0.5f));
     g.fillRoundedRectangle(cap.translated(0.5f, 0.8f), 2.5f);
@@ -390,14 +390,14 @@ void paintSocket(Graphics& g, float cx, float cy, float r, Colour ring, bool plu
     }
 }
 
-void paintJack(Graphics& g, const BitmapSpec& spec, int frame) {
-    const float cx = spec.width * 0.5f, cy = spec.frameHeight * 0.5f;
-    const auto type = spec.param("type");
+void paintJack(Graphics& g, const BitmapEntry& entry, int frame) {
+    const float cx = entry.width * 0.5f, cy = entry.frameHeight * 0.5f;
+    const auto type = entry.param("type");
     if (type == "mod") {
         // Amount ring around a small socket: the lit arc grows from the lower left clockwise.
         const float r = juce::jmin(cx, cy) - 0.5f;
         const double a0 = 0.5233333, a1 = 5.7566667;
-        const double amount = static_cast<double>(frame) / (spec.frames - 1);
+        const double amount = static_cast<double>(frame) / (entry.frames - 1);
         g.setColour(Colour(0xff0c0d0f));
         g.fillEllipse(circle(cx, cy, r));
         const auto arc = [&](double from, double to, Colour colour) {
@@ -422,38 +422,38 @@ void paintJack(Graphics& g, const BitmapSpec& spec, int frame) {
 
 } // namespace
 
-juce::Image paintControl(const BitmapSpec& spec) {
-    const auto& kind = spec.kind;
-    const int on = static_cast<int>(spec.number("on", 1));
-    return drawFrames(spec, [&](Graphics& g, int frame) {
+juce::Image paintControl(const BitmapEntry& entry) {
+    const auto& kind = entry.kind;
+    const int on = static_cast<int>(entry.number("on", 1));
+    return drawFrames(entry, [&](Graphics& g, int frame) {
         if (kind == "knob")
-            paintKnob(g, spec, frame);
+            paintKnob(g, entry, frame);
         else if (kind == "wheel")
-            paintWheel(g, spec, frame);
+            paintWheel(g, entry, frame);
         else if (kind == "vowel")
-            paintVowel(g, spec, frame);
+            paintVowel(g, entry, frame);
         else if (kind == "button")
-            paintButton(g, spec, frame == on);
+            paintButton(g, entry, frame == on);
         else if (kind == "push")
-            paintPush(g, spec, frame == on);
+            paintPush(g, entry, frame == on);
         else if (kind == "led")
-            paintLedKey(g, spec, frame == on);
+            paintLedKey(g, entry, frame == on);
         else if (kind == "lever")
-            paintLever(g, spec, frame == on);
+            paintLever(g, entry, frame == on);
         else if (kind == "slide")
-            paintSlide(g, spec, frame);
+            paintSlide(g, entry, frame);
         else if (kind == "direction")
-            paintDirection(g, spec, frame);
+            paintDirection(g, entry, frame);
         else if (kind == "rotary")
-            paintRotarySelector(g, spec, frame);
+            paintRotarySelector(g, entry, frame);
         else if (kind == "lamp")
-            paintLamp(g, spec, frame == on);
+            paintLamp(g, entry, frame == on);
         else if (kind == "lcd")
-            paintScreen(g, spec);
+            paintScreen(g, entry);
         else if (kind == "fader")
-            paintFader(g, spec);
+            paintFader(g, entry);
         else if (kind == "jack")
-            paintJack(g, spec, frame);
+            paintJack(g, entry, frame);
         else
             throw std::runtime_error("no painter for the kind " + kind);
     });

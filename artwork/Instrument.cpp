@@ -69,7 +69,7 @@ void paintBlackKey(Graphics& g, Rectangle<float> area, bool lit) {
 }
 
 /// The keyboard at rest: every white key whole, the black keys over them, the end cheek.
-void paintBed(Graphics& g, const BitmapSpec& spec) {
+void paintBed(Graphics& g, const BitmapEntry& entry) {
     g.fillAll(Colour(0xff111214));
     static constexpr int whiteLeft[7] = {0, 21, 43, 64, 86, 107, 129};
     static constexpr int whiteWidth[7] = {21, 21, 21, 21, 21, 21, 21};
@@ -86,26 +86,26 @@ void paintBed(Graphics& g, const BitmapSpec& spec) {
         for (const int left : blackLeft)
             paintBlackKey(g, {static_cast<float>(kOctaveWidth * octave + left), 1.0f, 19.0f, 73.0f}, false);
     g.setColour(Colour(0xff111214));
-    g.fillRect(775, 0, spec.width - 775, spec.frameHeight);
+    g.fillRect(775, 0, entry.width - 775, entry.frameHeight);
 }
 
-void paintKey(Graphics& g, const BitmapSpec& spec, int frame) {
-    const auto key = spec.param("key");
+void paintKey(Graphics& g, const BitmapEntry& entry, int frame) {
+    const auto key = entry.param("key");
     if (key == "bed")
-        return paintBed(g, spec);
+        return paintBed(g, entry);
     if (key == "black")
         return paintBlackKey(g, {0.0f, 0.0f, 19.0f, 73.0f}, frame == 1);
     const auto state = frame == 0   ? KeyState::normal
                        : frame == 1 ? KeyState::lit
                                     : KeyState::litWithNeighbour;
-    const int top = spec.frameHeight == kKeyHeight ? 0 : kFrontTop;
-    paintWhiteKey(g, {0, 0, spec.width, spec.frameHeight}, top, state);
+    const int top = entry.frameHeight == kKeyHeight ? 0 : kFrontTop;
+    paintWhiteKey(g, {0, 0, entry.width, entry.frameHeight}, top, state);
 }
 
 /// Pad background: a recessed field with the travel of the handle marked.
-void paintPad(Graphics& g, const BitmapSpec& spec) {
+void paintPad(Graphics& g, const BitmapEntry& entry) {
     const auto box =
-        Rectangle<float>(0, 0, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight));
+        Rectangle<float>(0, 0, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight));
     g.fillAll(colours::panel);
     g.setColour(Colour(0xff0d0e10));
     g.fillRoundedRectangle(box.reduced(0.5f), 4.0f);
@@ -125,8 +125,8 @@ void paintPad(Graphics& g, const BitmapSpec& spec) {
 }
 
 /// The stick: a vertical rail that follows the handle across the pad.
-void paintStick(Graphics& g, const BitmapSpec& spec) {
-    const float w = static_cast<float>(spec.width), h = static_cast<float>(spec.frameHeight);
+void paintStick(Graphics& g, const BitmapEntry& entry) {
+    const float w = static_cast<float>(entry.width), h = static_cast<float>(entry.frameHeight);
     juce::ColourGradient metal(Colour(0xff3b3f45), 0, 0, Colour(0xff3b3f45), w, 0, false);
     metal.addColour(0.4, Colour(0xff9aa0a8));
     g.setGradientFill(metal);
@@ -137,11 +137,11 @@ void paintStick(Graphics& g, const BitmapSpec& spec) {
 }
 
 /// Handle views: a ball seen from above, its top leaning towards the position of the frame.
-void paintHandle(Graphics& g, const BitmapSpec& spec, int frame) {
+void paintHandle(Graphics& g, const BitmapEntry& entry, int frame) {
     const int row = frame / 9, step = frame % 9;
     const int column = row % 2 == 0 ? step : 8 - step;
     const float tiltX = (column - 4) / 4.0f, tiltY = (row - 4) / 4.0f; // row 0 is the top of the pad
-    const float cx = spec.width * 0.5f, cy = spec.frameHeight * 0.5f;
+    const float cx = entry.width * 0.5f, cy = entry.frameHeight * 0.5f;
     const float rx = cx - 1.0f, ry = cy - 1.0f;
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.fillEllipse(cx - rx + 0.6f, cy - ry + 1.0f, 2 * rx, 2 * ry);
@@ -159,18 +159,18 @@ void paintHandle(Graphics& g, const BitmapSpec& spec, int frame) {
 
 } // namespace
 
-juce::Image paintInstrument(const BitmapSpec& spec) {
-    return drawFrames(spec, [&](Graphics& g, int frame) {
-        if (spec.kind == "key")
-            paintKey(g, spec, frame);
-        else if (spec.kind == "joystick" && spec.param("part") == "pad")
-            paintPad(g, spec);
-        else if (spec.kind == "joystick" && spec.param("part") == "stick")
-            paintStick(g, spec);
-        else if (spec.kind == "joystick" && spec.param("part") == "handle")
-            paintHandle(g, spec, frame);
+juce::Image paintInstrument(const BitmapEntry& entry) {
+    return drawFrames(entry, [&](Graphics& g, int frame) {
+        if (entry.kind == "key")
+            paintKey(g, entry, frame);
+        else if (entry.kind == "joystick" && entry.param("part") == "pad")
+            paintPad(g, entry);
+        else if (entry.kind == "joystick" && entry.param("part") == "stick")
+            paintStick(g, entry);
+        else if (entry.kind == "joystick" && entry.param("part") == "handle")
+            paintHandle(g, entry, frame);
         else
-            throw std::runtime_error("no painter for the kind " + spec.kind);
+            throw std::runtime_error("no painter for the kind " + entry.kind);
     });
 }
 

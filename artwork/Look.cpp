@@ -78,19 +78,19 @@ void drawLegend(juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
     g.drawText(text, box, justification, false);
 }
 
-juce::Image drawFrames(const BitmapSpec& spec, const std::function<void(juce::Graphics&, int)>& paint,
+juce::Image drawFrames(const BitmapEntry& entry, const std::function<void(juce::Graphics&, int)>& paint,
                        juce::Colour background) {
-    juce::Image image(juce::Image::ARGB, spec.width, spec.height(), true, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, entry.width, entry.height(), true, juce::SoftwareImageType());
     {
         juce::Graphics g(image);
-        for (int frame = 0; frame < spec.frames; ++frame) {
+        for (int frame = 0; frame < entry.frames; ++frame) {
             juce::Graphics::ScopedSaveState state(g);
-            g.reduceClipRegion(0, frame * spec.frameHeight, spec.width, spec.frameHeight);
-            g.setOrigin(0, frame * spec.frameHeight);
+            g.reduceClipRegion(0, frame * entry.frameHeight, entry.width, entry.frameHeight);
+            g.setOrigin(0, frame * entry.frameHeight);
             paint(g, frame);
         }
     }
-    if (spec.keyed)
+    if (entry.keyed)
         keyOut(image, background);
     return image;
 }

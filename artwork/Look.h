@@ -45,7 +45,7 @@ void drawLegend(juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
 
 /// Draws each frame of a bitmap with its own Graphics, translated and clipped to the frame.
 /// Keyed bitmaps are drawn on a transparent image and then finished with `keyOut`.
-juce::Image drawFrames(const BitmapSpec& spec, const std::function<void(juce::Graphics&, int frame)>& paint,
+juce::Image drawFrames(const BitmapEntry& entry, const std::function<void(juce::Graphics&, int frame)>& paint,
                        juce::Colour background = colours::panel);
 
 /// Makes a keyed bitmap: pixels at least half covered become opaque, blended over the panel colour;

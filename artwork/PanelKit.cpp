@@ -5,14 +5,14 @@
 
 namespace artwork {
 
-PanelKit::PanelKit(juce::Graphics& graphics, const std::vector<BitmapSpec>& table) : g(graphics) {
-    for (const auto& spec : table)
-        specs[spec.id] = &spec;
+PanelKit::PanelKit(juce::Graphics& graphics, const std::vector<BitmapEntry>& table) : g(graphics) {
+    for (const auto& entry : table)
+        entries[entry.id] = &entry;
 }
 
 juce::Rectangle<float> PanelKit::boxOf(int bitmap, float x, float y) const {
-    const auto found = specs.find(bitmap);
-    if (found == specs.end())
+    const auto found = entries.find(bitmap);
+    if (found == entries.end())
         throw std::runtime_error("layout names the bitmap " + std::to_string(bitmap) + ", not in the table");
     return {x + originX, y + originY, static_cast<float>(found->second->width),
             static_cast<float>(found->second->frameHeight)};
@@ -44,7 +44,7 @@ void PanelKit::text(float x, float y, float w, float h, const juce::String& lege
 
 void PanelKit::underKnob(int bitmap, float x, float y, const juce::String& legend) {
     const auto box = boxOf(bitmap, x, y);
-    const auto geometry = knobGeometry(*specs.at(bitmap));
+    const auto geometry = knobGeometry(*entries.at(bitmap));
     const float cx = box.getX() + geometry.centreX + 0.5f;
     const bool small = box.getHeight() < 30.0f;
     const float size = small ? 6.0f : 7.0f;
@@ -74,11 +74,11 @@ void PanelKit::after(int bitmap, float x, float y, const juce::String& legend, f
 void PanelKit::positions(int bitmap, float x, float y, const std::vector<juce::String>& labels,
                          float distance) {
     const auto box = boxOf(bitmap, x, y);
-    const auto& spec = *specs.at(bitmap);
-    const auto geometry = knobGeometry(spec);
+    const auto& entry = *entries.at(bitmap);
+    const auto geometry = knobGeometry(entry);
     const float cx = box.getX() + geometry.centreX + 0.5f, cy = box.getY() + geometry.centreY + 0.5f;
     for (std::size_t k = 0; k < labels.size(); ++k) {
-        const double angle = geometry.angleOfFrame(static_cast<int>(k), spec.frames);
+        const double angle = geometry.angleOfFrame(static_cast<int>(k), entry.frames);
         const float px = cx - static_cast<float>(std::sin(angle)) * distance;
         const float py = cy + static_cast<float>(std::cos(angle)) * distance;
         drawLegend(g, labels[k], juce::Rectangle<float>(22.0f, 7.0f).withCentre({px, py}),

@@ -12,7 +12,7 @@ namespace artwork {
 
 class PanelKit {
 public:
-    PanelKit(juce::Graphics& g, const std::vector<BitmapSpec>& table);
+    PanelKit(juce::Graphics& g, const std::vector<BitmapEntry>& table);
 
     /// Moves the controls' coordinates into the bitmap: control (x, y) is drawn at (x + dx, y + dy).
     void setOrigin(int dx, int dy) { originX = dx, originY = dy; }
@@ -50,7 +50,7 @@ public:
 private:
     juce::Point<float> at(float x, float y) const { return {x + originX, y + originY}; }
     juce::Graphics& g;
-    std::map<int, const BitmapSpec*> specs;
+    std::map<int, const BitmapEntry*> entries;
     int originX = 0, originY = 0;
 };
 

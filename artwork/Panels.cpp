@@ -444,16 +444,16 @@ void keyboardPage(PanelKit& k) {
     g.drawRoundedRectangle(frame.reduced(0.5f), 4.0f, 1.0f);
 }
 
-void contentPanel(PanelKit& k, const BitmapSpec& spec) {
+void contentPanel(PanelKit& k, const BitmapEntry& entry) {
     auto& g = k.graphics();
     g.fillAll(colours::panel);
-    drawGrain(g, {0, 0, spec.width, spec.frameHeight}, 2003, 0.035f);
+    drawGrain(g, {0, 0, entry.width, entry.frameHeight}, 2003, 0.035f);
     // Page seams.
     for (const int y : {332, 1013}) {
         g.setColour(juce::Colours::black.withAlpha(0.8f));
-        g.fillRect(0, y - 1, spec.width, 1);
+        g.fillRect(0, y - 1, entry.width, 1);
         g.setColour(juce::Colours::white.withAlpha(0.07f));
-        g.fillRect(0, y, spec.width, 1);
+        g.fillRect(0, y, entry.width, 1);
     }
     k.setOrigin(14, 9);
     sequencerPage(k);
@@ -475,13 +475,13 @@ const std::map<char, const char*>& tinyGlyphs() {
     return glyphs;
 }
 
-void paintTitle(Graphics& g, const BitmapSpec& spec) {
-    const auto words = spec.list("text");
+void paintTitle(Graphics& g, const BitmapEntry& entry) {
+    const auto words = entry.list("text");
     const String text = words.size() == 2 ? String(words[0]) + " " + words[1] : String(words.at(0));
     g.fillAll(colours::panelDark);
-    if (spec.kind == "tinytitle") {
+    if (entry.kind == "tinytitle") {
         const int width = static_cast<int>(text.length()) * 4 - 1;
-        int x = (spec.width - width) / 2;
+        int x = (entry.width - width) / 2;
         g.setColour(colours::title);
         for (const auto c : text) {
             const auto glyph = tinyGlyphs().find(static_cast<char>(c));
@@ -494,23 +494,23 @@ void paintTitle(Graphics& g, const BitmapSpec& spec) {
         }
         return;
     }
-    drawLegend(g, text, {0.0f, 0.5f, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight)},
+    drawLegend(g, text, {0.0f, 0.5f, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight)},
                Fonts::condensedBold(8.0f), colours::title);
 }
 
 } // namespace
 
-juce::Image paintPanel(const BitmapSpec& spec, const std::vector<BitmapSpec>& table) {
-    return drawFrames(spec, [&](Graphics& g, int) {
-        if (spec.kind == "title" || spec.kind == "tinytitle")
-            return paintTitle(g, spec);
+juce::Image paintPanel(const BitmapEntry& entry, const std::vector<BitmapEntry>& table) {
+    return drawFrames(entry, [&](Graphics& g, int) {
+        if (entry.kind == "title" || entry.kind == "tinytitle")
+            return paintTitle(g, entry);
         PanelKit kit(g, table);
-        const auto panel = spec.param("panel");
+        const auto panel = entry.param("panel");
         if (panel == "content")
-            contentPanel(kit, spec);
+            contentPanel(kit, entry);
         else if (panel == "chorus" || panel == "phaser") {
             kit.setOrigin(-897, -20);
-            effectArea(kit, {0, 0, spec.width, spec.frameHeight}, panel == "phaser");
+            effectArea(kit, {0, 0, entry.width, entry.frameHeight}, panel == "phaser");
         } else if (panel.rfind("filter", 0) == 0)
             filterPanel(kit, panel.back() - '0');
         else if (panel == "empty2u")

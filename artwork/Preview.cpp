@@ -201,21 +201,21 @@ std::vector<Placed> contentWidgets() {
 
 } // namespace
 
-juce::Image contentPreview(const std::vector<BitmapSpec>& table, const std::vector<juce::Image>& images) {
+juce::Image contentPreview(const std::vector<BitmapEntry>& table, const std::vector<juce::Image>& images) {
     std::map<int, std::size_t> index;
     for (std::size_t i = 0; i < table.size(); ++i)
         index[table[i].id] = i;
     auto preview = images.at(index.at(2003)).createCopy();
     const juce::Image::BitmapData target(preview, juce::Image::BitmapData::readWrite);
     for (const auto& widget : contentWidgets()) {
-        const auto& spec = table.at(index.at(widget.bitmap));
+        const auto& entry = table.at(index.at(widget.bitmap));
         const auto& image = images.at(index.at(widget.bitmap));
         const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
-        const int frame = spec.frames / 2;
-        for (int y = 0; y < spec.frameHeight; ++y)
-            for (int x = 0; x < spec.width; ++x) {
-                const auto c = source.getPixelColour(x, frame * spec.frameHeight + y);
-                if (spec.keyed && c == juce::Colour(0xff00ff00))
+        const int frame = entry.frames / 2;
+        for (int y = 0; y < entry.frameHeight; ++y)
+            for (int x = 0; x < entry.width; ++x) {
+                const auto c = source.getPixelColour(x, frame * entry.frameHeight + y);
+                if (entry.keyed && c == juce::Colour(0xff00ff00))
                     continue;
                 const int px = widget.x + x, py = widget.y + y;
                 if (px >= 0 && py >= 0 && px < preview.getWidth() && py < preview.getHeight())

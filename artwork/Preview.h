@@ -11,6 +11,6 @@ namespace artwork {
 
 /// The content background with the widgets of the three pages and a few modules in the racks;
 /// `images` holds the drawn bitmap of every row of the table, in table order.
-juce::Image contentPreview(const std::vector<BitmapSpec>& table, const std::vector<juce::Image>& images);
+juce::Image contentPreview(const std::vector<BitmapEntry>& table, const std::vector<juce::Image>& images);
 
 } // namespace artwork

@@ -16,13 +16,13 @@ using juce::Rectangle;
 const Colour kBar{0xff25282d};
 const Colour kBarDark{0xff191b1e};
 
-Rectangle<float> frameBox(const BitmapSpec& spec) {
-    return {0.0f, 0.0f, static_cast<float>(spec.width), static_cast<float>(spec.frameHeight)};
+Rectangle<float> frameBox(const BitmapEntry& entry) {
+    return {0.0f, 0.0f, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight)};
 }
 
 /// The strip behind every control: a brushed bar with the names of the control groups.
-void paintBar(Graphics& g, const BitmapSpec& spec) {
-    const auto box = frameBox(spec);
+void paintBar(Graphics& g, const BitmapEntry& entry) {
+    const auto box = frameBox(entry);
     g.setGradientFill(juce::ColourGradient(Colour(0xff2f3338), 0, 0, kBarDark, 0, box.getBottom(), false));
     g.fillRect(box);
     drawGrain(g, box.toNearestInt(), 9100, 0.05f);
@@ -106,13 +106,13 @@ void paintFieldBack(Graphics& g, Rectangle<float> box) {
     g.fillRect(box.getX() + 1.0f, box.getBottom() - 1.0f, box.getWidth() - 2.0f, 1.0f);
 }
 
-void paintToolbarFrame(Graphics& g, const BitmapSpec& spec, int frame) {
-    const auto icon = spec.param("icon");
-    const auto box = frameBox(spec);
+void paintToolbarFrame(Graphics& g, const BitmapEntry& entry, int frame) {
+    const auto icon = entry.param("icon");
+    const auto box = frameBox(entry);
     const bool pressed = frame == 1;
     const auto colour = symbolColour(pressed);
     if (icon == "bar")
-        return paintBar(g, spec);
+        return paintBar(g, entry);
     if (icon == "field" || icon == "channel")
         return paintFieldBack(g, box);
     if (icon == "track") {
@@ -185,10 +185,10 @@ void paintToolbarFrame(Graphics& g, const BitmapSpec& spec, int frame) {
         if (icon == "plus")
             g.fillRect(mid.x - 0.75f, mid.y - 3.5f, 1.5f, 7.0f);
     } else if (icon == "page") {
-        drawLegend(g, spec.param("text"), face, Fonts::condensedBold(9.0f), colour);
+        drawLegend(g, entry.param("text"), face, Fonts::condensedBold(9.0f), colour);
     } else if (icon == "fx") {
         drawLed(g, {face.getX() + 3.0f, mid.y}, 2.3f, colours::amber, pressed);
-        drawLegend(g, spec.param("text"), face.withTrimmedLeft(6.0f), Fonts::condensedBold(8.0f),
+        drawLegend(g, entry.param("text"), face.withTrimmedLeft(6.0f), Fonts::condensedBold(8.0f),
                    pressed ? colours::title : colours::legendDim);
     } else if (icon == "finger") {
         // A cable hanging under gravity, with a lamp: the cable physics.
@@ -205,10 +205,10 @@ void paintToolbarFrame(Graphics& g, const BitmapSpec& spec, int frame) {
 }
 
 /// Icons of the cable display menu: a cable of the colour, bright when its cables are shown.
-void paintCableIcon(Graphics& g, const BitmapSpec& spec) {
-    const auto box = frameBox(spec);
-    const bool on = spec.number("on", 0) != 0;
-    const auto name = spec.param("color");
+void paintCableIcon(Graphics& g, const BitmapEntry& entry) {
+    const auto box = frameBox(entry);
+    const bool on = entry.number("on", 0) != 0;
+    const auto name = entry.param("color");
     g.setColour(colours::panel);
     g.fillRoundedRectangle(box, 3.0f);
     const auto swatch = box.reduced(2.0f);
@@ -238,9 +238,9 @@ void paintCableIcon(Graphics& g, const BitmapSpec& spec) {
 }
 
 /// The MIDI control setup window, its widgets and the toolbar's learn controls.
-void paintLearn(Graphics& g, const BitmapSpec& spec, int frame) {
-    const auto part = spec.param("part");
-    const auto box = frameBox(spec);
+void paintLearn(Graphics& g, const BitmapEntry& entry, int frame) {
+    const auto part = entry.param("part");
+    const auto box = frameBox(entry);
     if (part == "window") {
         g.setColour(Colour(0xff0c0d0f));
         g.fillRect(box);
@@ -331,16 +331,16 @@ void paintLearn(Graphics& g, const BitmapSpec& spec, int frame) {
 
 } // namespace
 
-juce::Image paintToolbar(const BitmapSpec& spec) {
-    return drawFrames(spec, [&](Graphics& g, int frame) {
-        if (spec.kind == "toolbar")
-            paintToolbarFrame(g, spec, frame);
-        else if (spec.kind == "cableicon")
-            paintCableIcon(g, spec);
-        else if (spec.kind == "learn")
-            paintLearn(g, spec, frame);
+juce::Image paintToolbar(const BitmapEntry& entry) {
+    return drawFrames(entry, [&](Graphics& g, int frame) {
+        if (entry.kind == "toolbar")
+            paintToolbarFrame(g, entry, frame);
+        else if (entry.kind == "cableicon")
+            paintCableIcon(g, entry);
+        else if (entry.kind == "learn")
+            paintLearn(g, entry, frame);
         else
-            throw std::runtime_error("no painter for the kind " + spec.kind);
+            throw std::runtime_error("no painter for the kind " + entry.kind);
     });
 }
 

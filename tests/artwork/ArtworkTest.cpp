@@ -12,21 +12,21 @@
 
 namespace {
 
-using artwork::BitmapSpec;
+using artwork::BitmapEntry;
 
 constexpr double kTwoPi = 6.283185307179586;
 
-const std::vector<BitmapSpec>& table() {
+const std::vector<BitmapEntry>& table() {
     static const auto rows = artwork::loadBitmapTable(FLUXGRID_BITMAP_TABLE);
     return rows;
 }
 
-juce::File resourceOf(const BitmapSpec& spec) {
-    return juce::File(FLUXGRID_ARTWORK_DIR).getChildFile(spec.fileName());
+juce::File resourceOf(const BitmapEntry& entry) {
+    return juce::File(FLUXGRID_ARTWORK_DIR).getChildFile(entry.fileName());
 }
 
-juce::Image load(const BitmapSpec& spec) {
-    return juce::ImageFileFormat::loadFrom(resourceOf(spec));
+juce::Image load(const BitmapEntry& entry) {
+    return juce::ImageFileFormat::loadFrom(resourceOf(entry));
 }
 
 bool isKey(juce::Colour c) {
@@ -79,39 +79,39 @@ TEST(BitmapTable, RefusesMalformedRows) {
 
 TEST(Bitmaps, EveryIdExistsWithItsSizeAndFrames) {
     ASSERT_FALSE(table().empty());
-    for (const auto& spec : table()) {
-        SCOPED_TRACE(spec.id);
-        const auto image = load(spec);
-        ASSERT_TRUE(image.isValid()) << resourceOf(spec).getFullPathName();
-        EXPECT_EQ(image.getWidth(), spec.width);
-        EXPECT_EQ(image.getHeight(), spec.height());
-        EXPECT_EQ(image.getHeight() % spec.frames, 0);
-        EXPECT_EQ(image.getHeight() / spec.frames, spec.frameHeight);
+    for (const auto& entry : table()) {
+        SCOPED_TRACE(entry.id);
+        const auto image = load(entry);
+        ASSERT_TRUE(image.isValid()) << resourceOf(entry).getFullPathName();
+        EXPECT_EQ(image.getWidth(), entry.width);
+        EXPECT_EQ(image.getHeight(), entry.height());
+        EXPECT_EQ(image.getHeight() % entry.frames, 0);
+        EXPECT_EQ(image.getHeight() / entry.frames, entry.frameHeight);
     }
 }
 
 TEST(Bitmaps, FramesOfAFilmstripDiffer) {
-    for (const auto& spec : table()) {
-        if (spec.frames < 2)
+    for (const auto& entry : table()) {
+        if (entry.frames < 2)
             continue;
-        SCOPED_TRACE(spec.id);
-        const auto image = load(spec);
+        SCOPED_TRACE(entry.id);
+        const auto image = load(entry);
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-        for (int frame = 1; frame < spec.frames; ++frame) {
+        for (int frame = 1; frame < entry.frames; ++frame) {
             int differing = 0;
-            for (int y = 0; y < spec.frameHeight; ++y)
-                for (int x = 0; x < spec.width; ++x)
-                    differing += pixels.getPixelColour(x, (frame - 1) * spec.frameHeight + y) !=
-                                 pixels.getPixelColour(x, frame * spec.frameHeight + y);
+            for (int y = 0; y < entry.frameHeight; ++y)
+                for (int x = 0; x < entry.width; ++x)
+                    differing += pixels.getPixelColour(x, (frame - 1) * entry.frameHeight + y) !=
+                                 pixels.getPixelColour(x, frame * entry.frameHeight + y);
             EXPECT_GT(differing, 0) << "frame " << frame << " repeats the one before";
         }
     }
 }
 
 TEST(Bitmaps, KeyedBitmapsArePureGreenAroundTheirShapeAndOthersNever) {
-    for (const auto& spec : table()) {
-        SCOPED_TRACE(spec.id);
-        const auto image = load(spec);
+    for (const auto& entry : table()) {
+        SCOPED_TRACE(entry.id);
+        const auto image = load(entry);
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
         int nearKey = 0, keyPixels = 0;
         for (int y = 0; y < image.getHeight(); ++y)
@@ -123,33 +123,33 @@ TEST(Bitmaps, KeyedBitmapsArePureGreenAroundTheirShapeAndOthersNever) {
                     ++nearKey; // an edge blended with the key: a green fringe on the panel
             }
         EXPECT_EQ(nearKey, 0);
-        if (!spec.keyed) {
+        if (!entry.keyed) {
             EXPECT_EQ(keyPixels, 0) << "drawn opaque, the transparent colour would show";
             continue;
         }
-        for (int frame = 0; frame < spec.frames; ++frame) {
-            const int top = frame * spec.frameHeight, bottom = top + spec.frameHeight - 1;
+        for (int frame = 0; frame < entry.frames; ++frame) {
+            const int top = frame * entry.frameHeight, bottom = top + entry.frameHeight - 1;
             for (const auto& [x, y] :
-                 {std::pair{0, top}, {spec.width - 1, top}, {0, bottom}, {spec.width - 1, bottom}})
+                 {std::pair{0, top}, {entry.width - 1, top}, {0, bottom}, {entry.width - 1, bottom}})
                 EXPECT_TRUE(isKey(pixels.getPixelColour(x, y)))
                     << "frame " << frame << " corner " << x << "," << y;
             int shape = 0;
             for (int y = top; y <= bottom; ++y)
-                for (int x = 0; x < spec.width; ++x)
+                for (int x = 0; x < entry.width; ++x)
                     shape += !isKey(pixels.getPixelColour(x, y));
-            EXPECT_GT(shape, spec.width * spec.frameHeight / 8) << "frame " << frame << " is nearly empty";
+            EXPECT_GT(shape, entry.width * entry.frameHeight / 8) << "frame " << frame << " is nearly empty";
         }
     }
 }
 
 /// Angle of a knob's pointer, clockwise from straight down: the centroid of its near-white pixels
 /// around the knob's centre.
-double pointerAngle(const juce::Image::BitmapData& pixels, const BitmapSpec& spec, int frame) {
-    const auto geometry = artwork::knobGeometry(spec);
+double pointerAngle(const juce::Image::BitmapData& pixels, const BitmapEntry& entry, int frame) {
+    const auto geometry = artwork::knobGeometry(entry);
     double sx = 0, sy = 0, total = 0;
-    for (int y = 0; y < spec.frameHeight; ++y)
-        for (int x = 0; x < spec.width; ++x) {
-            const auto c = pixels.getPixelColour(x, frame * spec.frameHeight + y);
+    for (int y = 0; y < entry.frameHeight; ++y)
+        for (int x = 0; x < entry.width; ++x) {
+            const auto c = pixels.getPixelColour(x, frame * entry.frameHeight + y);
             const int brightest = std::min({c.getRed(), c.getGreen(), c.getBlue()});
             if (isKey(c) || brightest <= 200)
                 continue;
@@ -166,18 +166,18 @@ double pointerAngle(const juce::Image::BitmapData& pixels, const BitmapSpec& spe
 
 TEST(Bitmaps, KnobPointersTurnAcrossTheirRangeFrameByFrame) {
     int knobs = 0;
-    for (const auto& spec : table()) {
-        if (spec.kind != "knob")
+    for (const auto& entry : table()) {
+        if (entry.kind != "knob")
             continue;
         ++knobs;
-        SCOPED_TRACE(spec.id);
-        const auto image = load(spec);
+        SCOPED_TRACE(entry.id);
+        const auto image = load(entry);
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-        const auto geometry = artwork::knobGeometry(spec);
+        const auto geometry = artwork::knobGeometry(entry);
         double previous = -1.0;
-        for (int frame = 0; frame < spec.frames; ++frame) {
-            const double angle = pointerAngle(pixels, spec, frame);
-            EXPECT_NEAR(angle, geometry.angleOfFrame(frame, spec.frames), 0.12) << "frame " << frame;
+        for (int frame = 0; frame < entry.frames; ++frame) {
+            const double angle = pointerAngle(pixels, entry, frame);
+            EXPECT_NEAR(angle, geometry.angleOfFrame(frame, entry.frames), 0.12) << "frame " << frame;
             EXPECT_GT(angle, previous - 0.02) << "frame " << frame << " turns back";
             previous = angle;
         }
@@ -186,18 +186,18 @@ TEST(Bitmaps, KnobPointersTurnAcrossTheirRangeFrameByFrame) {
 }
 
 TEST(Bitmaps, WheelBandRisesWithTheFrames) {
-    for (const auto& spec : table()) {
-        if (spec.kind != "wheel")
+    for (const auto& entry : table()) {
+        if (entry.kind != "wheel")
             continue;
-        SCOPED_TRACE(spec.id);
-        const auto image = load(spec);
+        SCOPED_TRACE(entry.id);
+        const auto image = load(entry);
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-        double previous = spec.frameHeight;
-        for (int frame = 0; frame < spec.frames; ++frame) {
+        double previous = entry.frameHeight;
+        for (int frame = 0; frame < entry.frames; ++frame) {
             double sy = 0, total = 0;
-            for (int y = 0; y < spec.frameHeight; ++y)
-                for (int x = 0; x < spec.width; ++x) {
-                    const auto c = pixels.getPixelColour(x, frame * spec.frameHeight + y);
+            for (int y = 0; y < entry.frameHeight; ++y)
+                for (int x = 0; x < entry.width; ++x) {
+                    const auto c = pixels.getPixelColour(x, frame * entry.frameHeight + y);
                     const int brightest = std::min({c.getRed(), c.getGreen(), c.getBlue()});
                     if (!isKey(c) && brightest > 120) {
                         sy += (brightest - 120) * y;
@@ -208,7 +208,7 @@ TEST(Bitmaps, WheelBandRisesWithTheFrames) {
             EXPECT_LT(sy / total, previous + 0.05) << "frame " << frame;
             previous = sy / total;
         }
-        EXPECT_LT(previous, spec.frameHeight * 0.25);
+        EXPECT_LT(previous, entry.frameHeight * 0.25);
     }
 }
 
@@ -221,11 +221,11 @@ TEST(Generator, WritesTheSameBytesAtEveryRun) {
         juce::StringArray{FLUXGRID_ARTWORK_TOOL, FLUXGRID_BITMAP_TABLE, folder.getFullPathName()}));
     ASSERT_TRUE(generator.waitForProcessToFinish(120000));
     ASSERT_EQ(generator.getExitCode(), 0u);
-    for (const auto& spec : table()) {
-        SCOPED_TRACE(spec.id);
+    for (const auto& entry : table()) {
+        SCOPED_TRACE(entry.id);
         juce::MemoryBlock again, built;
-        ASSERT_TRUE(folder.getChildFile(spec.fileName()).loadFileAsData(again));
-        ASSERT_TRUE(resourceOf(spec).loadFileAsData(built));
+        ASSERT_TRUE(folder.getChildFile(entry.fileName()).loadFileAsData(again));
+        ASSERT_TRUE(resourceOf(entry).loadFileAsData(built));
         EXPECT_TRUE(again == built);
     }
     folder.deleteRecursively();

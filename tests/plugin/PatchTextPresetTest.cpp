@@ -18,7 +18,7 @@
 #include <vector>
 
 using namespace patchtext_test;
-using presets_test::BankSpec;
+using presets_test::BankLayout;
 using presets_test::ScriptedFileOperations;
 
 namespace {
@@ -72,7 +72,7 @@ protected:
         return record;
     }
 
-    static inline const std::vector<BankSpec> kBibliotheque = {
+    static inline const std::vector<BankLayout> kBibliotheque = {
         {"A", {{"Bass", {"a1", "a2"}}, {"Lead", {"l1"}}}},
         {"B", {{"Bass", {"b1"}}, {"Pad", {"p1"}}}},
     };

@@ -21,7 +21,7 @@
 #include <vector>
 
 using fluxtest::FakeHost;
-using presets_test::BankSpec;
+using presets_test::BankLayout;
 
 namespace {
 
@@ -132,7 +132,7 @@ protected:
     }
 
     // Three banks: nbrFichiers is 4, "All" lists Bass(a1 a2 b1) Lead(l1 l2 l3) Pad(p1) Keys(k1).
-    static inline const std::vector<BankSpec> kBibliotheque = {
+    static inline const std::vector<BankLayout> kBibliotheque = {
         {"A", {{"Bass", {"a1", "a2"}}, {"Lead", {"l1", "l2", "l3"}}}},
         {"B", {{"Bass", {"b1"}}, {"Pad", {"p1"}}}},
         {"C", {{"Keys", {"k1"}}}},

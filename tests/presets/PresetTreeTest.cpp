@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using presets_test::BankSpec;
+using presets_test::BankLayout;
 using presets_test::PresetTreeTest;
 using presets_test::RecordedNotices;
 using presets_test::ScriptedFileOperations;
@@ -32,7 +32,7 @@ private:
     const PresetTree*& tree;
 };
 
-const std::vector<BankSpec> kExample = {
+const std::vector<BankLayout> kExample = {
     {"A", {{"Bass", {"a1", "a2"}}, {"Lead", {"l1"}}}},
     {"B", {{"Bass", {"b1"}}, {"Pad", {"p1"}}}},
 };
@@ -135,7 +135,7 @@ TEST_F(PresetTreeTest, IndicesBeyondTheBanksAndMissingItems) {
 }
 
 TEST_F(PresetTreeTest, BanksSortFactoryFirstThenUserEachByByteOrder) {
-    const std::vector<BankSpec> mixed = {{"beta", {}},       {"Zed", {}, true}, {"Alpha", {}},
+    const std::vector<BankLayout> mixed = {{"beta", {}},       {"Zed", {}, true}, {"Alpha", {}},
                                          {"Bass", {}, true}, {"alpha", {}},     {"Zed", {}}};
     const std::string sorted = "Bass[] Zed[] Alpha[] Zed[] alpha[] beta[]";
     PresetTree& t = build(mixed);
@@ -150,7 +150,7 @@ TEST_F(PresetTreeTest, BanksSortFactoryFirstThenUserEachByByteOrder) {
     // The same banks in the reverse order end in the same order.
     std::filesystem::remove_all(dataDir / "save");
     tree.reset();
-    PresetTree& reversed = build(std::vector<BankSpec>(mixed.rbegin(), mixed.rend()));
+    PresetTree& reversed = build(std::vector<BankLayout>(mixed.rbegin(), mixed.rend()));
     reversed.Sort();
     EXPECT_EQ(realBanks(reversed), sorted);
 }
@@ -372,7 +372,7 @@ TEST_F(PresetTreeTest, NameFilesOfFactoryAndUserBanks) {
 }
 
 TEST_F(PresetTreeTest, FolderFailuresLeaveTheLibraryAsItWas) {
-    const std::vector<BankSpec> library = {{"A", {{"S", {"a", "b"}}}}, {"B", {{"S", {"c"}}}}};
+    const std::vector<BankLayout> library = {{"A", {{"S", {"a", "b"}}}}, {"B", {{"S", {"c"}}}}};
     const std::string before = "A[S(a b)] B[S(c)]";
     const struct {
         const char* operation;

@@ -15,14 +15,14 @@
 
 namespace presets_test {
 
-struct SubBankSpec {
+struct SubBankLayout {
     std::string name;
     std::vector<std::string> presets;
 };
 
-struct BankSpec {
+struct BankLayout {
     std::string name;
-    std::vector<SubBankSpec> subBanks;
+    std::vector<SubBankLayout> subBanks;
     bool factory = false;
 };
 
@@ -134,7 +134,7 @@ protected:
 
     // Writes the banks as save/P0, save/P1, ... with their name files; each preset's "Parametres" holds
     // its own folder path ("P1/B0/I2"), so a test can tell which file opened.
-    void writeLibrary(const std::vector<BankSpec>& banks) {
+    void writeLibrary(const std::vector<BankLayout>& banks) {
         for (size_t b = 0; b < banks.size(); ++b) {
             const std::string bank = "save/P" + std::to_string(b);
             put(bank + "/NomPreset", banks[b].name + (banks[b].factory ? " FACTORY" : ""));
@@ -150,7 +150,7 @@ protected:
         }
     }
 
-    PresetTree& build(const std::vector<BankSpec>& banks) {
+    PresetTree& build(const std::vector<BankLayout>& banks) {
         writeLibrary(banks);
         tree = std::make_unique<PresetTree>(&settings);
         return *tree;

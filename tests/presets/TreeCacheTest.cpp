@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using presets_test::BankSpec;
+using presets_test::BankLayout;
 using presets_test::golden;
 using presets_test::kCache;
 using presets_test::kSessionFile;
@@ -75,7 +75,7 @@ TEST_F(SessionTest, AnEmptySaveFolderGivesThe18ByteCacheWhichReadsBackAsDamage) 
 }
 
 TEST_F(SessionTest, DamagedCachesFallBackToTheFolders) {
-    const std::vector<BankSpec> disk = {{"Disk", {{"S", {"d"}}}}};
+    const std::vector<BankLayout> disk = {{"Disk", {{"S", {"d"}}}}};
     const std::string head = record("ZALK", "0000");
     const std::string bank = record("BANK", "Cache") + record("TYPE", "USER") + record("NBSB", "01") +
                              record("SBNK", "S") + record("NBPR", "01") + record("PRST", "c");

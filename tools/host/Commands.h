@@ -19,7 +19,7 @@ struct RenderOptions {
     double sampleRate = 44100.0;             ///< Hz
     VstInt32 blockSize = 512;                ///< frames per processing call
     double lengthSeconds = 0.0;              ///< 0: until the last event plus kRenderTail
-    std::vector<NoteSpec> notes;             ///< played on channel 1
+    std::vector<NotePlan> notes;             ///< played on channel 1
     std::filesystem::path midiFile;          ///< optional; its channel messages are played too
     std::vector<ParameterChange> parameters; ///< set after the chunk, before processing starts
     std::filesystem::path chunkFile;         ///< optional; loaded as the bank chunk

@@ -30,7 +30,7 @@ std::optional<long long> parseInteger(std::string_view text) {
     return value;
 }
 
-std::optional<NoteSpec> parseNote(std::string_view text, std::string& error) {
+std::optional<NotePlan> parseNote(std::string_view text, std::string& error) {
     std::vector<std::string_view> fields;
     std::size_t from = 0;
     while (true) {
@@ -65,7 +65,7 @@ std::optional<NoteSpec> parseNote(std::string_view text, std::string& error) {
     if (!length || *length <= 0.0 || *length > kMaxMidiFileSeconds) {
         return fail("length must be more than 0 seconds");
     }
-    return NoteSpec{static_cast<int>(*note), static_cast<int>(*velocity), *start, *length};
+    return NotePlan{static_cast<int>(*note), static_cast<int>(*velocity), *start, *length};
 }
 
 std::optional<ParameterChange> parseParameterChange(std::string_view text, std::string& error) {
@@ -79,10 +79,10 @@ std::optional<ParameterChange> parseParameterChange(std::string_view text, std::
     return ParameterChange{static_cast<VstInt32>(*index), static_cast<float>(*value)};
 }
 
-std::vector<TimedMidi> noteEvents(const std::vector<NoteSpec>& notes, double sampleRate) {
+std::vector<TimedMidi> noteEvents(const std::vector<NotePlan>& notes, double sampleRate) {
     std::vector<TimedMidi> events;
     events.reserve(notes.size() * 2);
-    for (const NoteSpec& n : notes) {
+    for (const NotePlan& n : notes) {
         const auto on = static_cast<std::int64_t>(std::llround(n.start * sampleRate));
         const auto off =
             std::max(on + 1, static_cast<std::int64_t>(std::llround((n.start + n.length) * sampleRate)));

@@ -1,5 +1,5 @@
 // The notes and parameter changes fluxgrid-host plays into a plug-in: command-line note and
-// parameter specifications, MIDI files, and the per-block event lists handed to effProcessEvents.
+// parameter texts, MIDI files, and the per-block event lists handed to effProcessEvents.
 #pragma once
 
 #include "platform/vst2/VstAbi.h"
@@ -20,7 +20,7 @@ std::optional<double> parseNumber(std::string_view text);
 std::optional<long long> parseInteger(std::string_view text);
 
 /// One note: MIDI note 0..127, velocity 1..127, start and length in seconds.
-struct NoteSpec {
+struct NotePlan {
     int note = 60;
     int velocity = 100;
     double start = 0.0;
@@ -29,7 +29,7 @@ struct NoteSpec {
 
 /// "NOTE,VELOCITY,START,LENGTH" (start >= 0, length > 0, seconds). Empty with `error` set when
 /// the text is not one.
-std::optional<NoteSpec> parseNote(std::string_view text, std::string& error);
+std::optional<NotePlan> parseNote(std::string_view text, std::string& error);
 
 /// A parameter change "INDEX=VALUE" (index >= 0, value a finite number, normally 0..1).
 struct ParameterChange {
@@ -45,7 +45,7 @@ struct TimedMidi {
 };
 
 /// Note on and note off of each note (channel 1), at sampleRate. A note lasts at least a frame.
-std::vector<TimedMidi> noteEvents(const std::vector<NoteSpec>& notes, double sampleRate);
+std::vector<TimedMidi> noteEvents(const std::vector<NotePlan>& notes, double sampleRate);
 
 /// The channel messages of a Standard MIDI File (all tracks, at their times in seconds, at
 /// sampleRate). Meta events, system messages and events past kMaxMidiFileSeconds are left out.
