@@ -388,7 +388,7 @@ protected:
     float periodeEch = 1.0f / 44100.0f;
     int64_t nbrEntrees = 0, nbrSorties = 0;
 
-    // Audio and MIDI state (Parts 2.202, 2.203).
+    // Audio and MIDI state.
     int64_t initialised = 0;
     int64_t inProcess = 0;
     std::atomic<int64_t> sampleRateChanging{0};
@@ -420,11 +420,11 @@ protected:
     Differe differes[kTailleDifferes] = {};
     int nbrDifferes = 0;
 
-    // Preset position (Part 3.113): indices, counts, the current names and those of the next save.
+    // Preset position: indices, counts, the current names and those of the next save.
     ParameterModel::PositionPreset position;
     int64_t programChangePending = 0;
 
-    // Learn wait list (Part 0.2), the editor's view position and the shared text buffer.
+    // Learn wait list, the editor's view position and the shared text buffer.
     int64_t listeAttente[kTailleListeAttente] = {};
     int64_t nbrAttente = 0;
     int64_t attenteControle = 0;

@@ -1,8 +1,8 @@
-// The host's audio entry (Part 2.202): the replacing and accumulating callbacks, the sample rate
+// The host's audio entry: the replacing and accumulating callbacks, the sample rate
 // and block size, resume, the engine's initialisation, the host's tempo and transport, and the
 // control maps' smoothing step.
 //
-// Departures from the Part, each a repair:
+// Repairs made here, each of a fault in the plain design:
 // - Every block that renders nothing (sample rate changing, preset loading, engine lock busy,
 //   engine not initialised) writes zeros in the replacing callback: the host's buffer is never
 //   left as it was. The accumulating callback leaves its buffers.

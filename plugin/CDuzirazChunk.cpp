@@ -1,7 +1,7 @@
 // The state chunk, its byte order, the single program with its name and path, and the MIDI input
-// channel (Part 2.105).
+// channel.
 //
-// Departures from the Part, each a repair:
+// Repairs made here, each of a fault in the plain design:
 // - The byte order is judged only on cells the chunk carried, and only those cells are reversed:
 //   the tail of a short chunk keeps the init patch (in this machine's order), which a whole-record
 //   swap would scramble; the control-map id is reversed with the rest when the chunk carried it,

@@ -1,4 +1,4 @@
-// Host identity and host queries (Part 2.106): names, capabilities, output pins, vendor-specific
+// Host identity and host queries: names, capabilities, output pins, vendor-specific
 // requests, the recognition of the host and the requests to it.
 #include "plugin/CDuziraz.h"
 

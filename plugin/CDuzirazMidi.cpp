@@ -1,7 +1,7 @@
-// MIDI input (Part 2.203): the host's events, the per-block note queue, controllers through the
+// MIDI input: the host's events, the per-block note queue, controllers through the
 // NRPN/RPN parser and the control maps, pressure, pitch bend, program change, start and stop.
 //
-// Departures from the Part, each a repair:
+// Repairs made here, each of a fault in the plain design:
 // - A full note queue never overwrites a queued event. A note on beyond it is dropped; a note off
 //   is never dropped: when its note on still waits in the queue the two cancel (the note was never
 //   heard), otherwise it is played at once, a little before its offset; an all-notes-off empties
@@ -28,7 +28,9 @@ constexpr int64_t kToutesNotes = -1;
 constexpr int kIndexPitchBend = 243;
 constexpr int kIndexMolette = 244;
 constexpr int kIndexBendRange = 344;
-constexpr int kIndexFichier = 696, kIndexBanque = 697, kIndexInstrument = 698;
+using ParameterModel::kIndicePositionBanque;
+using ParameterModel::kIndicePositionFichier;
+using ParameterModel::kIndicePositionInstrument;
 
 constexpr int64_t kControleBanque = 0, kControleSousBanque = 32, kControleMolette = 1, kControlePedale = 64;
 constexpr float kUnSur127 = 0.007874016f;
@@ -140,8 +142,8 @@ void CDuziraz::TraiteMidi(const unsigned char octets[3], VstInt32 decalage) {
         programChangePending = 1;
         const int64_t n = position.nbrInstruments;
         const float cible = Quotient(d1, n);
-        if (getParameter(kIndexInstrument) != cible) {
-            setParameter(kIndexInstrument, d1 < n ? cible : Quotient(n - 1, n));
+        if (getParameter(kIndicePositionInstrument) != cible) {
+            setParameter(kIndicePositionInstrument, d1 < n ? cible : Quotient(n - 1, n));
             if (editeur != nullptr) {
                 editeur->programChanged();
             }
@@ -212,7 +214,7 @@ void CDuziraz::TraitEvenement(long note, long velocite, long) {
 
 void CDuziraz::ProgrammationControler(int64_t controle, int64_t valeur) {
     if (controle == kControleBanque || controle == kControleSousBanque) {
-        const int index = controle == kControleBanque ? kIndexFichier : kIndexBanque;
+        const int index = controle == kControleBanque ? kIndicePositionFichier : kIndicePositionBanque;
         const int64_t n = controle == kControleBanque ? position.nbrFichiers : position.nbrBanques;
         const int64_t i = valeur - 1;
         const float cible = Quotient(i, n);

@@ -1,4 +1,4 @@
-// CDuziraz::setParameter: the single road of every value (Part 2.211): store into the patch
+// CDuziraz::setParameter: the single road of every value: store into the patch
 // record, dispatch by index (module handlers, cables, preset positions, polyphony, resonator
 // reset, ganged controls), then tell the editor. Also the host-visible store, the parameter
 // texts and the learn wait list.
@@ -18,13 +18,11 @@ namespace {
 using namespace CodesCommande;
 
 // Parameter indices of this frame.
-constexpr int kIndexPositionFichier = 696;
-constexpr int kIndexPositionBanque = 697;
-constexpr int kIndexPositionInstrument = 698;
+using ParameterModel::kIndicePositionBanque;
+using ParameterModel::kIndicePositionFichier;
+using ParameterModel::kIndicePositionInstrument;
 constexpr int kIndexNbrNotesRelease = 523;
 constexpr int kIndexChoixFiltre1 = 465, kIndexChoixFiltre3 = 467;
-
-// Engine command of the voice count.
 
 // A position as an index of `count`: trunc(count x value + 0.5) in single precision, then held
 // within 0..count-1 (0 for a count of 0 or below). A value that is no number gives 0.
@@ -80,8 +78,8 @@ void CDuziraz::AppliqueParametre(int index, float valeur) {
         const long entree = ParameterModel::GetIndexEntree(index);
         if (entree >= 0) {
             GestionConnection(ParameterModel::GetParameter(*record, index), entree);
-        } else if (index == kIndexPositionFichier || index == kIndexPositionBanque ||
-                   index == kIndexPositionInstrument) {
+        } else if (index == kIndicePositionFichier || index == kIndicePositionBanque ||
+                   index == kIndicePositionInstrument) {
             AppliquePosition(index);
         } else if (index == ParameterModel::kIndexPolyphonie) {
             AppliquePolyphonie();
@@ -109,15 +107,15 @@ void CDuziraz::AppliqueParametre(int index, float valeur) {
 
 void CDuziraz::AppliquePosition(int index) {
     const auto stocke = [this](int i) { return ParameterModel::GetParameter(*record, i); };
-    if (index == kIndexPositionFichier) {
-        position.indiceFichier = IndicePosition(stocke(kIndexPositionFichier), position.nbrFichiers);
+    if (index == kIndicePositionFichier) {
+        position.indiceFichier = IndicePosition(stocke(kIndicePositionFichier), position.nbrFichiers);
         position.nbrBanques = GetNbrBanque(position.indiceFichier);
     }
-    if (index == kIndexPositionFichier || index == kIndexPositionBanque) {
-        position.indiceBanque = IndicePosition(stocke(kIndexPositionBanque), position.nbrBanques);
+    if (index == kIndicePositionFichier || index == kIndicePositionBanque) {
+        position.indiceBanque = IndicePosition(stocke(kIndicePositionBanque), position.nbrBanques);
         position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
     }
-    position.indiceInstrument = IndicePosition(stocke(kIndexPositionInstrument), position.nbrInstruments);
+    position.indiceInstrument = IndicePosition(stocke(kIndicePositionInstrument), position.nbrInstruments);
     if (programChangePending != 0) {
         programChangePending = 0;
         ReadDuvozudParameter();

@@ -34,10 +34,12 @@
 
 namespace {
 
-constexpr int kIndexFichier = 696;
-constexpr int kIndexBanque = 697;
-constexpr int kIndexInstrument = 698;
 
+using ParameterModel::CopieNom;
+using ParameterModel::IndiceArbre;
+using ParameterModel::kIndicePositionBanque;
+using ParameterModel::kIndicePositionFichier;
+using ParameterModel::kIndicePositionInstrument;
 using ParameterModel::RameneIndice;
 
 // A lower level's index after a move above it: kept while the new count holds it, else 0.
@@ -45,17 +47,7 @@ int64_t Garde(int64_t indice, int64_t nombre) {
     return indice < nombre ? indice : 0;
 }
 
-// An index as the tree takes it; one that does not fit an int names nothing.
-int Arbre(int64_t indice) {
-    return indice >= INT_MIN && indice <= INT_MAX ? static_cast<int>(indice) : -1;
-}
 
-// A name of the position, cut to its room.
-void CopieNom(char (&nom)[ParameterModel::kTailleNomPosition], const char* texte) {
-    const std::size_t longueur = strnlen(texte, ParameterModel::kTailleNomPosition - 1);
-    std::memmove(nom, texte, longueur);
-    nom[longueur] = '\0';
-}
 
 // The preset-load counter raised for a scope, also when the scope is left by an exception.
 class Chargement {
@@ -74,20 +66,20 @@ private:
 // ---- Reading ----
 
 const char* CDuziraz::LectureNomFichier(int64_t fichier) const {
-    return ptree != nullptr ? ptree->lectureNomFichier(Arbre(fichier)) : PresetTree::kErrorName;
+    return ptree != nullptr ? ptree->lectureNomFichier(IndiceArbre(fichier)) : PresetTree::kErrorName;
 }
 
 const char* CDuziraz::LectureNomBanque(int64_t fichier, int64_t banque) const {
-    return ptree != nullptr ? ptree->lectureNomBanque(Arbre(fichier), Arbre(banque)) : PresetTree::kErrorName;
+    return ptree != nullptr ? ptree->lectureNomBanque(IndiceArbre(fichier), IndiceArbre(banque)) : PresetTree::kErrorName;
 }
 
 const char* CDuziraz::LectureNomInstrument(int64_t fichier, int64_t banque, int64_t instrument) const {
-    return ptree != nullptr ? ptree->lectureNomInstrument(Arbre(fichier), Arbre(banque), Arbre(instrument))
+    return ptree != nullptr ? ptree->lectureNomInstrument(IndiceArbre(fichier), IndiceArbre(banque), IndiceArbre(instrument))
                             : PresetTree::kErrorName;
 }
 
 bool CDuziraz::IsBankWritable(int64_t fichier) const {
-    return ptree != nullptr && ptree->IsBankWritable(Arbre(fichier));
+    return ptree != nullptr && ptree->IsBankWritable(IndiceArbre(fichier));
 }
 
 // ---- Selecting ----
@@ -98,10 +90,10 @@ void CDuziraz::StockePosition(int index) {
     }
     int64_t indice = position.indiceInstrument;
     int64_t nombre = position.nbrInstruments;
-    if (index == kIndexFichier) {
+    if (index == kIndicePositionFichier) {
         indice = position.indiceFichier;
         nombre = position.nbrFichiers;
-    } else if (index == kIndexBanque) {
+    } else if (index == kIndicePositionBanque) {
         indice = position.indiceBanque;
         nombre = position.nbrBanques;
     }
@@ -113,13 +105,13 @@ void CDuziraz::StockePosition(int index) {
 int CDuziraz::SetIndicePreset(int64_t fichier, int64_t banque, int64_t instrument) {
     Chargement chargement(*this);
     position.indiceFichier = RameneIndice(fichier, position.nbrFichiers);
-    StockePosition(kIndexFichier);
+    StockePosition(kIndicePositionFichier);
     position.nbrBanques = GetNbrBanque(position.indiceFichier);
     position.indiceBanque = RameneIndice(banque, position.nbrBanques);
-    StockePosition(kIndexBanque);
+    StockePosition(kIndicePositionBanque);
     position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
     position.indiceInstrument = RameneIndice(instrument, position.nbrInstruments);
-    StockePosition(kIndexInstrument);
+    StockePosition(kIndicePositionInstrument);
     return ReadDuvozudParameter();
 }
 
@@ -130,9 +122,9 @@ int CDuziraz::SetIndiceFichier(int64_t fichier) {
     position.indiceBanque = Garde(position.indiceBanque, position.nbrBanques);
     position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
     position.indiceInstrument = Garde(position.indiceInstrument, position.nbrInstruments);
-    StockePosition(kIndexFichier);
-    StockePosition(kIndexBanque);
-    StockePosition(kIndexInstrument);
+    StockePosition(kIndicePositionFichier);
+    StockePosition(kIndicePositionBanque);
+    StockePosition(kIndicePositionInstrument);
     return ReadDuvozudParameter();
 }
 
@@ -141,18 +133,18 @@ int CDuziraz::SetIndiceBanque(int64_t banque) {
     position.indiceBanque = RameneIndice(banque, position.nbrBanques);
     position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
     position.indiceInstrument = Garde(position.indiceInstrument, position.nbrInstruments);
-    StockePosition(kIndexFichier);
-    StockePosition(kIndexBanque);
-    StockePosition(kIndexInstrument);
+    StockePosition(kIndicePositionFichier);
+    StockePosition(kIndicePositionBanque);
+    StockePosition(kIndicePositionInstrument);
     return ReadDuvozudParameter();
 }
 
 int CDuziraz::SetIndiceInstrument(int64_t instrument) {
     Chargement chargement(*this);
     position.indiceInstrument = RameneIndice(instrument, position.nbrInstruments);
-    StockePosition(kIndexFichier);
-    StockePosition(kIndexBanque);
-    StockePosition(kIndexInstrument);
+    StockePosition(kIndicePositionFichier);
+    StockePosition(kIndicePositionBanque);
+    StockePosition(kIndicePositionInstrument);
     return ReadDuvozudParameter();
 }
 
@@ -205,15 +197,15 @@ void CDuziraz::CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int 
 }
 
 void CDuziraz::NewFichier() {
-    CreeEntree(&ParameterModel::PositionPreset::creerFichier, kIndexFichier);
+    CreeEntree(&ParameterModel::PositionPreset::creerFichier, kIndicePositionFichier);
 }
 
 void CDuziraz::NewBanque() {
-    CreeEntree(&ParameterModel::PositionPreset::creerBanque, kIndexBanque);
+    CreeEntree(&ParameterModel::PositionPreset::creerBanque, kIndicePositionBanque);
 }
 
 void CDuziraz::NewInstrument() {
-    CreeEntree(&ParameterModel::PositionPreset::creerInstrument, kIndexInstrument);
+    CreeEntree(&ParameterModel::PositionPreset::creerInstrument, kIndicePositionInstrument);
 }
 
 int CDuziraz::EcritureNomFichier(const char* nom, int64_t fichier) {
@@ -221,7 +213,7 @@ int CDuziraz::EcritureNomFichier(const char* nom, int64_t fichier) {
         return 1;
     }
     // This instance's callback runs during the rename, still with the old names.
-    ptree->EcritureNomFichier(nom, Arbre(fichier));
+    ptree->EcritureNomFichier(nom, IndiceArbre(fichier));
     CopieNom(position.nomFichier, nom);
     CopieNom(position.nouveauNomFichier, nom);
     MajIndiceFichier(nom);
@@ -232,7 +224,7 @@ int CDuziraz::EcritureNomBanque(const char* nom, int64_t fichier, int64_t banque
     if (nom == nullptr || ptree == nullptr) {
         return 1;
     }
-    ptree->EcritureNomBanque(nom, Arbre(fichier), Arbre(banque));
+    ptree->EcritureNomBanque(nom, IndiceArbre(fichier), IndiceArbre(banque));
     CopieNom(position.nomBanque, nom);
     CopieNom(position.nouveauNomBanque, nom);
     MajIndiceBanque(nom);
@@ -243,7 +235,7 @@ int CDuziraz::EcritureNomInstrument(const char* nom, int64_t fichier, int64_t ba
     if (nom == nullptr || ptree == nullptr) {
         return 1;
     }
-    ptree->EcritureNomInstrument(nom, Arbre(fichier), Arbre(banque), Arbre(instrument));
+    ptree->EcritureNomInstrument(nom, IndiceArbre(fichier), IndiceArbre(banque), IndiceArbre(instrument));
     CopieNom(position.nomInstrument, nom);
     CopieNom(position.nouveauNomInstrument, nom);
     MajIndiceInstrument(nom);
@@ -258,7 +250,7 @@ void CDuziraz::SupprimeRepertoireInstrument(int64_t fichier, int64_t banque, int
     if (ptree == nullptr) {
         return;
     }
-    ptree->SuprimeRepertoireInstrument(Arbre(fichier), Arbre(banque), Arbre(instrument));
+    ptree->SuprimeRepertoireInstrument(IndiceArbre(fichier), IndiceArbre(banque), IndiceArbre(instrument));
     if (position.indiceFichier == fichier && position.indiceBanque == banque &&
         position.indiceInstrument == instrument) {
         position.indiceInstrument = 0;
@@ -272,7 +264,7 @@ void CDuziraz::SupprimeRepertoireBanque(int64_t fichier, int64_t banque) {
     if (ptree == nullptr) {
         return;
     }
-    ptree->SuprimeRepertoireBanque(Arbre(fichier), Arbre(banque));
+    ptree->SuprimeRepertoireBanque(IndiceArbre(fichier), IndiceArbre(banque));
     if (position.indiceFichier == fichier && position.indiceBanque == banque) {
         // One silence over both loads.
         Chargement chargement(*this);
@@ -288,7 +280,7 @@ void CDuziraz::SupprimeRepertoireFichier(int64_t fichier) {
     if (ptree == nullptr) {
         return;
     }
-    ptree->SuprimeRepertoireFichier(Arbre(fichier));
+    ptree->SuprimeRepertoireFichier(IndiceArbre(fichier));
     if (position.indiceFichier == fichier) {
         Chargement chargement(*this);
         position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
@@ -307,9 +299,9 @@ int CDuziraz::Exporte(CCPFileIO* file, int mode) {
         return 1;
     }
     const std::string racine = mPluginSpecific->saveFolder;
-    const int b = Arbre(position.indiceFichier);
-    const int s = Arbre(position.indiceBanque);
-    const int p = Arbre(position.indiceInstrument);
+    const int b = IndiceArbre(position.indiceFichier);
+    const int s = IndiceArbre(position.indiceBanque);
+    const int p = IndiceArbre(position.indiceInstrument);
     CBank banque(mPluginSpecific);
     BankExchange echange(banque);
 

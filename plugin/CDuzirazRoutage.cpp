@@ -1,5 +1,5 @@
-// Output and input names, cable connections (Part 2.108) and the instrument state the editor
-// polls, with the filter-bank reset (Part 2.107).
+// Output and input names, cable connections and the instrument state the editor
+// polls, with the filter-bank reset.
 #include "plugin/CDuziraz.h"
 
 #include "engine/CodesCommande.h"
@@ -18,8 +18,6 @@ using namespace CodesCommande;
 // Output 77's second name, accepted when a patch text is read.
 constexpr const char* kAliasTriggClavier = "OUT_TRIGG_ON_CLAVIER";
 constexpr long kSortieTriggClavier = 77;
-
-// Engine command of the 440 Hz reference tone.
 
 } // namespace
 

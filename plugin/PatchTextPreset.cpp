@@ -15,28 +15,11 @@
 namespace ParameterModel {
 namespace {
 
-constexpr int kIndicePositionFichier = 696;
-constexpr int kIndicePositionBanque = 697;
-constexpr int kIndicePositionInstrument = 698;
-
-// An index of the position as the tree takes it; one that does not fit an int names nothing.
-int IndiceArbre(std::int64_t indice) {
-    return indice >= INT_MIN && indice <= INT_MAX ? static_cast<int>(indice) : -1;
-}
-
 // The preset the tree lists at (b, s, p), "All" included; null when there is none.
 CPreset* PresetListe(const PresetTree& tree, std::int64_t b, std::int64_t s, std::int64_t p) {
     const CBank* bank = tree.GetBankAt(IndiceArbre(b));
     const CSubBank* subBank = bank != nullptr ? bank->GetSubBankAt(IndiceArbre(s)) : nullptr;
     return subBank != nullptr ? subBank->GetPresetAt(IndiceArbre(p)) : nullptr;
-}
-
-// A name copied into a name of the position, cut to its room.
-void CopieNom(char (&nom)[kTailleNomPosition], const char* texte) {
-    const char* source = texte != nullptr ? texte : "";
-    const std::size_t longueur = strnlen(source, kTailleNomPosition - 1);
-    std::memmove(nom, source, longueur);
-    nom[longueur] = '\0';
 }
 
 template <typename NomA>

@@ -9,14 +9,35 @@
 #include "plugin/PatchKeywords.h"
 #include "plugin/PatchRecord.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class PresetTree;
 
 namespace ParameterModel {
 
 inline constexpr std::size_t kTailleNomPosition = 1024; // a name of the position, with its zero
+
+// The parameters that hold the position as index / count of each level (0 for a count of 0), so
+// that it travels in the state chunk and a program change or bank select can move it.
+inline constexpr int kIndicePositionFichier = 696;
+inline constexpr int kIndicePositionBanque = 697;
+inline constexpr int kIndicePositionInstrument = 698;
+
+// An index of the position as the tree takes it; one that does not fit an int names nothing.
+inline int IndiceArbre(std::int64_t indice) {
+    return indice >= INT_MIN && indice <= INT_MAX ? static_cast<int>(indice) : -1;
+}
+
+// A name copied into a name of the position, cut to its room; a null name copies as "".
+inline void CopieNom(char (&nom)[kTailleNomPosition], const char* texte) {
+    const char* source = texte != nullptr ? texte : "";
+    const std::size_t longueur = strnlen(source, kTailleNomPosition - 1);
+    std::memmove(nom, source, longueur);
+    nom[longueur] = '\0';
+}
 
 // Where an instance stands in the preset library. indiceFichier equal to the number of real banks
 // is the "All" bank. The counts are those last read from the tree (nbrFichiers counts "All").

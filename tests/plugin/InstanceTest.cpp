@@ -489,7 +489,7 @@ TEST_F(InstanceTest, EveryOutputNameAndIdBothWays) {
     EXPECT_EQ(CDuziraz::GetIndexSortie(nullptr), -1);
 }
 
-// The cable table of the Part, as runs (first index, last index, first input).
+// The cable table, as runs (first index, last index, first input).
 struct Course {
     int premier, dernier, entree;
 };
