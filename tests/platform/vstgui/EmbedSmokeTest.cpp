@@ -29,13 +29,28 @@
 
 namespace {
 
-// Xvfb on the first free display (it picks it and writes its number to a pipe: -displayfd).
+// Xvfb on the first free display from :100 up. Not :0: X clients of the other tests running at the
+// same time, which have no DISPLAY, try ":0.0", and would lose their connection when this server
+// stops. The server writes the number it listens on to a pipe (-displayfd); one that cannot take
+// its number exits without writing, and the next number is tried.
 class Xvfb {
 public:
     Xvfb() {
+        for (int number = 100; number < 164 && display.empty(); ++number)
+            Start(number);
+    }
+    ~Xvfb() { Stop(); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    std::string display; // empty when the server did not start
+
+private:
+    void Start(int number) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             return;
+        const std::string name = ":" + std::to_string(number);
         pid = fork();
         if (pid == 0) {
             // The server goes with this process, however it ends, and keeps off its output.
@@ -48,8 +63,8 @@ public:
                 fcntl(3, F_SETFD, 0);
             else
                 dup2(fds[1], 3);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -57,30 +72,28 @@ public:
             close(fds[0]);
             return;
         }
-        std::string number;
+        std::string written;
         pollfd p{fds[0], POLLIN, 0};
         while (poll(&p, 1, 10000) > 0) {
             char c;
             if (read(fds[0], &c, 1) != 1 || c == '\n')
                 break;
-            number += c;
+            written += c;
         }
         close(fds[0]);
-        if (!number.empty())
-            display = ":" + number;
+        if (!written.empty())
+            display = ":" + written;
+        else
+            Stop();
     }
-    ~Xvfb() {
+    void Stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        pid = -1;
     }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
 
-    std::string display; // empty when the server did not start
-
-private:
     pid_t pid = -1;
 };
 
