@@ -2,6 +2,7 @@
 // the table sine modulator behind them.
 #include "engine/CChorus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -104,6 +105,25 @@ float CLfoSin::GestionLfo() {
     PhaseCourante = Replie(PhaseCourante + static_cast<float>(kTailleSinus) * Pas * Frequence, false);
     Valeur = LectureSinus(PhaseCourante);
     return Valeur;
+}
+
+void CLfoSin::GestionLfoBloc(float* v, int64_t n) {
+    if (!Pret()) {
+        std::fill(v, v + n, 0.0f);
+        return;
+    }
+    // The phases first (each step depends on the one before), then the sine at each.
+    const float pas = static_cast<float>(kTailleSinus) * Pas * Frequence;
+    float phase = PhaseCourante;
+    for (int64_t i = 0; i < n; ++i) {
+        phase = Replie(phase + pas, false);
+        v[i] = phase;
+    }
+    PhaseCourante = phase;
+    for (int64_t i = 0; i < n; ++i)
+        v[i] = LectureSinus(v[i]);
+    if (n > 0)
+        Valeur = v[n - 1];
 }
 
 float CLfoSin::Puissance(float profondeur, float v) const {
@@ -209,40 +229,99 @@ int64_t CChorus::Parametrage(const ParamChorus& param, int64_t sousCommande) {
 void CChorus::Traitement(const float* entree, float* sortieG, float* sortieD, int64_t n) {
     if (Pret == 0)
         return;
-    for (int64_t i = 0; i < n; ++i) {
-        WetCourant -= (WetCourant - WetCible) * CoefLissage;
-        ProfondeurCourante -= (ProfondeurCourante - ProfondeurCible) * CoefLissage;
-        DelaiCourant -= (DelaiCourant - DelaiCible) * CoefLissage;
+    for (int64_t debut = 0; debut < n; debut += kTranche)
+        Tranche(entree + debut, sortieG + debut, sortieD + debut, std::min(kTranche, n - debut));
+}
 
-        // The input first: it may be one of the outputs.
-        const float x = entree[i];
-        LigneG.EntreeFifo(x);
-        LigneD.EntreeFifo(x);
-
-        float g = LigneG.SortieFifo(DelaiCourant * Facteurs[0] + DecalageG);
-        float d = LigneD.SortieFifo(DelaiCourant * Facteurs[0] + DecalageD);
-        if (Type != 0) {
-            g += LigneG.SortieFifo(DelaiCourant * Facteurs[1] + DecalageG);
-            d += LigneD.SortieFifo(DelaiCourant * Facteurs[1] + DecalageD);
-            if (Type != 1) {
-                g += LigneG.SortieFifo(DelaiCourant * Facteurs[2] + DecalageG);
-                d += LigneD.SortieFifo(DelaiCourant * Facteurs[2] + DecalageD);
-                Modulateurs[2].GestionLfo();
-                Facteurs[2] = Modulateurs[2].SortieLfoPuissance(ProfondeurCourante);
-            }
-            Modulateurs[1].GestionLfo();
-            Facteurs[1] = Modulateurs[1].SortieLfoPuissance(ProfondeurCourante);
+// Up to kTranche samples: first the settings of every sample (the glides, the modulators and the
+// tap times each sample reads with), then the input into both lines and the taps read over the
+// whole run; or, when a tap reaches back beyond what the lines still hold after the run's
+// writes, sample by sample, writing and reading in turn.
+void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64_t n) {
+    const int64_t prises = Type == 0 ? 1 : (Type == 1 ? 2 : 3);
+    float x[kTranche];
+    float wet[kTranche];
+    float profondeur[kTranche];
+    float delai[kTranche];
+    // The input first: it may be one of the outputs.
+    std::copy(entree, entree + n, x);
+    if (WetCourant == WetCible && ProfondeurCourante == ProfondeurCible && DelaiCourant == DelaiCible) {
+        // Arrived: a glide step leaves each value as it is.
+        std::fill(wet, wet + n, WetCourant);
+        std::fill(profondeur, profondeur + n, ProfondeurCourante);
+        std::fill(delai, delai + n, DelaiCourant);
+    } else {
+        for (int64_t i = 0; i < n; ++i) {
+            WetCourant -= (WetCourant - WetCible) * CoefLissage;
+            ProfondeurCourante -= (ProfondeurCourante - ProfondeurCible) * CoefLissage;
+            DelaiCourant -= (DelaiCourant - DelaiCible) * CoefLissage;
+            wet[i] = WetCourant;
+            profondeur[i] = ProfondeurCourante;
+            delai[i] = DelaiCourant;
         }
-        Modulateurs[0].GestionLfo();
-        Facteurs[0] = Modulateurs[0].SortieLfoPuissance(ProfondeurCourante);
+    }
 
-        sortieG[i] += g * WetCourant;
-        sortieD[i] += d * WetCourant;
+    // Sample i reads with the offsets and factors of the end of sample i - 1. Modulators 2 and 3
+    // stand still while the type reads fewer taps.
+    float decalageG[kTranche];
+    float decalageD[kTranche];
+    float sinus[kTranche];
+    Modulateurs[3].GestionLfoBloc(sinus, n);
+    const float w = kDecalageParEtalement * Etalement;
+    for (int64_t i = 0; i < n; ++i) {
+        decalageG[i] = DecalageG;
+        decalageD[i] = DecalageD;
+        DecalageG = w + sinus[i] * w;
+        DecalageD = w - sinus[i] * w;
+    }
+    float tempsG[3][kTranche];
+    float tempsD[3][kTranche];
+    CGestionFifo::Plage plageG, plageD;
+    for (int64_t p = 0; p < prises; ++p) {
+        Modulateurs[p].GestionLfoBloc(sinus, n);
+        float facteurs[kTranche + 1];
+        facteurs[0] = Facteurs[p];
+        for (int64_t i = 0; i < n; ++i)
+            facteurs[i + 1] = Modulateurs[p].Puissance(profondeur[i], sinus[i]);
+        Facteurs[p] = facteurs[n];
+        for (int64_t i = 0; i < n; ++i) {
+            tempsG[p][i] = delai[i] * facteurs[i] + decalageG[i];
+            tempsD[p][i] = delai[i] * facteurs[i] + decalageD[i];
+        }
+        for (int64_t i = 0; i < n; ++i) {
+            plageG.Ajoute(tempsG[p][i]);
+            plageD.Ajoute(tempsD[p][i]);
+        }
+    }
 
-        const float s = Modulateurs[3].GestionLfo();
-        const float w = kDecalageParEtalement * Etalement;
-        DecalageG = w + s * w;
-        DecalageD = w - s * w;
+    float lusG[3][kTranche];
+    float lusD[3][kTranche];
+    if (LigneG.SplineBlocPossible(plageG, n, 1 - n) && LigneD.SplineBlocPossible(plageD, n, 1 - n)) {
+        LigneG.EntreeFifoBloc(x, n);
+        LigneD.EntreeFifoBloc(x, n);
+        for (int64_t p = 0; p < prises; ++p) {
+            LigneG.SortieFifoSplineBloc(tempsG[p], lusG[p], n, 1 - n);
+            LigneD.SortieFifoSplineBloc(tempsD[p], lusD[p], n, 1 - n);
+        }
+    } else {
+        for (int64_t i = 0; i < n; ++i) {
+            LigneG.EntreeFifo(x[i]);
+            LigneD.EntreeFifo(x[i]);
+            for (int64_t p = 0; p < prises; ++p) {
+                lusG[p][i] = LigneG.SortieFifoSpline(tempsG[p][i]);
+                lusD[p][i] = LigneD.SortieFifoSpline(tempsD[p][i]);
+            }
+        }
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        float g = lusG[0][i];
+        float d = lusD[0][i];
+        for (int64_t p = 1; p < prises; ++p) {
+            g += lusG[p][i];
+            d += lusD[p][i];
+        }
+        sortieG[i] += g * wet[i];
+        sortieD[i] += d * wet[i];
     }
 }
 

@@ -73,6 +73,9 @@ public:
     // Advances the phase by NbrEch samples and answers the sine there (0 without tables).
     float GestionLfo();
 
+    // n steps of GestionLfo, the sine after each in v[i].
+    void GestionLfoBloc(float* v, int64_t n);
+
     // 4^(depth x last sine value), from the power table (1 without tables).
     float SortieLfoPuissance(float profondeur) const { return Puissance(profondeur, Valeur); }
 
@@ -158,6 +161,11 @@ public:
     void ReStart();
 
 private:
+    // Samples processed together (stack arrays of that length).
+    static constexpr int64_t kTranche = 64;
+
+    void Tranche(const float* entree, float* sortieG, float* sortieD, int64_t n);
+
     float FreqEch = 0.0f;
     float CoefLissage = 0.0f;
     float WetCible = 0.0f;

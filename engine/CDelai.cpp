@@ -1,6 +1,7 @@
 // CDelai: two spline-read delay lines with feedback, cross-feedback and tempo sync.
 #include "engine/CDelai.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -123,24 +124,77 @@ void CDelai::Traitement(const float* entreeG, const float* entreeD, float* sorti
         for (int64_t k = 0; k < kNbrGains; ++k)
             Gains[k] = GainsCibles[k];
     }
+    for (int64_t debut = 0; debut < n; debut += kTranche)
+        Tranche(entreeG + debut, entreeD + debut, sortieG + debut, sortieD + debut, std::min(kTranche, n - debut),
+                fige);
+}
+
+// Up to kTranche samples: first the gains and times of every sample, then both lines read over
+// the whole run when every read lies behind the run (the lines are written after), otherwise
+// read and written in turn sample by sample.
+void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD, int64_t n,
+                     bool fige) {
+    float gains[kNbrGains][kTranche];
+    float wet[kTranche];
+    float temps[2][kTranche];
+    CGestionFifo::Plage plages[2];
+    if (fige && TempsCourants[0] == TempsCibles[0] && TempsCourants[1] == TempsCibles[1]) {
+        // Everything arrived: a glide step leaves each value as it is.
+        std::fill(wet, wet + n, WetCourant);
+        for (int64_t k = 0; k < kNbrGains; ++k)
+            std::fill(gains[k], gains[k] + n, Gains[k]);
+        for (int64_t c = 0; c < 2; ++c) {
+            std::fill(temps[c], temps[c] + n, TempsCourants[c]);
+            plages[c].Ajoute(TempsCourants[c]);
+        }
+    } else {
+        for (int64_t i = 0; i < n; ++i) {
+            if (!fige) {
+                WetCourant -= (WetCourant - WetCible) * CoefLissage;
+                for (int64_t k = 0; k < kNbrGains; ++k)
+                    Gains[k] -= (Gains[k] - GainsCibles[k]) * CoefLissage;
+            }
+            wet[i] = WetCourant;
+            for (int64_t k = 0; k < kNbrGains; ++k)
+                gains[k][i] = Gains[k];
+            for (int64_t c = 0; c < 2; ++c) {
+                TempsCourants[c] = GlisseTemps(TempsCourants[c], TempsCibles[c]);
+                temps[c][i] = TempsCourants[c];
+                plages[c].Ajoute(TempsCourants[c]);
+            }
+        }
+    }
+
+    float lus[2][kTranche];
+    const bool bloc = LigneG.SplineBlocPossible(plages[0], n, 0) && LigneD.SplineBlocPossible(plages[1], n, 0);
+    if (bloc) {
+        LigneG.SortieFifoSplineBloc(temps[0], lus[0], n, 0);
+        LigneD.SortieFifoSplineBloc(temps[1], lus[1], n, 0);
+    }
+    float ecritsG[kTranche];
+    float ecritsD[kTranche];
     for (int64_t i = 0; i < n; ++i) {
         // Inputs first: they may be the output arrays.
         const float xG = entreeG[i];
         const float xD = entreeD[i];
-        if (!fige) {
-            WetCourant -= (WetCourant - WetCible) * CoefLissage;
-            for (int64_t k = 0; k < kNbrGains; ++k)
-                Gains[k] -= (Gains[k] - GainsCibles[k]) * CoefLissage;
+        if (!bloc) {
+            lus[0][i] = LigneG.SortieFifoSpline(temps[0][i]);
+            lus[1][i] = LigneD.SortieFifoSpline(temps[1][i]);
         }
-        for (int64_t c = 0; c < 2; ++c)
-            TempsCourants[c] = GlisseTemps(TempsCourants[c], TempsCibles[c]);
-
-        const float dG = LigneG.SortieFifo(TempsCourants[0]);
-        const float dD = LigneD.SortieFifo(TempsCourants[1]);
-        LigneG.EntreeFifo(xG + dG * Gains[kRetourG] + dD * Gains[kCroiseDG] + kAntiDenormal - kAntiDenormal);
-        LigneD.EntreeFifo(xD + dD * Gains[kRetourD] + dG * Gains[kCroiseGD] + kAntiDenormal - kAntiDenormal);
-        sortieG[i] += dG * WetCourant;
-        sortieD[i] += dD * WetCourant;
+        const float dG = lus[0][i];
+        const float dD = lus[1][i];
+        ecritsG[i] = xG + dG * gains[kRetourG][i] + dD * gains[kCroiseDG][i] + kAntiDenormal - kAntiDenormal;
+        ecritsD[i] = xD + dD * gains[kRetourD][i] + dG * gains[kCroiseGD][i] + kAntiDenormal - kAntiDenormal;
+        if (!bloc) {
+            LigneG.EntreeFifo(ecritsG[i]);
+            LigneD.EntreeFifo(ecritsD[i]);
+        }
+        sortieG[i] += dG * wet[i];
+        sortieD[i] += dD * wet[i];
+    }
+    if (bloc) {
+        LigneG.EntreeFifoBloc(ecritsG, n);
+        LigneD.EntreeFifoBloc(ecritsD, n);
     }
 }
 

@@ -84,7 +84,11 @@ public:
     void ReStart();
 
 private:
+    // Samples processed together (stack arrays of that length).
+    static constexpr int64_t kTranche = 64;
+
     void Traitement(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD, int64_t n);
+    void Tranche(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD, int64_t n, bool fige);
 
     // Current gains and their targets: feedback left, feedback right, cross right-to-left, cross
     // left-to-right.

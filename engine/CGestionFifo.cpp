@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <new>
 
+#include <immintrin.h>
+
 namespace {
 
 constexpr float kMsParSeconde = 0.001f;
@@ -13,6 +15,105 @@ constexpr float kMsParSeconde = 0.001f;
 constexpr int64_t kVoisinsTronque = 0;
 constexpr int64_t kVoisinsLineaire = 1;
 constexpr int64_t kVoisinsSpline = 2;
+
+// The delay t ms in samples, held within 0..dMax (negative, zero and undefined delays give 0),
+// split into its whole part (the answer) and its fraction f.
+inline int64_t Retard(float t, float echParMs, float dMax, float& f) {
+    float d = t * echParMs;
+    if (!(d > 0.0f)) // negative, zero or undefined
+        d = 0.0f;
+    if (d > dMax)
+        d = dMax;
+    const auto i = static_cast<int64_t>(d);
+    f = d - static_cast<float>(i);
+    return i;
+}
+
+// The spline read from x[0] (the newest of the three samples) with the fraction f; the weights
+// in double from the float fraction (and its float square).
+inline float Spline(const float* x, float f) {
+    const double fd = f;
+    const double f2 = f * f;
+    const double w0 = -0.5 * (1.0 - fd) * (1.0 - fd);
+    const double w1 = -0.5 * (1.0 + fd) * (1.0 + fd) + 1.5 * f2;
+    const double w2 = -0.5 * f2;
+    float s = static_cast<float>(x[0] * w0);
+    s = static_cast<float>(s + x[-1] * w1);
+    return static_cast<float>(s + x[-2] * w2);
+}
+
+// Reads i0..n-1 of SortieFifoSplineBloc one at a time: read i starts at dernier + decalage + i
+// - k, held within [3 - taille, 0] of dernier (the history the line holds).
+void SplineBlocBase(const float* dernier, int64_t taille, float echParMs, const float* t, float* y, int64_t i0,
+                    int64_t n, int64_t decalage) {
+    const auto dMax = static_cast<float>(taille - 1 - kVoisinsSpline);
+    for (int64_t i = i0; i < n; ++i) {
+        float f;
+        const int64_t ecart = decalage + i - Retard(t[i], echParMs, dMax, f);
+        const float* x = dernier + std::clamp(ecart, 1 + kVoisinsSpline - taille, int64_t{0});
+        y[i] = Spline(x, f);
+    }
+}
+
+// The same four reads at a time, each lane with the scalar operations in the same order; answers
+// how many reads it made (n rounded down to a multiple of 4).
+__attribute__((target("avx2"))) int64_t SplineBlocAvx2(const float* dernier, int64_t taille, float echParMs,
+                                                       const float* t, float* y, int64_t n, int64_t decalage) {
+    const __m128 vEchParMs = _mm_set1_ps(echParMs);
+    const __m128 dMax = _mm_set1_ps(static_cast<float>(taille - 1 - kVoisinsSpline));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i ecartMax = _mm_setzero_si128();
+    const __m128i ecartMin = _mm_set1_epi32(static_cast<int32_t>(1 + kVoisinsSpline - taille));
+    const __m256d un = _mm256_set1_pd(1.0);
+    const __m256d moinsDemi = _mm256_set1_pd(-0.5);
+    const __m256d unEtDemi = _mm256_set1_pd(1.5);
+    const __m128i quatre = _mm_set1_epi32(4);
+    __m128i position = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(decalage)), _mm_setr_epi32(0, 1, 2, 3));
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 d = _mm_mul_ps(_mm_loadu_ps(t + i), vEchParMs);
+        d = _mm_and_ps(_mm_cmpgt_ps(d, zero), d); // not above 0 (or undefined): 0
+        d = _mm_min_ps(d, dMax);
+        const __m128i k = _mm_cvttps_epi32(d);
+        const __m128 f = _mm_sub_ps(d, _mm_cvtepi32_ps(k));
+        const __m128i ecart = _mm_max_epi32(_mm_min_epi32(_mm_sub_epi32(position, k), ecartMax), ecartMin);
+        position = _mm_add_epi32(position, quatre);
+
+        // Each lane's four samples from x[-3] to x[0] in one load (x[-3] lies within the buffer:
+        // the most recent sample sits at N or later), then turned into one vector per age.
+        alignas(16) int32_t e[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(e), ecart);
+        __m128 a = _mm_loadu_ps(dernier + e[0] - 3);
+        __m128 b = _mm_loadu_ps(dernier + e[1] - 3);
+        __m128 c = _mm_loadu_ps(dernier + e[2] - 3);
+        __m128 x0f = _mm_loadu_ps(dernier + e[3] - 3);
+        _MM_TRANSPOSE4_PS(a, b, c, x0f);
+        const __m256d x0 = _mm256_cvtps_pd(x0f);
+        const __m256d x1 = _mm256_cvtps_pd(c);
+        const __m256d x2 = _mm256_cvtps_pd(b);
+        const __m256d fd = _mm256_cvtps_pd(f);
+        const __m256d f2 = _mm256_cvtps_pd(_mm_mul_ps(f, f));
+        const __m256d moins = _mm256_sub_pd(un, fd);
+        const __m256d plus = _mm256_add_pd(un, fd);
+        const __m256d w0 = _mm256_mul_pd(_mm256_mul_pd(moinsDemi, moins), moins);
+        const __m256d w1 =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(moinsDemi, plus), plus), _mm256_mul_pd(unEtDemi, f2));
+        const __m256d w2 = _mm256_mul_pd(moinsDemi, f2);
+        __m128 s = _mm256_cvtpd_ps(_mm256_mul_pd(x0, w0));
+        s = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(s), _mm256_mul_pd(x1, w1)));
+        s = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(s), _mm256_mul_pd(x2, w2)));
+        _mm_storeu_ps(y + i, s);
+    }
+    return i;
+}
+
+bool Avx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
 
 } // namespace
 
@@ -66,16 +167,28 @@ void CGestionFifo::EntreeFifo(float x) {
     }
 }
 
+void CGestionFifo::EntreeFifoBloc(const float* x, int64_t n) {
+    if (Buffer == nullptr)
+        return;
+    // In runs up to the end of the upper half, each copied to both halves.
+    while (n > 0) {
+        const int64_t k = std::min(n, Taille2N - Ecriture);
+        std::copy(x, x + k, Buffer + Ecriture);
+        std::copy(x, x + k, Buffer + Miroir);
+        Dernier = Ecriture + k - 1;
+        Ecriture += k;
+        Miroir += k;
+        if (Ecriture >= Taille2N) {
+            Ecriture = N;
+            Miroir = 0;
+        }
+        x += k;
+        n -= k;
+    }
+}
+
 const float* CGestionFifo::Position(float t, int64_t voisins, float& f) const {
-    float d = t * EchParMs;
-    const float dMax = static_cast<float>(N - 1 - voisins);
-    if (!(d > 0.0f)) // negative, zero or undefined
-        d = 0.0f;
-    if (d > dMax)
-        d = dMax;
-    const auto i = static_cast<int64_t>(d);
-    f = d - static_cast<float>(i);
-    return Buffer + (Dernier - i);
+    return Buffer + (Dernier - Retard(t, EchParMs, static_cast<float>(N - 1 - voisins), f));
 }
 
 float CGestionFifo::SortieFifo(float t) {
@@ -120,15 +233,34 @@ float CGestionFifo::SortieFifoSpline(float t) const {
         return 0.0f;
     float f;
     const float* x = Position(t, kVoisinsSpline, f);
-    // Weights in double from the float fraction (and its float square).
-    const double fd = f;
-    const double f2 = f * f;
-    const double w0 = -0.5 * (1.0 - fd) * (1.0 - fd);
-    const double w1 = -0.5 * (1.0 + fd) * (1.0 + fd) + 1.5 * f2;
-    const double w2 = -0.5 * f2;
-    float s = static_cast<float>(x[0] * w0);
-    s = static_cast<float>(s + x[-1] * w1);
-    return static_cast<float>(s + x[-2] * w2);
+    return Spline(x, f);
+}
+
+void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int64_t decalage) const {
+    if (Buffer == nullptr) {
+        std::fill(y, y + n, 0.0f);
+        return;
+    }
+    const float* dernier = Buffer + Dernier;
+    int64_t faits = 0;
+    // The vector form computes positions in 32 bits.
+    constexpr int64_t kLimite32 = int64_t{1} << 30;
+    if (Avx2() && N < kLimite32 && decalage > -kLimite32 && decalage + n < kLimite32)
+        faits = SplineBlocAvx2(dernier, N, EchParMs, t, y, n, decalage);
+    SplineBlocBase(dernier, N, EchParMs, t, y, faits, n, decalage);
+}
+
+bool CGestionFifo::SplineBlocPossible(const Plage& plage, int64_t n, int64_t decalage) const {
+    // Read i starts decalage + i - k samples from the most recent one, k growing with the delay:
+    // at most 0 (written) and at least 3 - N (still held, with its two older neighbours).
+    // (Monotonic in the delay only at a positive rate.)
+    if (Buffer == nullptr || !(EchParMs > 0.0f))
+        return Buffer == nullptr;
+    const auto dMax = static_cast<float>(N - 1 - kVoisinsSpline);
+    float f;
+    const int64_t kMin = Retard(plage.Min, EchParMs, dMax, f);
+    const int64_t kMax = Retard(plage.Max, EchParMs, dMax, f);
+    return decalage + (n - 1) - kMin <= 0 && decalage - kMax >= 1 + kVoisinsSpline - N;
 }
 
 void CGestionFifo::ReInitFifo() {

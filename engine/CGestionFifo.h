@@ -92,6 +92,34 @@ public:
     float SortieFifoSpline(float t) const;
     float SortieFifoPasseTout(float t);
 
+    // Stores n samples, as n calls of EntreeFifo do.
+    void EntreeFifoBloc(const float* x, int64_t n);
+
+    // Spline reads of a run of n samples: y[i] is what SortieFifoSpline(t[i]) answers when the
+    // most recent sample is the one `decalage + i` writes after the current most recent one (a
+    // negative count: that many writes before it). So a caller that has already written its n
+    // samples reads with decalage = 1 - n, one that reads before writing with decalage = 0.
+    // Valid when SplineBlocPossible allows the run; otherwise the values are unspecified, but no
+    // read leaves the line. Without a buffer every y[i] is 0. Four reads at a time where the
+    // processor has AVX2.
+    void SortieFifoSplineBloc(const float* t, float* y, int64_t n, int64_t decalage) const;
+
+    // The delays of a run, for SplineBlocPossible. Negative and undefined delays read at 0 ms:
+    // they count as 0.
+    struct Plage {
+        float Min = __builtin_inff();
+        float Max = 0.0f;
+        void Ajoute(float t) {
+            const float u = t > 0.0f ? t : 0.0f;
+            Min = u < Min ? u : Min;
+            Max = u > Max ? u : Max;
+        }
+    };
+
+    // True when every spline read of SortieFifoSplineBloc(t, y, n, decalage) with delays within
+    // `plage` needs only samples written before the call and still held.
+    bool SplineBlocPossible(const Plage& plage, int64_t n, int64_t decalage) const;
+
     // Zeroes all 2N samples when there is a buffer; indices and allpass state stay.
     void ReInitFifo();
 

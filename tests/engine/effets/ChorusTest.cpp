@@ -222,6 +222,43 @@ TEST(CChorus, InputMayBeAnOutput) {
     EXPECT_EQ(d, sd);
 }
 
+// A block of 44 samples gives, to the bit, what 44 calls of one sample give, for each type, with
+// settings changing on the way: taps within the line (read over the whole block) and, once the
+// 96000-sample lines are full, taps held at their depth (read sample by sample between the
+// writes).
+TEST(CChorus, BlocksSoundAsSampleBySample) {
+    constexpr size_t kBlocs = 2600;
+    const std::vector<float> x = effets::Bruit(N * kBlocs, 5);
+    for (int64_t type : {0, 1, 2}) {
+        for (float sweep : {7.0f, 990.0f}) {
+            SCOPED_TRACE(testing::Message() << type << " " << sweep);
+            Banc bloc(44100.0f, type), seul(44100.0f, type);
+            std::vector<float> g1(x.size(), 0.0f), d1(x.size(), 0.0f), g2(g1), d2(d1);
+            for (size_t b = 0; b < kBlocs; ++b) {
+                if (b % 500 == 0) {
+                    for (Banc* c : {&bloc, &seul}) {
+                        c->P.Sweep = sweep * (1.0f + 0.0004f * static_cast<float>(b));
+                        c->P.Profondeur = b == 0 ? 0.3f : 1.0f;
+                        c->P.RateEffet = 0.6f + 0.001f * static_cast<float>(b);
+                        c->P.RateStereo = 0.2f;
+                        c->P.ProfStereo = 0.4f;
+                        c->P.Wet = -4.0f - 0.001f * static_cast<float>(b);
+                        c->Commande();
+                    }
+                }
+                const size_t i = b * N;
+                bloc.E.Traitement(x.data() + i, g1.data() + i, d1.data() + i, N);
+                for (size_t k = i; k < i + N; ++k)
+                    seul.E.Traitement(x.data() + k, g2.data() + k, d2.data() + k, 1);
+            }
+            for (size_t i = 0; i < x.size(); ++i) {
+                ASSERT_EQ(g1[i], g2[i]) << i;
+                ASSERT_EQ(d1[i], d2[i]) << i;
+            }
+        }
+    }
+}
+
 TEST(CChorus, FailedInitIsReportedAndTheChorusStaysSilent) {
     // Two lines, then two tables for each of the four modulators.
     effets::VerifieEchecsInit<CChorus, ParamChorus>(10);

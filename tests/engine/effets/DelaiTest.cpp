@@ -225,6 +225,41 @@ TEST(CDelai, InputsMayBeTheOutputs) {
     }
 }
 
+// A block of 44 samples gives, to the bit, what 44 calls of one sample give, while the times
+// glide (10000-sample time constant) from 1000 ms to echoes shorter than a block (read sample by
+// sample between the writes) and back up (read over the whole block). The gains stay put: they
+// settle within the first block, which both render as one call.
+TEST(CDelai, BlocksSoundAsSampleBySample) {
+    constexpr size_t kBlocs = 3200;
+    const std::vector<float> g = effets::Bruit(N * kBlocs, 8), d = effets::Bruit(N * kBlocs, 9);
+    Banc bloc(44100.0f), seul(44100.0f);
+    std::vector<float> g1(g.size(), 0.0f), d1(g1), g2(g1), d2(g1);
+    for (size_t b = 0; b < kBlocs; ++b) {
+        if (b == 0 || b == 2400) {
+            for (Banc* c : {&bloc, &seul}) {
+                c->Param.NiveauDelai[0] = -3.0f;
+                c->Param.NiveauDelai[1] = -4.0f;
+                c->Param.CrossDelai[0] = c->Param.CrossDelai[1] = -9.0f;
+                c->Param.Wet = -2.0f;
+                c->Param.TempsDelai[0] = b == 0 ? 0.3f : 40.0f;
+                c->Param.TempsDelai[1] = b == 0 ? 0.1f : 30.0f;
+                c->Commande();
+            }
+        }
+        const size_t i = b * N;
+        bloc.Delai.TraitementStereo(g.data() + i, d.data() + i, g1.data() + i, d1.data() + i, N);
+        if (b == 0)
+            seul.Delai.TraitementStereo(g.data(), d.data(), g2.data(), d2.data(), N);
+        else
+            for (size_t k = i; k < i + N; ++k)
+                seul.Delai.TraitementStereo(g.data() + k, d.data() + k, g2.data() + k, d2.data() + k, 1);
+    }
+    for (size_t i = 0; i < g.size(); ++i) {
+        ASSERT_EQ(g1[i], g2[i]) << i;
+        ASSERT_EQ(d1[i], d2[i]) << i;
+    }
+}
+
 TEST(CDelai, FailedInitIsReportedAndTheDelayStaysSilent) {
     for (int64_t n = 0; n < 2; ++n) {
         CDelai delai;

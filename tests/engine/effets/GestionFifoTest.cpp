@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -151,6 +152,66 @@ TEST(CGestionFifo, RateChangeKeepsMillisecondsAndDepth) {
     for (int64_t n = 1; n <= 1000; ++n)
         fifo.EntreeFifo(static_cast<float>(n));
     EXPECT_EQ(fifo.SortieFifo(5.0f), 1000.0f - 480.0f);
+}
+
+// Spline reads of a run give, to the bit, what single reads give when the writes and reads of
+// the run are interleaved: read-then-write (offset 0, the stereo delay) and write-then-read
+// (offset 1 - n, the chorus), with runs that are not a multiple of four, delays that are held
+// at 0 or at the depth, and runs SplineBlocPossible refuses.
+TEST(CGestionFifo, RunsOfSplineReadsMatchSingleReads) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Cas {
+        bool LitAvant;     // reads before the run's writes
+        int64_t N;         // run length
+        float Debut, Pas;  // delays Debut + Pas i ms
+        float Special;     // put at i = 3 when not 0
+        bool Possible;
+    };
+    const Cas cas[] = {
+        {true, 44, 5.0f, 0.37f, 0.0f, true},    {true, 43, 250.0f, -0.01f, 1e6f, true},
+        {true, 44, 0.5f, 0.0f, 0.0f, false},    {true, 44, 5.0f, 0.1f, nan, false},
+        {false, 44, 5.0f, 0.37f, 0.0f, true},   {false, 7, 0.0f, 0.011f, -3.0f, true},
+        {false, 64, 1.0f, 0.02f, nan, true},    {false, 44, 2180.0f, 0.0f, 0.0f, false},
+    };
+    const std::vector<float> bruit = effets::Bruit(100000, 11);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.LitAvant << " " << c.N << " " << c.Debut);
+        CGestionFifo bloc, seul;
+        ASSERT_EQ(bloc.Init(44100.0f, 1000.0f), 0);
+        ASSERT_EQ(seul.Init(44100.0f, 1000.0f), 0);
+        for (size_t i = 0; i + 100 < bruit.size(); ++i) { // past the wrap of the 96000 samples
+            bloc.EntreeFifo(bruit[i]);
+            seul.EntreeFifo(bruit[i]);
+        }
+        const float* x = bruit.data() + bruit.size() - 100;
+        std::vector<float> t(static_cast<size_t>(c.N)), y(t.size()), attendu(t.size());
+        CGestionFifo::Plage plage;
+        for (int64_t i = 0; i < c.N; ++i) {
+            t[i] = c.Debut + c.Pas * static_cast<float>(i);
+            if (i == 3 && c.Special != 0.0f)
+                t[i] = c.Special;
+            plage.Ajoute(t[i]);
+        }
+        const int64_t decalage = c.LitAvant ? 0 : 1 - c.N;
+        ASSERT_EQ(bloc.SplineBlocPossible(plage, c.N, decalage), c.Possible);
+        if (!c.Possible)
+            continue;
+        if (!c.LitAvant)
+            bloc.EntreeFifoBloc(x, c.N);
+        bloc.SortieFifoSplineBloc(t.data(), y.data(), c.N, decalage);
+        for (int64_t i = 0; i < c.N; ++i) {
+            if (!c.LitAvant)
+                seul.EntreeFifo(x[i]);
+            attendu[i] = seul.SortieFifoSpline(t[i]);
+            if (c.LitAvant)
+                seul.EntreeFifo(x[i]);
+        }
+        for (int64_t i = 0; i < c.N; ++i)
+            ASSERT_EQ(y[i], attendu[i]) << i;
+        if (c.LitAvant)
+            bloc.EntreeFifoBloc(x, c.N);
+        EXPECT_EQ(bloc.SortieFifoTronc(0.0f), seul.SortieFifoTronc(0.0f));
+    }
 }
 
 TEST(CGestionFifo, FailedAllocationIsReportedAndTheLineStaysInert) {
