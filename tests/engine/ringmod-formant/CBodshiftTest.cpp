@@ -137,7 +137,8 @@ TEST(CBodshift, ShiftsUpOnAAndDownOnB) {
             d.Reglages(static_cast<float>(decalage));
             const size_t n = 1 << 17;
             const size_t debut = static_cast<size_t>(fs / 2.0f) / N * N;
-            const Sorties s = d.Rend(fluxtest::sine(f, fs, debut + n, 0.5));
+            // One block more than needed: Rend renders whole blocks, and the analysis reads n.
+            const Sorties s = d.Rend(fluxtest::sine(f, fs, debut + n + N, 0.5));
             const fluxtest::Spectrum a = fluxtest::spectrum(s.A.data() + debut, n, fs);
             const fluxtest::Spectrum b = fluxtest::spectrum(s.B.data() + debut, n, fs);
             const double largeur = std::min(5.0, decalage / 2.0);
@@ -163,7 +164,7 @@ TEST(CBodshift, ZeroShiftGivesTheFilteredInputOnEveryOutput) {
         d.Reglages(0.0f);
         const size_t n = 1 << 15;
         const size_t debut = static_cast<size_t>(fs) / N * N;
-        const Sorties s = d.Rend(fluxtest::sine(1000.0, fs, debut + n, 0.5));
+        const Sorties s = d.Rend(fluxtest::sine(1000.0, fs, debut + n + N, 0.5)); // whole blocks past n
         EXPECT_FALSE(std::equal(s.A.begin() + N, s.A.begin() + 2 * N, s.B.begin() + N));
         for (size_t i = debut; i < s.A.size(); ++i) {
             ASSERT_EQ(s.A[i], s.B[i]) << i;
