@@ -104,8 +104,8 @@ int64_t CBodshift::Init(const ParamBodshift& param, int64_t code, float freqEch)
     for (DonneesVoie& voie : Voies)
         voie.PhaseCos = static_cast<double>(Sinus.Taille) * 0.25;
 
-    Modulation =
-        refuse() ? nullptr : new (std::nothrow) float[static_cast<size_t>(NbrEchGarde + NbrEchSynthese)]();
+    Modulation = refuse() ? nullptr
+                          : new (std::nothrow) float[static_cast<size_t>(kVoiesGroupe * (NbrEchGarde + NbrEchSynthese))]();
     if (Modulation == nullptr) {
         Fin();
         return 1;
@@ -233,20 +233,31 @@ void CBodshift::GestionBodshift() {
             break;
         }
     }
+    // The sounding voices that render go in groups of kVoiesGroupe, whose filters run side by
+    // side; each voice's own state is all it reads and writes, so the order does not matter.
+    int64_t groupe[kVoiesGroupe];
+    int64_t nbr = 0;
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         if (Voies[v].Etat == kEtatVoixSonne) {
-            TraitementVoie(v);
+            if (PrepareVoie(v, nbr))
+                groupe[nbr++] = v;
+            if (nbr == kVoiesGroupe) {
+                RenduGroupe(groupe, nbr);
+                nbr = 0;
+            }
         } else if (Voies[v].EnMarche != 0) {
             for (SortieModule& sortie : Sorties)
                 EffaceBuffer(sortie[v]);
             Voies[v].EnMarche = 0;
         }
     }
+    if (nbr > 0)
+        RenduGroupe(groupe, nbr);
 }
 
-// The voice's FM sum into Modulation: element 0 only when every plugged FM input is flagged
+// The voice's FM sum into `modulation`: element 0 only when every plugged FM input is flagged
 // constant (slow FM), otherwise every sample of the block.
-void CBodshift::TraitBufferModulationFm(int64_t v) {
+void CBodshift::TraitBufferModulationFm(int64_t v, float* modulation) {
     const BufferAudio* fm[3];
     FmLente = 1;
     for (int64_t n = 0; n < 3; ++n) {
@@ -255,13 +266,13 @@ void CBodshift::TraitBufferModulationFm(int64_t v) {
             FmLente = 0;
     }
     const int64_t nbr = FmLente != 0 ? 1 : NbrEchSynthese;
-    std::fill(Modulation, Modulation + nbr, 0.0f);
+    std::fill(modulation, modulation + nbr, 0.0f);
     for (int64_t n = 0; n < 3; ++n) {
         if (fm[n] == nullptr)
             continue;
         const float* x = EchantillonsEntree(fm[n]);
         for (int64_t i = 0; i < nbr; ++i)
-            Modulation[i] += Amount[n] * x[i];
+            modulation[i] += Amount[n] * x[i];
     }
 }
 
@@ -283,80 +294,156 @@ float CBodshift::Cible(float x, float cible) const {
     return std::clamp(t, -kFrequenceMax, kFrequenceMax);
 }
 
-void CBodshift::TraitementVoie(int64_t v) {
+// FM, target and glide of sounding voice v into place `place` of the group scratch: element i
+// becomes the shift frequency of sample i (of the whole block with slow FM). Then true when the
+// voice renders (some output is read and its audio input is plugged), with its histories moved;
+// otherwise its outputs are cleared once.
+bool CBodshift::PrepareVoie(int64_t v, int64_t place) {
     DonneesVoie& voie = Voies[v];
-
-    // FM, target and glide: Modulation[i] becomes the shift frequency of sample i (of the whole
-    // block with slow FM).
-    TraitBufferModulationFm(v);
+    float* modulation = Modulation + place * (NbrEchGarde + NbrEchSynthese);
+    TraitBufferModulationFm(v, modulation);
+    FmLentes[place] = FmLente;
     const int64_t nbr = FmLente != 0 ? 1 : NbrEchSynthese;
     for (int64_t i = 0; i < nbr; ++i) {
-        voie.Cible = Cible(Modulation[i], voie.Cible);
+        voie.Cible = Cible(modulation[i], voie.Cible);
         voie.Decalage = Glisse(voie.Decalage, voie.Cible, CoefGlisse);
-        Modulation[i] = voie.Decalage;
+        modulation[i] = voie.Decalage;
     }
 
-    const BufferAudio* audio = EntreeAudio[v];
-    if (!SortieLue() || audio == nullptr) {
+    if (!SortieLue() || EntreeAudio[v] == nullptr) {
         if (voie.EnMarche != 0) {
             voie.EnMarche = 0;
             for (SortieModule& sortie : Sorties)
                 EffaceBuffer(sortie[v]);
         }
-        return;
+        return false;
     }
     voie.EnMarche = 1;
     for (SortieModule& sortie : Sorties)
         DecaleHistorique(sortie[v]);
+    return true;
+}
 
-    const float* x = EchantillonsEntree(audio);
-    float* sortieA = Sorties[0][v].Echantillons;
-    float* sortieB = Sorties[1][v].Echantillons;
-    float* sortieM = Sorties[2][v].Echantillons;
+namespace {
+
+using voies::kMoities;
+using voies::Voies4;
+using voies::Voies4f;
+
+// The filters of a group of voices, side by side: the input low-pass (its output rounded to
+// float) and both all-pass chains, each voice with the operations of one voice in the same order.
+struct FiltresGroupe {
+    Voies4 Entrees[CBodshift::kOrdreFiltre][kMoities];
+    Voies4 SortiesF[CBodshift::kOrdreFiltre][kMoities];
+    Voies4 X1[2][CBodshift::kNbrCellules][kMoities];
+    Voies4 Y1[2][CBodshift::kNbrCellules][kMoities];
+    double Cellules[2][CBodshift::kNbrCellules];
+
+    // n samples: x[i] holds the voices' inputs of sample i, p[i] and q[i] receive the chains'
+    // outputs.
+    __attribute__((target_clones("avx2", "default"))) void Filtre(const Voies4 (*x)[kMoities], int64_t n,
+                                                                   Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
+        for (int64_t i = 0; i < n; ++i) {
+            for (int64_t h = 0; h < kMoities; ++h) {
+                const Voies4 e = x[i][h];
+                Voies4 y = kB[0] * e;
+                for (int64_t k = 0; k < CBodshift::kOrdreFiltre; ++k)
+                    y += kB[k + 1] * Entrees[k][h] - kA[k] * SortiesF[k][h];
+                y = (y + kAntiDenormal) - kAntiDenormal;
+                for (int64_t k = CBodshift::kOrdreFiltre - 1; k > 0; --k) {
+                    Entrees[k][h] = Entrees[k - 1][h];
+                    SortiesF[k][h] = SortiesF[k - 1][h];
+                }
+                Entrees[0][h] = e;
+                SortiesF[0][h] = y;
+                const Voies4 filtre = __builtin_convertvector(__builtin_convertvector(y, Voies4f), Voies4);
+                for (int64_t c = 0; c < 2; ++c) {
+                    Voies4 u = filtre;
+                    for (int64_t s = 0; s < CBodshift::kNbrCellules; ++s) {
+                        Voies4 w = Cellules[c][s] * (u + Y1[c][s][h]) - X1[c][s][h];
+                        w = (w + kAntiDenormal) - kAntiDenormal;
+                        X1[c][s][h] = u;
+                        Y1[c][s][h] = w;
+                        u = w;
+                    }
+                    (c == 0 ? p : q)[i][h] = u;
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
+    FiltresGroupe f{};
+    for (int64_t l = 0; l < nbr; ++l) {
+        const DonneesVoie& voie = Voies[voies[l]];
+        for (int64_t k = 0; k < kOrdreFiltre; ++k) {
+            f.Entrees[k][l / voies::kParVecteur][l % voies::kParVecteur] = voie.EntreesFiltre[k];
+            f.SortiesF[k][l / voies::kParVecteur][l % voies::kParVecteur] = voie.SortiesFiltre[k];
+        }
+        for (int64_t c = 0; c < 2; ++c) {
+            for (int64_t s = 0; s < kNbrCellules; ++s) {
+                f.X1[c][s][l / voies::kParVecteur][l % voies::kParVecteur] = voie.X1[c][s];
+                f.Y1[c][s][l / voies::kParVecteur][l % voies::kParVecteur] = voie.Y1[c][s];
+            }
+        }
+    }
+    std::copy(&Cellules[0][0], &Cellules[0][0] + 2 * kNbrCellules, &f.Cellules[0][0]);
+
     const double echelle =
         static_cast<double>(Sinus.Taille) / static_cast<double>(FreqEch); // entries per Hz and sample
-    const int64_t pasFrequence = FmLente != 0 ? 0 : 1;
-    for (int64_t i = 0; i < NbrEchSynthese; ++i) {
-        // Input low-pass, rounded to float.
-        double y = kB[0] * static_cast<double>(x[i]);
-        for (int64_t k = 0; k < kOrdreFiltre; ++k)
-            y += kB[k + 1] * voie.EntreesFiltre[k] - kA[k] * voie.SortiesFiltre[k];
-        y = (y + kAntiDenormal) - kAntiDenormal;
-        for (int64_t k = kOrdreFiltre - 1; k > 0; --k) {
-            voie.EntreesFiltre[k] = voie.EntreesFiltre[k - 1];
-            voie.SortiesFiltre[k] = voie.SortiesFiltre[k - 1];
+    Voies4 entrees[kTranche][kMoities] = {};
+    Voies4 sortiesP[kTranche][kMoities];
+    Voies4 sortiesQ[kTranche][kMoities];
+    for (int64_t debut = 0; debut < NbrEchSynthese; debut += kTranche) {
+        const int64_t n = std::min(kTranche, NbrEchSynthese - debut);
+        for (int64_t l = 0; l < nbr; ++l) {
+            const float* x = EchantillonsEntree(EntreeAudio[voies[l]]) + debut;
+            for (int64_t i = 0; i < n; ++i)
+                entrees[i][l / voies::kParVecteur][l % voies::kParVecteur] = static_cast<double>(x[i]);
         }
-        voie.EntreesFiltre[0] = static_cast<double>(x[i]);
-        voie.SortiesFiltre[0] = y;
-        const auto filtre = static_cast<double>(static_cast<float>(y));
-
-        // Both all-pass chains.
-        double pq[2];
-        for (int64_t c = 0; c < 2; ++c) {
-            double u = filtre;
-            for (int64_t s = 0; s < kNbrCellules; ++s) {
-                double w = Cellules[c][s] * (u + voie.Y1[c][s]) - voie.X1[c][s];
-                w = (w + kAntiDenormal) - kAntiDenormal;
-                voie.X1[c][s] = u;
-                voie.Y1[c][s] = w;
-                u = w;
+        f.Filtre(entrees, n, sortiesP, sortiesQ);
+        for (int64_t l = 0; l < nbr; ++l) {
+            const int64_t v = voies[l];
+            DonneesVoie& voie = Voies[v];
+            const float* modulation = Modulation + l * (NbrEchGarde + NbrEchSynthese);
+            const int64_t pasFrequence = FmLentes[l] != 0 ? 0 : 1;
+            float* sortieA = Sorties[0][v].Echantillons + debut;
+            float* sortieB = Sorties[1][v].Echantillons + debut;
+            float* sortieM = Sorties[2][v].Echantillons + debut;
+            for (int64_t i = 0; i < n; ++i) {
+                double p = sortiesP[i][l / voies::kParVecteur][l % voies::kParVecteur];
+                double q = 0.0;
+                const float fr = modulation[(debut + i) * pasFrequence];
+                if (fr != 0.0f) {
+                    const double increment = static_cast<double>(fr) * echelle;
+                    voie.PhaseCos = Sinus.Enroule(voie.PhaseCos + increment);
+                    voie.PhaseSin = Sinus.Enroule(voie.PhaseSin + increment);
+                    p *= static_cast<double>(Sinus.Lire(voie.PhaseCos));
+                    q = sortiesQ[i][l / voies::kParVecteur][l % voies::kParVecteur] * static_cast<double>(Sinus.Lire(voie.PhaseSin));
+                }
+                const auto a = static_cast<float>(p + q);
+                const auto b = static_cast<float>(p - q);
+                sortieA[i] = a;
+                sortieB[i] = b;
+                sortieM[i] = (1.0f - Mix) * a + Mix * b;
             }
-            pq[c] = u;
         }
-        double p = pq[0];
-        double q = 0.0;
-        const float f = Modulation[i * pasFrequence];
-        if (f != 0.0f) {
-            const double increment = static_cast<double>(f) * echelle;
-            voie.PhaseCos = Sinus.Enroule(voie.PhaseCos + increment);
-            voie.PhaseSin = Sinus.Enroule(voie.PhaseSin + increment);
-            p *= static_cast<double>(Sinus.Lire(voie.PhaseCos));
-            q = pq[1] * static_cast<double>(Sinus.Lire(voie.PhaseSin));
+    }
+
+    for (int64_t l = 0; l < nbr; ++l) {
+        DonneesVoie& voie = Voies[voies[l]];
+        for (int64_t k = 0; k < kOrdreFiltre; ++k) {
+            voie.EntreesFiltre[k] = f.Entrees[k][l / voies::kParVecteur][l % voies::kParVecteur];
+            voie.SortiesFiltre[k] = f.SortiesF[k][l / voies::kParVecteur][l % voies::kParVecteur];
         }
-        const auto a = static_cast<float>(p + q);
-        const auto b = static_cast<float>(p - q);
-        sortieA[i] = a;
-        sortieB[i] = b;
-        sortieM[i] = (1.0f - Mix) * a + Mix * b;
+        for (int64_t c = 0; c < 2; ++c) {
+            for (int64_t s = 0; s < kNbrCellules; ++s) {
+                voie.X1[c][s] = f.X1[c][s][l / voies::kParVecteur][l % voies::kParVecteur];
+                voie.Y1[c][s] = f.Y1[c][s][l / voies::kParVecteur][l % voies::kParVecteur];
+            }
+        }
     }
 }

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "engine/BufferAudio.h"
+#include "engine/VoiesGroupe.h"
 #include "engine/CRingMod.h"
 
 #include <cstdint>
@@ -78,6 +79,9 @@ public:
     // Network sizes.
     static constexpr int64_t kOrdreFiltre = 8; // input low-pass order
     static constexpr int64_t kNbrCellules = 5; // all-pass sections per chain
+    // Voices whose filters run side by side, and samples per pass (stack arrays of that length).
+    static constexpr int64_t kVoiesGroupe = voies::kVoiesGroupe;
+    static constexpr int64_t kTranche = 32;
 
     CBodshift() = default;
     ~CBodshift() { Fin(); }
@@ -141,8 +145,9 @@ private:
         float Cible = 0.0f;    // its target, Hz
     };
 
-    void TraitementVoie(int64_t v);
-    void TraitBufferModulationFm(int64_t v);
+    bool PrepareVoie(int64_t v, int64_t place);
+    void RenduGroupe(const int64_t* voies, int64_t nbr);
+    void TraitBufferModulationFm(int64_t v, float* modulation);
     float Cible(float x, float cible) const;
     void Coefficients();
     bool SortieLue() const;
@@ -161,7 +166,7 @@ private:
     float Amount[3] = {};
     float CoefGlisse = 0.0f;               // per step
     double Cellules[2][kNbrCellules] = {}; // all-pass coefficients at the current rate
-    int64_t FmLente = 1;                   // this voice's FM is read once per block
+    int64_t FmLente = 1;                   // the last prepared voice's FM is read once per block
 
     LecteurSinus Sinus; // the oscillators' table
 
@@ -176,5 +181,8 @@ private:
     EntreeModule EntreeAudio = {};
     EntreeModule EntreeFm[3] = {};
     DonneesVoie Voies[kNbrVoix];
-    float* Modulation = nullptr; // one voice's FM sum, then its shift frequency per sample (scratch)
+    // Scratch for a group of voices: per place in the group, the voice's FM sum, then its shift
+    // frequency per sample (element 0 alone with slow FM), NbrEchGarde + NbrEchSynthese each.
+    float* Modulation = nullptr;
+    int64_t FmLentes[kVoiesGroupe] = {}; // FmLente of each place
 };

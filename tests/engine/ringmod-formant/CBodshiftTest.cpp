@@ -340,6 +340,43 @@ TEST(CBodshift, StoppedVoicesReadZero) {
     EXPECT_TRUE(zero(d, 0));
 }
 
+// The voices' outputs over a sequence where the voices differ: slow (constant) FM on even voices
+// and FM varying within the block on odd ones, a voice without audio (not rendered) among them,
+// a voice stopping and restarting, a change of range; 11 voices: one full group of voices
+// filtered side by side and one partial. The hash was recorded from the plain code, one voice at
+// a time.
+TEST(CBodshift, VoicesSoundAsTheyAlwaysDid) {
+    constexpr int64_t kVoix = 11;
+    Decaleur d(44100.0f, kVoix);
+    banc::Source lente{kSignalEchantillons, 1}, rapide{kSignalEchantillons, 0};
+    for (int64_t v = 0; v < kVoix; ++v)
+        d.Shift.SetAdrBufferInput(CBodshift::kLocalFm1, v % 2 == 0 ? &lente.Sortie[v] : &rapide.Sortie[v], v);
+    d.Shift.LibereAdrInput(CBodshift::kLocalAudio, 3);
+    d.Reglages(150.0f, 3, 0.3f);
+    d.Amounts(0.8f, 0.0f, 0.0f);
+    std::vector<float> x(N * 300);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5f * std::sin(0.05f * static_cast<float>(i)) + 0.25f * std::sin(0.31f * static_cast<float>(i));
+    uint64_t h = mesures::kEmpreinteVide;
+    for (int64_t b = 0; b < 200; ++b) {
+        if (b == 40 || b == 90)
+            d.Etat(6, b == 40 ? kEtatVoixSilence : kEtatVoixSonne);
+        if (b == 100)
+            d.Reglages(150.0f, CBodshift::kRangeExponentiel, 0.3f);
+        for (int64_t v = 0; v < kVoix; ++v) {
+            lente.Remplit(v, 0.1f * static_cast<float>(v) - 0.4f);
+            for (int64_t i = 0; i < N; ++i)
+                rapide.Sortie[v].Echantillons[i] = 0.01f * static_cast<float>((b * N + i) % 97) - 0.3f;
+            mesures::Ecrit(x, static_cast<size_t>((b + 7 * v) % 290) * N, d.Audio.Sortie[v]);
+        }
+        d.Shift.GestionBodshift();
+        for (int64_t v = 0; v < kVoix; ++v)
+            for (int64_t s = 0; s < 3; ++s)
+                h = mesures::Empreinte(h, d.Sortie[s][v]->Echantillons, N);
+    }
+    EXPECT_EQ(h, 0x4ef0f0ff485e2a14ull);
+}
+
 // Every allocation of Init can fail: Init answers 1 having freed what it had (the sanitizer
 // checks for leaks), and rendering then does nothing.
 TEST(CBodshift, FailedInitFreesEverything) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -34,6 +35,20 @@ inline std::complex<double> Dft(const std::vector<float>& x, double f, double fs
     for (size_t n = 0; n < x.size(); ++n)
         s += static_cast<double>(x[n]) * std::polar(1.0, -w * static_cast<double>(n));
     return s;
+}
+
+// FNV-1a over the bit patterns of n samples, continuing from h (start with kEmpreinteVide).
+inline constexpr uint64_t kEmpreinteVide = 14695981039346656037ull;
+inline uint64_t Empreinte(uint64_t h, const float* x, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        for (int octet = 0; octet < 4; ++octet) {
+            h ^= (bits >> (8 * octet)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
 }
 
 inline double Db(double x) {
