@@ -54,11 +54,6 @@ bool VoieValide(int64_t v) {
     return v >= 0 && v < kNbrVoix;
 }
 
-// Glides one coefficient toward its target.
-inline void Lisse(double& q, double cible, double k) {
-    q = q - (q - cible) * k;
-}
-
 } // namespace
 
 int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch) {
@@ -284,7 +279,13 @@ void CFormant::GestionFormant() {
         return;
     }
 
+    // The sounding voices go in groups of kVoiesGroupe: each voice's settings first, in voice
+    // order (a vowel input may load a vowel for the voices after it), then the group's filters side
+    // by side. A voice's filtering reads and writes only that voice's filter state and output.
     const auto k = static_cast<double>(CoefLissage);
+    int64_t groupe[kVoiesGroupe];
+    bool actifs[kVoiesGroupe][kNbrFiltres];
+    int64_t nbr = 0;
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         const BufferAudio* audio = LectureEntree(EntreeAudio, v);
         if (EtatVoie[v] != kEtatVoixSonne || audio == nullptr) {
@@ -311,11 +312,11 @@ void CFormant::GestionFormant() {
         }
 
         const float* x = EchantillonsEntree(audio);
-        float* y = Sortie[v].Echantillons;
-        std::copy(x, x + TailleBloc, y);
+        std::copy(x, x + TailleBloc, Sortie[v].Echantillons);
 
         for (int64_t i = 0; i < kNbrFiltres; ++i) {
             Cellule& c = Cellules[i][v];
+            actifs[nbr][i] = c.Actif != 0;
             if (c.Actif == 0)
                 continue;
             float frequence = Base[i].Frequence;
@@ -345,25 +346,136 @@ void CFormant::GestionFormant() {
                 c.Gain = gain;
                 c.Largeur = largeur;
             }
-
-            Coefficients& q = c.Courants;
-            const Coefficients& cible = c.Cibles;
-            for (int64_t n = 0; n < TailleBloc; ++n) {
-                Lisse(q.B0, cible.B0, k);
-                Lisse(q.B1, cible.B1, k);
-                Lisse(q.B2, cible.B2, k);
-                Lisse(q.A1, cible.A1, k);
-                Lisse(q.A2, cible.A2, k);
-                const auto e = static_cast<double>(y[n]);
-                double s = q.B0 * e + q.B1 * c.X1 + q.B2 * c.X2 - q.A1 * c.Y1 - q.A2 * c.Y2;
-                s = (s + kAntiDenormal) - kAntiDenormal;
-                c.X2 = c.X1;
-                c.X1 = e;
-                c.Y2 = c.Y1;
-                c.Y1 = s;
-                y[n] = static_cast<float>(s);
-            }
+            // A filter at 0 dB runs this block and is off from the next.
             c.Actif = c.Gain != 0.0f ? 1 : 0;
+        }
+        groupe[nbr++] = v;
+        if (nbr == kVoiesGroupe) {
+            FiltreGroupe(groupe, actifs, nbr, k);
+            nbr = 0;
+        }
+    }
+    if (nbr > 0)
+        FiltreGroupe(groupe, actifs, nbr, k);
+}
+
+namespace {
+
+using voies::kMoities;
+using voies::Voies4;
+using voies::Voies4f;
+
+// One of the four filters for a group of voices: coefficients, their targets and the memories.
+// Voices without this filter hold zeros (and are not written back).
+struct EtageGroupe {
+    Voies4 B0[kMoities], B1[kMoities], B2[kMoities], A1[kMoities], A2[kMoities];
+    Voies4 CibleB0[kMoities], CibleB1[kMoities], CibleB2[kMoities], CibleA1[kMoities], CibleA2[kMoities];
+    Voies4 X1[kMoities], X2[kMoities], Y1[kMoities], Y2[kMoities];
+
+    // n samples of y (sample i of the voices in y[i]), in place: each coefficient glides, then the
+    // biquad, its output rounded to float.
+    __attribute__((target_clones("avx2", "default"))) void Filtre(Voies4f (*y)[kMoities], int64_t n, double k) {
+        for (int64_t i = 0; i < n; ++i) {
+            for (int64_t h = 0; h < kMoities; ++h) {
+                B0[h] = B0[h] - (B0[h] - CibleB0[h]) * k;
+                B1[h] = B1[h] - (B1[h] - CibleB1[h]) * k;
+                B2[h] = B2[h] - (B2[h] - CibleB2[h]) * k;
+                A1[h] = A1[h] - (A1[h] - CibleA1[h]) * k;
+                A2[h] = A2[h] - (A2[h] - CibleA2[h]) * k;
+                const Voies4 e = __builtin_convertvector(y[i][h], Voies4);
+                Voies4 s = B0[h] * e + B1[h] * X1[h] + B2[h] * X2[h] - A1[h] * Y1[h] - A2[h] * Y2[h];
+                s = (s + kAntiDenormal) - kAntiDenormal;
+                X2[h] = X1[h];
+                X1[h] = e;
+                Y2[h] = Y1[h];
+                Y1[h] = s;
+                y[i][h] = __builtin_convertvector(s, Voies4f);
+            }
+        }
+    }
+};
+
+} // namespace
+
+// The active filters of a group of voices (whose outputs hold their inputs) in series, run side
+// by side: each filter in turn over a run of samples, the voices without it keeping their samples.
+void CFormant::FiltreGroupe(const int64_t* voies, const bool (*actifs)[kNbrFiltres], int64_t nbr, double k) {
+    EtageGroupe etages[kNbrFiltres] = {};
+    bool etageActif[kNbrFiltres] = {};
+    bool etageComplet[kNbrFiltres] = {};
+    for (int64_t i = 0; i < kNbrFiltres; ++i) {
+        etageComplet[i] = nbr == kVoiesGroupe;
+        for (int64_t l = 0; l < nbr; ++l) {
+            etageComplet[i] = etageComplet[i] && actifs[l][i];
+            if (!actifs[l][i])
+                continue;
+            etageActif[i] = true;
+            const Cellule& c = Cellules[i][voies[l]];
+            EtageGroupe& e = etages[i];
+            const int64_t h = l / voies::kParVecteur, j = l % voies::kParVecteur;
+            e.B0[h][j] = c.Courants.B0;
+            e.B1[h][j] = c.Courants.B1;
+            e.B2[h][j] = c.Courants.B2;
+            e.A1[h][j] = c.Courants.A1;
+            e.A2[h][j] = c.Courants.A2;
+            e.CibleB0[h][j] = c.Cibles.B0;
+            e.CibleB1[h][j] = c.Cibles.B1;
+            e.CibleB2[h][j] = c.Cibles.B2;
+            e.CibleA1[h][j] = c.Cibles.A1;
+            e.CibleA2[h][j] = c.Cibles.A2;
+            e.X1[h][j] = c.X1;
+            e.X2[h][j] = c.X2;
+            e.Y1[h][j] = c.Y1;
+            e.Y2[h][j] = c.Y2;
+        }
+    }
+
+    Voies4f y[kTranche][kMoities] = {};
+    float garde[kVoiesGroupe][kTranche];
+    for (int64_t debut = 0; debut < TailleBloc; debut += kTranche) {
+        const int64_t n = std::min(kTranche, TailleBloc - debut);
+        for (int64_t l = 0; l < nbr; ++l) {
+            const float* s = Sortie[voies[l]].Echantillons + debut;
+            for (int64_t i = 0; i < n; ++i)
+                y[i][l / voies::kParVecteur][l % voies::kParVecteur] = s[i];
+        }
+        for (int64_t f = 0; f < kNbrFiltres; ++f) {
+            if (!etageActif[f])
+                continue;
+            if (etageComplet[f]) {
+                etages[f].Filtre(y, n, k);
+                continue;
+            }
+            // Some voices lack this filter: their samples are put back after it.
+            for (int64_t l = 0; l < nbr; ++l)
+                if (!actifs[l][f])
+                    for (int64_t i = 0; i < n; ++i)
+                        garde[l][i] = y[i][l / voies::kParVecteur][l % voies::kParVecteur];
+            etages[f].Filtre(y, n, k);
+            for (int64_t l = 0; l < nbr; ++l)
+                if (!actifs[l][f])
+                    for (int64_t i = 0; i < n; ++i)
+                        y[i][l / voies::kParVecteur][l % voies::kParVecteur] = garde[l][i];
+        }
+        for (int64_t l = 0; l < nbr; ++l) {
+            float* s = Sortie[voies[l]].Echantillons + debut;
+            for (int64_t i = 0; i < n; ++i)
+                s[i] = y[i][l / voies::kParVecteur][l % voies::kParVecteur];
+        }
+    }
+
+    for (int64_t i = 0; i < kNbrFiltres; ++i) {
+        for (int64_t l = 0; l < nbr; ++l) {
+            if (!actifs[l][i])
+                continue;
+            Cellule& c = Cellules[i][voies[l]];
+            const EtageGroupe& e = etages[i];
+            const int64_t h = l / voies::kParVecteur, j = l % voies::kParVecteur;
+            c.Courants = {e.B0[h][j], e.B1[h][j], e.B2[h][j], e.A1[h][j], e.A2[h][j]};
+            c.X1 = e.X1[h][j];
+            c.X2 = e.X2[h][j];
+            c.Y1 = e.Y1[h][j];
+            c.Y2 = e.Y2[h][j];
         }
     }
 }

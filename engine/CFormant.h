@@ -30,6 +30,7 @@
 #pragma once
 
 #include "engine/BufferAudio.h"
+#include "engine/VoiesGroupe.h"
 #include "engine/TablesFonctions.h"
 
 #include <cstdint>
@@ -85,6 +86,10 @@ public:
 
     static constexpr int64_t kNbrFiltres = 4;
     static constexpr int64_t kNbrVoyelles = 5;
+
+    // Voices whose filters run side by side, and samples per pass (stack arrays of that length).
+    static constexpr int64_t kVoiesGroupe = voies::kVoiesGroupe;
+    static constexpr int64_t kTranche = 64;
 
     // The vowels: per vowel and filter, frequency in Hz, gain in dB and width.
     struct Bande {
@@ -167,6 +172,7 @@ private:
     };
 
     Coefficients CalculCoefficient(float frequence, float gain, float largeur) const;
+    void FiltreGroupe(const int64_t* voies, const bool (*actifs)[kNbrFiltres], int64_t nbr, double k);
     void ChargeVoyelle(float position);
     void RegleTaux(float freqEch);
     static bool Modulation(const EntreeModule& entree, int64_t v, float& valeur);

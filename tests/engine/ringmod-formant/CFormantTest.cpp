@@ -441,6 +441,48 @@ TEST(CFormant, PassesTheInputAndStopsCleanly) {
     EXPECT_TRUE(zero(f.Sorties[0]));
 }
 
+// The voices' outputs over a sequence that moves the filters of each voice differently (per-voice
+// frequency and gain inputs, a gain input that turns filter 1 off for every third voice, a vowel
+// input loading a vowel for the voices after it, voices stopping and starting a note), with 12
+// voices: one full group of voices filtered side by side and one partial. The hash was recorded
+// from the plain code, one voice and one filter at a time.
+TEST(CFormant, VoicesSoundAsTheyAlwaysDid) {
+    constexpr int64_t kVoix = 12;
+    Formant f(48000.0f, kVoix);
+    banc::Source frequence, gain, voyelle;
+    for (int64_t v = 0; v < kVoix; ++v) {
+        f.F.SetAdrBufferInput(CFormant::kLocalFrequence, &frequence.Sortie[v], v);
+        f.F.SetAdrBufferInput(CFormant::kLocalGain + 1, &gain.Sortie[v], v);
+        gain.Remplit(v, v % 3 == 0 ? 1.0f : -0.3f);
+    }
+    f.Voyelle(0.3f); // vowel 1: filter 1 at -6 dB
+    f.Amounts(0, 0.2f, 0.0f, 0.0f);
+    f.Amounts(1, 0.0f, 0.5f, 0.0f); // 0.5 x 1 x 12 - 6 = 0 dB for every third voice
+    const std::vector<float> x = Bruit(N * 400);
+    uint64_t h = mesures::kEmpreinteVide;
+    for (int64_t b = 0; b < 250; ++b) {
+        if (b == 50 || b == 120) {
+            f.Etat(4, b == 50 ? kEtatVoixSilence : kEtatVoixSonne);
+            f.Etat(9, b == 50 ? kEtatVoixSilence : kEtatVoixSonne);
+        }
+        if (b == 100)
+            f.Voyelle(0.7f, 0.4f);
+        if (b == 150)
+            f.F.SetAdrBufferInput(CFormant::kLocalVoyelle, &voyelle.Sortie[5], 5);
+        if (b == 200)
+            f.Filtre(3, {3000.0, 0.0, 4.0}); // off after this block
+        for (int64_t v = 0; v < kVoix; ++v) {
+            frequence.Remplit(v, 0.1f * std::sin(0.1f * static_cast<float>(b) + static_cast<float>(v)));
+            voyelle.Remplit(v, b < 175 ? -1.0f : 1.0f);
+            mesures::Ecrit(x, static_cast<size_t>((b + 13 * v) % 390) * N, f.Audio.Sortie[v]);
+        }
+        f.F.GestionFormant();
+        for (int64_t v = 0; v < kVoix; ++v)
+            h = mesures::Empreinte(h, f.Sorties[v]->Echantillons, N);
+    }
+    EXPECT_EQ(h, 0xf5f499fff8628a45ull);
+}
+
 // Every allocation of Init can fail: Init answers 1 having freed what it had, and rendering
 // then does nothing.
 TEST(CFormant, FailedInitFreesEverything) {
