@@ -394,6 +394,11 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
 
     const double echelle =
         static_cast<double>(Sinus.Taille) / static_cast<double>(FreqEch); // entries per Hz and sample
+    const auto taille = static_cast<double>(Sinus.Taille);
+    // A phase already within the table is its own wrap (LecteurSinus::Enroule): no call for it.
+    const auto Enroule = [this](double phase, double t) {
+        return phase >= 0.0 && phase < t ? phase : Sinus.Enroule(phase);
+    };
     Voies4 entrees[kTranche][kMoities] = {};
     Voies4 sortiesP[kTranche][kMoities];
     Voies4 sortiesQ[kTranche][kMoities];
@@ -419,8 +424,8 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
                 const float fr = modulation[(debut + i) * pasFrequence];
                 if (fr != 0.0f) {
                     const double increment = static_cast<double>(fr) * echelle;
-                    voie.PhaseCos = Sinus.Enroule(voie.PhaseCos + increment);
-                    voie.PhaseSin = Sinus.Enroule(voie.PhaseSin + increment);
+                    voie.PhaseCos = Enroule(voie.PhaseCos + increment, taille);
+                    voie.PhaseSin = Enroule(voie.PhaseSin + increment, taille);
                     p *= static_cast<double>(Sinus.Lire(voie.PhaseCos));
                     q = sortiesQ[i][l / voies::kParVecteur][l % voies::kParVecteur] * static_cast<double>(Sinus.Lire(voie.PhaseSin));
                 }
