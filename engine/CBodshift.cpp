@@ -21,6 +21,7 @@
 // 16.5 kHz at 48000 Hz and 24 kHz at 96000 Hz. So the shifter sounds the same at every rate
 // (unscaled, the band would start at 87 Hz at 96000 Hz and bass would keep both sidebands).
 #include "engine/CBodshift.h"
+#include "engine/SommesBloc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,8 +342,8 @@ struct FiltresGroupe {
 
     // n samples: x[i] holds the voices' inputs of sample i, p[i] and q[i] receive the chains'
     // outputs.
-    __attribute__((target_clones("avx2", "default"))) void Filtre(const Voies4 (*x)[kMoities], int64_t n,
-                                                                   Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
+    [[gnu::always_inline]] inline void FiltreCorps(const Voies4 (*x)[kMoities], int64_t n,
+                                                   Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
         for (int64_t i = 0; i < n; ++i) {
             for (int64_t h = 0; h < kMoities; ++h) {
                 const Voies4 e = x[i][h];
@@ -370,6 +371,20 @@ struct FiltresGroupe {
                 }
             }
         }
+    }
+    void FiltreBase(const Voies4 (*x)[kMoities], int64_t n, Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
+        FiltreCorps(x, n, p, q);
+    }
+    __attribute__((target("avx2"))) void FiltreAvx2(const Voies4 (*x)[kMoities], int64_t n,
+                                                    Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
+        FiltreCorps(x, n, p, q);
+    }
+    // The AVX2 form (twice the lanes to a register) where the processor has it; both give the same bits.
+    void Filtre(const Voies4 (*x)[kMoities], int64_t n, Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
+        if (sommes::Niveau() >= sommes::kNiveauAvx2)
+            FiltreAvx2(x, n, p, q);
+        else
+            FiltreBase(x, n, p, q);
     }
 };
 

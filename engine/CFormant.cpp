@@ -18,6 +18,7 @@
 // k = 1 - exp(-1 / (0.005 fs)). Both ends are stable and the stable region of (a1, a2) is
 // convex, so every filter on the way is stable too.
 #include "engine/CFormant.h"
+#include "engine/SommesBloc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -374,7 +375,7 @@ struct EtageGroupe {
 
     // n samples of y (sample i of the voices in y[i]), in place: each coefficient glides, then the
     // biquad, its output rounded to float.
-    __attribute__((target_clones("avx2", "default"))) void Filtre(Voies4f (*y)[kMoities], int64_t n, double k) {
+    [[gnu::always_inline]] inline void FiltreCorps(Voies4f (*y)[kMoities], int64_t n, double k) {
         for (int64_t i = 0; i < n; ++i) {
             for (int64_t h = 0; h < kMoities; ++h) {
                 B0[h] = B0[h] - (B0[h] - CibleB0[h]) * k;
@@ -392,6 +393,17 @@ struct EtageGroupe {
                 y[i][h] = __builtin_convertvector(s, Voies4f);
             }
         }
+    }
+    void FiltreBase(Voies4f (*y)[kMoities], int64_t n, double k) { FiltreCorps(y, n, k); }
+    __attribute__((target("avx2"))) void FiltreAvx2(Voies4f (*y)[kMoities], int64_t n, double k) {
+        FiltreCorps(y, n, k);
+    }
+    // The AVX2 form (twice the lanes to a register) where the processor has it; both give the same bits.
+    void Filtre(Voies4f (*y)[kMoities], int64_t n, double k) {
+        if (sommes::Niveau() >= sommes::kNiveauAvx2)
+            FiltreAvx2(y, n, k);
+        else
+            FiltreBase(y, n, k);
     }
 };
 
