@@ -264,7 +264,8 @@ private:
     void FiltrageLowZalkGroupes();
     void FiltrageLowZalkGroupesBase();
     void FiltrageLowZalkGroupesAvx2();
-    template <int L> void GroupesLowZalk();
+    void FiltrageLowZalkGroupesAvx512();
+    template <int L, bool Avx512> void GroupesLowZalk();
     void FiltrageHightZalk(Voix& v, const float* entree, float* sortie);
     void FiltrageBandeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     void FiltrageCutZalk(Voix& v, int64_t voix, const float* entree, float* sortie);

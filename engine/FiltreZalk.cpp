@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include <immintrin.h>
+
 namespace {
 
 // Saturation of the low-pass feedback: entry i = tanh(i / 10), rounded to six decimals.
@@ -239,6 +241,10 @@ template <> struct TypesLanes<8> {
     using Flottants = float __attribute__((vector_size(32)));
     using Entiers = int32_t __attribute__((vector_size(32)));
 };
+template <> struct TypesLanes<16> {
+    using Flottants = float __attribute__((vector_size(64)));
+    using Entiers = int32_t __attribute__((vector_size(64)));
+};
 
 // The helpers take and give their vectors by reference: an eight-float vector passed by value
 // would have a different calling convention without AVX (about which GCC and clang warn).
@@ -344,9 +350,142 @@ template <int L, int G> [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int
         g[k] = q[k];
 }
 
+// ---- The same steps with AVX-512, sixteen voices per vector ----
+//
+// The same float operations in the same order as Groupe::Pas; what changes is how they reach
+// their results:
+//  - the saturation table is read by permutations of registers holding the table (entries i and
+//    i + 1 from two shifted copies), instead of one load per lane;
+//  - the clamp of the table position and the denormal guard run only when a lane needs them, on
+//    a branch that leaves the usual path without those operations (as Purge does);
+//  - in a block whose every lane has rho = 1 the product by rho (which gives its operand back
+//    exactly) is left out.
+
+// The table, then the table shifted by one entry, each padded with zeros to 64 entries.
+struct TableSaturation64 {
+    alignas(64) float Bas[64] = {};
+    alignas(64) float Haut[64] = {};
+    constexpr TableSaturation64() {
+        for (int64_t k = 0; k < kTailleSaturation; ++k)
+            Bas[k] = kSaturation[k];
+        for (int64_t k = 0; k + 1 < kTailleSaturation; ++k)
+            Haut[k] = kSaturation[k + 1];
+    }
+};
+constexpr TableSaturation64 kSaturation64;
+
+struct Etat512 {
+    __m512 Bas[4], Haut[4];
+};
+
+__attribute__((target("avx512f"), always_inline)) inline __m512 Abs512(__m512 x) {
+    return _mm512_castsi512_ps(_mm512_and_epi32(_mm512_castps_si512(x), _mm512_set1_epi32(0x7fffffff)));
+}
+
+__attribute__((target("avx512f"), always_inline)) inline __m512 Purge512(__m512 x) {
+    const __mmask16 grand = _mm512_cmp_ps_mask(Abs512(x), _mm512_set1_ps(0x1p-58f), _CMP_GE_OQ);
+    if (__builtin_expect(grand == 0xffff, 1))
+        return x;
+    const __m512 petit = _mm512_set1_ps(1e-25f);
+    const __m512 lente = _mm512_sub_ps(_mm512_add_ps(x, petit), petit);
+    return _mm512_mask_blend_ps(grand, lente, x);
+}
+
+__attribute__((target("avx512f"), always_inline)) inline __m512 Saturation512(__m512 y, const Etat512& e) {
+    const __m512 max = _mm512_set1_ps(kPositionSaturationMax);
+    __m512 t = Abs512(_mm512_mul_ps(_mm512_set1_ps(10.0f), y));
+    if (__builtin_expect(_mm512_cmp_ps_mask(t, max, _CMP_LE_OQ) != 0xffff, 0)) {
+        t = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(t, max, _CMP_GT_OQ), t, max);
+        t = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(t, _mm512_setzero_ps(), _CMP_GE_OQ), t);
+    }
+    // 0 <= t < 49: truncation as an integer and as a float agree.
+    const __m512i i = _mm512_maskz_cvttps_epi32(0xffff, t);
+    const __m512 fr =
+        _mm512_sub_ps(t, _mm512_maskz_roundscale_ps(0xffff, t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+    const __mmask16 haute = _mm512_test_epi32_mask(i, _mm512_set1_epi32(32));
+    const __m512 bas = _mm512_mask_blend_ps(haute, _mm512_permutex2var_ps(e.Bas[0], i, e.Bas[1]),
+                                            _mm512_permutex2var_ps(e.Bas[2], i, e.Bas[3]));
+    const __m512 haut = _mm512_mask_blend_ps(haute, _mm512_permutex2var_ps(e.Haut[0], i, e.Haut[1]),
+                                             _mm512_permutex2var_ps(e.Haut[2], i, e.Haut[3]));
+    const __m512 v =
+        _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_set1_ps(1.0f), fr), bas), _mm512_mul_ps(fr, haut));
+    // The magnitude of v (never negative) with the sign of y.
+    return _mm512_castsi512_ps(_mm512_ternarylogic_epi32(_mm512_castps_si512(v), _mm512_castps_si512(y),
+                                                         _mm512_set1_epi32(INT32_MIN), 0xd8));
+}
+
+template <int G, bool RhoUn>
+__attribute__((target("avx512f"), always_inline)) inline void Pas512(Groupe<16>* g, int64_t n) {
+    using F = Groupe<16>::F;
+    Etat512 e;
+    for (int k = 0; k < 4; ++k) {
+        e.Bas[k] = _mm512_load_ps(kSaturation64.Bas + 16 * k);
+        e.Haut[k] = _mm512_load_ps(kSaturation64.Haut + 16 * k);
+    }
+    __m512 resonance[G], rho[G], gs[G], rs[G], retour[G], entree[G][4], etat[G][4];
+    for (int q = 0; q < G; ++q) {
+        resonance[q] = g[q].Resonance;
+        rho[q] = g[q].Rho;
+        gs[q] = g[q].Gs;
+        rs[q] = g[q].Rs;
+        retour[q] = g[q].Retour;
+        for (int k = 0; k < 4; ++k) {
+            entree[q][k] = g[q].EtageEntree[k];
+            etat[q][k] = g[q].Etat[k];
+        }
+    }
+    const __m512 c052 = _mm512_set1_ps(0.52f);
+    const __m512 c01 = _mm512_set1_ps(0.1f);
+    const __m512 c10 = _mm512_set1_ps(10.0f / 13.0f);
+    const __m512 c3 = _mm512_set1_ps(3.0f / 13.0f);
+    const __m512 deux = _mm512_set1_ps(2.0f);
+    for (int64_t j = 0; j < 2 * n; ++j) {
+        for (int q = 0; q < G; ++q) {
+            F u;
+            for (int l = 0; l < 16; ++l)
+                u[l] = g[q].U[l][j];
+            rs[q] = Purge512(_mm512_add_ps(rs[q], _mm512_mul_ps(c01, _mm512_sub_ps(resonance[q], rs[q]))));
+            __m512 r = _mm512_mul_ps(_mm512_mul_ps(c052, rs[q]), retour[q]);
+            if constexpr (!RhoUn)
+                r = _mm512_mul_ps(r, rho[q]);
+            __m512 x = Purge512(_mm512_sub_ps(u, r));
+            for (int k = 0; k < 4; ++k) {
+                const __m512 a = _mm512_add_ps(_mm512_mul_ps(c10, x), _mm512_mul_ps(c3, entree[q][k]));
+                entree[q][k] = x;
+                etat[q][k] =
+                    Purge512(_mm512_add_ps(etat[q][k], _mm512_mul_ps(gs[q], _mm512_sub_ps(a, etat[q][k]))));
+                x = etat[q][k];
+            }
+            retour[q] = Saturation512(x, e);
+            const F y = _mm512_mul_ps(deux, x);
+            for (int l = 0; l < g[q].Nbr; ++l)
+                g[q].U[l][j] = y[l];
+        }
+    }
+    for (int q = 0; q < G; ++q) {
+        g[q].Rs = rs[q];
+        g[q].Retour = retour[q];
+        for (int k = 0; k < 4; ++k) {
+            g[q].EtageEntree[k] = entree[q][k];
+            g[q].Etat[k] = etat[q][k];
+        }
+    }
+}
+
+// The steps of one or two vectors of sixteen voices (not inlined: called once per pass).
+__attribute__((target("avx512f"))) void PasAvx512(Groupe<16>* g, int groupes, int64_t n) {
+    bool rhoUn = true;
+    for (int q = 0; q < groupes; ++q)
+        rhoUn = rhoUn && _mm512_cmp_ps_mask(g[q].Rho, _mm512_set1_ps(1.0f), _CMP_EQ_OQ) == 0xffff;
+    if (groupes == 2)
+        rhoUn ? Pas512<2, true>(g, n) : Pas512<2, false>(g, n);
+    else
+        rhoUn ? Pas512<1, true>(g, n) : Pas512<1, false>(g, n);
+}
+
 } // namespace
 
-template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() {
+template <int L, bool Avx512> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() {
     const int64_t n = TailleBloc;
     constexpr int64_t kParPassage = 2 * L;
     for (int64_t debut = 0; debut < NbrDifferes; debut += kParPassage) {
@@ -371,7 +510,9 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() 
         const auto groupes = static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + L - 1) / L);
         for (int k = 0; k < groupes; ++k)
             q[k].Complete();
-        if (groupes == 2)
+        if constexpr (Avx512)
+            PasAvx512(q, groupes, n);
+        else if (groupes == 2)
             Pas<L, 2>(q, n);
         else
             Pas<L, 1>(q, n);
@@ -393,22 +534,30 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() 
     NbrDifferes = 0;
 }
 
-// Written once, compiled for the baseline (four lanes) and for AVX2 (eight lanes), each picked
-// by the processor's instruction set (SommesBloc.h); neither contracts a product and a sum into
-// one rounding, so both give the same bits.
+// Written once, compiled for the baseline (four lanes) and for AVX2 (eight lanes), with the
+// AVX-512 form of the steps (sixteen lanes) beside them, each picked by the processor's
+// instruction set (SommesBloc.h); none contracts a product and a sum into one rounding, so all
+// give the same bits.
 void CFiltrage::FiltrageLowZalkGroupes() {
-    if (sommes::Niveau() >= sommes::kNiveauAvx2)
+    const int64_t niveau = sommes::Niveau();
+    if (niveau >= sommes::kNiveauAvx512)
+        FiltrageLowZalkGroupesAvx512();
+    else if (niveau >= sommes::kNiveauAvx2)
         FiltrageLowZalkGroupesAvx2();
     else
         FiltrageLowZalkGroupesBase();
 }
 
 void CFiltrage::FiltrageLowZalkGroupesBase() {
-    GroupesLowZalk<4>();
+    GroupesLowZalk<4, false>();
 }
 
 __attribute__((target("avx2"))) void CFiltrage::FiltrageLowZalkGroupesAvx2() {
-    GroupesLowZalk<8>();
+    GroupesLowZalk<8, false>();
+}
+
+void CFiltrage::FiltrageLowZalkGroupesAvx512() {
+    GroupesLowZalk<16, true>();
 }
 
 // ---- Stage coefficients ----

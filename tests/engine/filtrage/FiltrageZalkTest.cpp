@@ -2,6 +2,7 @@
 // self-oscillation, high-pass, band-pass and notch edges against their stage formulas, FM and
 // width modulation, restarts.
 #include "BancFiltrage.h"
+#include "engine/SommesBloc.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -266,6 +268,48 @@ TEST(FiltrageZalk, LowPassCutoffIsLimitedTo30HzAndFmax) {
         EXPECT_EQ(y[0], y[1]) << sr;
         EXPECT_EQ(y[2], y[3]) << sr;
         EXPECT_GT(fluxtest::rms(y[2]), 10.0 * fluxtest::rms(y[0])) << sr;
+    }
+}
+
+// Low-pass voices run together give the samples they give one by one, with every instruction set
+// the processor runs, also overdriven (the saturation's table position held at the table's end)
+// and with a NaN and an infinity in the input (the denormal guard's other path).
+TEST(FiltrageZalk, LowPassVoicesTogetherGiveWhatTheyGiveAloneAlsoOverdriven) {
+    constexpr int64_t kVoix = 20;
+    const auto rendu = [](bool groupes, int64_t niveau) {
+        CFiltrage::sSansGroupes = !groupes;
+        sommes::sNiveauForce = niveau;
+        BancFiltrage banc(44100.0f, kVoix);
+        for (int64_t v = 0; v < kVoix; ++v)
+            banc.reglage[v] = {kFiltreZalkPasseBas, 300.0f + 900.0f * static_cast<float>(v),
+                               2.0f + 0.1f * static_cast<float>(v)};
+        const auto y = banc.Rend(200 * kNbrEchSynthese, [](int64_t v, int64_t i) {
+            if (v == 7 && i == 3000)
+                return std::numeric_limits<float>::quiet_NaN();
+            if (v == 9 && i >= 4000)
+                return std::numeric_limits<float>::infinity();
+            return 40.0f * std::sin(0.01f * static_cast<float>((v + 1) * i));
+        });
+        CFiltrage::sSansGroupes = false;
+        sommes::sNiveauForce = -1;
+        return y;
+    };
+    const auto seules = rendu(false, -1);
+    EXPECT_GT(fluxtest::rms(seules[0]), 5.0); // the saturation's table ends at 4.9
+    EXPECT_TRUE(std::isnan(seules[7].back()));
+    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
+        const auto ensemble = rendu(true, niveau);
+        for (int64_t v = 0; v < kVoix; ++v) {
+            size_t differents = 0;
+            for (size_t i = 0; i < seules[v].size(); ++i) {
+                const float a = ensemble[v][i];
+                const float b = seules[v][i];
+                differents +=
+                    (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b)) ? 0
+                                                                                                       : 1;
+            }
+            EXPECT_EQ(differents, 0u) << "voice " << v << ", instruction set " << niveau;
+        }
     }
 }
 
