@@ -174,15 +174,14 @@ int64_t CChorus::Init(const ParamChorus& param) {
     ParamModulateurs.FreqEch = FreqEch;
     ParamModulateurs.NbrEch = 1;
     ParamModulateurs.Frequence = kFrequenceRepos;
-    bool echec = LigneG.Init(FreqEch, kTempsMaxMs) != 0 || LigneD.Init(FreqEch, kTempsMaxMs) != 0;
+    bool echec = Ligne.Init(FreqEch, kTempsMaxMs) != 0;
     for (CLfoSin& m : Modulateurs)
         echec = echec || m.Init(ParamModulateurs, 0) != 0;
     if (echec) {
         Fin();
         return 1;
     }
-    LigneG.Parametrage(ParamLignes, CGestionFifo::kCodeMode);
-    LigneD.Parametrage(ParamLignes, CGestionFifo::kCodeMode);
+    Ligne.Parametrage(ParamLignes, CGestionFifo::kCodeMode);
     for (CLfoSin& m : Modulateurs)
         m.Parametrage(ParamModulateurs, CLfoSin::kCodeFrequence);
     Pret = 1;
@@ -190,8 +189,7 @@ int64_t CChorus::Init(const ParamChorus& param) {
 }
 
 void CChorus::Fin() {
-    LigneG.Fin();
-    LigneD.Fin();
+    Ligne.Fin();
     for (CLfoSin& m : Modulateurs)
         m.Fin();
     Pret = 0;
@@ -200,8 +198,7 @@ void CChorus::Fin() {
 void CChorus::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     CoefLissage = Lissage(freqEch);
-    LigneG.ChgtFreq(freqEch);
-    LigneD.ChgtFreq(freqEch);
+    Ligne.ChgtFreq(freqEch);
     for (CLfoSin& m : Modulateurs)
         m.ChgtFreq(freqEch);
 }
@@ -234,8 +231,8 @@ void CChorus::Traitement(const float* entree, float* sortieG, float* sortieD, in
 }
 
 // Up to kTranche samples: first the settings of every sample (the glides, the modulators and the
-// tap times each sample reads with), then the input into both lines and the taps read over the
-// whole run; or, when a tap reaches back beyond what the lines still hold after the run's
+// tap times each sample reads with), then the input into the line and the taps read over the
+// whole run; or, when a tap reaches back beyond what the line still holds after the run's
 // writes, sample by sample, writing and reading in turn.
 void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64_t n) {
     const int64_t prises = Type == 0 ? 1 : (Type == 1 ? 2 : 3);
@@ -296,20 +293,18 @@ void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64
 
     float lusG[3][kTranche];
     float lusD[3][kTranche];
-    if (LigneG.SplineBlocPossible(plageG, n, 1 - n) && LigneD.SplineBlocPossible(plageD, n, 1 - n)) {
-        LigneG.EntreeFifoBloc(x, n);
-        LigneD.EntreeFifoBloc(x, n);
+    if (Ligne.SplineBlocPossible(plageG, n, 1 - n) && Ligne.SplineBlocPossible(plageD, n, 1 - n)) {
+        Ligne.EntreeFifoBloc(x, n);
         for (int64_t p = 0; p < prises; ++p) {
-            LigneG.SortieFifoSplineBloc(tempsG[p], lusG[p], n, 1 - n);
-            LigneD.SortieFifoSplineBloc(tempsD[p], lusD[p], n, 1 - n);
+            Ligne.SortieFifoSplineBloc(tempsG[p], lusG[p], n, 1 - n);
+            Ligne.SortieFifoSplineBloc(tempsD[p], lusD[p], n, 1 - n);
         }
     } else {
         for (int64_t i = 0; i < n; ++i) {
-            LigneG.EntreeFifo(x[i]);
-            LigneD.EntreeFifo(x[i]);
+            Ligne.EntreeFifo(x[i]);
             for (int64_t p = 0; p < prises; ++p) {
-                lusG[p][i] = LigneG.SortieFifoSpline(tempsG[p][i]);
-                lusD[p][i] = LigneD.SortieFifoSpline(tempsD[p][i]);
+                lusG[p][i] = Ligne.SortieFifoSpline(tempsG[p][i]);
+                lusD[p][i] = Ligne.SortieFifoSpline(tempsD[p][i]);
             }
         }
     }
@@ -326,6 +321,5 @@ void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64
 }
 
 void CChorus::ReStart() {
-    LigneG.ReInitFifo();
-    LigneD.ReInitFifo();
+    Ligne.ReInitFifo();
 }

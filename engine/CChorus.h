@@ -2,10 +2,11 @@
 // mono block into up to three modulated delay taps per side, added to a stereo pair.
 //
 // Per sample, with D the base delay (Sweep, ms), c1..c3 the tap factors and oL, oR the side
-// offsets (ms), the input goes into both lines (CGestionFifo, 1000 ms, spline reads) and
+// offsets (ms), the input goes into a delay line (CGestionFifo, 1000 ms, spline reads) that
+// both sides read, and
 //
-//   L = left line at D c1 + oL  [+ left at D c2 + oL]  [+ left at D c3 + oL]
-//   R = right line at D c1 + oR [+ right at D c2 + oR] [+ right at D c3 + oR]
+//   L = line at D c1 + oL [+ line at D c2 + oL] [+ line at D c3 + oL]
+//   R = line at D c1 + oR [+ line at D c2 + oR] [+ line at D c3 + oR]
 //   outL += L wet, outR += R wet
 //
 // with one tap per side for Type 0, two for Type 1, three for any other Type. The tap factors
@@ -15,7 +16,7 @@
 // ms and s its sine, oL = w + s w and oR = w - s w. A sample reads with the factors and offsets
 // renewed at the end of the previous one; modulators 2 and 3 stand still while the type reads
 // fewer taps. The spline reads invert the delayed signal (CGestionFifo.h): a constant input of 1
-// adds -1 per tap to each side once the lines are full.
+// adds -1 per tap to each side once the line is full.
 //
 // Depth: Profondeur is held within 0..1 so that the factor's table read stays inside (4^-1 to
 // 4). Taps beyond the 1000 ms line (a base delay above about 240 ms at full depth, large stereo
@@ -139,15 +140,15 @@ public:
     CChorus& operator=(const CChorus&) = delete;
 
     // Rate and block size from the record; wet 1.0; base delay 5 ms and depth 0.5, both gliding
-    // to 0 until the first kCodeReglages; stereo spread 0.1; both lines for 1000 ms in spline
-    // mode; the four modulators at 0.015 Hz. Answers 0, or 1 when a line or a modulator table
+    // to 0 until the first kCodeReglages; stereo spread 0.1; the line for 1000 ms in spline
+    // mode; the four modulators at 0.015 Hz. Answers 0, or 1 when the line or a modulator table
     // could not be allocated, after releasing everything (Fin).
     int64_t Init(const ParamChorus& param);
 
-    // Releases both lines and the modulators' tables; safe to call twice.
+    // Releases the line and the modulators' tables; safe to call twice.
     void Fin();
 
-    // New rate in Hz: smoothing coefficient, both lines, the four modulators.
+    // New rate in Hz: smoothing coefficient, the line, the four modulators.
     void ChgtFreq(float freqEch);
 
     // Applies kCodeReglages; other codes do nothing. Answers 0.
@@ -157,7 +158,7 @@ public:
     // input may be one of the outputs. Does nothing before Init.
     void Traitement(const float* entree, float* sortieG, float* sortieD, int64_t n);
 
-    // Empties both lines; modulator phases and tap factors stay.
+    // Empties the line; modulator phases and tap factors stay.
     void ReStart();
 
 private:
@@ -171,8 +172,7 @@ private:
     float WetCible = 0.0f;
     float WetCourant = 0.0f;
     int64_t NbrEchSynthese = 0;
-    CGestionFifo LigneG;
-    CGestionFifo LigneD;
+    CGestionFifo Ligne; // read by both sides
     ParamGestionFifo ParamLignes;
     CLfoSin Modulateurs[kNbrModulateurs];
     ParamLfoSin ParamModulateurs;
@@ -185,5 +185,5 @@ private:
     int64_t Type = 0;
     float DecalageG = 0.0f; // ms
     float DecalageD = 0.0f; // ms
-    int64_t Pret = 0;       // 1 once lines and tables are allocated
+    int64_t Pret = 0;       // 1 once the line and the tables are allocated
 };

@@ -260,8 +260,8 @@ TEST(CChorus, BlocksSoundAsSampleBySample) {
 }
 
 TEST(CChorus, FailedInitIsReportedAndTheChorusStaysSilent) {
-    // Two lines, then two tables for each of the four modulators.
-    effets::VerifieEchecsInit<CChorus, ParamChorus>(10);
+    // The line, then two tables for each of the four modulators.
+    effets::VerifieEchecsInit<CChorus, ParamChorus>(9);
 }
 
 } // namespace
