@@ -29,23 +29,45 @@ inline int64_t Retard(float t, float echParMs, float dMax, float& f) {
     return i;
 }
 
-// The spline read from x[0] (the newest of the three samples) with the fraction f; the weights
-// in double from the float fraction (and its float square).
-inline float Spline(const float* x, float f) {
+// The spline weights of the fraction f, in double from the float fraction (and its float square).
+struct Poids {
+    double W0, W1, W2;
+};
+inline Poids PoidsSpline(float f) {
     const double fd = f;
     const double f2 = f * f;
-    const double w0 = -0.5 * (1.0 - fd) * (1.0 - fd);
-    const double w1 = -0.5 * (1.0 + fd) * (1.0 + fd) + 1.5 * f2;
-    const double w2 = -0.5 * f2;
-    float s = static_cast<float>(x[0] * w0);
-    s = static_cast<float>(s + x[-1] * w1);
-    return static_cast<float>(s + x[-2] * w2);
+    return {-0.5 * (1.0 - fd) * (1.0 - fd), -0.5 * (1.0 + fd) * (1.0 + fd) + 1.5 * f2, -0.5 * f2};
+}
+
+// The spline read from x[0] (the newest of the three samples) with the weights w.
+[[gnu::always_inline]] inline float Spline(const float* x, const Poids& w) {
+    float s = static_cast<float>(x[0] * w.W0);
+    s = static_cast<float>(s + x[-1] * w.W1);
+    return static_cast<float>(s + x[-2] * w.W2);
+}
+
+inline float Spline(const float* x, float f) {
+    return Spline(x, PoidsSpline(f));
+}
+
+// n spline reads with the same weights starting at consecutive samples: y[i] from x[i].
+[[gnu::always_inline]] inline void SplineFixeCorps(const float* x, const Poids& w, float* y, int64_t n) {
+    for (int64_t i = 0; i < n; ++i)
+        y[i] = Spline(x + i, w);
+}
+
+void SplineFixeBase(const float* x, const Poids& w, float* y, int64_t n) {
+    SplineFixeCorps(x, w, y, n);
+}
+
+__attribute__((target("avx2"))) void SplineFixeAvx2(const float* x, const Poids& w, float* y, int64_t n) {
+    SplineFixeCorps(x, w, y, n);
 }
 
 // Reads i0..n-1 of SortieFifoSplineBloc one at a time: read i starts at dernier + decalage + i
 // - k, held within [3 - taille, 0] of dernier (the history the line holds).
-void SplineBlocBase(const float* dernier, int64_t taille, float echParMs, const float* t, float* y, int64_t i0,
-                    int64_t n, int64_t decalage) {
+void SplineBlocBase(const float* dernier, int64_t taille, float echParMs, const float* t, float* y,
+                    int64_t i0, int64_t n, int64_t decalage) {
     const auto dMax = static_cast<float>(taille - 1 - kVoisinsSpline);
     for (int64_t i = i0; i < n; ++i) {
         float f;
@@ -58,7 +80,8 @@ void SplineBlocBase(const float* dernier, int64_t taille, float echParMs, const 
 // The same four reads at a time, each lane with the scalar operations in the same order; answers
 // how many reads it made (n rounded down to a multiple of 4).
 __attribute__((target("avx2"))) int64_t SplineBlocAvx2(const float* dernier, int64_t taille, float echParMs,
-                                                       const float* t, float* y, int64_t n, int64_t decalage) {
+                                                       const float* t, float* y, int64_t n,
+                                                       int64_t decalage) {
     const __m128 vEchParMs = _mm_set1_ps(echParMs);
     const __m128 dMax = _mm_set1_ps(static_cast<float>(taille - 1 - kVoisinsSpline));
     const __m128 zero = _mm_setzero_ps();
@@ -68,7 +91,8 @@ __attribute__((target("avx2"))) int64_t SplineBlocAvx2(const float* dernier, int
     const __m256d moinsDemi = _mm256_set1_pd(-0.5);
     const __m256d unEtDemi = _mm256_set1_pd(1.5);
     const __m128i quatre = _mm_set1_epi32(4);
-    __m128i position = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(decalage)), _mm_setr_epi32(0, 1, 2, 3));
+    __m128i position =
+        _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(decalage)), _mm_setr_epi32(0, 1, 2, 3));
     int64_t i = 0;
     for (; i + 4 <= n; i += 4) {
         __m128 d = _mm_mul_ps(_mm_loadu_ps(t + i), vEchParMs);
@@ -242,6 +266,20 @@ void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int
         return;
     }
     const float* dernier = Buffer + Dernier;
+    // Every read at the same delay (the stereo delay once its times have arrived): one fraction
+    // for the run, over consecutive samples, when none of them is held at an end of the line.
+    if (n > 0 && std::all_of(t + 1, t + n, [t](float u) { return u == t[0]; })) {
+        float f;
+        const int64_t k = Retard(t[0], EchParMs, static_cast<float>(N - 1 - kVoisinsSpline), f);
+        const int64_t premier = decalage - k;
+        if (premier >= 1 + kVoisinsSpline - N && premier + n - 1 <= 0) {
+            if (Avx2())
+                SplineFixeAvx2(dernier + premier, PoidsSpline(f), y, n);
+            else
+                SplineFixeBase(dernier + premier, PoidsSpline(f), y, n);
+            return;
+        }
+    }
     int64_t faits = 0;
     // The vector form computes positions in 32 bits.
     constexpr int64_t kLimite32 = int64_t{1} << 30;

@@ -157,21 +157,23 @@ TEST(CGestionFifo, RateChangeKeepsMillisecondsAndDepth) {
 // Spline reads of a run give, to the bit, what single reads give when the writes and reads of
 // the run are interleaved: read-then-write (offset 0, the stereo delay) and write-then-read
 // (offset 1 - n, the chorus), with runs that are not a multiple of four, delays that are held
-// at 0 or at the depth, and runs SplineBlocPossible refuses.
+// at 0 or at the depth, runs at one constant delay, and runs SplineBlocPossible refuses.
 TEST(CGestionFifo, RunsOfSplineReadsMatchSingleReads) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Cas {
-        bool LitAvant;     // reads before the run's writes
-        int64_t N;         // run length
-        float Debut, Pas;  // delays Debut + Pas i ms
-        float Special;     // put at i = 3 when not 0
+        bool LitAvant;    // reads before the run's writes
+        int64_t N;        // run length
+        float Debut, Pas; // delays Debut + Pas i ms
+        float Special;    // put at i = 3 when not 0
         bool Possible;
     };
     const Cas cas[] = {
-        {true, 44, 5.0f, 0.37f, 0.0f, true},    {true, 43, 250.0f, -0.01f, 1e6f, true},
-        {true, 44, 0.5f, 0.0f, 0.0f, false},    {true, 44, 5.0f, 0.1f, nan, false},
-        {false, 44, 5.0f, 0.37f, 0.0f, true},   {false, 7, 0.0f, 0.011f, -3.0f, true},
-        {false, 64, 1.0f, 0.02f, nan, true},    {false, 44, 2180.0f, 0.0f, 0.0f, false},
+        {true, 44, 5.0f, 0.37f, 0.0f, true},  {true, 43, 250.0f, -0.01f, 1e6f, true},
+        {true, 44, 0.5f, 0.0f, 0.0f, false},  {true, 44, 5.0f, 0.1f, nan, false},
+        {false, 44, 5.0f, 0.37f, 0.0f, true}, {false, 7, 0.0f, 0.011f, -3.0f, true},
+        {false, 64, 1.0f, 0.02f, nan, true},  {false, 44, 2180.0f, 0.0f, 0.0f, false},
+        {true, 44, 250.3f, 0.0f, 0.0f, true}, {false, 43, 3.7f, 0.0f, 0.0f, true},
+        {true, 44, 1e6f, 0.0f, 0.0f, true},
     };
     const std::vector<float> bruit = effets::Bruit(100000, 11);
     for (const Cas& c : cas) {
