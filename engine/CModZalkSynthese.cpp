@@ -92,9 +92,11 @@ void CModZalk::Synthese(float* gauche, float* droite) {
     for (int64_t k = 0; k < kNbrSuiveurs; ++k)
         if (On.Suiveur[k] != 0)
             Suiveurs[k].GestionSuiveur();
+    // Each amplifier after the first may take the first's shaping of a voice when it would
+    // repeat it (both fed the same signal).
     for (int64_t k = 0; k < kNbrVca; ++k)
         if (On.Vca[k] != 0)
-            Vca[k].GestionVca();
+            Vca[k].GestionVca(k > 0 ? &Vca[0] : nullptr);
 
     // 12. The output buses, with the reference tone.
     for (Bus& b : Buses) {

@@ -74,7 +74,7 @@ int64_t CVca::Init(const ParamVca& param, int64_t code, int64_t freqEch) {
         Sortie[v].Globale = 0;
     }
     Modulation = refuse() ? nullptr : new (std::nothrow) float[static_cast<size_t>(TailleBuffer)]();
-    if (Modulation == nullptr || WaveShape.Init(freqEch) != 0) {
+    if (Modulation == nullptr || WaveShape.Init(freqEch, true) != 0) {
         Fin();
         return 1;
     }
@@ -179,7 +179,7 @@ void CVca::LibereAdrOutput(int64_t, int64_t) {
         Actif = 0;
 }
 
-void CVca::GestionVca() {
+void CVca::GestionVca(const CVca* modele) {
     if (Modulation == nullptr) // Init failed or Fin ran: nothing to render into
         return;
     if (Actif == 0) {
@@ -287,8 +287,12 @@ void CVca::GestionVca() {
             for (int64_t i = 0; i < TailleBloc; ++i)
                 y[i] = (x[i] - y[i]) * Modulation[i] * NiveauCourant;
         }
-        if (Clip != 0)
-            WaveShape.Traitement(y, TailleBloc, v);
+        if (Clip != 0) {
+            if (modele != nullptr)
+                WaveShape.TraitementComme(modele->WaveShape, y, TailleBloc, v);
+            else
+                WaveShape.Traitement(y, TailleBloc, v);
+        }
     }
 }
 

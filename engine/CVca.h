@@ -93,8 +93,11 @@ public:
     // The on flag.
     int64_t OnOff() const { return Actif; }
 
-    // Renders one block for every voice to process (per-block entry, called while on).
-    void GestionVca();
+    // Renders one block for every voice to process (per-block entry, called while on). With a
+    // `modele` amplifier rendered before it in the same block, a voice whose shaping would repeat
+    // the model's (the same shaper state and the same block, as when both amplifiers take the
+    // same signal) takes the model's result instead of recomputing it: the same bits.
+    void GestionVca(const CVca* modele = nullptr);
 
     // Test seam for allocation failures: when set, Init calls it before allocating each output
     // buffer and the modulation buffer; answering true makes that allocation fail as if memory

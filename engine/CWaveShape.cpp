@@ -76,13 +76,25 @@ CWaveShape::~CWaveShape() {
     Fin();
 }
 
-int64_t CWaveShape::Init(int64_t freqEch) {
+int64_t CWaveShape::Init(int64_t freqEch, bool memoire) {
     Fin();
     FreqEch = static_cast<float>(freqEch);
 
     Historiques = AlloueFloats(kNbrCanaux * kTailleHistorique);
     if (Historiques == nullptr)
         return 1;
+    if (memoire) {
+        Memoires = AlloueFloats(kNbrCanaux * kTailleMemoire);
+        if (Memoires == nullptr) {
+            Fin();
+            return 1;
+        }
+        for (int64_t c = 0; c < kNbrCanaux; ++c) {
+            float* m = Memoires + c * kTailleMemoire;
+            Derniers[c] = Memoire{m, m + kTailleHistorique, m + 2 * kTailleHistorique,
+                                  m + 2 * kTailleHistorique + kBlocMax, 0};
+        }
+    }
     for (int64_t c = 0; c < kNbrCanaux; ++c) {
         float* h = Historiques + c * kTailleHistorique;
         Canaux[c].Entrees = h;
@@ -99,8 +111,12 @@ int64_t CWaveShape::Init(int64_t freqEch) {
 void CWaveShape::Fin() {
     delete[] Historiques;
     Historiques = nullptr;
+    delete[] Memoires;
+    Memoires = nullptr;
     for (Canal& canal : Canaux)
         canal = Canal{};
+    for (Memoire& m : Derniers)
+        m = Memoire{};
 }
 
 void CWaveShape::ChgtFreq(float freqEch) {
@@ -318,6 +334,14 @@ __attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* 
 void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
     if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr)
         return;
+    Memoire& memoire = Derniers[canal];
+    const bool garde = Memoires != nullptr && nbr > 0 && nbr <= kBlocMax;
+    if (Memoires != nullptr)
+        memoire.Nbr = 0;
+    if (garde) {
+        std::memcpy(memoire.Avant, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
+        std::memcpy(memoire.Entree, echantillons, static_cast<size_t>(nbr) * sizeof(float));
+    }
     const int64_t niveau = sommes::Niveau();
     for (int64_t debut = 0; debut < nbr; debut += kBlocMax) {
         const int64_t m = std::min(nbr - debut, kBlocMax);
@@ -328,4 +352,29 @@ void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
         else
             TraitementBlocBase(echantillons + debut, m, Canaux[canal]);
     }
+    if (garde) {
+        std::memcpy(memoire.Apres, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
+        std::memcpy(memoire.Sortie, echantillons, static_cast<size_t>(nbr) * sizeof(float));
+        memoire.Nbr = nbr;
+    }
+}
+
+void CWaveShape::TraitementComme(const CWaveShape& modele, float* echantillons, int64_t nbr, int64_t canal) {
+    // The same state and the same input, bit for bit, give the same arithmetic and so the same
+    // output and the same state after (whatever the sign of a zero or the payload of a NaN).
+    if (canal >= 0 && canal < kNbrCanaux && Historiques != nullptr && Table != nullptr &&
+        modele.Memoires != nullptr && modele.Table != nullptr) {
+        const Memoire& m = modele.Derniers[canal];
+        float* etat = Canaux[canal].Entrees;
+        const size_t octets = static_cast<size_t>(nbr) * sizeof(float);
+        if (nbr > 0 && m.Nbr == nbr && std::memcmp(etat, m.Avant, kTailleHistorique * sizeof(float)) == 0 &&
+            std::memcmp(echantillons, m.Entree, octets) == 0) {
+            std::memcpy(echantillons, m.Sortie, octets);
+            std::memcpy(etat, m.Apres, kTailleHistorique * sizeof(float));
+            if (Memoires != nullptr)
+                Derniers[canal].Nbr = 0; // this shaper's own last block is no longer the one kept
+            return;
+        }
+    }
+    Traitement(echantillons, nbr, canal);
 }

@@ -48,7 +48,10 @@ public:
     // first call in the process); freqEch is the sample rate in Hz (stored only). Answers 0, or 1
     // when the allocation failed: the shaper then leaves every block it is given unchanged. The
     // owner must pass a 1 on as its own Init's answer.
-    int64_t Init(int64_t freqEch);
+    //
+    // With `memoire`, the shaper also keeps, per channel, its last block of at most 64 samples
+    // (the state before it, its input and its output) for TraitementComme of another shaper.
+    int64_t Init(int64_t freqEch, bool memoire = false);
 
     // Frees the filter states (the shared table stays); safe to call twice.
     void Fin();
@@ -63,6 +66,11 @@ public:
     // Shapes `nbr` samples at `echantillons` in place with the filter state of channel `canal`
     // (0..31). A channel outside 0..31, or a shaper whose Init failed, leaves them unchanged.
     void Traitement(float* echantillons, int64_t nbr, int64_t canal);
+
+    // Traitement, or the same without the arithmetic: when `modele` (initialised with memoire)
+    // last shaped a block of channel `canal` from this channel's present state and the same
+    // `nbr` input samples, bit for bit, its output and its state after that block are copied.
+    void TraitementComme(const CWaveShape& modele, float* echantillons, int64_t nbr, int64_t canal);
 
     // The shaping curve S(x): atan(x) from the table by linear interpolation; x >= 10 and the
     // last table cell give the top entry (atan(9.99878) = 1.4711156), x < -10 the bottom entry
@@ -95,7 +103,20 @@ private:
     void TraitementBlocAvx2(float* x, int64_t m, Canal& c) const;
     void TraitementBlocAvx512(float* x, int64_t m, Canal& c) const;
 
+    // A channel's last block, with memoire: its state before and after (Entrees, Pairs, Impairs
+    // as laid out in Historiques), its input and its output; Nbr is 0 when none is kept.
+    struct Memoire {
+        float* Avant = nullptr;
+        float* Apres = nullptr;
+        float* Entree = nullptr;
+        float* Sortie = nullptr;
+        int64_t Nbr = 0;
+    };
+    static constexpr int64_t kTailleMemoire = 2 * kTailleHistorique + 2 * kBlocMax;
+
     float* Historiques = nullptr; // one allocation: every channel's state
+    float* Memoires = nullptr;    // with memoire: every channel's last block
+    Memoire Derniers[kNbrCanaux];
     Canal Canaux[kNbrCanaux];
     float ValeurHaut = 0.0f; // table entry 16383
     float ValeurBas = 0.0f;  // table entry 0

@@ -299,4 +299,52 @@ TEST(Equivalence, TheAmplifiersVoicesTwoByTwoGiveWhatTheyGiveOneAtATime) {
     EXPECT_EQ(rendu(false), seules);
 }
 
+// ---- A shaper taking another's result (TraitementComme) ----
+
+// A follower shaper that takes a model's last block whenever it would repeat it gives, block after
+// block, what a plain shaper fed the same gives: with the same input as the model (copied), with
+// another input, after a ReInit of the follower alone (its state no longer the model's), after a
+// ReInit of both (the same again), on another channel, and for a block longer than the model keeps.
+TEST(Equivalence, AShaperTakingAnothersResultGivesWhatItWouldCompute) {
+    CWaveShape modele, suiveur, seul;
+    ASSERT_EQ(modele.Init(44100, true), 0);
+    ASSERT_EQ(suiveur.Init(44100), 0);
+    ASSERT_EQ(seul.Init(44100), 0);
+    struct Cas {
+        int64_t Canal;
+        int64_t Nbr;
+        bool MemeEntree;
+        int64_t ReInit; // 0 none, 1 the follower, 2 both
+    };
+    const Cas cas[] = {{3, 44, true, 0}, {3, 44, true, 0},  {3, 44, false, 0}, {3, 44, true, 1},
+                       {3, 44, true, 0}, {3, 44, true, 2},  {3, 44, true, 0},  {3, 44, true, 0},
+                       {5, 44, true, 0}, {3, 30, true, 0},  {3, 100, true, 0}, {3, 44, true, 0}};
+    float phase = 0.0f;
+    for (size_t b = 0; b < std::size(cas); ++b) {
+        const Cas& c = cas[b];
+        SCOPED_TRACE(b);
+        if (c.ReInit >= 1) {
+            suiveur.ReInit(c.Canal);
+            seul.ReInit(c.Canal);
+        }
+        if (c.ReInit == 2)
+            modele.ReInit(c.Canal);
+        std::vector<float> x(static_cast<size_t>(c.Nbr));
+        for (float& v : x) {
+            phase += 0.037f;
+            if (phase > 1.0f)
+                phase -= 2.0f;
+            v = 3.0f * phase;
+        }
+        std::vector<float> y = x;
+        if (!c.MemeEntree)
+            y[7] = 0.5f;
+        std::vector<float> attendu = y;
+        modele.Traitement(x.data(), c.Nbr, c.Canal);
+        suiveur.TraitementComme(modele, y.data(), c.Nbr, c.Canal);
+        seul.Traitement(attendu.data(), c.Nbr, c.Canal);
+        ASSERT_EQ(y, attendu);
+    }
+}
+
 } // namespace
