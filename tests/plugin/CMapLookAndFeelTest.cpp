@@ -51,8 +51,12 @@ bool near(juce::Colour a, juce::Colour b) {
 }
 
 std::string str(juce::Colour c) {
-    return "(" + std::to_string(c.getRed()) + ", " + std::to_string(c.getGreen()) + ", " +
-           std::to_string(c.getBlue()) + ", " + std::to_string(c.getAlpha()) + ")";
+    // Texts are appended piece by piece in this file: GCC 12 at -O3 takes "(" + ... for an
+    // overlapping copy.
+    std::string text = "(";
+    text.append(std::to_string(c.getRed())).append(", ").append(std::to_string(c.getGreen()));
+    text.append(", ").append(std::to_string(c.getBlue())).append(", ").append(std::to_string(c.getAlpha()));
+    return text.append(")");
 }
 
 struct ToggleCase {
@@ -102,7 +106,7 @@ TEST_P(ToggleButtonTest, TickBoxAndTextWhereTheHeightPutsThem) {
         EXPECT_GT(strongest, 230);
     else
         EXPECT_NEAR(strongest, 128, 8);
-    writePngOnFailure(image, "_" + std::to_string(c.height));
+    writePngOnFailure(image, std::string("_").append(std::to_string(c.height)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ToggleButtonTest,
@@ -213,8 +217,10 @@ TEST_P(TableHeaderColumnTest, FillTriangleAndNameLimit) {
                 lastBright = x;
     EXPECT_LT(lastBright, c.textLimit);
     EXPECT_GT(lastBright, c.textLimit - 14);
-    writePngOnFailure(image, "_" + std::to_string(c.flags) + (c.mouseOver ? "_over" : "") +
-                                 (c.mouseDown ? "_down" : ""));
+    writePngOnFailure(image, std::string("_")
+                                 .append(std::to_string(c.flags))
+                                 .append(c.mouseOver ? "_over" : "")
+                                 .append(c.mouseDown ? "_down" : ""));
 }
 
 constexpr int kForwards = juce::TableHeaderComponent::sortedForwards;
