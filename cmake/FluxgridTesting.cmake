@@ -7,6 +7,14 @@ include(GoogleTest)
 # `tsan_tests`, so that a ThreadSanitizer build (FLUXGRID_TSAN) builds and runs just those.
 add_custom_target(tsan_tests)
 
+# GCC 12 at -O3 reports an overlapping copy inside libstdc++'s string concatenation that cannot
+# happen (GCC bug 105651); tests build their texts that way freely, so it is off for them.
+function(fluxgrid_test_warnings target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
+endfunction()
+
 # fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...])
 # One GoogleTest executable; each of its tests becomes a CTest test.
 function(fluxgrid_add_test name)
@@ -20,6 +28,7 @@ function(fluxgrid_add_test name)
         add_dependencies(tsan_tests ${name})
     endif()
     fluxgrid_target_defaults(${name})
+    fluxgrid_test_warnings(${name})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}
@@ -40,6 +49,7 @@ function(fluxgrid_add_benchmark name)
     find_package(benchmark REQUIRED)
     add_executable(${name} ${B_SOURCES})
     fluxgrid_target_defaults(${name})
+    fluxgrid_test_warnings(${name})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
@@ -57,6 +67,7 @@ function(fluxgrid_add_fuzzer name)
         add_executable(${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     endif()
     fluxgrid_target_defaults(${name})
+    fluxgrid_test_warnings(${name})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     if(NOT FLUXGRID_FUZZ)
