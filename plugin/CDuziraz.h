@@ -460,10 +460,11 @@ private:
     static bool NomCompare(const char* nomHote, const char* attendu);
 
     // Preset navigation: position parameter 696, 697 or 698 stored straight into the record as
-    // index / count of its level (0 for a count of 0); a creation (its flag set for one save, then
+    // index / count of its level (0 for a count of 0), or all three; a creation (its flag set for one save, then
     // its level's position parameter stored); the three levels found again by the new names; an
     // export of the current position in a mode of BankExchange.
     void StockePosition(int index);
+    void StockePositions();
     void CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index);
     void RetrouvePosition();
     int Exporte(CCPFileIO* file, int mode);

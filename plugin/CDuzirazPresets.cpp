@@ -102,6 +102,12 @@ void CDuziraz::StockePosition(int index) {
     ParameterModel::SetParameter(*record, index, valeur);
 }
 
+void CDuziraz::StockePositions() {
+    StockePosition(kIndicePositionFichier);
+    StockePosition(kIndicePositionBanque);
+    StockePosition(kIndicePositionInstrument);
+}
+
 int CDuziraz::SetIndicePreset(int64_t fichier, int64_t banque, int64_t instrument) {
     Chargement chargement(*this);
     position.indiceFichier = RameneIndice(fichier, position.nbrFichiers);
@@ -122,9 +128,7 @@ int CDuziraz::SetIndiceFichier(int64_t fichier) {
     position.indiceBanque = Garde(position.indiceBanque, position.nbrBanques);
     position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
     position.indiceInstrument = Garde(position.indiceInstrument, position.nbrInstruments);
-    StockePosition(kIndicePositionFichier);
-    StockePosition(kIndicePositionBanque);
-    StockePosition(kIndicePositionInstrument);
+    StockePositions();
     return ReadDuvozudParameter();
 }
 
@@ -133,18 +137,14 @@ int CDuziraz::SetIndiceBanque(int64_t banque) {
     position.indiceBanque = RameneIndice(banque, position.nbrBanques);
     position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
     position.indiceInstrument = Garde(position.indiceInstrument, position.nbrInstruments);
-    StockePosition(kIndicePositionFichier);
-    StockePosition(kIndicePositionBanque);
-    StockePosition(kIndicePositionInstrument);
+    StockePositions();
     return ReadDuvozudParameter();
 }
 
 int CDuziraz::SetIndiceInstrument(int64_t instrument) {
     Chargement chargement(*this);
     position.indiceInstrument = RameneIndice(instrument, position.nbrInstruments);
-    StockePosition(kIndicePositionFichier);
-    StockePosition(kIndicePositionBanque);
-    StockePosition(kIndicePositionInstrument);
+    StockePositions();
     return ReadDuvozudParameter();
 }
 
