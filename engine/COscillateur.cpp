@@ -11,6 +11,7 @@
 #include <iterator>
 #include <new>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,60 @@ constexpr float kCoefPasseHautInitial = 0.99f;
 
 void RemplitCellules(int64_t* debut, int64_t n, int64_t valeur) {
     std::fill(debut, debut + n, valeur);
+}
+
+// A block of samples or sync cells written as fixed runs of 16-byte vectors: inline stores,
+// neither a library call sized at run time nor a string instruction.
+using V4f = float __attribute__((vector_size(16)));
+using V2l = int64_t __attribute__((vector_size(16)));
+static_assert(kNbrEchSynthese % 4 == 0);
+
+template <class V, class T, size_t... I>
+[[gnu::always_inline]] inline void PoseVecteurs(T* x, V valeur, std::index_sequence<I...>) {
+    ((std::memcpy(x + I * (sizeof(V) / sizeof(T)), &valeur, sizeof(V))), ...);
+}
+
+template <class V, class T, size_t... I>
+[[gnu::always_inline]] inline void CopieVecteurs(T* dest, const T* src, std::index_sequence<I...>) {
+    constexpr size_t n = sizeof(V) / sizeof(T);
+    V v[sizeof...(I)];
+    ((std::memcpy(&v[I], src + I * n, sizeof(V))), ...);
+    ((std::memcpy(dest + I * n, &v[I], sizeof(V))), ...);
+}
+
+template <class V, class T> constexpr auto kVecteursBloc = std::make_index_sequence<kNbrEchSynthese * sizeof(T) / sizeof(V)>{};
+
+void EffaceBloc(float* x) {
+    PoseVecteurs(x, V4f{}, kVecteursBloc<V4f, float>);
+}
+
+void RemplitBloc(int64_t* x, int64_t valeur) {
+    PoseVecteurs(x, V2l{valeur, valeur}, kVecteursBloc<V2l, int64_t>);
+}
+
+// The last `garde` values of the block at x into the history in front of it (garde <= block),
+// as DecaleHistorique moves them; a copy of fixed size for the history lengths the step tables
+// give (Confirmation + 1: 9 up to 48000 Hz, 5 above).
+template <class T> [[gnu::always_inline]] inline void DecaleBloc(T* x, int64_t garde) {
+    if (garde == 9 && !COscillateur::sSansRaccourcis)
+        std::memcpy(x - 9, x + kNbrEchSynthese - 9, 9 * sizeof(T));
+    else if (garde == 5 && !COscillateur::sSansRaccourcis)
+        std::memcpy(x - 5, x + kNbrEchSynthese - 5, 5 * sizeof(T));
+    else
+        std::memmove(x - garde, x + kNbrEchSynthese - garde, static_cast<size_t>(garde) * sizeof(T));
+}
+
+// Block `debut` of a ring of `taille` slots into dest: one copy of fixed size, or two when the
+// block wraps.
+template <class V, class T>
+[[gnu::always_inline]] inline void CopieDepuisAnneau(T* dest, const T* anneau, int64_t debut, int64_t taille) {
+    if (debut + kNbrEchSynthese <= taille && !COscillateur::sSansRaccourcis) {
+        CopieVecteurs<V>(dest, anneau + debut, kVecteursBloc<V, T>);
+        return;
+    }
+    const int64_t premier = std::min(kNbrEchSynthese, taille - debut);
+    std::memcpy(dest, anneau + debut, static_cast<size_t>(premier) * sizeof(T));
+    std::memcpy(dest + premier, anneau, static_cast<size_t>(kNbrEchSynthese - premier) * sizeof(T));
 }
 
 // The generation splits step-table entries into phase and column with a mask and a shift.
@@ -218,6 +273,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
     while (TailleAnneau < Avance + NbrEchSynthese)
         TailleAnneau *= 2;
     MasqueAnneau = TailleAnneau - 1;
+    BalayagesParTour = (TailleAnneau + NbrEchSynthese - 1) / NbrEchSynthese;
     StockageAnneaux = new (std::nothrow) float[static_cast<size_t>(4 * kNbrVoix * TailleAnneau)]();
     StockageSynchro = new (std::nothrow) int64_t[static_cast<size_t>(kNbrVoix * TailleAnneau)];
     if (StockageAnneaux == nullptr || StockageSynchro == nullptr) {
@@ -242,6 +298,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
         for (int e = 0; e < kNbrEntrees; ++e)
             Entrees[e][iv] = nullptr;
     }
+    std::fill(std::begin(Branchees), std::end(Branchees), 0);
     IndexLecture = 0;
     CoefficientsLissage();
 
@@ -420,13 +477,18 @@ void COscillateur::SetAdrBufferModulation(int64_t local, BufferAudio* buffer, in
     if (local == kEntreeSync &&
         (buffer == nullptr || buffer->TypeSignal != kSignalSync || buffer->Trigg == nullptr))
         buffer = nullptr;
-    Entrees[local - kEntreeFm1][voix] = buffer;
+    BrancheEntree(static_cast<int>(local - kEntreeFm1), voix, buffer);
+}
+
+void COscillateur::BrancheEntree(int e, int64_t voix, BufferAudio* buffer) {
+    Branchees[e] += (buffer != nullptr ? 1 : 0) - (Entrees[e][voix] != nullptr ? 1 : 0);
+    Entrees[e][voix] = buffer;
 }
 
 void COscillateur::LibereAdrInput(int64_t local, int64_t voix) {
     if (local < kEntreeFm1 || local > kEntreeSync || !VoixValide(voix))
         return;
-    Entrees[local - kEntreeFm1][voix] = nullptr;
+    BrancheEntree(static_cast<int>(local - kEntreeFm1), voix, nullptr);
 }
 
 // ---- Clearing ----
@@ -456,6 +518,7 @@ void COscillateur::EffaceVoix(Voix& v, int64_t iv) {
     std::memset(v.AnneauTriangle, 0, taille * sizeof(float));
     std::memset(v.AnneauSinus, 0, taille * sizeof(float));
     RemplitCellules(v.AnneauSynchro, TailleAnneau, kPasDePosition);
+    std::fill(std::begin(v.BalayagesDus), std::end(v.BalayagesDus), 0);
     v.Frequence = 1.0f;
     v.Periode = 1.0f;
     v.LargeurAppliquee = 0.0f;
@@ -476,9 +539,11 @@ void COscillateur::Synthese() {
             Voix& v = Voies[iv];
             // Voices beyond the count are not rendered; one that ran is cleared once, so that it
             // starts afresh when the count grows again.
-            const bool lue = std::any_of(std::begin(v.References), std::end(v.References),
-                                         [](int64_t n) { return n != 0; });
-            const bool tourne = iv < NbrVoix && (ToutesVoix || (v.Etat == kEtatVoixSonne && lue));
+            const auto lue = [&v] {
+                return std::any_of(std::begin(v.References), std::end(v.References),
+                                   [](int64_t n) { return n != 0; });
+            };
+            const bool tourne = iv < NbrVoix && (ToutesVoix || (v.Etat == kEtatVoixSonne && lue()));
             if (tourne) {
                 if (v.Depart)
                     v.PositionEcriture = IndexLecture;
@@ -511,62 +576,74 @@ void COscillateur::Synthese() {
 // ---- Output copies ----
 
 void COscillateur::CopieAnneau(const float* anneau, float* dest) const {
-    const int64_t premier = std::min(NbrEchSynthese, TailleAnneau - IndexLecture);
-    std::memcpy(dest, anneau + IndexLecture, static_cast<size_t>(premier) * sizeof(float));
-    std::memcpy(dest + premier, anneau, static_cast<size_t>(NbrEchSynthese - premier) * sizeof(float));
+    CopieDepuisAnneau<V4f>(dest, anneau, IndexLecture, TailleAnneau);
 }
 
 void COscillateur::EffaceDerriere(Voix& v) const {
     // The slots a lead behind the block just read: every ring of a running voice, read or not,
     // so that generation always adds into cleared slots and a ring whose output is plugged in
-    // later carries nothing from earlier wraps.
-    int64_t debut = (IndexLecture - Avance) & MasqueAnneau;
-    int64_t reste = NbrEchSynthese;
-    while (reste > 0) {
-        const int64_t n = std::min(reste, TailleAnneau - debut);
-        const auto octets = static_cast<size_t>(n) * sizeof(float);
-        std::memset(v.AnneauScie + debut, 0, octets);
-        std::memset(v.AnneauCarre + debut, 0, octets);
-        std::memset(v.AnneauTriangle + debut, 0, octets);
-        std::memset(v.AnneauSinus + debut, 0, octets);
-        RemplitCellules(v.AnneauSynchro + debut, n, kPasDePosition);
-        reste -= n;
-        debut = (debut + n) & MasqueAnneau;
+    // later carries nothing from earlier wraps. A ring that no block wrote for a whole turn of
+    // sweeps holds only cleared slots: it is left as it is.
+    const int64_t debut = (IndexLecture - Avance) & MasqueAnneau;
+    const int64_t premier = std::min(NbrEchSynthese, TailleAnneau - debut); // slots before the wrap
+    float* const anneaux[] = {v.AnneauScie, v.AnneauCarre, v.AnneauTriangle, v.AnneauSinus};
+    static_assert(kAnneauScie == 0 && kAnneauCarre == 1 && kAnneauTriangle == 2 && kAnneauSinus == 3);
+    for (int a = kAnneauScie; a <= kAnneauSinus; ++a) {
+        if (v.BalayagesDus[a] == 0 && !sSansRaccourcis)
+            continue;
+        if (v.BalayagesDus[a] > 0)
+            --v.BalayagesDus[a];
+        float* x = anneaux[a];
+        if (premier == kNbrEchSynthese && !sSansRaccourcis) {
+            EffaceBloc(x + debut);
+        } else {
+            std::memset(x + debut, 0, static_cast<size_t>(premier) * sizeof(float));
+            std::memset(x, 0, static_cast<size_t>(NbrEchSynthese - premier) * sizeof(float));
+        }
+    }
+    if (v.BalayagesDus[kAnneauSynchro] != 0 || sSansRaccourcis) {
+        if (v.BalayagesDus[kAnneauSynchro] > 0)
+            --v.BalayagesDus[kAnneauSynchro];
+        if (premier == kNbrEchSynthese && !sSansRaccourcis) {
+            RemplitBloc(v.AnneauSynchro + debut, kPasDePosition);
+        } else {
+            RemplitCellules(v.AnneauSynchro + debut, premier, kPasDePosition);
+            RemplitCellules(v.AnneauSynchro, NbrEchSynthese - premier, kPasDePosition);
+        }
     }
 }
 
 void COscillateur::SortieEch(int64_t iv, bool carre, bool scie, bool triangle, bool sinus, bool synchro,
                              bool trigg) {
     Voix& v = Voies[iv];
+    // The output records are this module's own (NbrEchGarde history values, then the block):
+    // their history moves here as DecaleHistorique moves it.
     if (carre) {
         BufferAudio& b = Sorties[kCarre][iv];
-        DecaleHistorique(b);
+        DecaleBloc(b.Echantillons, NbrEchGarde);
         CopieAnneau(v.AnneauCarre, b.Echantillons);
     }
     if (scie) {
         BufferAudio& b = Sorties[kScie][iv];
-        DecaleHistorique(b);
+        DecaleBloc(b.Echantillons, NbrEchGarde);
         CopieAnneau(v.AnneauScie, b.Echantillons);
     }
     if (sinus) {
         BufferAudio& b = Sorties[kSinus][iv];
-        DecaleHistorique(b);
+        DecaleBloc(b.Echantillons, NbrEchGarde);
         CopieAnneau(v.AnneauSinus, b.Echantillons);
     }
     if (triangle) {
         BufferAudio& b = Sorties[kTriangle][iv];
-        DecaleHistorique(b);
+        DecaleBloc(b.Echantillons, NbrEchGarde);
         SortieEchTriangle(v, b.Echantillons);
     }
     if (synchro) {
         BufferAudio& b = Sorties[kSynchro][iv];
         b.FreqEch = v.Frequence;
         b.TempsTrigg = v.Periode;
-        DecaleHistorique(b);
-        const int64_t premier = std::min(NbrEchSynthese, TailleAnneau - IndexLecture);
-        std::memcpy(b.Trigg, v.AnneauSynchro + IndexLecture, static_cast<size_t>(premier) * sizeof(int64_t));
-        std::memcpy(b.Trigg + premier, v.AnneauSynchro,
-                    static_cast<size_t>(NbrEchSynthese - premier) * sizeof(int64_t));
+        DecaleBloc(b.Trigg, NbrEchGarde);
+        CopieDepuisAnneau<V2l>(b.Trigg, v.AnneauSynchro, IndexLecture, TailleAnneau);
     }
     if (trigg) {
         int64_t gate = 0;
@@ -627,22 +704,10 @@ void COscillateur::SortieEchTriangle(Voix& v, float* dest) {
 
 // ---- Modulation gathering ----
 
-void COscillateur::TraitBufferModulationFm(int64_t iv) {
-    bool lente = true;
-    for (int e = kFm1; e <= kFm5; ++e) {
-        const BufferAudio* b = LectureEntree(Entrees[e], iv);
-        if (b != nullptr && b->Constante == 0)
-            lente = false;
-    }
-    Voies[iv].FmLente = lente ? 1 : 0;
-    if (lente)
-        TraitBufferModulationFmLente(iv);
-    else
-        TraitBufferModulationFmRapide(iv);
-}
-
-void COscillateur::Accumule(BufferModulation& m, const BufferAudio* b, float amount, bool premier,
-                            int64_t fin) const {
+// Inlined into the gathering below, which runs at every pass of every voice: unplugged inputs
+// then cost a test each.
+[[gnu::always_inline]] inline void COscillateur::Accumule(BufferModulation& m, const BufferAudio* b,
+                                                          float amount, bool premier, int64_t fin) const {
     const int64_t debut = fin == 1 ? 0 : -NbrEchGarde;
     if (b != nullptr) {
         const float* x = EchantillonsEntree(b);
@@ -661,21 +726,37 @@ void COscillateur::Accumule(BufferModulation& m, const BufferAudio* b, float amo
     }
 }
 
-void COscillateur::TraitBufferModulationFmLente(int64_t iv) {
-    Accumule(ModExp, LectureEntree(Entrees[kFm1], iv), AmountFm[0], true, 1);
+void COscillateur::TraitBufferModulationFm(int64_t iv) {
+    // Nothing plugged into any voice's FM: constant FM of 0, the sums cleared once.
+    if (Branchees[kFm1] + Branchees[kFm2] + Branchees[kFm3] + Branchees[kFm4] + Branchees[kFm5] == 0 &&
+        !sSansRaccourcis) {
+        Voies[iv].FmLente = 1;
+        Accumule(ModExp, nullptr, AmountFm[0], true, 1);
+        Accumule(ModLin, nullptr, AmountFm[2], true, 1);
+        return;
+    }
+    // Constant FM (every plugged input constant over the block): the first sample only;
+    // otherwise history and block.
+    const BufferAudio* b[kFm5 + 1];
+    bool lente = true;
+    for (int e = kFm1; e <= kFm5; ++e) {
+        b[e] = LectureEntree(Entrees[e], iv);
+        if (b[e] != nullptr && b[e]->Constante == 0)
+            lente = false;
+    }
+    Voies[iv].FmLente = lente ? 1 : 0;
+    const int64_t fin = lente ? 1 : NbrEchSynthese;
+    Accumule(ModExp, b[kFm1], AmountFm[0], true, fin);
     for (int e : {kFm2, kFm4, kFm5})
-        Accumule(ModExp, LectureEntree(Entrees[e], iv), AmountFm[e - kFm1], false, 1);
-    Accumule(ModLin, LectureEntree(Entrees[kFm3], iv), AmountFm[2], true, 1);
-}
-
-void COscillateur::TraitBufferModulationFmRapide(int64_t iv) {
-    Accumule(ModExp, LectureEntree(Entrees[kFm1], iv), AmountFm[0], true, NbrEchSynthese);
-    for (int e : {kFm2, kFm4, kFm5})
-        Accumule(ModExp, LectureEntree(Entrees[e], iv), AmountFm[e - kFm1], false, NbrEchSynthese);
-    Accumule(ModLin, LectureEntree(Entrees[kFm3], iv), AmountFm[2], true, NbrEchSynthese);
+        Accumule(ModExp, b[e], AmountFm[e - kFm1], false, fin);
+    Accumule(ModLin, b[kFm3], AmountFm[2], true, fin);
 }
 
 void COscillateur::TraitBufferModulationWidth(int64_t iv) {
+    if (Branchees[kPwm1] + Branchees[kPwm2] == 0 && !sSansRaccourcis) {
+        Accumule(ModPwm, nullptr, AmountPwm[0], true, 1);
+        return;
+    }
     Accumule(ModPwm, LectureEntree(Entrees[kPwm1], iv), AmountPwm[0], true, 1);
     Accumule(ModPwm, LectureEntree(Entrees[kPwm2], iv), AmountPwm[1], false, 1);
 }

@@ -137,6 +137,10 @@ public:
     // Test seam: when set, every sample takes the full generation step (the plain form that the
     // free run between edges must equal to the bit). False in the product.
     static inline bool sSansCourseLibre = false;
+    // Test seam: when set, the block driver clears every ring of a running voice at every block,
+    // gathers unplugged modulation inputs one by one and copies blocks with copies sized at run
+    // time (the plain form the shortcuts must equal to the bit). False in the product.
+    static inline bool sSansRaccourcis = false;
 
     // Read-only views for tests and the engine's assembly.
     int64_t GetSurechantillonnage() const { return Surech; } // ticks per sample: 512, 1024 or 2048
@@ -147,6 +151,8 @@ private:
     enum : int { kScie, kCarre, kTriangle, kSinus, kSynchro, kTrigg, kNbrSorties };
     // Modulation input slots.
     enum : int { kFm1, kFm2, kFm3, kFm4, kFm5, kPwm1, kPwm2, kSync, kNbrEntrees };
+    // Rings of a voice.
+    enum : int { kAnneauScie, kAnneauCarre, kAnneauTriangle, kAnneauSinus, kAnneauSynchro, kNbrAnneaux };
 
     // A modulation buffer (history + block floats) and its written flag.
     struct BufferModulation {
@@ -218,6 +224,10 @@ private:
         float* AnneauTriangle = nullptr;
         float* AnneauSinus = nullptr;
         int64_t* AnneauSynchro = nullptr;
+        // Per ring (kAnneau*): clearing sweeps behind the reader still due before the whole
+        // ring is back to its cleared content; a block that may write the ring starts a full
+        // turn again, a ring at 0 holds only cleared slots.
+        int64_t BalayagesDus[kNbrAnneaux] = {};
     };
 
     // Shell (COscillateur.cpp).
@@ -234,8 +244,6 @@ private:
     // block size: history and block (FM that varies within the block).
     void Accumule(BufferModulation& m, const BufferAudio* b, float amount, bool premier, int64_t fin) const;
     void TraitBufferModulationFm(int64_t iv);
-    void TraitBufferModulationFmLente(int64_t iv);
-    void TraitBufferModulationFmRapide(int64_t iv);
     void TraitBufferModulationWidth(int64_t iv);
 
     // Generation (OscillateurGeneration.cpp).
@@ -276,6 +284,7 @@ private:
     int64_t Avance = 0;       // lead of generation over reading, samples
     int64_t TailleAnneau = 0; // slots (power of two)
     int64_t MasqueAnneau = 0;
+    int64_t BalayagesParTour = 0; // clearing sweeps (a block each) that cover a whole ring
     int64_t IndexLecture = 0;
 
     // Smoothing coefficients per sample.
@@ -321,4 +330,8 @@ private:
     // Outputs and inputs.
     SortieModule Sorties[kNbrSorties];
     EntreeModule Entrees[kNbrEntrees] = {};
+    // Per input slot: the voices whose pointer is not null (0: the slot reads as unplugged for
+    // every voice).
+    int64_t Branchees[kNbrEntrees] = {};
+    void BrancheEntree(int e, int64_t voix, BufferAudio* buffer);
 };

@@ -320,6 +320,17 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
     int64_t* synchro = v.AnneauSynchro;
     const BufferAudio* maitre = Entrees[kSync][iv];
     const bool lfoTri = ModeLfo && triangleLu;
+    // The rings this call may write into: the sweeps behind the reader (EffaceDerriere) clear
+    // them for a whole turn from now on.
+    const int64_t tour = BalayagesParTour;
+    if (frontsUtiles)
+        v.BalayagesDus[kAnneauScie] = v.BalayagesDus[kAnneauCarre] = tour;
+    if (lfoTri)
+        v.BalayagesDus[kAnneauTriangle] = tour;
+    if (sinusLu)
+        v.BalayagesDus[kAnneauSinus] = tour;
+    if (synchroLu)
+        v.BalayagesDus[kAnneauSynchro] = tour;
     // The free run below serves voices whose edges are used but not their sync positions.
     const bool libre = frontsUtiles && !synchroLu && !lfoTri && !sSansCourseLibre;
     const float tailleSinus = static_cast<float>(TailleTableSinus);
