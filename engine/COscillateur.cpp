@@ -586,25 +586,27 @@ void COscillateur::EffaceDerriere(Voix& v) const {
     // sweeps holds only cleared slots: it is left as it is.
     const int64_t debut = (IndexLecture - Avance) & MasqueAnneau;
     const int64_t premier = std::min(NbrEchSynthese, TailleAnneau - debut); // slots before the wrap
+    const bool toutes = sSansRaccourcis;
+    const bool entier = premier == kNbrEchSynthese && !toutes;
     float* const anneaux[] = {v.AnneauScie, v.AnneauCarre, v.AnneauTriangle, v.AnneauSinus};
     static_assert(kAnneauScie == 0 && kAnneauCarre == 1 && kAnneauTriangle == 2 && kAnneauSinus == 3);
     for (int a = kAnneauScie; a <= kAnneauSinus; ++a) {
-        if (v.BalayagesDus[a] == 0 && !sSansRaccourcis)
+        int64_t& dus = v.BalayagesDus[a];
+        if (dus == 0 && !toutes)
             continue;
-        if (v.BalayagesDus[a] > 0)
-            --v.BalayagesDus[a];
+        dus -= dus > 0 ? 1 : 0;
         float* x = anneaux[a];
-        if (premier == kNbrEchSynthese && !sSansRaccourcis) {
+        if (entier) {
             EffaceBloc(x + debut);
         } else {
             std::memset(x + debut, 0, static_cast<size_t>(premier) * sizeof(float));
             std::memset(x, 0, static_cast<size_t>(NbrEchSynthese - premier) * sizeof(float));
         }
     }
-    if (v.BalayagesDus[kAnneauSynchro] != 0 || sSansRaccourcis) {
-        if (v.BalayagesDus[kAnneauSynchro] > 0)
-            --v.BalayagesDus[kAnneauSynchro];
-        if (premier == kNbrEchSynthese && !sSansRaccourcis) {
+    int64_t& dus = v.BalayagesDus[kAnneauSynchro];
+    if (dus != 0 || toutes) {
+        dus -= dus > 0 ? 1 : 0;
+        if (entier) {
             RemplitBloc(v.AnneauSynchro + debut, kPasDePosition);
         } else {
             RemplitCellules(v.AnneauSynchro + debut, premier, kPasDePosition);
