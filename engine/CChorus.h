@@ -77,6 +77,10 @@ public:
     // n steps of GestionLfo, the sine after each in v[i].
     void GestionLfoBloc(float* v, int64_t n);
 
+    // GestionLfoBloc(v[j], n) for each of `compte` distinct modulators m[j], their phase steps
+    // computed side by side (the same values to the bit).
+    static void GestionLfoBlocs(CLfoSin* const* m, float* const* v, int64_t compte, int64_t n);
+
     // 4^(depth x last sine value), from the power table (1 without tables).
     float SortieLfoPuissance(float profondeur) const { return Puissance(profondeur, Valeur); }
 
@@ -86,6 +90,10 @@ public:
     // held within the 8190 entries in use (1 without tables).
     float LectureSinus(float phase) const;
     float Puissance(float profondeur, float v) const;
+
+    // y[i] = Puissance(profondeur[i], v[i]) for a run of n, several at a time where the
+    // processor allows (the same values to the bit).
+    void PuissanceBloc(const float* profondeur, const float* v, float* y, int64_t n) const;
 
     // Brings a phase (in entries) back below the table end as "while phase > 8191, subtract 8192"
     // does, also for phases too far out for the loop to end (reduced by fmod first, the same

@@ -1,6 +1,8 @@
 // CGestionFifo: mirrored delay line with truncated, linear, allpass and spline reads.
 #include "engine/CGestionFifo.h"
 
+#include "engine/SommesBloc.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -131,13 +133,80 @@ __attribute__((target("avx2"))) int64_t SplineBlocAvx2(const float* dernier, int
     return i;
 }
 
-bool Avx2() {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return avx2;
+// GCC 12 takes the AVX-512 intrinsics' undefined start values for uninitialised reads.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Four samples from a, four from b.
+__attribute__((target("avx2"), always_inline)) inline __m256 Deux(const float* a, const float* b) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
 }
+
+// Eight reads at a time (AVX-512): the same operations per lane as SplineBlocAvx2, the weights
+// in vectors of eight doubles. The run's last reads are made under a mask: the lanes beyond it
+// read at delay 0, inside the line, and are not stored. Makes all n reads.
+__attribute__((target("avx512f"))) int64_t SplineBlocAvx512(const float* dernier, int64_t taille, float echParMs,
+                                                            const float* t, float* y, int64_t n,
+                                                            int64_t decalage) {
+    const __m256 vEchParMs = _mm256_set1_ps(echParMs);
+    const __m256 dMax = _mm256_set1_ps(static_cast<float>(taille - 1 - kVoisinsSpline));
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i ecartMax = _mm256_setzero_si256();
+    const __m256i ecartMin = _mm256_set1_epi32(static_cast<int32_t>(1 + kVoisinsSpline - taille));
+    const __m512d un = _mm512_set1_pd(1.0);
+    const __m512d moinsDemi = _mm512_set1_pd(-0.5);
+    const __m512d unEtDemi = _mm512_set1_pd(1.5);
+    const __m256i huit = _mm256_set1_epi32(8);
+    __m256i position =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(decalage)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int64_t i = 0;
+    for (; i < n; i += 8) {
+        const auto m = static_cast<__mmask8>(n - i >= 8 ? 0xFF : (1u << (n - i)) - 1u);
+        __m256 d = _mm256_mul_ps(_mm512_castps512_ps256(_mm512_maskz_loadu_ps(m, t + i)), vEchParMs);
+        d = _mm256_and_ps(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), d); // not above 0 (or undefined): 0
+        d = _mm256_min_ps(d, dMax);
+        const __m256i k = _mm256_cvttps_epi32(d);
+        const __m256 f = _mm256_sub_ps(d, _mm256_cvtepi32_ps(k));
+        const __m256i ecart =
+            _mm256_max_epi32(_mm256_min_epi32(_mm256_sub_epi32(position, k), ecartMax), ecartMin);
+        position = _mm256_add_epi32(position, huit);
+
+        // Each lane's four samples from x[-3] to x[0] in one load, lanes j and j + 4 side by side,
+        // then turned into one vector per age.
+        alignas(32) int32_t e[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(e), ecart);
+        const __m256 r0 = Deux(dernier + e[0] - 3, dernier + e[4] - 3);
+        const __m256 r1 = Deux(dernier + e[1] - 3, dernier + e[5] - 3);
+        const __m256 r2 = Deux(dernier + e[2] - 3, dernier + e[6] - 3);
+        const __m256 r3 = Deux(dernier + e[3] - 3, dernier + e[7] - 3);
+        const __m256 bas01 = _mm256_unpacklo_ps(r0, r1);
+        const __m256 haut01 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 bas23 = _mm256_unpacklo_ps(r2, r3);
+        const __m256 haut23 = _mm256_unpackhi_ps(r2, r3);
+        const __m512d x0 = _mm512_cvtps_pd(_mm256_shuffle_ps(haut01, haut23, 0xEE));
+        const __m512d x1 = _mm512_cvtps_pd(_mm256_shuffle_ps(haut01, haut23, 0x44));
+        const __m512d x2 = _mm512_cvtps_pd(_mm256_shuffle_ps(bas01, bas23, 0xEE));
+        const __m512d fd = _mm512_cvtps_pd(f);
+        const __m512d f2 = _mm512_cvtps_pd(_mm256_mul_ps(f, f));
+        const __m512d moins = _mm512_sub_pd(un, fd);
+        const __m512d plus = _mm512_add_pd(un, fd);
+        const __m512d w0 = _mm512_mul_pd(_mm512_mul_pd(moinsDemi, moins), moins);
+        const __m512d w1 =
+            _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(moinsDemi, plus), plus), _mm512_mul_pd(unEtDemi, f2));
+        const __m512d w2 = _mm512_mul_pd(moinsDemi, f2);
+        __m256 s = _mm512_cvtpd_ps(_mm512_mul_pd(x0, w0));
+        s = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(s), _mm512_mul_pd(x1, w1)));
+        s = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(s), _mm512_mul_pd(x2, w2)));
+        _mm512_mask_storeu_ps(y + i, m, _mm512_castps256_ps512(s));
+    }
+    return n;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace
 
@@ -273,7 +342,7 @@ void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int
         const int64_t k = Retard(t[0], EchParMs, static_cast<float>(N - 1 - kVoisinsSpline), f);
         const int64_t premier = decalage - k;
         if (premier >= 1 + kVoisinsSpline - N && premier + n - 1 <= 0) {
-            if (Avx2())
+            if (sommes::Niveau() >= sommes::kNiveauAvx2)
                 SplineFixeAvx2(dernier + premier, PoidsSpline(f), y, n);
             else
                 SplineFixeBase(dernier + premier, PoidsSpline(f), y, n);
@@ -283,8 +352,13 @@ void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int
     int64_t faits = 0;
     // The vector form computes positions in 32 bits.
     constexpr int64_t kLimite32 = int64_t{1} << 30;
-    if (Avx2() && N < kLimite32 && decalage > -kLimite32 && decalage + n < kLimite32)
-        faits = SplineBlocAvx2(dernier, N, EchParMs, t, y, n, decalage);
+    if (N < kLimite32 && decalage > -kLimite32 && decalage + n < kLimite32) {
+        const int64_t niveau = sommes::Niveau();
+        if (niveau == sommes::kNiveauAvx512)
+            faits = SplineBlocAvx512(dernier, N, EchParMs, t, y, n, decalage);
+        else if (niveau == sommes::kNiveauAvx2)
+            faits = SplineBlocAvx2(dernier, N, EchParMs, t, y, n, decalage);
+    }
     SplineBlocBase(dernier, N, EchParMs, t, y, faits, n, decalage);
 }
 
