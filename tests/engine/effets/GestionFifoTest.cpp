@@ -1,6 +1,7 @@
 // CGestionFifo: the four read modes on known histories, the mirrored wrap, reads held within the
 // line's depth at any rate, ReInitFifo and a failed allocation.
 #include "engine/CGestionFifo.h"
+#include "engine/SommesBloc.h"
 
 #include "BancEffets.h"
 
@@ -156,9 +157,10 @@ TEST(CGestionFifo, RateChangeKeepsMillisecondsAndDepth) {
 
 // Spline reads of a run give, to the bit, what single reads give when the writes and reads of
 // the run are interleaved: read-then-write (offset 0, the stereo delay) and write-then-read
-// (offset 1 - n, the chorus), with runs that are not a multiple of four, delays that are held
-// at 0 or at the depth, runs at one constant delay, and runs SplineBlocPossible refuses.
-TEST(CGestionFifo, RunsOfSplineReadsMatchSingleReads) {
+// (offset 1 - n, the chorus), with runs that are not a multiple of four or eight, delays that
+// are held at 0 or at the depth, runs at one constant delay, and runs SplineBlocPossible
+// refuses; the runs with each instruction set this processor has.
+void VerifieLecturesSpline() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Cas {
         bool LitAvant;    // reads before the run's writes
@@ -173,7 +175,8 @@ TEST(CGestionFifo, RunsOfSplineReadsMatchSingleReads) {
         {false, 44, 5.0f, 0.37f, 0.0f, true}, {false, 7, 0.0f, 0.011f, -3.0f, true},
         {false, 64, 1.0f, 0.02f, nan, true},  {false, 44, 2180.0f, 0.0f, 0.0f, false},
         {true, 44, 250.3f, 0.0f, 0.0f, true}, {false, 43, 3.7f, 0.0f, 0.0f, true},
-        {true, 44, 1e6f, 0.0f, 0.0f, true},
+        {true, 44, 1e6f, 0.0f, 0.0f, true},   {false, 1, 4.0f, 0.0f, 0.0f, true},
+        {false, 9, 0.2f, 0.05f, 0.0f, true},
     };
     const std::vector<float> bruit = effets::Bruit(100000, 11);
     for (const Cas& c : cas) {
@@ -213,6 +216,15 @@ TEST(CGestionFifo, RunsOfSplineReadsMatchSingleReads) {
         if (c.LitAvant)
             bloc.EntreeFifoBloc(x, c.N);
         EXPECT_EQ(bloc.SortieFifoTronc(0.0f), seul.SortieFifoTronc(0.0f));
+    }
+}
+
+TEST(CGestionFifo, RunsOfSplineReadsMatchSingleReads) {
+    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
+        SCOPED_TRACE(niveau);
+        sommes::sNiveauForce = niveau;
+        VerifieLecturesSpline();
+        sommes::sNiveauForce = -1;
     }
 }
 
