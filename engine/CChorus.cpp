@@ -66,18 +66,22 @@ inline float PositionPuissance(float p, float v) {
 // factor of depth p[i] and sine v[i]. Each lane does the scalar operations in the same order:
 // the range tests as masks (a phase outside (-1, 8192) or undefined gives 0; maxps(x, 0) is
 // "x > 0 ? x : 0", undefined giving 0, and minps(x, 8190) "x < 8190 ? x : 8190"), the entry by
-// truncation, then (1 - f) a + f b. Plain x86-64 reads one at a time.
-void SinusBase(const float* table, float* v, int64_t n) {
+// truncation, then (1 - f) a + f b. Plain x86-64 reads one at a time. Each answers the run's last
+// value (0 for an empty run), taken where it was computed: read back from memory just after a
+// masked store it would wait for the store to complete.
+float SinusBase(const float* table, float* v, int64_t n) {
     for (int64_t i = 0; i < n; ++i)
         v[i] = LitSinus(table, v[i]);
+    return n > 0 ? v[n - 1] : 0.0f;
 }
 
-void PuissanceBase(const float* table, const float* p, const float* v, float* y, int64_t n) {
+float PuissanceBase(const float* table, const float* p, const float* v, float* y, int64_t n) {
     for (int64_t i = 0; i < n; ++i)
         y[i] = Interpole(table, PositionPuissance(p[i], v[i]));
+    return n > 0 ? y[n - 1] : 0.0f;
 }
 
-__attribute__((target("avx2"))) void SinusAvx2(const float* table, float* v, int64_t n) {
+__attribute__((target("avx2"))) float SinusAvx2(const float* table, float* v, int64_t n) {
     const __m256 bas = _mm256_set1_ps(-1.0f);
     const __m256 haut = _mm256_set1_ps(static_cast<float>(CLfoSin::kTailleSinus));
     const __m256 un = _mm256_set1_ps(1.0f);
@@ -92,9 +96,10 @@ __attribute__((target("avx2"))) void SinusAvx2(const float* table, float* v, int
         _mm256_storeu_ps(v + i, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(un, f), a), _mm256_mul_ps(f, b)));
     }
     SinusBase(table, v + i, n - i);
+    return n > 0 ? v[n - 1] : 0.0f;
 }
 
-__attribute__((target("avx2"))) void PuissanceAvx2(const float* table, const float* p, const float* v, float* y,
+__attribute__((target("avx2"))) float PuissanceAvx2(const float* table, const float* p, const float* v, float* y,
                                                    int64_t n) {
     const __m256 echelle = _mm256_set1_ps(CLfoSin::kEchellePuissance);
     const __m256 xMax = _mm256_set1_ps(static_cast<float>(CLfoSin::kIndexPuissanceMax));
@@ -112,6 +117,7 @@ __attribute__((target("avx2"))) void PuissanceAvx2(const float* table, const flo
         _mm256_storeu_ps(y + i, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(un, f), a), _mm256_mul_ps(f, b)));
     }
     PuissanceBase(table, p + i, v + i, y + i, n - i);
+    return n > 0 ? y[n - 1] : 0.0f;
 }
 
 // GCC 12 takes the AVX-512 intrinsics' undefined start values for uninitialised reads.
@@ -120,25 +126,29 @@ __attribute__((target("avx2"))) void PuissanceAvx2(const float* table, const flo
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// Sixteen at a time, the last reads of the run under a mask.
+// The first `reste` lanes (all sixteen from 16 on).
 __attribute__((target("avx512f"))) inline __mmask16 Masque16(int64_t reste) {
     return reste >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << reste) - 1u);
 }
 
+// Lane `lane` of r.
+__attribute__((target("avx512f"), always_inline)) inline float Lane(__m512 r, int64_t lane) {
+    return _mm_cvtss_f32(_mm512_castps512_ps128(_mm512_permutexvar_ps(_mm512_set1_epi32(static_cast<int32_t>(lane)), r)));
+}
+
 // Entries k and k + 1 of a table of `taille` entries (at least 32) for the lanes of m. A slow
-// modulator's sixteen reads lie within a few entries: when they all lie within 31, the 32
-// entries from the lowest (or the table's last 32) are loaded and the lanes picked from them;
-// otherwise each lane is fetched alone.
+// modulator's sixteen reads lie within a few entries: the 32 entries from 8 below the first
+// lane's (held within the table) are loaded, and when every lane's two entries lie among them
+// the lanes are picked from there; otherwise each lane is fetched alone.
 __attribute__((target("avx512f"), always_inline)) inline void Voisins512(const float* table, int64_t taille,
                                                                           __m512i k, __mmask16 m, __m512& a,
                                                                           __m512& b) {
-    const int32_t kMin = _mm512_mask_reduce_min_epi32(m, k);
-    const int32_t kMax = _mm512_mask_reduce_max_epi32(m, k);
-    if (kMax - kMin <= 30) {
-        const int64_t base = std::min(static_cast<int64_t>(kMin), taille - 32);
+    const int64_t premier = _mm_cvtsi128_si32(_mm512_castsi512_si128(k));
+    const int64_t base = std::clamp(premier - 8, int64_t{0}, taille - 32);
+    const __m512i j = _mm512_sub_epi32(k, _mm512_set1_epi32(static_cast<int32_t>(base)));
+    if (_mm512_mask_cmpgt_epu32_mask(m, j, _mm512_set1_epi32(30)) == 0) {
         const __m512 bas = _mm512_loadu_ps(table + base);
         const __m512 haut = _mm512_loadu_ps(table + base + 16);
-        const __m512i j = _mm512_sub_epi32(k, _mm512_set1_epi32(static_cast<int32_t>(base)));
         a = _mm512_permutex2var_ps(bas, j, haut);
         b = _mm512_permutex2var_ps(bas, _mm512_add_epi32(j, _mm512_set1_epi32(1)), haut);
     } else {
@@ -147,10 +157,12 @@ __attribute__((target("avx512f"), always_inline)) inline void Voisins512(const f
     }
 }
 
-__attribute__((target("avx512f"))) void SinusAvx512(const float* table, float* v, int64_t n) {
+// Sixteen at a time, the last reads of the run under a mask.
+__attribute__((target("avx512f"))) float SinusAvx512(const float* table, float* v, int64_t n) {
     const __m512 bas = _mm512_set1_ps(-1.0f);
     const __m512 haut = _mm512_set1_ps(static_cast<float>(CLfoSin::kTailleSinus));
     const __m512 un = _mm512_set1_ps(1.0f);
+    __m512 r = _mm512_setzero_ps();
     for (int64_t i = 0; i < n; i += 16) {
         const __mmask16 m = Masque16(n - i);
         __m512 x = _mm512_maskz_loadu_ps(m, v + i);
@@ -159,16 +171,19 @@ __attribute__((target("avx512f"))) void SinusAvx512(const float* table, float* v
         const __m512 f = _mm512_sub_ps(x, _mm512_cvtepi32_ps(k));
         __m512 a, b;
         Voisins512(table, CLfoSin::kTailleSinus + 1, k, m, a, b);
-        _mm512_mask_storeu_ps(v + i, m, _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(un, f), a), _mm512_mul_ps(f, b)));
+        r = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(un, f), a), _mm512_mul_ps(f, b));
+        _mm512_mask_storeu_ps(v + i, m, r);
     }
+    return n > 0 ? Lane(r, (n - 1) % 16) : 0.0f;
 }
 
-__attribute__((target("avx512f"))) void PuissanceAvx512(const float* table, const float* p, const float* v,
+__attribute__((target("avx512f"))) float PuissanceAvx512(const float* table, const float* p, const float* v,
                                                         float* y, int64_t n) {
     const __m512 echelle = _mm512_set1_ps(CLfoSin::kEchellePuissance);
     const __m512 xMax = _mm512_set1_ps(static_cast<float>(CLfoSin::kIndexPuissanceMax));
     const __m512 zero = _mm512_setzero_ps();
     const __m512 un = _mm512_set1_ps(1.0f);
+    __m512 r = _mm512_setzero_ps();
     for (int64_t i = 0; i < n; i += 16) {
         const __mmask16 m = Masque16(n - i);
         __m512 x = _mm512_mul_ps(_mm512_maskz_loadu_ps(m, p + i), _mm512_maskz_loadu_ps(m, v + i));
@@ -178,8 +193,10 @@ __attribute__((target("avx512f"))) void PuissanceAvx512(const float* table, cons
         const __m512 f = _mm512_sub_ps(x, _mm512_cvtepi32_ps(k));
         __m512 a, b;
         Voisins512(table, CLfoSin::kTaillePuissance, k, m, a, b);
-        _mm512_mask_storeu_ps(y + i, m, _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(un, f), a), _mm512_mul_ps(f, b)));
+        r = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(un, f), a), _mm512_mul_ps(f, b));
+        _mm512_mask_storeu_ps(y + i, m, r);
     }
+    return n > 0 ? Lane(r, (n - 1) % 16) : 0.0f;
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -314,14 +331,15 @@ void CLfoSin::GestionLfoBlocs(CLfoSin* const* m, float* const* v, int64_t compte
         if (!l.Pret())
             continue;
         l.PhaseCourante = phase[j];
+        float dernier;
         if (niveau == sommes::kNiveauAvx512)
-            SinusAvx512(l.Sinus, v[j], n);
+            dernier = SinusAvx512(l.Sinus, v[j], n);
         else if (niveau == sommes::kNiveauAvx2)
-            SinusAvx2(l.Sinus, v[j], n);
+            dernier = SinusAvx2(l.Sinus, v[j], n);
         else
-            SinusBase(l.Sinus, v[j], n);
+            dernier = SinusBase(l.Sinus, v[j], n);
         if (n > 0)
-            l.Valeur = v[j][n - 1];
+            l.Valeur = dernier;
     }
     if (compte > kLanes)
         GestionLfoBlocs(m + kLanes, v + kLanes, compte - kLanes, n);
@@ -335,18 +353,17 @@ float CLfoSin::Puissance(float profondeur, float v) const {
     return Interpole(TablePuissance, PositionPuissance(profondeur, v));
 }
 
-void CLfoSin::PuissanceBloc(const float* profondeur, const float* v, float* y, int64_t n) const {
-    if (TablePuissance == nullptr) {
+float CLfoSin::PuissanceBloc(const float* profondeur, const float* v, float* y, int64_t n) const {
+    if (TablePuissance == nullptr || n <= 0) {
         std::fill(y, y + n, 1.0f);
-        return;
+        return 1.0f;
     }
     const int64_t niveau = sommes::Niveau();
     if (niveau == sommes::kNiveauAvx512)
-        PuissanceAvx512(TablePuissance, profondeur, v, y, n);
-    else if (niveau == sommes::kNiveauAvx2)
-        PuissanceAvx2(TablePuissance, profondeur, v, y, n);
-    else
-        PuissanceBase(TablePuissance, profondeur, v, y, n);
+        return PuissanceAvx512(TablePuissance, profondeur, v, y, n);
+    if (niveau == sommes::kNiveauAvx2)
+        return PuissanceAvx2(TablePuissance, profondeur, v, y, n);
+    return PuissanceBase(TablePuissance, profondeur, v, y, n);
 }
 
 // ---- CChorus ----
@@ -564,8 +581,7 @@ void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64
     for (int64_t p = 0; p < prises; ++p) {
         float facteurs[kTranche + 1];
         facteurs[0] = Facteurs[p];
-        Modulateurs[p].PuissanceBloc(profondeur, sinus[p], facteurs + 1, n);
-        Facteurs[p] = facteurs[n];
+        Facteurs[p] = Modulateurs[p].PuissanceBloc(profondeur, sinus[p], facteurs + 1, n);
         TempsPrise(delai, facteurs, decalageG, decalageD, tempsG[p], tempsD[p], n, plageG, plageD);
     }
 

@@ -92,8 +92,8 @@ public:
     float Puissance(float profondeur, float v) const;
 
     // y[i] = Puissance(profondeur[i], v[i]) for a run of n, several at a time where the
-    // processor allows (the same values to the bit).
-    void PuissanceBloc(const float* profondeur, const float* v, float* y, int64_t n) const;
+    // processor allows (the same values to the bit). Answers y[n - 1] (1 for an empty run).
+    float PuissanceBloc(const float* profondeur, const float* v, float* y, int64_t n) const;
 
     // Brings a phase (in entries) back below the table end as "while phase > 8191, subtract 8192"
     // does, also for phases too far out for the loop to end (reduced by fmod first, the same

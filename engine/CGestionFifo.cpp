@@ -163,8 +163,10 @@ __attribute__((target("avx512f"))) int64_t SplineBlocAvx512(const float* dernier
         _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(decalage)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     int64_t i = 0;
     for (; i < n; i += 8) {
-        const auto m = static_cast<__mmask8>(n - i >= 8 ? 0xFF : (1u << (n - i)) - 1u);
-        __m256 d = _mm256_mul_ps(_mm512_castps512_ps256(_mm512_maskz_loadu_ps(m, t + i)), vEchParMs);
+        const bool entier = n - i >= 8;
+        const auto m = static_cast<__mmask8>(entier ? 0xFF : (1u << (n - i)) - 1u);
+        __m256 d = _mm256_mul_ps(entier ? Deux(t + i, t + i + 4) : _mm512_castps512_ps256(_mm512_maskz_loadu_ps(m, t + i)),
+                                 vEchParMs);
         d = _mm256_and_ps(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), d); // not above 0 (or undefined): 0
         d = _mm256_min_ps(d, dMax);
         const __m256i k = _mm256_cvttps_epi32(d);
@@ -199,7 +201,10 @@ __attribute__((target("avx512f"))) int64_t SplineBlocAvx512(const float* dernier
         __m256 s = _mm512_cvtpd_ps(_mm512_mul_pd(x0, w0));
         s = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(s), _mm512_mul_pd(x1, w1)));
         s = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(s), _mm512_mul_pd(x2, w2)));
-        _mm512_mask_storeu_ps(y + i, m, _mm512_castps256_ps512(s));
+        if (entier)
+            _mm256_storeu_ps(y + i, s);
+        else
+            _mm512_mask_storeu_ps(y + i, m, _mm512_castps256_ps512(s));
     }
     return n;
 }

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -287,6 +288,7 @@ TEST(CLfoSin, RunsOfStepsMatchSingleSteps) {
     const Cas cas[] = {
         {0.6f, 0, true},       // 0.11 entries per step
         {3.0f, 14695, true},   // 0.56 per step, a few steps below the wrap
+        {8.1f, 0, true},       // 1.5 per step: sixteen steps span about 23 entries
         {5000.0f, 3, true},    // 929 per step: wraps every nine steps
         {100000.0f, 0, true},  // 18576 per step: beyond two table lengths
         {0.353553f, 0, false}, // no tables
@@ -302,7 +304,7 @@ TEST(CLfoSin, RunsOfStepsMatchSingleSteps) {
             CLfoSin* m[5];
             for (int64_t j = 0; j < compte; ++j) {
                 // The modulators in another order for each count, so that each case meets each lane.
-                const Cas& c = cas[(j + compte) % 5];
+                const Cas& c = cas[static_cast<size_t>(j + compte) % std::size(cas)];
                 for (CLfoSin* l : {&bloc[j], &seul[j]}) {
                     effets::RefusAllocation refus(c.Tables ? -1 : 0);
                     EXPECT_EQ(l->Init(p, 0), c.Tables ? 0 : 1);
@@ -337,17 +339,18 @@ TEST(CLfoSin, RunsOfStepsMatchSingleSteps) {
 
 // Factors taken in runs give to the bit the factors taken one by one: depths 0, 1, within, beyond
 // and undefined, sines from -1 to 1 (ends and the last table entry among them), undefined and
-// infinite; runs of slowly moving sines (their entries close together) and of scattered ones;
-// runs not a multiple of the vector widths; a modulator without tables (1); with each instruction
-// set this processor has.
+// infinite; runs of slowly moving sines (their entries close together or spanning about 30) and
+// of scattered ones; runs not a multiple of the vector widths (the last factor answered too); a
+// modulator without tables (1); with each instruction set this processor has.
 TEST(CLfoSin, RunsOfFactorsMatchSingleFactors) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float profondeurs[] = {0.0f, 1.0f, 0.3f, 0.999f, -2.0f, 2.0f, nan, 1e-30f};
     const std::vector<float> bruit = effets::Bruit(200, 3);
-    std::vector<float> lent(200), disperse(200);
+    std::vector<float> lent(200), tresLent(200), disperse(200);
     for (size_t i = 0; i < lent.size(); ++i) {
         lent[i] = std::sin(0.01f * static_cast<float>(i)) * (i < 100 ? 1.0f : -1.0f);
+        tresLent[i] = 0.9f + 0.0005f * static_cast<float>(i); // about 2 entries per step at depth 1
         disperse[i] = bruit[i];
     }
     lent[157] = 1.0f; // the last entry used (8190) at depth 1
@@ -368,7 +371,7 @@ TEST(CLfoSin, RunsOfFactorsMatchSingleFactors) {
     for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
         for (const CLfoSin* m : {&l, &sans}) {
             for (float prof : profondeurs) {
-                for (const std::vector<float>* v : {&lent, &disperse}) {
+                for (const std::vector<float>* v : {&lent, &tresLent, &disperse}) {
                     for (int64_t debut : {0, 3}) {
                         for (int64_t n : {1, 9, 44, 197}) {
                             SCOPED_TRACE(testing::Message() << niveau << " " << m->Pret() << " " << prof << " "
@@ -378,8 +381,9 @@ TEST(CLfoSin, RunsOfFactorsMatchSingleFactors) {
                                 profondeur[40] = 0.5f; // one depth out of line
                             const float* x = v->data() + debut;
                             sommes::sNiveauForce = niveau;
-                            m->PuissanceBloc(profondeur.data(), x, y.data(), n);
+                            const float dernier = m->PuissanceBloc(profondeur.data(), x, y.data(), n);
                             sommes::sNiveauForce = -1;
+                            ASSERT_EQ(std::bit_cast<uint32_t>(dernier), std::bit_cast<uint32_t>(y.back()));
                             for (int64_t i = 0; i < n; ++i)
                                 ASSERT_EQ(std::bit_cast<uint32_t>(y[i]),
                                           std::bit_cast<uint32_t>(m->Puissance(profondeur[i], x[i])))
