@@ -354,7 +354,9 @@ float CLfoSin::Puissance(float profondeur, float v) const {
 }
 
 float CLfoSin::PuissanceBloc(const float* profondeur, const float* v, float* y, int64_t n) const {
-    if (TablePuissance == nullptr || n <= 0) {
+    if (n <= 0)
+        return 1.0f;
+    if (TablePuissance == nullptr) {
         std::fill(y, y + n, 1.0f);
         return 1.0f;
     }

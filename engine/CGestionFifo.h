@@ -100,8 +100,8 @@ public:
     // negative count: that many writes before it). So a caller that has already written its n
     // samples reads with decalage = 1 - n, one that reads before writing with decalage = 0.
     // Valid when SplineBlocPossible allows the run; otherwise the values are unspecified, but no
-    // read leaves the line. Without a buffer every y[i] is 0. Four reads at a time where the
-    // processor has AVX2.
+    // read leaves the line. Without a buffer every y[i] is 0. Eight reads at a time where the
+    // processor has AVX-512, four where it has AVX2.
     void SortieFifoSplineBloc(const float* t, float* y, int64_t n, int64_t decalage) const;
 
     // The delays of a run, for SplineBlocPossible. Negative and undefined delays read at 0 ms:
