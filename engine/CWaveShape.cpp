@@ -208,14 +208,63 @@ __attribute__((target("avx2"))) void FormeAvx2(const float* t, float haut, float
     }
 }
 
+// FormeAvx2 with AVX-512, sixteen values at a time: the same comparisons, products and sums in
+// the same order, the masks in mask registers, and the table pairs read one by one (sixteen loads
+// cost less than two gathers of eight here). m is rounded up to 16; s holds that many.
+__attribute__((target("avx512f"))) void FormeAvx512(const float* t, float haut, float bas, const double* s,
+                                                   float* y, int64_t m) {
+    const __m512 deux = _mm512_set1_ps(2.0f);
+    const __m512 limite = _mm512_set1_ps(CWaveShape::kLimiteTable);
+    const __m512 moinsLimite = _mm512_set1_ps(-CWaveShape::kLimiteTable);
+    const __m512 echelle = _mm512_set1_ps(CWaveShape::kEchelleTable);
+    const __m512 centre = _mm512_set1_ps(static_cast<float>(CWaveShape::kCentreTable));
+    const __m512 dernier = _mm512_set1_ps(static_cast<float>(CWaveShape::kTailleTable - 1));
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 un = _mm512_set1_ps(1.0f);
+    const __m512 vHaut = _mm512_set1_ps(haut);
+    const __m512 vBas = _mm512_set1_ps(bas);
+    // The first and the second float of each of sixteen pairs, in lane order.
+    const __m512i premiers = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i seconds = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    for (int64_t n = 0; n < m; n += 16) {
+        const __m256 a = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n));
+        const __m256 b = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n + 8));
+        const __m512 x = _mm512_mul_ps(
+            deux, _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(a)),
+                                                      _mm256_castps_pd(b), 1)));
+        const __mmask16 hautX = _mm512_cmp_ps_mask(x, limite, _CMP_GE_OQ);
+        const __mmask16 basX = _mm512_cmp_ps_mask(x, moinsLimite, _CMP_LT_OQ);
+        const __mmask16 nan = _mm512_cmp_ps_mask(x, x, _CMP_UNORD_Q);
+        const __m512 p = _mm512_add_ps(_mm512_mul_ps(x, echelle), centre);
+        const __mmask16 hautP = _mm512_cmp_ps_mask(p, dernier, _CMP_NLT_UQ);
+        const __mmask16 basP = _mm512_cmp_ps_mask(p, zero, _CMP_NGT_UQ);
+        const auto dedans = static_cast<__mmask16>(~(hautX | basX | nan | hautP | basP));
+        const __m512i i = _mm512_maskz_cvttps_epi32(dedans, p);
+        const __m512 f = _mm512_sub_ps(p, _mm512_cvtepi32_ps(i));
+        alignas(64) int32_t indices[16];
+        _mm512_store_si512(indices, i);
+        long long paires[16];
+        for (int64_t l = 0; l < 16; ++l)
+            std::memcpy(&paires[l], t + indices[l], sizeof(long long)); // entries i and i + 1
+        const __m512 p0 = _mm512_castsi512_ps(_mm512_loadu_si512(paires));
+        const __m512 p1 = _mm512_castsi512_ps(_mm512_loadu_si512(paires + 8));
+        const __m512 t0 = _mm512_permutex2var_ps(p0, premiers, p1);
+        const __m512 t1 = _mm512_permutex2var_ps(p0, seconds, p1);
+        __m512 r = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(un, f), t0), _mm512_mul_ps(f, t1));
+        r = _mm512_mask_mov_ps(r, basP, vBas);
+        r = _mm512_mask_mov_ps(r, hautP, vHaut);
+        r = _mm512_mask_mov_ps(r, nan, zero);
+        r = _mm512_mask_mov_ps(r, basX, vBas);
+        r = _mm512_mask_mov_ps(r, hautX, vHaut);
+        _mm512_storeu_ps(y + n, r);
+    }
+}
+
 // The terms of the two filters, in the order of their sums (see the top of this file): the
-// interpolation's offsets into X and the coefficients of u0 and u1; the decimation's offsets into
-// the even values (from 0) and the odd ones (from kEcartImpairs) and its coefficients.
-constexpr int64_t kEcartImpairs = CWaveShape::kPrisesInterpolation + 96; // room for every pass size
+// interpolation's offsets into X and the coefficients of u0 and u1; the decimation's coefficients.
 struct Termes {
     int64_t OInterpolation[CWaveShape::kPrisesInterpolation];
     double CInterpolation[2 * CWaveShape::kPrisesInterpolation]; // u0's and u1's, term by term
-    int64_t ODecimation[CWaveShape::kTailleNoyau];
     double CDecimation[CWaveShape::kTailleNoyau];
 };
 
@@ -228,7 +277,6 @@ Termes ConstruitTermes() {
         t.CInterpolation[2 * k + 1] = h[64 - 2 * k];
     }
     for (int64_t k = 0; k < CWaveShape::kTailleNoyau; ++k) {
-        t.ODecimation[k] = (k % 2 == 0 ? 0 : kEcartImpairs) + k / 2;
         t.CDecimation[k] = h[CWaveShape::kTailleNoyau - 1 - k];
     }
     return t;
@@ -249,7 +297,7 @@ template <class V, int64_t kNiveau>
     const Termes& termes = TermesFiltres();
     constexpr int64_t P = kPrisesInterpolation;
     constexpr int64_t D = kDemiHistoriqueFormes;
-    constexpr int64_t kMax = kEcartImpairs - D; // samples of the longest passes over kBlocMax
+    constexpr int64_t kMax = 96; // samples of the longest passes over kBlocMax
     static_assert(sommes::Arrondi<sommes::V8d>(kBlocMax) <= kMax);
     const int64_t mPasses = sommes::Arrondi<V>(m);
 
@@ -271,15 +319,20 @@ template <class V, int64_t kNiveau>
     }
 
     // 2. Shaping, into the even (u0) and odd (u1) values at twice the rate, behind the 32 of
-    // each kept from before the block (room for a last partial vector after the block); then
-    // in double for the decimation (the even ones from Y[0], the odd ones from
-    // Y[kEcartImpairs]), with zeros after them up to the end of its last pass.
-    constexpr int64_t kMarge = 16;
-    float pairs[D + kBlocMax + kMarge];
-    float impairs[D + kBlocMax + kMarge];
+    // each kept from before the block (room for the last pass of the shaping and of the
+    // decimation after the block).
+    constexpr int64_t kPhases = kBlocMax / 2 + (kTailleNoyau + 1) / 4; // see 3.
+    float pairs[2 * kPhases];
+    float impairs[2 * kPhases];
+    static_assert(2 * kPhases >= D + kBlocMax);
     std::memcpy(pairs, c.Pairs, D * sizeof(float));
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
-    if constexpr (kNiveau >= sommes::kNiveauAvx2) {
+    for (int64_t i = m; i < (m + 15) / 16 * 16; ++i)
+        s0[i] = s1[i] = 0.0; // the last pass of the shaping's lanes
+    if constexpr (kNiveau == sommes::kNiveauAvx512) {
+        FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
+        FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
+    } else if constexpr (kNiveau == sommes::kNiveauAvx2) {
         FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
         FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
     } else {
@@ -288,23 +341,27 @@ template <class V, int64_t kNiveau>
             impairs[D + n] = Forme(2.0f * static_cast<float>(s1[n]));
         }
     }
-    double Y[2 * kEcartImpairs];
-    for (int64_t i = 0; i < D + m; ++i) {
-        Y[i] = static_cast<double>(pairs[i]);
-        Y[kEcartImpairs + i] = static_cast<double>(impairs[i]);
+    // 3. Decimation: sample n is the sum over k of h[65 - k] Y[2n + k], Y the values at twice the
+    // rate from the 64 kept (Y[2i] = pairs[i], Y[2i + 1] = impairs[i]), in its four phases
+    // F[r][q] = Y[4q + r] in double, with zeros after the block up to the end of the last pass.
+    const int64_t nbrPhases = sommes::ArrondiDemi<V>(m) + (kTailleNoyau + 1) / 4;
+    for (int64_t i = D + m; i < 2 * nbrPhases; ++i)
+        pairs[i] = impairs[i] = 0.0f;
+    double phases[4][kPhases];
+    for (int64_t q = 0; q < nbrPhases; ++q) {
+        phases[0][q] = static_cast<double>(pairs[2 * q]);
+        phases[1][q] = static_cast<double>(impairs[2 * q]);
+        phases[2][q] = static_cast<double>(pairs[2 * q + 1]);
+        phases[3][q] = static_cast<double>(impairs[2 * q + 1]);
     }
-    for (int64_t i = D + m; i < D + mPasses; ++i)
-        Y[i] = Y[kEcartImpairs + i] = 0.0;
-
-    // 3. Decimation: term k of sample n is y[2n - 64 + k], an even value (Y[n + k / 2]) for even
-    // k and an odd one (Y[kEcartImpairs + n + k / 2]) for odd k, taken in the order of k.
-    double sortie[kMax];
+    double sortiesPaires[kBlocMax / 2];
+    double sortiesImpaires[kBlocMax / 2];
     {
-        double* sorties[1] = {sortie};
-        sommes::Fir<V, 1>(Y, termes.ODecimation, termes.CDecimation, kTailleNoyau, m, sorties);
+        const double* f[4] = {phases[0], phases[1], phases[2], phases[3]};
+        sommes::Decime2<V>(f, termes.CDecimation, kTailleNoyau, m, sortiesPaires, sortiesImpaires);
     }
     for (int64_t n = 0; n < m; ++n)
-        x[n] = static_cast<float>(sortie[n]);
+        x[n] = static_cast<float>(n % 2 == 0 ? sortiesPaires[n / 2] : sortiesImpaires[n / 2]);
 
     // The channel's history for the next block (the inputs back from double: exact).
     for (int64_t i = 0; i < P; ++i)
@@ -321,10 +378,8 @@ __attribute__((target("avx2"))) void CWaveShape::TraitementBlocAvx2(float* x, in
     Etapes<sommes::V4d, sommes::kNiveauAvx2>(x, m, c);
 }
 
-// The shaping's table reads stay eight-lane gathers: sixteen-lane ones made the whole engine about
-// a fifth slower on the processor measured (AMD Zen 4).
 __attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* x, int64_t m, Canal& c) const {
-    Etapes<sommes::V8d, sommes::kNiveauAvx2>(x, m, c);
+    Etapes<sommes::V8d, sommes::kNiveauAvx512>(x, m, c);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

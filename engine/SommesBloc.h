@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace sommes {
 
@@ -49,43 +50,176 @@ inline constexpr int64_t kVecteurs = 6;
 // Samples per pass with vectors V.
 template <class V> inline constexpr int64_t kPasse = kVecteurs * static_cast<int64_t>(sizeof(V) / sizeof(double));
 
-// m rounded up to whole passes: the sums are computed (and their outputs written) that far, so
+// m rounded up to whole passes: the sums are computed (and their outputs written) at most that far, so
 // the inputs must be readable, and finite, up to o[t] + Arrondi<V>(m) - 1 for every t.
 template <class V> constexpr int64_t Arrondi(int64_t m) {
     return (m + kPasse<V> - 1) / kPasse<V> * kPasse<V>;
 }
 
+// Half of a vector: a pass's last vector when no more than half of it is needed.
+template <class V> struct DemiT;
+template <> struct DemiT<V8d> { using Type = V4d; };
+template <> struct DemiT<V4d> { using Type = V2d; };
+template <> struct DemiT<V2d> { using Type = double; };
+template <class V> using Demi = typename DemiT<V>::Type;
+
+// The first half of v (a register's low half: no instruction).
+template <class V> [[gnu::always_inline]] inline void Moitie(const V& v, Demi<V>& moitie) {
+    if constexpr (std::is_same_v<Demi<V>, double>)
+        moitie = v[0];
+    else if constexpr (sizeof(V) == 32)
+        moitie = __builtin_shufflevector(v, v, 0, 1);
+    else
+        moitie = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+}
+
+// One pass of Fir from sample n0: NV vectors V, then (with kDemi) half a vector.
+template <class V, int64_t S, int64_t NV, bool kDemi>
+[[gnu::always_inline]] inline void Passe(const double* x, const int64_t* o, const double* c, int64_t T, int64_t n0,
+                                         double* const* y) {
+    constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
+    using D = Demi<V>;
+    V a[S][NV] = {};
+    D ad[S] = {};
+    for (int64_t t = 0; t < T; ++t) {
+        V coef[S];
+        D coefDemi[S];
+#pragma GCC unroll 2
+        for (int64_t s = 0; s < S; ++s) {
+            coef[s] = V{} + c[S * t + s]; // a broadcast (of a coefficient other than -0)
+            Moitie(coef[s], coefDemi[s]);
+        }
+        const double* xt = x + o[t] + n0;
+#pragma GCC unroll 6
+        for (int64_t j = 0; j < NV; ++j) {
+            V e;
+            std::memcpy(&e, xt + L * j, sizeof e);
+            // One load for the S products (the compiler would otherwise fold a load into each).
+            if constexpr (S > 1 && sizeof(V) == 64)
+                asm("" : "+v"(e));
+            else if constexpr (S > 1)
+                asm("" : "+x"(e));
+#pragma GCC unroll 2
+            for (int64_t s = 0; s < S; ++s)
+                a[s][j] += coef[s] * e;
+        }
+        if constexpr (kDemi) {
+            D e;
+            std::memcpy(&e, xt + L * NV, sizeof e);
+#pragma GCC unroll 2
+            for (int64_t s = 0; s < S; ++s)
+                ad[s] += coefDemi[s] * e;
+        }
+    }
+#pragma GCC unroll 2
+    for (int64_t s = 0; s < S; ++s) {
+#pragma GCC unroll 6
+        for (int64_t j = 0; j < NV; ++j)
+            std::memcpy(y[s] + n0 + L * j, &a[s][j], sizeof(V));
+        if constexpr (kDemi)
+            std::memcpy(y[s] + n0 + L * NV, &ad[s], sizeof(D));
+    }
+}
+
 // S sums per sample over the same terms: y[s][n] = sum over t of c[S t + s] x[o[t] + n], n < m
 // (rounded up to whole passes). No coefficient may be -0 (its broadcast, 0 + c, would be +0).
-// Inlined into each instruction set's routine.
+// A last pass that needs no more than five and a half vectors takes just that many (44 samples,
+// the engine's block, are five and a half vectors of eight). Inlined into each instruction set's
+// routine.
 template <class V, int64_t S>
 [[gnu::always_inline]] inline void Fir(const double* x, const int64_t* o, const double* c, int64_t T,
                                        int64_t m, double* const* y) {
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
     for (int64_t n0 = 0; n0 < m; n0 += kPasse<V>) {
-        V a[S][kVecteurs] = {};
-        for (int64_t t = 0; t < T; ++t) {
-            V coef[S];
-#pragma GCC unroll 2
-            for (int64_t s = 0; s < S; ++s)
-                coef[s] = V{} + c[S * t + s]; // a broadcast (of a coefficient other than -0)
-            const double* xt = x + o[t] + n0;
-#pragma GCC unroll 6
-            for (int64_t j = 0; j < kVecteurs; ++j) {
-                V e;
-                std::memcpy(&e, xt + L * j, sizeof e);
-#pragma GCC unroll 2
-                for (int64_t s = 0; s < S; ++s)
-                    a[s][j] += coef[s] * e;
-            }
-        }
-#pragma GCC unroll 2
-        for (int64_t s = 0; s < S; ++s)
-#pragma GCC unroll 6
-            for (int64_t j = 0; j < kVecteurs; ++j)
-#pragma GCC unroll 8
-                for (int64_t l = 0; l < L; ++l)
-                    y[s][n0 + L * j + l] = a[s][j][l];
+        if (m - n0 <= (kVecteurs - 1) * L + L / 2)
+            Passe<V, S, kVecteurs - 1, true>(x, o, c, T, n0, y);
+        else
+            Passe<V, S, kVecteurs, false>(x, o, c, T, n0, y);
+    }
+}
+
+// Decimation by two: y[n] = sum over k < T of c[k] Y[2n + k], n < m, each sum in double, term after
+// term in the order of k. Y is given as its four phases F[r][q] = Y[4q + r]. An even sample 2p
+// and the odd one after it, 2p + 1, read the same value for terms k and k - 2 (Y[4p + k] =
+// Y[4p + 2 + (k - 2)] = F[k % 4][p + k / 4]): every load serves the even sums' term k and the odd
+// sums' term k - 2, each sum still taking its terms in order. The even samples come out in
+// yPairs[p], the odd ones in yImpairs[p] (both up to ArrondiDemi<V>(m)). F[r] must be readable,
+// and finite, below index ArrondiDemi<V>(m) + (T + 1) / 4.
+template <class V> constexpr int64_t ArrondiDemi(int64_t m) {
+    constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
+    return ((m + 1) / 2 + L - 1) / L * L;
+}
+
+// Step tau of a pass of Decime2 from p0: reads F[tau % 4][p0 + tau / 4 ..], for the even sums'
+// term tau (kPair) and the odd sums' term tau - 2 (kImpair).
+template <class V, int64_t NV, bool kPair, bool kImpair>
+[[gnu::always_inline]] inline void PasDecime2(const double* const* F, const double* c, int64_t tau, int64_t p0,
+                                              V* a, V* b) {
+    constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
+    const double* src = F[tau % 4] + tau / 4 + p0;
+    V ca = {};
+    V cb = {};
+    if constexpr (kPair)
+        ca = V{} + c[tau]; // a broadcast (of a coefficient other than -0)
+    if constexpr (kImpair)
+        cb = V{} + c[tau - 2];
+#pragma GCC unroll 4
+    for (int64_t j = 0; j < NV; ++j) {
+        V e;
+        std::memcpy(&e, src + L * j, sizeof e);
+        // One load for both products (the compiler would otherwise fold a load into each).
+        if constexpr (sizeof(V) == 64)
+            asm("" : "+v"(e));
+        else
+            asm("" : "+x"(e));
+        if constexpr (kPair)
+            a[j] += ca * e;
+        if constexpr (kImpair)
+            b[j] += cb * e;
+    }
+}
+
+// A pass of Decime2: NV vectors of even sums and NV of odd ones, from p0.
+template <class V, int64_t NV>
+[[gnu::always_inline]] inline void PasseDecime2(const double* const* F, const double* c, int64_t T, int64_t p0,
+                                                double* yPairs, double* yImpairs) {
+    constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
+    V a[NV] = {};
+    V b[NV] = {};
+    PasDecime2<V, NV, true, false>(F, c, 0, p0, a, b);
+    PasDecime2<V, NV, true, false>(F, c, 1, p0, a, b);
+    int64_t tau = 2;
+    for (; tau + 3 < T; tau += 4) { // four steps: the four phases, each from its register
+        PasDecime2<V, NV, true, true>(F, c, tau, p0, a, b);
+        PasDecime2<V, NV, true, true>(F, c, tau + 1, p0, a, b);
+        PasDecime2<V, NV, true, true>(F, c, tau + 2, p0, a, b);
+        PasDecime2<V, NV, true, true>(F, c, tau + 3, p0, a, b);
+    }
+    for (; tau < T; ++tau)
+        PasDecime2<V, NV, true, true>(F, c, tau, p0, a, b);
+    PasDecime2<V, NV, false, true>(F, c, T, p0, a, b);
+    PasDecime2<V, NV, false, true>(F, c, T + 1, p0, a, b);
+#pragma GCC unroll 4
+    for (int64_t j = 0; j < NV; ++j) {
+        std::memcpy(yPairs + p0 + L * j, &a[j], sizeof(V));
+        std::memcpy(yImpairs + p0 + L * j, &b[j], sizeof(V));
+    }
+}
+
+// T at least 2. Inlined into each instruction set's routine.
+template <class V>
+[[gnu::always_inline]] inline void Decime2(const double* const* F, const double* c, int64_t T, int64_t m,
+                                           double* yPairs, double* yImpairs) {
+    constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
+    const int64_t nbrPairs = (m + 1) / 2;
+    for (int64_t p0 = 0; p0 < nbrPairs; p0 += 3 * L) {
+        const int64_t reste = nbrPairs - p0;
+        if (reste > 2 * L)
+            PasseDecime2<V, 3>(F, c, T, p0, yPairs, yImpairs);
+        else if (reste > L)
+            PasseDecime2<V, 2>(F, c, T, p0, yPairs, yImpairs);
+        else
+            PasseDecime2<V, 1>(F, c, T, p0, yPairs, yImpairs);
     }
 }
 
