@@ -350,8 +350,10 @@ template <class V, int64_t kNiveau>
     double phases[4][kPhases];
     for (int64_t q = 0; q < nbrPhases; ++q) {
         phases[0][q] = static_cast<double>(pairs[2 * q]);
-        phases[1][q] = static_cast<double>(impairs[2 * q]);
         phases[2][q] = static_cast<double>(pairs[2 * q + 1]);
+    }
+    for (int64_t q = 0; q < nbrPhases; ++q) {
+        phases[1][q] = static_cast<double>(impairs[2 * q]);
         phases[3][q] = static_cast<double>(impairs[2 * q + 1]);
     }
     double sortiesPaires[kBlocMax / 2];
@@ -360,8 +362,12 @@ template <class V, int64_t kNiveau>
         const double* f[4] = {phases[0], phases[1], phases[2], phases[3]};
         sommes::Decime2<V>(f, termes.CDecimation, kTailleNoyau, m, sortiesPaires, sortiesImpaires);
     }
-    for (int64_t n = 0; n < m; ++n)
-        x[n] = static_cast<float>(n % 2 == 0 ? sortiesPaires[n / 2] : sortiesImpaires[n / 2]);
+    for (int64_t p = 0; p < m / 2; ++p) {
+        x[2 * p] = static_cast<float>(sortiesPaires[p]);
+        x[2 * p + 1] = static_cast<float>(sortiesImpaires[p]);
+    }
+    if (m % 2 != 0)
+        x[m - 1] = static_cast<float>(sortiesPaires[m / 2]);
 
     // The channel's history for the next block (the inputs back from double: exact).
     for (int64_t i = 0; i < P; ++i)

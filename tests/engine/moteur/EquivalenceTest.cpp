@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -83,6 +84,37 @@ void VerifieWaveShape() {
                     ASSERT_EQ(x[i], attendu[i]) << longueur << " " << canal << " " << i;
             }
         }
+    }
+    // A slow ramp across the whole curve, beyond both ends of its table, then infinities.
+    for (int64_t longueur : {44, 17, 64, 44, 5, 44}) {
+        for (int64_t canal = 0; canal < 3; ++canal) {
+            std::vector<float> x(static_cast<size_t>(longueur));
+            for (float& e : x) {
+                e = -12.0f + 24.0f * static_cast<float>(t % 400) / 400.0f + 0.01f * bruit();
+                ++t;
+            }
+            if (longueur == 5) {
+                x[1] = std::numeric_limits<float>::infinity();
+                x[3] = -std::numeric_limits<float>::infinity() * static_cast<float>(canal % 2 == 0 ? 1 : -1);
+            }
+            std::vector<float> attendu = x;
+            modeles[canal].Traite(w, attendu.data(), longueur);
+            w.Traitement(x.data(), longueur, canal);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(x[i], attendu[i]) << "ramp " << longueur << " " << canal << " " << i;
+        }
+    }
+    // Steady inputs whose interpolated values settle in the table's last cell (curve input
+    // 9.9994, between 9.99878 and 10), for the even and then the odd values at twice the rate.
+    const double* h = sTableMidi.NoyauDemiBande2;
+    for (int64_t phase = 0; phase < 2; ++phase) {
+        double gain = 0.0;
+        for (int64_t k = 0; k < 32; ++k)
+            gain += 2.0 * h[63 + phase - 2 * k];
+        std::vector<float> x(100, static_cast<float>(9.9994 / gain)), attendu = x;
+        modeles[0].Traite(w, attendu.data(), 100);
+        w.Traitement(x.data(), 100, 0);
+        EXPECT_EQ(x, attendu) << phase;
     }
     // ReInit forgets the channel's past, as a fresh model does.
     w.ReInit(2);
