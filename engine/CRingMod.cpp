@@ -398,19 +398,20 @@ float CRingMod::SousEchantillonnage2(Anneau& anneau, float x0, float x1) {
 namespace {
 
 // The terms of both filters in the order of their sums (see the top of this file), for
-// sommes::Fir. Interpolation: X holds the 32 values before the block (oldest first), then the
-// block; x[k] of sample i is X[32 + i - k], k = 1..32; the coefficients of x0 and x1, term by
-// term. Decimation: with z the values at twice the rate (64 before the block, oldest first, then
-// two per sample), z[j] of sample i is z[65 + 2i - j]: for odd j an even one, E[i + (65 - j) / 2],
-// for even j an odd one, O[i + (64 - j) / 2], O stored kEcartImpairs after E.
+// sommes::Fir and sommes::Decime2. Interpolation: X holds the 32 values before the block (oldest
+// first), then the block; x[k] of sample i is X[32 + i - k], k = 1..32; the coefficients of x0 and
+// x1, term by term. Decimation: with Z the values at twice the rate (64 before the block, oldest
+// first, then two per sample), z[j] of sample i is Z[65 + 2i - j], with coefficient h[j].
 constexpr int64_t kBlocMax = 64; // samples per block pass
 constexpr int64_t kHistoriqueDecimation = 32;
-constexpr int64_t kEcartImpairs = kHistoriqueDecimation + 96; // room for every pass size
-static_assert(sommes::Arrondi<sommes::V8d>(kBlocMax) <= kEcartImpairs - kHistoriqueDecimation);
+constexpr int64_t kMax = 96; // samples of the longest interpolation passes over kBlocMax
+static_assert(sommes::Arrondi<sommes::V8d>(kBlocMax) <= kMax);
+// Values of each phase of Z the decimation reads, at most.
+constexpr int64_t kPhases = kBlocMax / 2 + (kTailleNoyauDemiBande + 1) / 4;
+static_assert(2 * kPhases >= kHistoriqueDecimation + kBlocMax);
 struct Termes {
     int64_t OInterpolation[kPrisesInterpolation];
     double CInterpolation[2 * kPrisesInterpolation];
-    int64_t ODecimation[kTailleNoyauDemiBande];
     double CDecimation[kTailleNoyauDemiBande];
 };
 
@@ -422,10 +423,8 @@ Termes ConstruitTermes() {
         t.CInterpolation[2 * (k - 1)] = h[2 * k - 1];
         t.CInterpolation[2 * (k - 1) + 1] = h[2 * k];
     }
-    for (int64_t j = 0; j < kTailleNoyauDemiBande; ++j) {
-        t.ODecimation[j] = j % 2 == 1 ? (65 - j) / 2 : kEcartImpairs + (64 - j) / 2;
+    for (int64_t j = 0; j < kTailleNoyauDemiBande; ++j)
         t.CDecimation[j] = h[j];
-    }
     return t;
 }
 
@@ -443,7 +442,6 @@ template <class V>
                                                            float* x0, float* x1) {
     const Termes& termes = TermesFiltres();
     constexpr int64_t P = kPrisesInterpolation;
-    constexpr int64_t kMax = kEcartImpairs - kHistoriqueDecimation;
     double X[P + kMax];
     for (int64_t k = 0; k < P; ++k)
         X[P - 1 - k] = static_cast<double>(anneau.Passe(k));
@@ -467,15 +465,13 @@ template <class V>
                                                               double& phase, double increment) const {
     const Termes& termes = TermesFiltres();
     constexpr int64_t H = kHistoriqueDecimation;
-    constexpr int64_t kMax = kEcartImpairs - H;
 
     for (int64_t debut = 0; debut < n; debut += kBlocMax) {
         const int64_t nb = std::min(n - debut, kBlocMax);
         const float* ab = a + debut;
         float a0[kBlocMax], a1[kBlocMax];
         InterpoleBloc<V>(anneaux.Audio, ab, nb, a0, a1);
-        // The products at twice the rate, into E (even) and O (odd) behind the ring's last 64.
-        double Z[2 * kEcartImpairs];
+        // The products at twice the rate.
         float z0[kBlocMax], z1[kBlocMax];
         if (m != nullptr) {
             float m0[kBlocMax], m1[kBlocMax];
@@ -494,24 +490,31 @@ template <class V>
                 z1[i] = s1 * d * a1[i];
             }
         }
+        // Z, the ring's last 64 then the products, split into its even values E and odd ones O
+        // (zeros after the block up to the end of the last pass), then in its four phases
+        // Z[4q + r] in double.
         Anneau& dec = anneaux.Decimation;
+        float E[2 * kPhases], O[2 * kPhases];
         for (int64_t k = 0; k < H; ++k) {
-            Z[k] = static_cast<double>(dec.Passe(2 * H - 1 - 2 * k));
-            Z[kEcartImpairs + k] = static_cast<double>(dec.Passe(2 * H - 2 - 2 * k));
+            E[k] = dec.Passe(2 * H - 1 - 2 * k);
+            O[k] = dec.Passe(2 * H - 2 - 2 * k);
         }
+        const int64_t nbrPhases = sommes::ArrondiDemi<V>(nb) + (kTailleNoyauDemiBande + 1) / 4;
         for (int64_t i = 0; i < nb; ++i) {
-            Z[H + i] = static_cast<double>(z0[i]);
-            Z[kEcartImpairs + H + i] = static_cast<double>(z1[i]);
+            E[H + i] = z0[i];
+            O[H + i] = z1[i];
         }
-        for (int64_t i = H + nb; i < H + sommes::Arrondi<V>(nb); ++i)
-            Z[i] = Z[kEcartImpairs + i] = 0.0;
-        double s[kMax];
-        double* sorties[1] = {s};
-        sommes::Fir<V, 1>(Z, termes.ODecimation, termes.CDecimation, kTailleNoyauDemiBande, nb, sorties);
+        for (int64_t i = H + nb; i < 2 * nbrPhases; ++i)
+            E[i] = O[i] = 0.0f;
+        double phases[4][kPhases];
+        double* const f[4] = {phases[0], phases[1], phases[2], phases[3]};
+        sommes::Phases(E, O, nbrPhases, f);
+        double sPaires[kBlocMax / 2], sImpaires[kBlocMax / 2];
+        sommes::Decime2<V, true>(f, termes.CDecimation, kTailleNoyauDemiBande, nb, sPaires, sImpaires);
         for (int64_t i = 0; i < nb; ++i) {
             dec.Ecrit(z0[i]);
             dec.Ecrit(z1[i]);
-            y[debut + i] = sec * ab[i] + static_cast<float>(s[i]);
+            y[debut + i] = sec * ab[i] + static_cast<float>(i % 2 == 0 ? sPaires[i / 2] : sImpaires[i / 2]);
         }
     }
 }

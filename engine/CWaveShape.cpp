@@ -348,20 +348,11 @@ template <class V, int64_t kNiveau>
     for (int64_t i = D + m; i < 2 * nbrPhases; ++i)
         pairs[i] = impairs[i] = 0.0f;
     double phases[4][kPhases];
-    for (int64_t q = 0; q < nbrPhases; ++q) {
-        phases[0][q] = static_cast<double>(pairs[2 * q]);
-        phases[2][q] = static_cast<double>(pairs[2 * q + 1]);
-    }
-    for (int64_t q = 0; q < nbrPhases; ++q) {
-        phases[1][q] = static_cast<double>(impairs[2 * q]);
-        phases[3][q] = static_cast<double>(impairs[2 * q + 1]);
-    }
+    double* const f[4] = {phases[0], phases[1], phases[2], phases[3]};
+    sommes::Phases(pairs, impairs, nbrPhases, f);
     double sortiesPaires[kBlocMax / 2];
     double sortiesImpaires[kBlocMax / 2];
-    {
-        const double* f[4] = {phases[0], phases[1], phases[2], phases[3]};
-        sommes::Decime2<V>(f, termes.CDecimation, kTailleNoyau, m, sortiesPaires, sortiesImpaires);
-    }
+    sommes::Decime2<V>(f, termes.CDecimation, kTailleNoyau, m, sortiesPaires, sortiesImpaires);
     for (int64_t p = 0; p < m / 2; ++p) {
         x[2 * p] = static_cast<float>(sortiesPaires[p]);
         x[2 * p + 1] = static_cast<float>(sortiesImpaires[p]);

@@ -138,30 +138,33 @@ template <class V, int64_t S>
     }
 }
 
-// Decimation by two: y[n] = sum over k < T of c[k] Y[2n + k], n < m, each sum in double, term after
-// term in the order of k. Y is given as its four phases F[r][q] = Y[4q + r]. An even sample 2p
-// and the odd one after it, 2p + 1, read the same value for terms k and k - 2 (Y[4p + k] =
-// Y[4p + 2 + (k - 2)] = F[k % 4][p + k / 4]): every load serves the even sums' term k and the odd
-// sums' term k - 2, each sum still taking its terms in order. The even samples come out in
-// yPairs[p], the odd ones in yImpairs[p] (both up to ArrondiDemi<V>(m)). F[r] must be readable,
-// and finite, below index ArrondiDemi<V>(m) + (T + 1) / 4.
+// Decimation by two: y[n] = sum over k < T of c[k] Y[2n + k] (ascending) or of c[k] Y[2n + T - 1 - k]
+// (descending), n < m, each sum in double, term after term in the order of k. Y is given as its
+// four phases F[r][q] = Y[4q + r]. An even sample 2p and the odd one after it, 2p + 1, read the
+// same values two terms apart: ascending, the even sum's term k and the odd sum's term k - 2;
+// descending, the odd sum's term k and the even sum's term k - 2. Every load serves both, each
+// sum still taking its terms in order. The even samples come out in yPairs[p], the odd ones in
+// yImpairs[p] (both up to ArrondiDemi<V>(m)). F[r] must be readable, and finite, below index
+// ArrondiDemi<V>(m) + (T + 1) / 4.
 template <class V> constexpr int64_t ArrondiDemi(int64_t m) {
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
     return ((m + 1) / 2 + L - 1) / L * L;
 }
 
-// Step tau of a pass of Decime2 from p0: reads F[tau % 4][p0 + tau / 4 ..], for the even sums'
-// term tau (kPair) and the odd sums' term tau - 2 (kImpair).
-template <class V, int64_t NV, bool kPair, bool kImpair>
-[[gnu::always_inline]] inline void PasDecime2(const double* const* F, const double* c, int64_t tau, int64_t p0,
-                                              V* a, V* b) {
+// Step tau of a pass of Decime2 from p0, reading Y[4 p + u] (u = tau ascending, T + 1 - tau
+// descending): term tau of the sums a that lead (kAvance, tau < T) and term tau - 2 of the sums b
+// that follow two terms behind (kRetard, tau >= 2).
+template <class V, int64_t NV, bool kDescendant, bool kAvance, bool kRetard>
+[[gnu::always_inline]] inline void PasDecime2(const double* const* F, const double* c, int64_t T, int64_t tau,
+                                              int64_t p0, V* a, V* b) {
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
-    const double* src = F[tau % 4] + tau / 4 + p0;
+    const int64_t u = kDescendant ? T + 1 - tau : tau;
+    const double* src = F[u % 4] + u / 4 + p0;
     V ca = {};
     V cb = {};
-    if constexpr (kPair)
+    if constexpr (kAvance)
         ca = V{} + c[tau]; // a broadcast (of a coefficient other than -0)
-    if constexpr (kImpair)
+    if constexpr (kRetard)
         cb = V{} + c[tau - 2];
 #pragma GCC unroll 4
     for (int64_t j = 0; j < NV; ++j) {
@@ -172,42 +175,57 @@ template <class V, int64_t NV, bool kPair, bool kImpair>
             asm("" : "+v"(e));
         else
             asm("" : "+x"(e));
-        if constexpr (kPair)
+        if constexpr (kAvance)
             a[j] += ca * e;
-        if constexpr (kImpair)
+        if constexpr (kRetard)
             b[j] += cb * e;
     }
 }
 
 // A pass of Decime2: NV vectors of even sums and NV of odd ones, from p0.
-template <class V, int64_t NV>
+template <class V, int64_t NV, bool kDescendant>
 [[gnu::always_inline]] inline void PasseDecime2(const double* const* F, const double* c, int64_t T, int64_t p0,
                                                 double* yPairs, double* yImpairs) {
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
     V a[NV] = {};
     V b[NV] = {};
-    PasDecime2<V, NV, true, false>(F, c, 0, p0, a, b);
-    PasDecime2<V, NV, true, false>(F, c, 1, p0, a, b);
+    PasDecime2<V, NV, kDescendant, true, false>(F, c, T, 0, p0, a, b);
+    PasDecime2<V, NV, kDescendant, true, false>(F, c, T, 1, p0, a, b);
     int64_t tau = 2;
     for (; tau + 3 < T; tau += 4) { // four steps: the four phases, each from its register
-        PasDecime2<V, NV, true, true>(F, c, tau, p0, a, b);
-        PasDecime2<V, NV, true, true>(F, c, tau + 1, p0, a, b);
-        PasDecime2<V, NV, true, true>(F, c, tau + 2, p0, a, b);
-        PasDecime2<V, NV, true, true>(F, c, tau + 3, p0, a, b);
+        PasDecime2<V, NV, kDescendant, true, true>(F, c, T, tau, p0, a, b);
+        PasDecime2<V, NV, kDescendant, true, true>(F, c, T, tau + 1, p0, a, b);
+        PasDecime2<V, NV, kDescendant, true, true>(F, c, T, tau + 2, p0, a, b);
+        PasDecime2<V, NV, kDescendant, true, true>(F, c, T, tau + 3, p0, a, b);
     }
     for (; tau < T; ++tau)
-        PasDecime2<V, NV, true, true>(F, c, tau, p0, a, b);
-    PasDecime2<V, NV, false, true>(F, c, T, p0, a, b);
-    PasDecime2<V, NV, false, true>(F, c, T + 1, p0, a, b);
+        PasDecime2<V, NV, kDescendant, true, true>(F, c, T, tau, p0, a, b);
+    PasDecime2<V, NV, kDescendant, false, true>(F, c, T, T, p0, a, b);
+    PasDecime2<V, NV, kDescendant, false, true>(F, c, T, T + 1, p0, a, b);
+    double* yA = kDescendant ? yImpairs : yPairs;
+    double* yB = kDescendant ? yPairs : yImpairs;
 #pragma GCC unroll 4
     for (int64_t j = 0; j < NV; ++j) {
-        std::memcpy(yPairs + p0 + L * j, &a[j], sizeof(V));
-        std::memcpy(yImpairs + p0 + L * j, &b[j], sizeof(V));
+        std::memcpy(yA + p0 + L * j, &a[j], sizeof(V));
+        std::memcpy(yB + p0 + L * j, &b[j], sizeof(V));
+    }
+}
+
+// The four phases of Decime2 (Y[4q + r], q < n, in double) from the even values E and the odd
+// ones O of Y (Y[2i] = E[i], Y[2i + 1] = O[i]). Inlined into each instruction set's routine.
+[[gnu::always_inline]] inline void Phases(const float* E, const float* O, int64_t n, double* const* F) {
+    for (int64_t q = 0; q < n; ++q) {
+        F[0][q] = static_cast<double>(E[2 * q]);
+        F[2][q] = static_cast<double>(E[2 * q + 1]);
+    }
+    for (int64_t q = 0; q < n; ++q) {
+        F[1][q] = static_cast<double>(O[2 * q]);
+        F[3][q] = static_cast<double>(O[2 * q + 1]);
     }
 }
 
 // T at least 2. Inlined into each instruction set's routine.
-template <class V>
+template <class V, bool kDescendant = false>
 [[gnu::always_inline]] inline void Decime2(const double* const* F, const double* c, int64_t T, int64_t m,
                                            double* yPairs, double* yImpairs) {
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
@@ -215,11 +233,11 @@ template <class V>
     for (int64_t p0 = 0; p0 < nbrPairs; p0 += 3 * L) {
         const int64_t reste = nbrPairs - p0;
         if (reste > 2 * L)
-            PasseDecime2<V, 3>(F, c, T, p0, yPairs, yImpairs);
+            PasseDecime2<V, 3, kDescendant>(F, c, T, p0, yPairs, yImpairs);
         else if (reste > L)
-            PasseDecime2<V, 2>(F, c, T, p0, yPairs, yImpairs);
+            PasseDecime2<V, 2, kDescendant>(F, c, T, p0, yPairs, yImpairs);
         else
-            PasseDecime2<V, 1>(F, c, T, p0, yPairs, yImpairs);
+            PasseDecime2<V, 1, kDescendant>(F, c, T, p0, yPairs, yImpairs);
     }
 }
 
