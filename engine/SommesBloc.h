@@ -56,6 +56,17 @@ template <class V> constexpr int64_t Arrondi(int64_t m) {
     return (m + kPasse<V> - 1) / kPasse<V> * kPasse<V>;
 }
 
+// v = copies of c: with vectors of four or eight, one broadcast from memory (0.0 + c, the vector
+// extensions' broadcast, costs an addition and a shuffle on the arithmetic units).
+template <class V> [[gnu::always_inline]] inline void Diffuse(V& v, const double& c) {
+    if constexpr (sizeof(V) == 64)
+        asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(c));
+    else if constexpr (sizeof(V) == 32)
+        asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(c));
+    else
+        v = V{} + c;
+}
+
 // Half of a vector: a pass's last vector when no more than half of it is needed.
 template <class V> struct DemiT;
 template <> struct DemiT<V8d> { using Type = V4d; };
@@ -86,7 +97,7 @@ template <class V, int64_t S, int64_t NV, bool kDemi>
         D coefDemi[S];
 #pragma GCC unroll 2
         for (int64_t s = 0; s < S; ++s) {
-            coef[s] = V{} + c[S * t + s]; // a broadcast (of a coefficient other than -0)
+            Diffuse(coef[s], c[S * t + s]);
             Moitie(coef[s], coefDemi[s]);
         }
         const double* xt = x + o[t] + n0;
@@ -163,9 +174,9 @@ template <class V, int64_t NV, bool kDescendant, bool kAvance, bool kRetard>
     V ca = {};
     V cb = {};
     if constexpr (kAvance)
-        ca = V{} + c[tau]; // a broadcast (of a coefficient other than -0)
+        Diffuse(ca, c[tau]);
     if constexpr (kRetard)
-        cb = V{} + c[tau - 2];
+        Diffuse(cb, c[tau - 2]);
 #pragma GCC unroll 4
     for (int64_t j = 0; j < NV; ++j) {
         V e;
