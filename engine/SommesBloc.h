@@ -56,15 +56,33 @@ template <class V> constexpr int64_t Arrondi(int64_t m) {
     return (m + kPasse<V> - 1) / kPasse<V> * kPasse<V>;
 }
 
-// v = copies of c: with vectors of four or eight, one broadcast from memory (0.0 + c, the vector
-// extensions' broadcast, costs an addition and a shuffle on the arithmetic units).
+// v = copies of c: with GCC and vectors of four or eight, one broadcast from memory (0.0 + c, the
+// vector extensions' broadcast, costs an addition and a shuffle on the arithmetic units). Clang
+// checks the register constraint outside the instruction set's routine: it takes 0.0 + c.
 template <class V> [[gnu::always_inline]] inline void Diffuse(V& v, const double& c) {
-    if constexpr (sizeof(V) == 64)
+#if defined(__GNUC__) && !defined(__clang__)
+    if constexpr (sizeof(V) == 64) {
         asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(c));
-    else if constexpr (sizeof(V) == 32)
+        return;
+    } else if constexpr (sizeof(V) == 32) {
         asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(c));
+        return;
+    }
+#endif
+    v = V{} + c;
+}
+
+// Keeps e in a register so that its users share one load (GCC would otherwise fold a load into
+// each product).
+template <class V> [[gnu::always_inline]] inline void EnRegistre(V& e) {
+#if defined(__GNUC__) && !defined(__clang__)
+    if constexpr (sizeof(V) == 64)
+        asm("" : "+v"(e));
     else
-        v = V{} + c;
+        asm("" : "+x"(e));
+#else
+    static_cast<void>(e);
+#endif
 }
 
 // Half of a vector: a pass's last vector when no more than half of it is needed.
@@ -105,11 +123,8 @@ template <class V, int64_t S, int64_t NV, bool kDemi>
         for (int64_t j = 0; j < NV; ++j) {
             V e;
             std::memcpy(&e, xt + L * j, sizeof e);
-            // One load for the S products (the compiler would otherwise fold a load into each).
-            if constexpr (S > 1 && sizeof(V) == 64)
-                asm("" : "+v"(e));
-            else if constexpr (S > 1)
-                asm("" : "+x"(e));
+            if constexpr (S > 1)
+                EnRegistre(e); // one load for the S products
 #pragma GCC unroll 2
             for (int64_t s = 0; s < S; ++s)
                 a[s][j] += coef[s] * e;
@@ -181,11 +196,7 @@ template <class V, int64_t NV, bool kDescendant, bool kAvance, bool kRetard>
     for (int64_t j = 0; j < NV; ++j) {
         V e;
         std::memcpy(&e, src + L * j, sizeof e);
-        // One load for both products (the compiler would otherwise fold a load into each).
-        if constexpr (sizeof(V) == 64)
-            asm("" : "+v"(e));
-        else
-            asm("" : "+x"(e));
+        EnRegistre(e); // one load for both products
         if constexpr (kAvance)
             a[j] += ca * e;
         if constexpr (kRetard)
