@@ -21,8 +21,10 @@
 // side (term k of every sample, then term k + 1), two, four or eight to a vector by instruction
 // set, with every sum of the pass held in a register for all its terms and the inputs converted to double once rather than at
 // every term; each single sum still adds its terms in the same order as one sample at a time
-// would, with the same products: the output is the same to the bit. Between blocks a channel
-// keeps the last 32 inputs and the last 64 shaped values.
+// would, with the same products: the output is the same to the bit. The decimation takes the even
+// and the odd outputs side by side, one vector load serving an even sum's term k and an odd sum's
+// term k - 2, which read the same value (SommesBloc.h, Decime2). Between blocks a channel keeps
+// the last 32 inputs and the last 64 shaped values.
 #include "engine/CWaveShape.h"
 
 #include "engine/SommesBloc.h"
