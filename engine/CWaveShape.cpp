@@ -19,12 +19,12 @@
 // Nothing feeds back, so a block is computed stage by stage: the interpolation sums of all its
 // samples, then the shaping, then the decimation sums. A stage works on a pass of samples side by
 // side (term k of every sample, then term k + 1), two, four or eight to a vector by instruction
-// set, with every sum of the pass held in a register for all its terms and the inputs converted to double once rather than at
-// every term; each single sum still adds its terms in the same order as one sample at a time
-// would, with the same products: the output is the same to the bit. The decimation takes the even
-// and the odd outputs side by side, one vector load serving an even sum's term k and an odd sum's
-// term k - 2, which read the same value (SommesBloc.h, Decime2). Between blocks a channel keeps
-// the last 32 inputs and the last 64 shaped values.
+// set, with every sum of the pass held in a register for all its terms and the inputs converted to
+// double once rather than at every term; each single sum still adds its terms in the same order as
+// one sample at a time would, with the same products: the output is the same to the bit. The
+// decimation takes the even and the odd outputs side by side, one vector load serving an even
+// sum's term k and an odd sum's term k - 2, which read the same value (SommesBloc.h, Decime2).
+// Between blocks a channel keeps the last 32 inputs and the last 64 shaped values.
 #include "engine/CWaveShape.h"
 
 #include "engine/SommesBloc.h"
@@ -214,7 +214,7 @@ __attribute__((target("avx2"))) void FormeAvx2(const float* t, float haut, float
 // the same order, the masks in mask registers, and the table pairs read one by one (sixteen loads
 // cost less than two gathers of eight here). m is rounded up to 16; s holds that many.
 __attribute__((target("avx512f"))) void FormeAvx512(const float* t, float haut, float bas, const double* s,
-                                                   float* y, int64_t m) {
+                                                    float* y, int64_t m) {
     const __m512 deux = _mm512_set1_ps(2.0f);
     const __m512 limite = _mm512_set1_ps(CWaveShape::kLimiteTable);
     const __m512 moinsLimite = _mm512_set1_ps(-CWaveShape::kLimiteTable);
@@ -231,9 +231,9 @@ __attribute__((target("avx512f"))) void FormeAvx512(const float* t, float haut, 
     for (int64_t n = 0; n < m; n += 16) {
         const __m256 a = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n));
         const __m256 b = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n + 8));
-        const __m512 x = _mm512_mul_ps(
-            deux, _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(a)),
-                                                      _mm256_castps_pd(b), 1)));
+        const __m512 x =
+            _mm512_mul_ps(deux, _mm512_castpd_ps(_mm512_insertf64x4(
+                                    _mm512_castpd256_pd512(_mm256_castps_pd(a)), _mm256_castps_pd(b), 1)));
         const __mmask16 hautX = _mm512_cmp_ps_mask(x, limite, _CMP_GE_OQ);
         const __mmask16 basX = _mm512_cmp_ps_mask(x, moinsLimite, _CMP_LT_OQ);
         const __mmask16 nan = _mm512_cmp_ps_mask(x, x, _CMP_UNORD_Q);
@@ -377,7 +377,8 @@ __attribute__((target("avx2"))) void CWaveShape::TraitementBlocAvx2(float* x, in
     Etapes<sommes::V4d, sommes::kNiveauAvx2>(x, m, c);
 }
 
-__attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* x, int64_t m, Canal& c) const {
+__attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* x, int64_t m,
+                                                                         Canal& c) const {
     Etapes<sommes::V8d, sommes::kNiveauAvx512>(x, m, c);
 }
 

@@ -50,8 +50,8 @@ inline constexpr int64_t kVecteurs = 6;
 // Samples per pass with vectors V.
 template <class V> inline constexpr int64_t kPasse = kVecteurs * static_cast<int64_t>(sizeof(V) / sizeof(double));
 
-// m rounded up to whole passes: the sums are computed (and their outputs written) at most that far, so
-// the inputs must be readable, and finite, up to o[t] + Arrondi<V>(m) - 1 for every t.
+// m rounded up to whole passes: the sums are computed (and their outputs written) at most that
+// far, so the inputs must be readable, and finite, up to o[t] + Arrondi<V>(m) - 1 for every t.
 template <class V> constexpr int64_t Arrondi(int64_t m) {
     return (m + kPasse<V> - 1) / kPasse<V> * kPasse<V>;
 }
@@ -104,8 +104,8 @@ template <class V> [[gnu::always_inline]] inline void Moitie(const V& v, Demi<V>
 
 // One pass of Fir from sample n0: NV vectors V, then (with kDemi) half a vector.
 template <class V, int64_t S, int64_t NV, bool kDemi>
-[[gnu::always_inline]] inline void Passe(const double* x, const int64_t* o, const double* c, int64_t T, int64_t n0,
-                                         double* const* y) {
+[[gnu::always_inline]] inline void Passe(const double* x, const int64_t* o, const double* c, int64_t T,
+                                         int64_t n0, double* const* y) {
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
     using D = Demi<V>;
     V a[S][NV] = {};
@@ -206,8 +206,8 @@ template <class V, int64_t NV, bool kDescendant, bool kAvance, bool kRetard>
 
 // A pass of Decime2: NV vectors of even sums and NV of odd ones, from p0.
 template <class V, int64_t NV, bool kDescendant>
-[[gnu::always_inline]] inline void PasseDecime2(const double* const* F, const double* c, int64_t T, int64_t p0,
-                                                double* yPairs, double* yImpairs) {
+[[gnu::always_inline]] inline void PasseDecime2(const double* const* F, const double* c, int64_t T,
+                                                int64_t p0, double* yPairs, double* yImpairs) {
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
     V a[NV] = {};
     V b[NV] = {};
