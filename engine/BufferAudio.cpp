@@ -62,7 +62,7 @@ void EffaceBuffer(BufferAudio& b) {
         std::memset(b.Trigg - b.NbrEchGarde, 0, total * sizeof(int64_t));
 }
 
-void DecaleHistorique(BufferAudio& b) {
+void DecaleHistoriqueGeneral(BufferAudio& b) {
     const int64_t garde = b.NbrEchGarde;
     const int64_t debut = b.NbrEchSynthese - garde; // first block value that becomes history
     if (b.Echantillons != nullptr)

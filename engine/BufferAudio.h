@@ -70,6 +70,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Engine-wide sizes, fixed at every sample rate.
 inline constexpr int64_t kNbrEchSynthese = 44; // samples per block
@@ -160,7 +161,22 @@ void EffaceBuffer(BufferAudio& b);
 // Before a producer writes a new block: moves the last NbrEchGarde samples (and cells) of the
 // block into the history in front of Echantillons (and Trigg). Sync cells have history like
 // samples; trigger outputs, whose cells are flags (gate in cell 0), need not call it.
-void DecaleHistorique(BufferAudio& b);
+// Inline: the engine's records (kNbrEchGarde history values, blocks at least that long) take a
+// copy of fixed size; any other record the general move (DecaleHistoriqueGeneral).
+void DecaleHistoriqueGeneral(BufferAudio& b);
+inline void DecaleHistorique(BufferAudio& b) {
+    const int64_t debut = b.NbrEchSynthese - kNbrEchGarde; // first block value that becomes history
+    if (b.NbrEchGarde != kNbrEchGarde || debut < 0) {
+        DecaleHistoriqueGeneral(b);
+        return;
+    }
+    // The history [-kNbrEchGarde, 0) and the block's last values [debut, debut + kNbrEchGarde) do
+    // not overlap.
+    if (b.Echantillons != nullptr)
+        std::memcpy(b.Echantillons - kNbrEchGarde, b.Echantillons + debut, kNbrEchGarde * sizeof(float));
+    if (b.Trigg != nullptr)
+        std::memcpy(b.Trigg - kNbrEchGarde, b.Trigg + debut, kNbrEchGarde * sizeof(int64_t));
+}
 
 // The record a consumer reads for voice `voix` of an input: null when unconnected, voice 0's
 // record when that one is global, otherwise the voice's own.

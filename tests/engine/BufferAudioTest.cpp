@@ -100,6 +100,32 @@ TEST(BufferAudio, HistoryHoldsTheLastSamplesOfThePreviousBlock) {
     }
 }
 
+// The history move for every history length and block length, the engine's own (9 and 44) and
+// others, blocks shorter than the history included: history value j is, afterwards, the value
+// that stood at block position n - h + j before, for samples and for sync cells.
+TEST(BufferAudio, HistoryMoveTakesTheLastValuesForEverySize) {
+    for (int64_t h : {int64_t{0}, int64_t{1}, int64_t{8}, kNbrEchGarde, int64_t{12}, kNbrEchSynthese}) {
+        for (int64_t n : {int64_t{1}, int64_t{5}, kNbrEchGarde, int64_t{10}, kNbrEchSynthese}) {
+            BufferAudio b[2];
+            ASSERT_EQ(AlloueBuffers(&b[0], 1, h, n, kSignalEchantillons), 0);
+            ASSERT_EQ(AlloueBuffers(&b[1], 1, h, n, kSignalSync), 0);
+            for (int64_t i = -h; i < n; ++i) {
+                b[0].Echantillons[i] = static_cast<float>(100 + i);
+                b[1].Trigg[i] = 100 + i;
+            }
+            DecaleHistorique(b[0]);
+            DecaleHistorique(b[1]);
+            for (int64_t j = 0; j < h; ++j) {
+                EXPECT_EQ(b[0].Echantillons[j - h], static_cast<float>(100 + n - h + j)) << h << " " << n << " " << j;
+                EXPECT_EQ(b[1].Trigg[j - h], 100 + n - h + j) << h << " " << n << " " << j;
+            }
+            for (int64_t i = 0; i < n; ++i)
+                EXPECT_EQ(b[0].Echantillons[i], static_cast<float>(100 + i)); // the block stays
+            LibereBuffers(b, 2);
+        }
+    }
+}
+
 TEST(BufferAudio, ReferencesSwitchTheProducerOnAndOff) {
     CCompteur m;
     ASSERT_EQ(m.Init(0), 0);
