@@ -5,6 +5,8 @@
 // Smoothing coefficients are 1 - exp(-n / (rate T)) for n samples per step and time constant T s.
 #include "engine/CVca.h"
 
+#include "engine/SommesBloc.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +29,99 @@ bool VoieValide(int64_t v) {
 float Lissage(double echantillons, double temps, float freqEch) {
     return static_cast<float>(1.0 - std::exp(-echantillons / (temps * static_cast<double>(freqEch))));
 }
+
+// Voices side by side, one to a lane of G vectors of L floats: lane l of vector j renders the
+// voice of entry j L + l of the lists, for each of the n samples of the block
+//
+//   d = d a + x b;  d = (d + kAntiDenormal) - kAntiDenormal;  y = (x - d) m niveau
+//
+// with the same operations in the same order as a voice alone (one rounding per product and per
+// sum). The lanes' inputs are gathered sample by sample and their outputs scattered back; the G
+// chains of dependent steps run interleaved.
+struct Lanes {
+    const float* X[kNbrVoix + 32]; // audio input
+    const float* M[kNbrVoix + 32]; // modulation
+    float* Y[kNbrVoix + 32];       // output
+    float D[kNbrVoix + 32];        // DC estimate, carried from block to block
+};
+
+using V4f = float __attribute__((vector_size(16)));
+using V8f = float __attribute__((vector_size(32)));
+using V16f = float __attribute__((vector_size(64)));
+template <int L> struct Vecteur;
+template <> struct Vecteur<4> { using V = V4f; };
+template <> struct Vecteur<8> { using V = V8f; };
+template <> struct Vecteur<16> { using V = V16f; };
+
+template <int L, int G>
+[[gnu::always_inline]] inline void VoiesEnLanes(Lanes& p, int64_t k0, int64_t n, float a, float b, float niveau) {
+    using V = typename Vecteur<L>::V;
+    const float* xs[G * L];
+    const float* ms[G * L];
+    float* ys[G * L];
+    V dv[G];
+#pragma GCC unroll 32
+    for (int k = 0; k < G * L; ++k) {
+        xs[k] = p.X[k0 + k];
+        ms[k] = p.M[k0 + k];
+        ys[k] = p.Y[k0 + k];
+        dv[k / L][k % L] = p.D[k0 + k];
+    }
+    for (int64_t i = 0; i < n; ++i) {
+#pragma GCC unroll 2
+        for (int j = 0; j < G; ++j) {
+            V xv, mv;
+#pragma GCC unroll 16
+            for (int l = 0; l < L; ++l) {
+                xv[l] = xs[j * L + l][i];
+                mv[l] = ms[j * L + l][i];
+            }
+            dv[j] = dv[j] * a + xv * b;
+            dv[j] = (dv[j] + kAntiDenormal) - kAntiDenormal;
+            const V yv = (xv - dv[j]) * mv * niveau;
+#pragma GCC unroll 16
+            for (int l = 0; l < L; ++l)
+                ys[j * L + l][i] = yv[l];
+        }
+    }
+#pragma GCC unroll 32
+    for (int k = 0; k < G * L; ++k)
+        p.D[k0 + k] = dv[k / L][k % L];
+}
+
+// nbr voices in passes of one or two vectors of L lanes. The lists hold entries up to the last
+// pass's end (nbr rounded up to L, plus L).
+template <int L>
+[[gnu::always_inline]] inline void PassesLanes(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
+    for (int64_t k = 0; k < nbr;) {
+        if (nbr - k > L) {
+            VoiesEnLanes<L, 2>(p, k, n, a, b, niveau);
+            k += 2 * L;
+        } else {
+            VoiesEnLanes<L, 1>(p, k, n, a, b, niveau);
+            k += L;
+        }
+    }
+}
+
+void LanesBase(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
+    PassesLanes<4>(p, nbr, n, a, b, niveau);
+}
+
+__attribute__((target("avx2"))) void LanesAvx2(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
+    PassesLanes<8>(p, nbr, n, a, b, niveau);
+}
+
+__attribute__((target("avx512f"))) void LanesAvx512(Lanes& p, int64_t nbr, int64_t n, float a, float b,
+                                                    float niveau) {
+    if (nbr <= 8)
+        PassesLanes<8>(p, nbr, n, a, b, niveau);
+    else
+        PassesLanes<16>(p, nbr, n, a, b, niveau);
+}
+
+// Lanes past the last voice: up to two vectors of the widest lanes.
+constexpr int64_t kLanesEnPlus = 32;
 
 } // namespace
 
@@ -73,7 +168,7 @@ int64_t CVca::Init(const ParamVca& param, int64_t code, int64_t freqEch) {
         Sortie[v].Constante = 0;
         Sortie[v].Globale = 0;
     }
-    Modulation = refuse() ? nullptr : new (std::nothrow) float[static_cast<size_t>(TailleBuffer)]();
+    Modulation = refuse() ? nullptr : new (std::nothrow) float[static_cast<size_t>((kNbrVoix + 1) * TailleBloc)]();
     if (Modulation == nullptr || WaveShape.Init(freqEch, true) != 0) {
         Fin();
         return 1;
@@ -198,8 +293,8 @@ void CVca::GestionVca(const CVca* modele) {
     NiveauCourant = NiveauCourant - (NiveauCourant - NiveauCible) * CoefNiveau;
 
     // 1. The voices to render and their inputs. An input read from this amplifier's own outputs
-    // (a cable from it to itself) would be overwritten by step 2 before step 3 reads it: such a
-    // block takes the plain path, a voice at a time.
+    // (a cable from it to itself) must find the voices before it rendered and shaped, and the
+    // voices after it not yet: such a block takes the plain path, a voice at a time (step 3).
     int64_t voies[kNbrVoix];
     const float* entrees[kNbrVoix];
     int64_t nbr = 0;
@@ -226,67 +321,63 @@ void CVca::GestionVca(const CVca* modele) {
         entrees[nbr++] = entree != nullptr ? EchantillonsEntree(entree) : nullptr;
     }
 
-    // 2. The DC estimates d of the block, written into the outputs: each voice's recursion is a
-    // chain of dependent steps, so two voices run side by side.
-    const auto estimation = [this](float& d, float x) {
-        d = d * CoefDc + x * CoefDcComplement;
-        d = (d + kAntiDenormal) - kAntiDenormal;
-    };
+    // 2. The fast form (see step 1): each voice's modulation, then the outputs from the inputs,
+    // the DC estimates and the gains. Each voice's DC estimate is a chain of dependent steps, so
+    // the voices with an input run side by side, one to a vector lane; lanes without a voice
+    // read the first voice's inputs and write into a scratch row.
     if (!propre) {
-        int64_t attente = -1; // a voice waiting for a second one
-        for (int64_t k = 0; k <= nbr; ++k) {
-            if (k < nbr && entrees[k] == nullptr)
+        Lanes lanes;
+        int64_t nbrLanes = 0;
+        for (int64_t k = 0; k < nbr; ++k) {
+            const float* m = TraitBufferModulation(voies[k]);
+            if (entrees[k] == nullptr)
                 continue;
-            if (k < nbr && attente < 0) {
-                attente = k;
-                continue;
+            lanes.X[nbrLanes] = entrees[k];
+            lanes.M[nbrLanes] = m;
+            lanes.Y[nbrLanes] = Sortie[voies[k]].Echantillons;
+            lanes.D[nbrLanes++] = EstimationDc[voies[k]];
+        }
+        if (nbrLanes > 0) {
+            for (int64_t k = nbrLanes; k < nbrLanes + kLanesEnPlus; ++k) {
+                lanes.X[k] = lanes.X[0];
+                lanes.M[k] = lanes.M[0];
+                lanes.Y[k] = Modulation + kNbrVoix * TailleBloc;
+                lanes.D[k] = 0.0f;
             }
-            if (attente < 0)
-                break;
-            const float* x0 = entrees[attente];
-            float* y0 = Sortie[voies[attente]].Echantillons;
-            float d0 = EstimationDc[voies[attente]];
-            if (k < nbr) {
-                const float* x1 = entrees[k];
-                float* y1 = Sortie[voies[k]].Echantillons;
-                float d1 = EstimationDc[voies[k]];
-                for (int64_t i = 0; i < TailleBloc; ++i) {
-                    estimation(d0, x0[i]);
-                    estimation(d1, x1[i]);
-                    y0[i] = d0;
-                    y1[i] = d1;
-                }
-                EstimationDc[voies[k]] = d1;
-            } else {
-                for (int64_t i = 0; i < TailleBloc; ++i) {
-                    estimation(d0, x0[i]);
-                    y0[i] = d0;
-                }
-            }
-            EstimationDc[voies[attente]] = d0;
-            attente = -1;
+            const int64_t niveau = sommes::Niveau();
+            if (niveau == sommes::kNiveauAvx512)
+                LanesAvx512(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
+            else if (niveau == sommes::kNiveauAvx2)
+                LanesAvx2(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
+            else
+                LanesBase(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
+            nbrLanes = 0;
+            for (int64_t k = 0; k < nbr; ++k)
+                if (entrees[k] != nullptr)
+                    EstimationDc[voies[k]] = lanes.D[nbrLanes++];
         }
     }
 
-    // 3. Each voice: its modulation, then the output from the input, the estimate and the gain.
+    // 3. Each voice: in the plain form its modulation, then the output from the input, the
+    // estimate and the gain; then its waveshaper channel.
     for (int64_t k = 0; k < nbr; ++k) {
         const int64_t v = voies[k];
-        TraitBufferModulation(v);
         const float* x = entrees[k];
-        if (x == nullptr)
-            continue;
         float* y = Sortie[v].Echantillons;
         if (propre) {
-            float d = EstimationDc[v];
-            for (int64_t i = 0; i < TailleBloc; ++i) {
-                estimation(d, x[i]);
-                y[i] = (x[i] - d) * Modulation[i] * NiveauCourant;
+            const float* m = TraitBufferModulation(v);
+            if (x != nullptr) {
+                float d = EstimationDc[v];
+                for (int64_t i = 0; i < TailleBloc; ++i) {
+                    d = d * CoefDc + x[i] * CoefDcComplement;
+                    d = (d + kAntiDenormal) - kAntiDenormal;
+                    y[i] = (x[i] - d) * m[i] * NiveauCourant;
+                }
+                EstimationDc[v] = d;
             }
-            EstimationDc[v] = d;
-        } else {
-            for (int64_t i = 0; i < TailleBloc; ++i)
-                y[i] = (x[i] - y[i]) * Modulation[i] * NiveauCourant;
         }
+        if (x == nullptr)
+            continue;
         if (Clip != 0) {
             if (modele != nullptr)
                 WaveShape.TraitementComme(modele->WaveShape, y, TailleBloc, v);
@@ -296,32 +387,32 @@ void CVca::GestionVca(const CVca* modele) {
     }
 }
 
-void CVca::TraitBufferModulation(int64_t v) {
+const float* CVca::TraitBufferModulation(int64_t v) {
+    float* modulation = Modulation + v * TailleBloc;
     const BufferAudio* enveloppe = LectureEntree(EntreeEnveloppe, v);
     if (enveloppe == nullptr) {
-        std::fill(Modulation, Modulation + TailleBloc, 0.0f);
-        return;
+        std::fill(modulation, modulation + TailleBloc, 0.0f);
+        return modulation;
     }
     const float* env = EchantillonsEntree(enveloppe);
     const BufferAudio* am = LectureEntree(EntreeAm, v);
-    if (am == nullptr) {
-        std::copy(env, env + TailleBloc, Modulation);
-        return;
-    }
+    if (am == nullptr)
+        return env;
     const float* s = EchantillonsEntree(am);
     float g = GainAm[v];
     if (am->Constante != 0) {
         const float t = static_cast<float>(std::pow(10.0, kDecadesAm * static_cast<double>(Amount * s[0])));
         g = g - (g - t) * CoefAmBloc;
         for (int64_t i = 0; i < TailleBloc; ++i)
-            Modulation[i] = g * env[i];
+            modulation[i] = g * env[i];
     } else {
         for (int64_t i = 0; i < TailleBloc; ++i) {
             const float t =
                 static_cast<float>(std::pow(10.0, kDecadesAm * static_cast<double>(Amount * s[i])));
             g = g - (g - t) * CoefAmEchantillon;
-            Modulation[i] = g * env[i];
+            modulation[i] = g * env[i];
         }
     }
     GainAm[v] = g;
+    return modulation;
 }

@@ -104,11 +104,13 @@ public:
     // had run out. Null in the product. (The waveshaper has its own: CWaveShape::sRefuseAllocation.)
     static inline bool (*sRefuseAllocation)() = nullptr;
     // Test seam: when set, every voice takes the plain path on its own (the form that voices run
-    // two by two must equal to the bit). False in the product.
+    // side by side in vector lanes must equal to the bit). False in the product.
     static inline bool sVoieParVoie = false;
 
 private:
-    void TraitBufferModulation(int64_t v);
+    // Voice v's modulation block m (N values): the envelope's own samples, or the envelope times
+    // the AM gain in the voice's row of Modulation, or zeros there without an envelope.
+    const float* TraitBufferModulation(int64_t v);
     void Coefficients();
 
     // Rate and sizes.
@@ -127,7 +129,9 @@ private:
     float GainAm[kNbrVoix] = {};       // smoothed AM gain g
     float EstimationDc[kNbrVoix] = {}; // DC estimate d
 
-    float* Modulation = nullptr; // one voice's modulation block (H + N floats, scratch)
+    // Scratch: one row of N floats per voice for its modulation block, then one row that takes
+    // the outputs of vector lanes without a voice.
+    float* Modulation = nullptr;
 
     // Switching.
     int64_t Actif = 0;

@@ -3,6 +3,7 @@
 #include "engine/CVca.h"
 
 #include "Banc.h"
+#include "engine/SommesBloc.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -290,6 +292,85 @@ TEST(CVca, ClipPassesEachVoiceThroughItsWaveshaperChannelClearedWhenSilent) {
     }
     EXPECT_GT(picBrut, 2.9f);
     EXPECT_LT(picClip, 1.65f); // atan's +-1.4711, filtered
+}
+
+// ---- Voices side by side ----
+
+// The voices rendered side by side in vector lanes give, to the bit, what they give one at a time
+// (CVca::sVoieParVoie), with every instruction set this processor runs: 1 to 32 voices, some
+// without audio input, without envelope, with per-sample or constant AM, some silenced for a
+// while, with and without clip, every voice or the sounding ones only, while the level glides.
+TEST(CVca, VoicesSideBySideGiveWhatTheyGiveOneAtATime) {
+    struct Cas {
+        int64_t Voix;
+        int64_t Clip;
+        bool ToutesVoies;
+    };
+    const Cas cas[] = {{1, 0, false},  {2, 1, false},  {3, 0, false},  {4, 0, true},   {5, 1, false},
+                       {7, 0, false},  {8, 0, false},  {9, 1, false},  {12, 0, false}, {16, 0, true},
+                       {17, 0, false}, {23, 1, false}, {32, 0, false}, {32, 1, true}};
+    struct Banc {
+        Ampli A;
+        banc::Source AmConstant{kSignalEchantillons, 1};
+        explicit Banc(const Cas& c) : A(44100.0f, c.Voix) {
+            A.Commande(CVca::kCodeClip, [&](ParamVca& p) { p.Clip = c.Clip; });
+            A.Commande(CVca::kCodeAmount, [](ParamVca& p) { p.Amount = 0.3f; });
+            if (c.ToutesVoies)
+                A.Commande(CVca::kCodeToutesVoies, [](ParamVca&) {});
+            for (int64_t v = 0; v < c.Voix; ++v) {
+                if (v % 5 == 3)
+                    A.Vca.LibereAdrInput(CVca::kLocalAudio, v);
+                if (v % 7 == 2)
+                    A.Vca.LibereAdrModulation(CVca::kLocalEnveloppe, v);
+                if (v % 3 == 1)
+                    A.Vca.SetAdrModulation(CVca::kLocalAm, &A.Am.Sortie[v], v);
+                if (v % 3 == 2)
+                    A.Vca.SetAdrModulation(CVca::kLocalAm, &AmConstant.Sortie[v], v);
+            }
+        }
+        // Block b: the same signals for both benches.
+        void Bloc(const Cas& c, int64_t b) {
+            if (b == 5)
+                A.Commande(CVca::kCodeVolume, [](ParamVca& p) { p.Volume = -7.0f; });
+            for (int64_t v = 0; v < c.Voix; ++v) {
+                if (b == 10 || b == 20)
+                    A.Statut(v, v % 4 == 0 && b == 10 ? kEtatVoixSilence : kEtatVoixSonne);
+                for (int64_t i = 0; i < N; ++i) {
+                    const auto n = static_cast<float>(b * N + i);
+                    const auto w = static_cast<float>(v + 1);
+                    A.Audio.Sortie[v].Echantillons[i] = 0.3f + std::sin(0.01f * w * n) + 0.1f * std::cos(0.37f * n);
+                    A.Enveloppe.Sortie[v].Echantillons[i] = 0.5f + 0.4f * std::sin(0.003f * n + w);
+                    A.Am.Sortie[v].Echantillons[i] = std::sin(0.02f * n * w);
+                    AmConstant.Sortie[v].Echantillons[i] = 0.1f * static_cast<float>(b % 7) - 0.3f;
+                }
+            }
+        }
+    };
+    const int64_t machine = sommes::NiveauMachine();
+    for (int64_t niveau = 0; niveau <= machine; ++niveau) {
+        sommes::sNiveauForce = niveau;
+        for (const Cas& c : cas) {
+            SCOPED_TRACE(testing::Message() << "instruction set " << niveau << ", " << c.Voix << " voices, clip "
+                                            << c.Clip << ", every voice " << c.ToutesVoies);
+            Banc seules(c), cote(c);
+            bool entendu = false;
+            for (int64_t b = 0; b < 40; ++b) {
+                seules.Bloc(c, b);
+                cote.Bloc(c, b);
+                CVca::sVoieParVoie = true;
+                seules.A.Blocs(1);
+                CVca::sVoieParVoie = false;
+                cote.A.Blocs(1);
+                for (int64_t v = 0; v < c.Voix; ++v) {
+                    ASSERT_EQ(std::memcmp(seules.A.S(v), cote.A.S(v), N * sizeof(float)), 0)
+                        << "block " << b << ", voice " << v;
+                    entendu = entendu || seules.A.S(v)[N - 1] != 0.0f;
+                }
+            }
+            EXPECT_TRUE(entendu);
+        }
+    }
+    sommes::sNiveauForce = -1;
 }
 
 // ---- Allocation failure ----
