@@ -30,6 +30,29 @@ int64_t CanalBorne(int64_t canal) {
     return std::clamp(canal, int64_t{0}, CSuperMixe::kNbrCanaux - 1);
 }
 
+// y[i] = x[i] t for the n values of a block (x may be y itself); the engine's blocks of
+// kNbrEchSynthese values with a loop of fixed length.
+void Produit(const float* x, float t, float* y, int64_t n) {
+    if (n == kNbrEchSynthese) {
+        for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+            y[i] = x[i] * t;
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        y[i] = x[i] * t;
+}
+
+// s[i] += y[i] for the n values of a block, as Produit.
+void Ajoute(const float* y, float* s, int64_t n) {
+    if (n == kNbrEchSynthese) {
+        for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+            s[i] += y[i];
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i)
+        s[i] += y[i];
+}
+
 } // namespace
 
 int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freqEch) {
@@ -61,6 +84,7 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
         AmLineaire[ch] = ch >= kPremierCanalLineaire ? 1 : 0;
         NbrReferences[ch] = 0;
         EffacementEnAttente[ch] = 1;
+        ConstantesMarquees[ch] = 0;
     }
     for (BufferAudio*& s : Somme)
         s = nullptr;
@@ -214,17 +238,22 @@ void CSuperMixe::CanalInactif(int64_t ch) {
             Gain[ch][v] = GainCible[ch];
         }
     }
-    // An idle channel opens a chain nobody reads: the linked channels after it add nothing.
-    for (int64_t v = 0; v < NbrPolyphonie; ++v) {
-        Sortie[ch][v].Constante = 1;
-        Somme[v] = nullptr;
+    // Its outputs read as constant: flagged once while it stays idle.
+    if (ConstantesMarquees[ch] < NbrPolyphonie) {
+        for (int64_t v = 0; v < NbrPolyphonie; ++v)
+            Sortie[ch][v].Constante = 1;
+        ConstantesMarquees[ch] = NbrPolyphonie;
     }
+    // An idle channel opens a chain nobody reads: the linked channels after it add nothing.
+    for (int64_t v = 0; v < NbrPolyphonie; ++v)
+        Somme[v] = nullptr;
 }
 
 void CSuperMixe::CanalActif(int64_t ch) {
     AmLisse[ch] = AmLisse[ch] - (AmLisse[ch] - AmCible[ch]) * CoefBloc;
     AmLisse[ch] = (AmLisse[ch] + kAntiDenormal) - kAntiDenormal;
     const bool lie = ch > 0 && Link[ch] != 0;
+    ConstantesMarquees[ch] = 0;
 
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         BufferAudio& sortie = Sortie[ch][v];
@@ -263,9 +292,7 @@ void CSuperMixe::CanalActif(int64_t ch) {
             BufferAudio& somme = *Somme[v];
             if (somme.Constante != 0)
                 somme.Constante = entree->Constante;
-            float* s = somme.Echantillons;
-            for (int64_t i = 0; i < TailleBloc; ++i)
-                s[i] += y[i];
+            Ajoute(y, somme.Echantillons, TailleBloc);
         }
     }
 }
@@ -303,7 +330,6 @@ float CSuperMixe::AppliqueGain(int64_t ch, float g, const float* x, float* y, co
         }
         return g;
     }
-    for (int64_t i = 0; i < TailleBloc; ++i)
-        y[i] = x[i] * t;
+    Produit(x, t, y, TailleBloc);
     return t;
 }

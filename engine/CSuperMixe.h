@@ -142,6 +142,7 @@ private:
     int64_t AmLineaire[kNbrCanaux] = {};
     int64_t NbrReferences[kNbrCanaux] = {};
     int64_t EffacementEnAttente[kNbrCanaux] = {};
+    int64_t ConstantesMarquees[kNbrCanaux] = {}; // idle since its first n voices were flagged constant
     CWaveShape WaveShape[kNbrCanaux];
 
     // Per voice: the output of the channel that opens the chain being rendered, where linked

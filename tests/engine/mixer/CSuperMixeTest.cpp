@@ -145,6 +145,31 @@ TEST(CSuperMixe, LinkSwitchedOffSplitsTheChainAgain) {
     EXPECT_EQ(m.Y(1)[0], 0.0f); // unreferenced again: cleared
 }
 
+// An idle channel's outputs read as constant: when it first falls idle, again after it rendered
+// (its outputs then carrying the input's flag), and for the voices added while it stayed idle.
+TEST(CSuperMixe, IdleChannelFlagsItsOutputsConstantEachTimeItFallsIdle) {
+    Mixe m(44100.0f, 2);
+    const auto constantes = [&](int64_t voix) {
+        int64_t n = 0;
+        for (int64_t v = 0; v < voix; ++v)
+            n += m.S[3][v]->Constante;
+        return n;
+    };
+    m.Blocs(1);
+    EXPECT_EQ(constantes(2), 2);
+    EXPECT_EQ(constantes(4), 2); // voices 2 and 3 are not rendered
+    m.M.GetAdrOutput(3, 0);
+    m.Blocs(1);
+    EXPECT_EQ(constantes(2), 0); // the input's flag
+    m.M.LibereAdrOutput(3, 0);
+    m.Blocs(2);
+    EXPECT_EQ(constantes(2), 2);
+    m.Param.NbrPolyphonie = 4;
+    m.M.Parametrage(m.Param, CSuperMixe::kCodeNbrPolyphonie);
+    m.Blocs(1);
+    EXPECT_EQ(constantes(4), 4);
+}
+
 // ---- Gain and AM ----
 
 // Steady gain y / x for every law: channels 0..11 exponential, 12..15 linear, with level and
