@@ -53,6 +53,21 @@ void Ajoute(const float* y, float* s, int64_t n) {
         s[i] += y[i];
 }
 
+// y[i] = x[i] t, then s[i] += y[i], value after value (x may be y or s itself), as Produit.
+void ProduitAjoute(const float* x, float t, float* y, float* s, int64_t n) {
+    if (n == kNbrEchSynthese) {
+        for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
+            y[i] = x[i] * t;
+            s[i] += y[i];
+        }
+        return;
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        y[i] = x[i] * t;
+        s[i] += y[i];
+    }
+}
+
 } // namespace
 
 int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freqEch) {
@@ -285,7 +300,25 @@ void CSuperMixe::CanalActif(int64_t ch) {
 
         if (!lie)
             Somme[v] = &sortie;
-        Gain[ch][v] = AppliqueGain(ch, Gain[ch][v], x, y, am);
+        // Without AM, a gain within kEcartGain of the level jumps to it: y = G x (AppliqueGain).
+        // Such a voice of a linked channel without shaping adds y into the chain's sum in the
+        // same pass.
+        const float G = GainCible[ch];
+        const bool pose = !sSansRaccourci && am == nullptr && !(std::fabs(Gain[ch][v] - G) > kEcartGain);
+        if (pose && lie && Somme[v] != nullptr && !(Clip[ch] != 0 && entree->Constante == 0)) {
+            Gain[ch][v] = G;
+            BufferAudio& somme = *Somme[v];
+            if (somme.Constante != 0)
+                somme.Constante = entree->Constante;
+            ProduitAjoute(x, G, y, somme.Echantillons, TailleBloc);
+            continue;
+        }
+        if (pose) {
+            Gain[ch][v] = G;
+            Produit(x, G, y, TailleBloc);
+        } else {
+            Gain[ch][v] = AppliqueGain(ch, Gain[ch][v], x, y, am);
+        }
         if (Clip[ch] != 0 && entree->Constante == 0)
             WaveShape[ch].Traitement(y, TailleBloc, v);
         if (lie && Somme[v] != nullptr) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <initializer_list>
 #include <numbers>
 #include <vector>
@@ -168,6 +169,67 @@ TEST(CSuperMixe, IdleChannelFlagsItsOutputsConstantEachTimeItFallsIdle) {
     m.M.Parametrage(m.Param, CSuperMixe::kCodeNbrPolyphonie);
     m.Blocs(1);
     EXPECT_EQ(constantes(4), 4);
+}
+
+// The settled-gain pass (a linked channel's y = G x added into its chain's sum together) gives,
+// to the bit, what the general path gives (CSuperMixe::sSansRaccourci): chains with and without
+// clip, constant and varying inputs and AM, level and invert changes that glide and settle, a
+// silent voice, a channel fed by its chain head's output and one fed by its own output.
+TEST(CSuperMixe, SettledGainPassGivesWhatTheGeneralPathGives) {
+    constexpr int64_t kVoix = 5;
+    struct Banc {
+        Mixe M{44100.0f, kVoix};
+        Banc() {
+            for (int64_t ch : {1, 2, 3, 5, 6, 9, 10, 13, 14})
+                M.Lien(ch, 1);
+            for (int64_t ch : {0, 4, 8, 12, 15})
+                M.M.GetAdrOutput(ch, 0);
+            M.Niveau(2, -3.0f, 0, 1); // clip inside chain 0
+            M.Niveau(9, 2.0f, 1);
+            M.Niveau(13, -1.0f, 0, 1);
+            for (int64_t v = 0; v < kVoix; ++v) {
+                M.M.SetAdrBufferModulation(3, &M.Am.Sortie[v], v);
+                M.M.SetAdrBufferModulation(14, &M.Am.Sortie[v], v);
+                M.M.SetAdrBufferInput(5, M.S[4][v], v); // the chain head's output
+                M.M.SetAdrBufferInput(6, M.S[6][v], v); // its own output
+            }
+            M.Audio[10].Sortie[0].Constante = 1;
+            M.Audio[10].Sortie[0].Globale = 1;
+        }
+        void Bloc(int64_t b) {
+            if (b == 6) {
+                M.Niveau(1, -12.0f);
+                M.Niveau(9, 2.0f, 0);
+                M.Statut(3, kEtatVoixSilence);
+            }
+            if (b == 16)
+                M.Statut(3, kEtatVoixSonne);
+            M.Am.Sortie[0].Constante = b % 4 == 0 ? 1 : 0;
+            for (int64_t ch = 0; ch < kCanaux; ++ch)
+                for (int64_t v = 0; v < kVoix; ++v)
+                    for (int64_t i = 0; i < N; ++i) {
+                        const auto n = static_cast<float>(b * N + i);
+                        const auto k = static_cast<float>(ch * kVoix + v + 1);
+                        M.Audio[ch].Sortie[v].Echantillons[i] = 0.6f * std::sin(0.013f * k * n) + 0.01f * k;
+                        M.Am.Sortie[v].Echantillons[i] = std::sin(0.002f * k * n);
+                    }
+            M.Blocs(1);
+        }
+    };
+    Banc general, raccourci;
+    for (int64_t b = 0; b < 40; ++b) {
+        CSuperMixe::sSansRaccourci = true;
+        general.Bloc(b);
+        CSuperMixe::sSansRaccourci = false;
+        raccourci.Bloc(b);
+        for (int64_t ch = 0; ch < kCanaux; ++ch)
+            for (int64_t v = 0; v < kVoix; ++v) {
+                ASSERT_EQ(std::memcmp(general.M.Y(ch, v), raccourci.M.Y(ch, v), N * sizeof(float)), 0)
+                    << "block " << b << ", channel " << ch << ", voice " << v;
+                ASSERT_EQ(general.M.S[ch][v]->Constante, raccourci.M.S[ch][v]->Constante);
+            }
+    }
+    EXPECT_NE(general.M.Y(0, 0)[N - 1], 0.0f);
 }
 
 // ---- Gain and AM ----
