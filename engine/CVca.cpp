@@ -39,11 +39,15 @@ float Lissage(double echantillons, double temps, float freqEch) {
 // sum). The lanes' inputs are gathered sample by sample and their outputs scattered back; the G
 // chains of dependent steps run interleaved.
 struct Lanes {
-    const float* X[kNbrVoix + 32]; // audio input
-    const float* M[kNbrVoix + 32]; // modulation
-    float* Y[kNbrVoix + 32];       // output
-    float D[kNbrVoix + 32];        // DC estimate, carried from block to block
+    const float* X[kNbrVoix]; // audio input
+    const float* M[kNbrVoix]; // modulation
+    float* Y[kNbrVoix];       // output
+    float D[kNbrVoix];        // DC estimate, carried from block to block
 };
+
+// The widest vector: the passes below read the lists up to the voice count rounded up to it.
+constexpr int64_t kLanesMax = 16;
+static_assert(kNbrVoix % kLanesMax == 0);
 
 using V4f = float __attribute__((vector_size(16)));
 using V8f = float __attribute__((vector_size(32)));
@@ -89,8 +93,8 @@ template <int L, int G>
         p.D[k0 + k] = dv[k / L][k % L];
 }
 
-// nbr voices in passes of one or two vectors of L lanes. The lists hold entries up to the last
-// pass's end (nbr rounded up to L, plus L).
+// nbr voices in passes of one or two vectors of L lanes (passes start at multiples of L, and a
+// pass of two starts more than L before nbr): the lists are read up to nbr rounded up to L.
 template <int L>
 [[gnu::always_inline]] inline void PassesLanes(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
     for (int64_t k = 0; k < nbr;) {
@@ -119,9 +123,6 @@ __attribute__((target("avx512f"))) void LanesAvx512(Lanes& p, int64_t nbr, int64
     else
         PassesLanes<16>(p, nbr, n, a, b, niveau);
 }
-
-// Lanes past the last voice: up to two vectors of the widest lanes.
-constexpr int64_t kLanesEnPlus = 32;
 
 } // namespace
 
@@ -338,7 +339,7 @@ void CVca::GestionVca(const CVca* modele) {
             lanes.D[nbrLanes++] = EstimationDc[voies[k]];
         }
         if (nbrLanes > 0) {
-            for (int64_t k = nbrLanes; k < nbrLanes + kLanesEnPlus; ++k) {
+            for (int64_t k = nbrLanes; k < (nbrLanes + kLanesMax - 1) / kLanesMax * kLanesMax; ++k) {
                 lanes.X[k] = lanes.X[0];
                 lanes.M[k] = lanes.M[0];
                 lanes.Y[k] = Modulation + kNbrVoix * TailleBloc;
