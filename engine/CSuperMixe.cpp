@@ -84,11 +84,12 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
     }
     TailleBuffer = TailleHistorique + TailleBloc;
 
+    for (int64_t& e : EtatVoie)
+        e = kEtatVoixSilence;
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             EntreeAudio[ch][v] = nullptr;
             EntreeAm[ch][v] = nullptr;
-            EtatVoie[ch][v] = kEtatVoixSilence;
             Gain[ch][v] = 1.0f;
         }
         GainCible[ch] = 1.0f;
@@ -154,8 +155,7 @@ int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommand
     case kCodeEtatVoie: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
         const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
-        for (int64_t ch = 0; ch < kNbrCanaux; ++ch)
-            EtatVoie[ch][v] = param.EtatVoie;
+        EtatVoie[v] = param.EtatVoie;
         break;
     }
     case kCodeNiveau: {
@@ -272,7 +272,7 @@ void CSuperMixe::CanalActif(int64_t ch) {
 
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         BufferAudio& sortie = Sortie[ch][v];
-        if (ToutesVoies == 0 && EtatVoie[ch][v] != kEtatVoixSonne) {
+        if (ToutesVoies == 0 && EtatVoie[v] != kEtatVoixSonne) {
             // Silent voice: cleared once, restarts at the channel's gain when it sounds again.
             sortie.Constante = 1;
             if (sortie.Echantillons[1] != 0.0f) {

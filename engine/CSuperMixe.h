@@ -134,7 +134,6 @@ private:
     EntreeModule EntreeAudio[kNbrCanaux] = {};
     EntreeModule EntreeAm[kNbrCanaux] = {};
     SortieModule Sortie[kNbrCanaux];
-    int64_t EtatVoie[kNbrCanaux][kNbrVoix] = {};
     float Gain[kNbrCanaux][kNbrVoix] = {}; // smoothed gain g
 
     // Per channel.
@@ -149,6 +148,8 @@ private:
     int64_t ConstantesMarquees[kNbrCanaux] = {}; // idle since its first n voices were flagged constant
     CWaveShape WaveShape[kNbrCanaux];
 
+    // Per voice: the engine's state, the same in every channel.
+    int64_t EtatVoie[kNbrVoix] = {};
     // Per voice: the output of the channel that opens the chain being rendered, where linked
     // channels add their signal; null while that channel is idle (its output is unread).
     BufferAudio* Somme[kNbrVoix] = {};
