@@ -300,9 +300,9 @@ TEST(Equivalence, TheOscillatorsFreeRunGivesWhatTheirFullStepGives) {
     }
 }
 
-// The amplifier's voices run two by two give what they give one at a time: an odd number of
+// The amplifier's voices run side by side give what they give one at a time: an odd number of
 // voices, with clip, some of them released half way.
-TEST(Equivalence, TheAmplifiersVoicesTwoByTwoGiveWhatTheyGiveOneAtATime) {
+TEST(Equivalence, TheAmplifiersVoicesSideBySideGiveWhatTheyGiveOneAtATime) {
     const auto rendu = [](bool voieParVoie) {
         CVca::sVoieParVoie = voieParVoie;
         auto m = patchs::Moteur(44100.0f);
