@@ -109,7 +109,12 @@ int64_t CFiltrage::Init(const ParamFiltrage& param, int64_t /*code*/, int64_t fr
     const auto taille = static_cast<size_t>(TailleBuffer);
     BufferFm = new (std::nothrow) float[taille]();
     BufferDouble = new (std::nothrow) float[static_cast<size_t>(kNbrVoix * 2 * TailleBloc)]();
-    bool ok = BufferFm != nullptr && BufferDouble != nullptr &&
+    BufferLanesBrut = new (std::nothrow) double[static_cast<size_t>(kNbrVoix * 2 * TailleBloc + 8)]();
+    if (BufferLanesBrut != nullptr) {
+        const auto adresse = reinterpret_cast<uintptr_t>(BufferLanesBrut);
+        BufferLanes = BufferLanesBrut + ((64 - adresse % 64) % 64) / sizeof(double);
+    }
+    bool ok = BufferFm != nullptr && BufferDouble != nullptr && BufferLanes != nullptr &&
               AlloueBuffers(Sortie, kNbrVoix, TailleHistorique, TailleBloc, kSignalEchantillons) == 0;
     for (int64_t voix = 0; ok && voix < kNbrVoix; ++voix) {
         // Filtered audio varies within the block.
@@ -154,6 +159,9 @@ void CFiltrage::Fin() {
     BufferFm = nullptr;
     delete[] BufferDouble;
     BufferDouble = nullptr;
+    delete[] BufferLanesBrut;
+    BufferLanesBrut = nullptr;
+    BufferLanes = nullptr;
     LibereBuffers(Sortie, kNbrVoix);
     for (Voix& v : Voies) {
         delete[] v.Fenetre;
@@ -259,10 +267,11 @@ int64_t CFiltrage::LibereAdrOutput(int64_t /*voix*/) {
 
 void CFiltrage::Filtrage() {
     if (Actif != 0) {
-        // Ladder low-pass voices whose block has constant terms are set aside and run together
-        // at the end (FiltrageLowZalkGroupes).
+        // Ladder voices whose block has constant terms are set aside and run together at the
+        // end (FiltrageLowZalkGroupes, FiltrageChainesGroupes).
         Groupage = sSansGroupes ? 0 : 1;
         NbrDifferes = 0;
+        std::fill(std::begin(NbrDifferesChaines), std::end(NbrDifferesChaines), 0);
         for (int64_t voix = 0; voix < NbrVoix; ++voix) {
             Voix& v = Voies[voix];
             if (ToutesVoix != 0 || v.Etat == kEtatVoixSonne) {
@@ -274,6 +283,7 @@ void CFiltrage::Filtrage() {
         }
         Groupage = 0;
         FiltrageLowZalkGroupes();
+        FiltrageChainesGroupes();
     } else if (EffacementEnAttente != 0) {
         EffacementEnAttente = 0;
         for (int64_t voix = 0; voix < NbrVoix; ++voix)

@@ -165,8 +165,8 @@ public:
     // One voice's block (called by Filtrage).
     void FiltrageVoie(int64_t voix);
 
-    // Test seam: true makes Filtrage run every ladder voice on its own instead of several at
-    // once (the two give the same samples). False in the product.
+    // Test seam: true makes Filtrage run every voice on its own instead of several at once (the
+    // two give the same samples). False in the product.
     static inline bool sSansGroupes = false;
 
 private:
@@ -271,6 +271,12 @@ private:
     void FiltrageCutZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     // The two chains of the band-pass (`bande`) or the notch.
     void FiltrageDeuxChainesZalk(Voix& v, int64_t voix, const float* entree, float* sortie, bool bande);
+    // The voices of types 13..15 set aside during Filtrage, several at once (FiltreZalk.cpp).
+    void FiltrageChainesGroupes();
+    void FiltrageChainesGroupesBase();
+    void FiltrageChainesGroupesAvx2();
+    void FiltrageChainesGroupesAvx512();
+    template <int L> void GroupesChaines();
     CoefZalk InterpFreqHightZalk(double f) const;
     CoefZalk InterpFreqBandeZalk(double f, double f2) const;
     // Edges of the band-pass or notch: f the high-pass edge, f2 the low-pass edge, from the FM
@@ -294,6 +300,10 @@ private:
 
     float* BufferFm = nullptr;     // FM of the current voice's block (L floats)
     float* BufferDouble = nullptr; // the ladder low-pass's 2N oversampled values, per voice
+    // Signals of voices run side by side, one voice per lane: 2 x 32 x N doubles, aligned on 64
+    // bytes inside the allocation BufferLanesBrut.
+    double* BufferLanes = nullptr;
+    double* BufferLanesBrut = nullptr;
     int64_t FmLente = 0;           // 1: FM is constant over the block, only BufferFm[0] holds it
 
     // Ladder low-pass voices set aside for FiltrageLowZalkGroupes: their block's terms (the
@@ -307,6 +317,19 @@ private:
     Differe Differes[kNbrVoix];
     int64_t NbrDifferes = 0;
     int64_t Groupage = 0; // 1 while Filtrage runs its voices: steady ladder voices are set aside
+
+    // Voices of types 13..15 whose edges are settled for the block, set aside for
+    // FiltrageChainesGroupes: the block's stage coefficients, input window and output block.
+    // Indexed by type - kFiltreZalkPasseHaut.
+    struct DiffereChaine {
+        int64_t Voix = 0;
+        CoefZalk C;
+        const float* Entree = nullptr;
+        float* Sortie = nullptr;
+    };
+    static constexpr int64_t kTypesChaines = 3;
+    DiffereChaine DifferesChaines[kTypesChaines][kNbrVoix];
+    int64_t NbrDifferesChaines[kTypesChaines] = {};
 
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;

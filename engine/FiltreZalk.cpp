@@ -30,6 +30,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include <immintrin.h>
@@ -233,6 +234,10 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
 namespace {
 
 template <int L> struct TypesLanes;
+template <> struct TypesLanes<2> {
+    using Flottants = float __attribute__((vector_size(8)));
+    using Entiers = int32_t __attribute__((vector_size(8)));
+};
 template <> struct TypesLanes<4> {
     using Flottants = float __attribute__((vector_size(16)));
     using Entiers = int32_t __attribute__((vector_size(16)));
@@ -604,6 +609,11 @@ void CFiltrage::FiltrageHightZalk(Voix& v, const float* entree, float* sortie) {
         } else {
             v.Frequence = f;
             c = InterpFreqHightZalk(f);
+            if (Groupage != 0) {
+                // Run with the block's other settled voices of the type.
+                DifferesChaines[0][NbrDifferesChaines[0]++] = {&v - Voies, c, entree, sortie};
+                return;
+            }
         }
     }
 
@@ -679,6 +689,12 @@ void CFiltrage::FiltrageDeuxChainesZalk(Voix& v, int64_t voix, const float* entr
             v.Frequence = f;
             v.Frequence2 = f2;
             c = InterpFreqBandeZalk(f, f2);
+            if (Groupage != 0) {
+                // Run with the block's other settled voices of the type.
+                const int64_t t = type - kFiltreZalkPasseHaut;
+                DifferesChaines[t][NbrDifferesChaines[t]++] = {voix, c, entree, sortie};
+                return;
+            }
         }
     }
 
@@ -720,4 +736,288 @@ void CFiltrage::FiltrageDeuxChainesZalk(Voix& v, int64_t voix, const float* entr
         v.HautEntree[k] = static_cast<float>(xp[k]);
         v.HautSortie[k] = static_cast<float>(yp[k]);
     }
+}
+
+// ---- Types 13..15, several voices at once ----
+//
+// Voices whose edges are settled for the block run the stage chains of FiltrageHightZalk and
+// FiltrageDeuxChainesZalk with one voice per lane of a vector of doubles (two lanes on the
+// baseline, four with AVX2, eight with AVX-512), up to kVecteursChaines vectors side by side.
+// A stage's output samples depend only on its input samples and its own state, so the block
+// runs stage after stage over all its samples (the band-pass: low-pass 1, high-pass 1, low-pass
+// 2, ...; the notch: its low-pass chain, its high-pass chain, then their sum): every value is
+// the same double operation on the same operands as sample by sample, while each stage's
+// recursion overlaps those of the other vectors.
+
+namespace {
+
+constexpr int kVecteursChaines = 4;
+
+enum class Chaine { Haut, Bande, Coupe };
+
+// Vectors of L doubles (the floats of L lanes: TypesLanes).
+template <int L> struct TypesDoubles;
+template <> struct TypesDoubles<2> {
+    using D = double __attribute__((vector_size(16)));
+};
+template <> struct TypesDoubles<4> {
+    using D = double __attribute__((vector_size(32)));
+};
+template <> struct TypesDoubles<8> {
+    using D = double __attribute__((vector_size(64)));
+};
+
+template <int L> struct Chaines {
+    using D = typename TypesDoubles<L>::D;
+    D Gain, Pole, PoleBas;
+    D Xp[4], Yp[4], Bas[4];
+    const float* E[L];
+    float* S[L];
+    int Nbr; // lanes with a voice of their own; the others repeat lane 0 and are dropped
+
+    // Lanes without a voice of their own take lane 0's.
+    void Complete() {
+        for (int l = Nbr; l < L; ++l) {
+            Gain[l] = Gain[0];
+            Pole[l] = Pole[0];
+            PoleBas[l] = PoleBas[0];
+            for (int k = 0; k < 4; ++k) {
+                Xp[k][l] = Xp[k][0];
+                Yp[k][l] = Yp[k][0];
+                Bas[k][l] = Bas[k][0];
+            }
+            E[l] = E[0];
+        }
+    }
+};
+
+// Low-pass stage k of G vectors over the n samples of w (sample i of vector q at w[i G + q]):
+// v += (1 - pl) (x - v), written as the chains write it, x -= pl (x - v).
+template <int L, int G>
+[[gnu::always_inline]] inline void EtageBasChaines(Chaines<L>* g, int k, typename Chaines<L>::D* w, int64_t n) {
+    using D = typename Chaines<L>::D;
+    D pole[G], etat[G];
+    for (int q = 0; q < G; ++q) {
+        pole[q] = g[q].PoleBas;
+        etat[q] = g[q].Bas[k];
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        for (int q = 0; q < G; ++q) {
+            D x = w[i * G + q];
+            x -= pole[q] * (x - etat[q]);
+            etat[q] = x;
+            w[i * G + q] = x;
+        }
+    }
+    for (int q = 0; q < G; ++q)
+        g[q].Bas[k] = etat[q];
+}
+
+// High-pass stage k: y = g (x - x_prev) + p y_prev.
+template <int L, int G>
+[[gnu::always_inline]] inline void EtageHautChaines(Chaines<L>* g, int k, typename Chaines<L>::D* w, int64_t n) {
+    using D = typename Chaines<L>::D;
+    D gain[G], pole[G], xp[G], yp[G];
+    for (int q = 0; q < G; ++q) {
+        gain[q] = g[q].Gain;
+        pole[q] = g[q].Pole;
+        xp[q] = g[q].Xp[k];
+        yp[q] = g[q].Yp[k];
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        for (int q = 0; q < G; ++q) {
+            const D x = w[i * G + q];
+            const D y = gain[q] * (x - xp[q]) + pole[q] * yp[q];
+            xp[q] = x;
+            yp[q] = y;
+            w[i * G + q] = y;
+        }
+    }
+    for (int q = 0; q < G; ++q) {
+        g[q].Xp[k] = xp[q];
+        g[q].Yp[k] = yp[q];
+    }
+}
+
+// r[j][l] becomes r[l][j]: a square of L x L floats turned over its diagonal.
+template <int L> [[gnu::always_inline]] inline void Transpose(typename TypesLanes<L>::Flottants* r) {
+    using F = typename TypesLanes<L>::Flottants;
+    if constexpr (L == 2) {
+        const F c0 = __builtin_shufflevector(r[0], r[1], 0, 2);
+        const F c1 = __builtin_shufflevector(r[0], r[1], 1, 3);
+        r[0] = c0;
+        r[1] = c1;
+    } else if constexpr (L == 4) {
+        const F t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+        const F t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+        const F t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+        const F t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+        r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    } else {
+        F t[8], u[8];
+        for (int k = 0; k < 8; k += 2) {
+            t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int k = 0; k < 8; k += 4) {
+            u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        for (int k = 0; k < 4; ++k) {
+            r[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            r[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+}
+
+// The block of G vectors: inputs into w (and w2 for the notch), the stages, outputs. Inputs and
+// outputs move L samples of L voices at a time, turned over between voice rows and sample
+// vectors; the last n mod L samples one by one.
+template <int L, int G, Chaine M>
+[[gnu::always_inline]] inline void PasChaines(Chaines<L>* g, double* lanes, int64_t n) {
+    using D = typename Chaines<L>::D;
+    using F = typename TypesLanes<L>::Flottants;
+    D* w = reinterpret_cast<D*>(lanes);
+    D* w2 = w + n * G;
+    const int64_t entier = n - n % L;
+    for (int q = 0; q < G; ++q) {
+        for (int64_t i = 0; i < entier; i += L) {
+            F r[L];
+            for (int l = 0; l < L; ++l)
+                std::memcpy(&r[l], g[q].E[l] + i, sizeof(F));
+            Transpose<L>(r);
+            for (int j = 0; j < L; ++j)
+                w[(i + j) * G + q] = __builtin_convertvector(r[j], D);
+        }
+        for (int64_t i = entier; i < n; ++i)
+            for (int l = 0; l < L; ++l)
+                w[i * G + q][l] = g[q].E[l][i];
+    }
+    if constexpr (M == Chaine::Coupe)
+        std::copy(w, w + n * G, w2);
+    for (int k = 0; k < 4; ++k) {
+        if constexpr (M != Chaine::Haut)
+            EtageBasChaines<L, G>(g, k, w, n);
+        if constexpr (M == Chaine::Bande)
+            EtageHautChaines<L, G>(g, k, w, n);
+    }
+    if constexpr (M != Chaine::Bande)
+        for (int k = 0; k < 4; ++k)
+            EtageHautChaines<L, G>(g, k, M == Chaine::Coupe ? w2 : w, n);
+    if constexpr (M == Chaine::Coupe)
+        for (int64_t j = 0; j < n * G; ++j)
+            w[j] = w[j] + w2[j];
+    for (int q = 0; q < G; ++q) {
+        for (int64_t i = 0; i < entier; i += L) {
+            F r[L];
+            for (int j = 0; j < L; ++j)
+                r[j] = __builtin_convertvector(w[(i + j) * G + q], F);
+            Transpose<L>(r);
+            for (int l = 0; l < g[q].Nbr; ++l)
+                std::memcpy(g[q].S[l] + i, &r[l], sizeof(F));
+        }
+        for (int64_t i = entier; i < n; ++i)
+            for (int l = 0; l < g[q].Nbr; ++l)
+                g[q].S[l][i] = static_cast<float>(w[i * G + q][l]);
+    }
+}
+
+template <int L, Chaine M>
+[[gnu::always_inline]] inline void PasChaines(Chaines<L>* g, int groupes, double* lanes, int64_t n) {
+    static_assert(kVecteursChaines == 4);
+    switch (groupes) {
+    case 1:
+        PasChaines<L, 1, M>(g, lanes, n);
+        break;
+    case 2:
+        PasChaines<L, 2, M>(g, lanes, n);
+        break;
+    case 3:
+        PasChaines<L, 3, M>(g, lanes, n);
+        break;
+    default:
+        PasChaines<L, 4, M>(g, lanes, n);
+        break;
+    }
+}
+
+} // namespace
+
+template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesChaines() {
+    const int64_t n = TailleBloc;
+    constexpr int64_t kParPassage = kVecteursChaines * L;
+    for (int64_t t = 0; t < kTypesChaines; ++t) {
+        const int64_t nbr = NbrDifferesChaines[t];
+        for (int64_t debut = 0; debut < nbr; debut += kParPassage) {
+            Chaines<L> q[kVecteursChaines];
+            for (int64_t r = 0; r < kParPassage && debut + r < nbr; ++r) {
+                const DiffereChaine& d = DifferesChaines[t][debut + r];
+                const Voix& v = Voies[d.Voix];
+                Chaines<L>& g = q[r / L];
+                const auto l = static_cast<int>(r % L);
+                g.Gain[l] = d.C.GainHaut;
+                g.Pole[l] = d.C.PoleHaut;
+                g.PoleBas[l] = d.C.PoleBas;
+                for (int k = 0; k < 4; ++k) {
+                    g.Xp[k][l] = v.HautEntree[k];
+                    g.Yp[k][l] = v.HautSortie[k];
+                    g.Bas[k][l] = v.BasSortie[k];
+                }
+                g.E[l] = d.Entree;
+                g.S[l] = d.Sortie;
+                g.Nbr = l + 1;
+            }
+            const auto groupes = static_cast<int>((std::min(kParPassage, nbr - debut) + L - 1) / L);
+            for (int k = 0; k < groupes; ++k)
+                q[k].Complete();
+            if (t == 0)
+                PasChaines<L, Chaine::Haut>(q, groupes, BufferLanes, n);
+            else if (t == 1)
+                PasChaines<L, Chaine::Bande>(q, groupes, BufferLanes, n);
+            else
+                PasChaines<L, Chaine::Coupe>(q, groupes, BufferLanes, n);
+            for (int64_t r = 0; r < kParPassage && debut + r < nbr; ++r) {
+                Voix& v = Voies[DifferesChaines[t][debut + r].Voix];
+                const Chaines<L>& g = q[r / L];
+                const auto l = static_cast<int>(r % L);
+                for (int k = 0; k < 4; ++k) {
+                    v.HautEntree[k] = static_cast<float>(g.Xp[k][l]);
+                    v.HautSortie[k] = static_cast<float>(g.Yp[k][l]);
+                    // The high-pass (type 13) keeps its low-pass chain as it stands.
+                    if (t != 0)
+                        v.BasSortie[k] = g.Bas[k][l];
+                }
+            }
+        }
+        NbrDifferesChaines[t] = 0;
+    }
+}
+
+// Written once, compiled for the baseline, AVX2 and AVX-512 and picked by the processor's
+// instruction set (SommesBloc.h); none contracts a product and a sum, so all give the same bits.
+void CFiltrage::FiltrageChainesGroupes() {
+    const int64_t niveau = sommes::Niveau();
+    if (niveau >= sommes::kNiveauAvx512)
+        FiltrageChainesGroupesAvx512();
+    else if (niveau >= sommes::kNiveauAvx2)
+        FiltrageChainesGroupesAvx2();
+    else
+        FiltrageChainesGroupesBase();
+}
+
+void CFiltrage::FiltrageChainesGroupesBase() {
+    GroupesChaines<2>();
+}
+
+__attribute__((target("avx2"))) void CFiltrage::FiltrageChainesGroupesAvx2() {
+    GroupesChaines<4>();
+}
+
+__attribute__((target("avx512f"))) void CFiltrage::FiltrageChainesGroupesAvx512() {
+    GroupesChaines<8>();
 }
