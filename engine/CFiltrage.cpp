@@ -41,7 +41,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kPiFloat = 3.14159265f;
 constexpr float kRapportFreqMax = 0.45f; // highest designed cutoff, as a fraction of the rate
-constexpr double kGlisseCoef = 0.001f;   // coefficient glide per sample (the float 0.001)
 constexpr float kQMin = 0.001f;          // lowest Q of a design
 constexpr float kQModulationMax = 40.0f; // the fourth input moves a biquad Q within [.., 40]
 constexpr float kQMinLarge = 0.707f;     // ... from 0.707 for the low, high-pass and shelf types
@@ -267,10 +266,11 @@ int64_t CFiltrage::LibereAdrOutput(int64_t /*voix*/) {
 
 void CFiltrage::Filtrage() {
     if (Actif != 0) {
-        // Ladder voices whose block has constant terms are set aside and run together at the
-        // end (FiltrageLowZalkGroupes, FiltrageChainesGroupes).
+        // Biquad voices, and ladder voices whose block has constant terms, are set aside and
+        // run together at the end (FiltrageGroupes).
         Groupage = sSansGroupes ? 0 : 1;
         NbrDifferes = 0;
+        NbrDifferesBiquads = 0;
         std::fill(std::begin(NbrDifferesChaines), std::end(NbrDifferesChaines), 0);
         for (int64_t voix = 0; voix < NbrVoix; ++voix) {
             Voix& v = Voies[voix];
@@ -282,8 +282,7 @@ void CFiltrage::Filtrage() {
             }
         }
         Groupage = 0;
-        FiltrageLowZalkGroupes();
-        FiltrageChainesGroupes();
+        FiltrageGroupes();
     } else if (EffacementEnAttente != 0) {
         EffacementEnAttente = 0;
         for (int64_t voix = 0; voix < NbrVoix; ++voix)
@@ -384,6 +383,11 @@ void CFiltrage::EtapeBiquad(int64_t voix, const float* entree, float* sortie) {
     v.CoupureLente += 0.01f * (f - v.CoupureLente);
     CalculCoefficient(f, qe, v.GainDb, v.TypeCourant);
     v.Cible = Conception;
+    if (Groupage != 0) {
+        // Run with the block's other biquad voices (FiltrageGroupes).
+        DifferesBiquads[NbrDifferesBiquads++] = {voix, entree, sortie};
+        return;
+    }
 
     Biquad c = v.Courant;
     const Biquad& t = v.Cible;

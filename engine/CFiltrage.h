@@ -218,6 +218,7 @@ private:
     };
 
     static constexpr float kFreqMin = 30.0f; // lowest cutoff in Hz; the highest is FreqMax
+    static constexpr double kGlisseCoef = 0.001f; // biquad coefficient glide per sample (the float 0.001)
 
     // x limited to [lo, hi]; a NaN takes the lower bound.
     static float Limite(float x, float lo, float hi) {
@@ -255,28 +256,27 @@ private:
     // Bilinear transform of the prototype into Conception; `echange` inverts the section.
     void TransformationBilineaire(bool echange);
 
+
+    // The voices set aside during Filtrage, run several at once (FiltreZalk.cpp): ladder
+    // low-pass voices with constant terms, ladder types 13..15 with settled edges, biquads.
+    void FiltrageGroupes();
+    void FiltrageGroupesBase();
+    void FiltrageGroupesAvx2();
+    void FiltrageGroupesAvx512();
+    template <int L, bool Avx512> void GroupesLowZalk();
+    template <int L> void GroupesChaines();
+    template <int L> void GroupesBiquads();
+
     // Ladder family (FiltreZalk.cpp).
     void EtapeZalk(int64_t voix, const float* entree, float* sortie);
     // Types 13..15: the routine of the voice's current type.
     void FiltrageTypeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     void FiltrageLowZalk(Voix& v, const float* entree, float decalage, float* sortie);
-    // The ladder low-pass voices set aside during Filtrage, several at once (FiltreZalk.cpp).
-    void FiltrageLowZalkGroupes();
-    void FiltrageLowZalkGroupesBase();
-    void FiltrageLowZalkGroupesAvx2();
-    void FiltrageLowZalkGroupesAvx512();
-    template <int L, bool Avx512> void GroupesLowZalk();
     void FiltrageHightZalk(Voix& v, const float* entree, float* sortie);
     void FiltrageBandeZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     void FiltrageCutZalk(Voix& v, int64_t voix, const float* entree, float* sortie);
     // The two chains of the band-pass (`bande`) or the notch.
     void FiltrageDeuxChainesZalk(Voix& v, int64_t voix, const float* entree, float* sortie, bool bande);
-    // The voices of types 13..15 set aside during Filtrage, several at once (FiltreZalk.cpp).
-    void FiltrageChainesGroupes();
-    void FiltrageChainesGroupesBase();
-    void FiltrageChainesGroupesAvx2();
-    void FiltrageChainesGroupesAvx512();
-    template <int L> void GroupesChaines();
     CoefZalk InterpFreqHightZalk(double f) const;
     CoefZalk InterpFreqBandeZalk(double f, double f2) const;
     // Edges of the band-pass or notch: f the high-pass edge, f2 the low-pass edge, from the FM
@@ -306,7 +306,7 @@ private:
     double* BufferLanesBrut = nullptr;
     int64_t FmLente = 0;           // 1: FM is constant over the block, only BufferFm[0] holds it
 
-    // Ladder low-pass voices set aside for FiltrageLowZalkGroupes: their block's terms (the
+    // Ladder low-pass voices set aside for FiltrageGroupes: their block's terms (the
     // feedback reduction rho and the stage coefficient gs) and their output block.
     struct Differe {
         int64_t Voix = 0;
@@ -319,7 +319,7 @@ private:
     int64_t Groupage = 0; // 1 while Filtrage runs its voices: steady ladder voices are set aside
 
     // Voices of types 13..15 whose edges are settled for the block, set aside for
-    // FiltrageChainesGroupes: the block's stage coefficients, input window and output block.
+    // FiltrageGroupes: the block's stage coefficients, input window and output block.
     // Indexed by type - kFiltreZalkPasseHaut.
     struct DiffereChaine {
         int64_t Voix = 0;
@@ -327,6 +327,15 @@ private:
         const float* Entree = nullptr;
         float* Sortie = nullptr;
     };
+    // Biquad voices set aside for FiltrageGroupes once their block's target is designed:
+    // input window and output block (coefficients and state stay in the voice).
+    struct DiffereBiquad {
+        int64_t Voix = 0;
+        const float* Entree = nullptr;
+        float* Sortie = nullptr;
+    };
+    DiffereBiquad DifferesBiquads[kNbrVoix];
+    int64_t NbrDifferesBiquads = 0;
     static constexpr int64_t kTypesChaines = 3;
     DiffereChaine DifferesChaines[kTypesChaines][kNbrVoix];
     int64_t NbrDifferesChaines[kTypesChaines] = {};

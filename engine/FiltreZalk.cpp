@@ -539,32 +539,6 @@ template <int L, bool Avx512> [[gnu::always_inline]] inline void CFiltrage::Grou
     NbrDifferes = 0;
 }
 
-// Written once, compiled for the baseline (four lanes) and for AVX2 (eight lanes), with the
-// AVX-512 form of the steps (sixteen lanes) beside them, each picked by the processor's
-// instruction set (SommesBloc.h); none contracts a product and a sum into one rounding, so all
-// give the same bits.
-void CFiltrage::FiltrageLowZalkGroupes() {
-    const int64_t niveau = sommes::Niveau();
-    if (niveau >= sommes::kNiveauAvx512)
-        FiltrageLowZalkGroupesAvx512();
-    else if (niveau >= sommes::kNiveauAvx2)
-        FiltrageLowZalkGroupesAvx2();
-    else
-        FiltrageLowZalkGroupesBase();
-}
-
-void CFiltrage::FiltrageLowZalkGroupesBase() {
-    GroupesLowZalk<4, false>();
-}
-
-__attribute__((target("avx2"))) void CFiltrage::FiltrageLowZalkGroupesAvx2() {
-    GroupesLowZalk<8, false>();
-}
-
-void CFiltrage::FiltrageLowZalkGroupesAvx512() {
-    GroupesLowZalk<16, true>();
-}
-
 // ---- Stage coefficients ----
 
 CFiltrage::CoefZalk CFiltrage::InterpFreqHightZalk(double f) const {
@@ -875,15 +849,13 @@ template <int L> [[gnu::always_inline]] inline void Transpose(typename TypesLane
     }
 }
 
-// The block of G vectors: inputs into w (and w2 for the notch), the stages, outputs. Inputs and
-// outputs move L samples of L voices at a time, turned over between voice rows and sample
-// vectors; the last n mod L samples one by one.
-template <int L, int G, Chaine M>
-[[gnu::always_inline]] inline void PasChaines(Chaines<L>* g, double* lanes, int64_t n) {
-    using D = typename Chaines<L>::D;
+// The input blocks of G vectors of voices (g[q].E[l], n samples) into w as doubles, sample i of
+// vector q at w[i G + q]; L samples of L voices at a time, turned over between voice rows and
+// sample vectors, the last n mod L samples one by one.
+template <int L, int G, typename V>
+[[gnu::always_inline]] inline void EntreesLanes(const V* g, typename TypesDoubles<L>::D* w, int64_t n) {
+    using D = typename TypesDoubles<L>::D;
     using F = typename TypesLanes<L>::Flottants;
-    D* w = reinterpret_cast<D*>(lanes);
-    D* w2 = w + n * G;
     const int64_t entier = n - n % L;
     for (int q = 0; q < G; ++q) {
         for (int64_t i = 0; i < entier; i += L) {
@@ -898,6 +870,36 @@ template <int L, int G, Chaine M>
             for (int l = 0; l < L; ++l)
                 w[i * G + q][l] = g[q].E[l][i];
     }
+}
+
+// The other way: w rounded to floats into the output blocks g[q].S[l] of the lanes that have a
+// voice of their own.
+template <int L, int G, typename V>
+[[gnu::always_inline]] inline void SortiesLanes(const V* g, const typename TypesDoubles<L>::D* w, int64_t n) {
+    using F = typename TypesLanes<L>::Flottants;
+    const int64_t entier = n - n % L;
+    for (int q = 0; q < G; ++q) {
+        for (int64_t i = 0; i < entier; i += L) {
+            F r[L];
+            for (int j = 0; j < L; ++j)
+                r[j] = __builtin_convertvector(w[(i + j) * G + q], F);
+            Transpose<L>(r);
+            for (int l = 0; l < g[q].Nbr; ++l)
+                std::memcpy(g[q].S[l] + i, &r[l], sizeof(F));
+        }
+        for (int64_t i = entier; i < n; ++i)
+            for (int l = 0; l < g[q].Nbr; ++l)
+                g[q].S[l][i] = static_cast<float>(w[i * G + q][l]);
+    }
+}
+
+// The block of G vectors: inputs into w (and w2 for the notch), the stages, outputs.
+template <int L, int G, Chaine M>
+[[gnu::always_inline]] inline void PasChaines(Chaines<L>* g, double* lanes, int64_t n) {
+    using D = typename Chaines<L>::D;
+    D* w = reinterpret_cast<D*>(lanes);
+    D* w2 = w + n * G;
+    EntreesLanes<L, G>(g, w, n);
     if constexpr (M == Chaine::Coupe)
         std::copy(w, w + n * G, w2);
     for (int k = 0; k < 4; ++k) {
@@ -912,19 +914,7 @@ template <int L, int G, Chaine M>
     if constexpr (M == Chaine::Coupe)
         for (int64_t j = 0; j < n * G; ++j)
             w[j] = w[j] + w2[j];
-    for (int q = 0; q < G; ++q) {
-        for (int64_t i = 0; i < entier; i += L) {
-            F r[L];
-            for (int j = 0; j < L; ++j)
-                r[j] = __builtin_convertvector(w[(i + j) * G + q], F);
-            Transpose<L>(r);
-            for (int l = 0; l < g[q].Nbr; ++l)
-                std::memcpy(g[q].S[l] + i, &r[l], sizeof(F));
-        }
-        for (int64_t i = entier; i < n; ++i)
-            for (int l = 0; l < g[q].Nbr; ++l)
-                g[q].S[l][i] = static_cast<float>(w[i * G + q][l]);
-    }
+    SortiesLanes<L, G>(g, w, n);
 }
 
 template <int L, Chaine M>
@@ -998,26 +988,160 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesChaines() 
     }
 }
 
-// Written once, compiled for the baseline, AVX2 and AVX-512 and picked by the processor's
-// instruction set (SommesBloc.h); none contracts a product and a sum, so all give the same bits.
-void CFiltrage::FiltrageChainesGroupes() {
+// ---- Biquads, several voices at once ----
+//
+// The sample loop of EtapeBiquad (coefficient glide toward the block's target, then the direct
+// form) with one voice per lane of a vector of doubles, kVecteursBiquads vectors side by side:
+// the same double operations in the same order on each lane.
+
+namespace {
+
+constexpr int kVecteursBiquads = 2;
+
+template <int L> struct Biquads {
+    using D = typename TypesDoubles<L>::D;
+    D Courant[5], Cible[5]; // B0, B1, B2, A1, A2
+    D X1, X2, Y1, Y2;
+    const float* E[L];
+    float* S[L];
+    int Nbr; // lanes with a voice of their own; the others repeat lane 0 and are dropped
+
+    // Lanes without a voice of their own take lane 0's.
+    void Complete() {
+        for (int l = Nbr; l < L; ++l) {
+            for (int m = 0; m < 5; ++m) {
+                Courant[m][l] = Courant[m][0];
+                Cible[m][l] = Cible[m][0];
+            }
+            X1[l] = X1[0];
+            X2[l] = X2[0];
+            Y1[l] = Y1[0];
+            Y2[l] = Y2[0];
+            E[l] = E[0];
+        }
+    }
+};
+
+template <int L, int G>
+[[gnu::always_inline]] inline void PasBiquads(Biquads<L>* g, double* lanes, double glisse, int64_t n) {
+    using D = typename TypesDoubles<L>::D;
+    D* w = reinterpret_cast<D*>(lanes);
+    EntreesLanes<L, G>(g, w, n);
+    D c[G][5], t[G][5], x1[G], x2[G], y1[G], y2[G];
+    for (int q = 0; q < G; ++q) {
+        for (int m = 0; m < 5; ++m) {
+            c[q][m] = g[q].Courant[m];
+            t[q][m] = g[q].Cible[m];
+        }
+        x1[q] = g[q].X1;
+        x2[q] = g[q].X2;
+        y1[q] = g[q].Y1;
+        y2[q] = g[q].Y2;
+    }
+    const D k = D{} + glisse;
+    for (int64_t i = 0; i < n; ++i) {
+        for (int q = 0; q < G; ++q) {
+            for (int m = 0; m < 5; ++m)
+                c[q][m] += k * (t[q][m] - c[q][m]);
+            const D x = w[i * G + q];
+            const D y = c[q][0] * x + c[q][1] * x1[q] + c[q][2] * x2[q] - c[q][3] * y1[q] - c[q][4] * y2[q];
+            x2[q] = x1[q];
+            x1[q] = x;
+            y2[q] = y1[q];
+            y1[q] = y;
+            w[i * G + q] = y;
+        }
+    }
+    for (int q = 0; q < G; ++q) {
+        for (int m = 0; m < 5; ++m)
+            g[q].Courant[m] = c[q][m];
+        g[q].X1 = x1[q];
+        g[q].X2 = x2[q];
+        g[q].Y1 = y1[q];
+        g[q].Y2 = y2[q];
+    }
+    SortiesLanes<L, G>(g, w, n);
+}
+
+} // namespace
+
+template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesBiquads() {
+    const int64_t n = TailleBloc;
+    constexpr int64_t kParPassage = kVecteursBiquads * L;
+    static_assert(kVecteursBiquads == 2);
+    for (int64_t debut = 0; debut < NbrDifferesBiquads; debut += kParPassage) {
+        Biquads<L> q[kVecteursBiquads];
+        for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferesBiquads; ++r) {
+            const DiffereBiquad& d = DifferesBiquads[debut + r];
+            const Voix& v = Voies[d.Voix];
+            Biquads<L>& g = q[r / L];
+            const auto l = static_cast<int>(r % L);
+            const double courant[5] = {v.Courant.B0, v.Courant.B1, v.Courant.B2, v.Courant.A1, v.Courant.A2};
+            const double cible[5] = {v.Cible.B0, v.Cible.B1, v.Cible.B2, v.Cible.A1, v.Cible.A2};
+            for (int m = 0; m < 5; ++m) {
+                g.Courant[m][l] = courant[m];
+                g.Cible[m][l] = cible[m];
+            }
+            g.X1[l] = v.X1;
+            g.X2[l] = v.X2;
+            g.Y1[l] = v.Y1;
+            g.Y2[l] = v.Y2;
+            g.E[l] = d.Entree;
+            g.S[l] = d.Sortie;
+            g.Nbr = l + 1;
+        }
+        const auto groupes = static_cast<int>((std::min(kParPassage, NbrDifferesBiquads - debut) + L - 1) / L);
+        for (int k = 0; k < groupes; ++k)
+            q[k].Complete();
+        if (groupes == 2)
+            PasBiquads<L, 2>(q, BufferLanes, kGlisseCoef, n);
+        else
+            PasBiquads<L, 1>(q, BufferLanes, kGlisseCoef, n);
+        for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferesBiquads; ++r) {
+            Voix& v = Voies[DifferesBiquads[debut + r].Voix];
+            const Biquads<L>& g = q[r / L];
+            const auto l = static_cast<int>(r % L);
+            v.Courant = {g.Courant[0][l], g.Courant[1][l], g.Courant[2][l], g.Courant[3][l], g.Courant[4][l]};
+            v.X1 = static_cast<float>(g.X1[l]);
+            v.X2 = static_cast<float>(g.X2[l]);
+            v.Y1 = static_cast<float>(g.Y1[l]);
+            v.Y2 = static_cast<float>(g.Y2[l]);
+        }
+    }
+    NbrDifferesBiquads = 0;
+}
+
+// ---- The voices set aside, by instruction set ----
+//
+// Written once, compiled for the baseline (ladder low-pass: four float lanes; chains and
+// biquads: two double lanes), for AVX2 (eight, four) and for AVX-512 (the ladder's own AVX-512
+// steps with sixteen lanes; eight double lanes), each picked by the processor's instruction set
+// (SommesBloc.h); none contracts a product and a sum into one rounding, so all give the same
+// bits.
+void CFiltrage::FiltrageGroupes() {
     const int64_t niveau = sommes::Niveau();
     if (niveau >= sommes::kNiveauAvx512)
-        FiltrageChainesGroupesAvx512();
+        FiltrageGroupesAvx512();
     else if (niveau >= sommes::kNiveauAvx2)
-        FiltrageChainesGroupesAvx2();
+        FiltrageGroupesAvx2();
     else
-        FiltrageChainesGroupesBase();
+        FiltrageGroupesBase();
 }
 
-void CFiltrage::FiltrageChainesGroupesBase() {
+void CFiltrage::FiltrageGroupesBase() {
+    GroupesLowZalk<4, false>();
     GroupesChaines<2>();
+    GroupesBiquads<2>();
 }
 
-__attribute__((target("avx2"))) void CFiltrage::FiltrageChainesGroupesAvx2() {
+__attribute__((target("avx2"))) void CFiltrage::FiltrageGroupesAvx2() {
+    GroupesLowZalk<8, false>();
     GroupesChaines<4>();
+    GroupesBiquads<4>();
 }
 
-__attribute__((target("avx512f"))) void CFiltrage::FiltrageChainesGroupesAvx512() {
+__attribute__((target("avx512f"))) void CFiltrage::FiltrageGroupesAvx512() {
+    GroupesLowZalk<16, true>();
     GroupesChaines<8>();
+    GroupesBiquads<8>();
 }

@@ -108,5 +108,10 @@ TEST(FiltrageGroupes, LadderHighPassBandPassAndNotchVoicesTogetherGiveWhatTheyGi
     CompareGroupes({kFiltreZalkPasseHaut, kFiltreZalkPasseBande, kFiltreZalkCoupeBande, kFiltreZalkPasseBas});
 }
 
+TEST(FiltrageGroupes, BiquadVoicesTogetherGiveWhatTheyGiveAlone) {
+    CompareGroupes({kFiltreCloche, kFiltrePasseHaut, kFiltrePasseBas, kFiltrePasseBande, kFiltrePlateauHaut,
+                    kFiltrePlateauBas, kFiltreCoupeBande, kFiltreNeutre, kFiltreZalkPasseBande});
+}
+
 } // namespace
 } // namespace filtrage
