@@ -144,9 +144,33 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
     const int64_t n = TailleBloc;
     float* u = BufferDouble + (&v - Voies) * 2 * n;
 
-    // Twice the rate: the mean of two neighbours, then the sample.
+    // Twice the rate: the mean of two neighbours, then the sample. Sample i's neighbour is the
+    // previous block's last sample for i = 0, and entree[i - 1] + decalage (computed again, the
+    // same float) after it, so that four samples at a time go through vectors.
+    using F4 = float __attribute__((vector_size(16)));
     float precedente = v.EntreePrecedente;
-    for (int64_t i = 0; i < n; ++i) {
+    int64_t i = 0;
+    if (n > 0) {
+        const float x = entree[0] + decalage;
+        u[0] = (x + precedente) * 0.5f;
+        u[1] = x;
+        precedente = x;
+        i = 1;
+    }
+    for (; i + 4 <= n; i += 4) {
+        F4 x, xp;
+        std::memcpy(&x, entree + i, sizeof(F4));
+        std::memcpy(&xp, entree + i - 1, sizeof(F4));
+        x = x + decalage;
+        xp = xp + decalage;
+        const F4 m = (x + xp) * 0.5f;
+        const F4 bas = __builtin_shufflevector(m, x, 0, 4, 1, 5);
+        const F4 haut = __builtin_shufflevector(m, x, 2, 6, 3, 7);
+        std::memcpy(u + 2 * i, &bas, sizeof(F4));
+        std::memcpy(u + 2 * i + 4, &haut, sizeof(F4));
+        precedente = x[3];
+    }
+    for (; i < n; ++i) {
         const float x = entree[i] + decalage;
         u[2 * i] = (x + precedente) * 0.5f;
         u[2 * i + 1] = x;
@@ -297,13 +321,15 @@ template <int L> struct Lanes {
     }
 };
 
-// The state of one vector of voices, lane by lane.
+// The state of one vector of voices, lane by lane. Left uninitialised: every lane is set
+// before use (Complete fills the lanes without a voice).
 template <int L> struct Groupe {
     using F = typename Lanes<L>::Flottants;
-    F Resonance{}, Rho{}, Gs{}, Rs{}, Retour{};
-    F EtageEntree[4] = {}, Etat[4] = {};
-    float* U[L] = {};
-    int Nbr = 0; // lanes with a voice of their own; the others repeat lane 0 and are dropped
+    F Resonance, Rho, Gs, Rs, Retour;
+    F EtageEntree[4], Etat[4];
+    float* U[L];
+    float* S[L]; // output blocks: the even steps' values go there
+    int Nbr;     // lanes with a voice of their own; the others repeat lane 0 and are dropped
 
     // Lanes without a voice of their own take lane 0's.
     void Complete() {
@@ -337,9 +363,11 @@ template <int L> struct Groupe {
             x = Etat[k];
         }
         Lanes<L>::Saturation(x, Retour);
-        const F y = 2.0f * x;
-        for (int l = 0; l < Nbr; ++l)
-            U[l][j] = y[l];
+        if ((j & 1) == 0) {
+            const F y = 2.0f * x;
+            for (int l = 0; l < Nbr; ++l)
+                S[l][j >> 1] = y[l];
+        }
     }
 };
 
@@ -462,9 +490,11 @@ __attribute__((target("avx512f"), always_inline)) inline void Pas512(Groupe<16>*
                 x = etat[q][k];
             }
             retour[q] = Saturation512(x, e);
-            const F y = _mm512_mul_ps(deux, x);
-            for (int l = 0; l < g[q].Nbr; ++l)
-                g[q].U[l][j] = y[l];
+            if ((j & 1) == 0) {
+                const F y = _mm512_mul_ps(deux, x);
+                for (int l = 0; l < g[q].Nbr; ++l)
+                    g[q].S[l][j >> 1] = y[l];
+            }
         }
     }
     for (int q = 0; q < G; ++q) {
@@ -510,6 +540,7 @@ template <int L, bool Avx512> [[gnu::always_inline]] inline void CFiltrage::Grou
                 g.Etat[k][l] = v.EtageEtat[k];
             }
             g.U[l] = BufferDouble + d.Voix * 2 * n;
+            g.S[l] = d.Sortie;
             g.Nbr = l + 1;
         }
         const auto groupes = static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + L - 1) / L);
@@ -532,8 +563,6 @@ template <int L, bool Avx512> [[gnu::always_inline]] inline void CFiltrage::Grou
                 v.EtageEntree[k] = g.EtageEntree[k][l];
                 v.EtageEtat[k] = g.Etat[k][l];
             }
-            for (int64_t i = 0; i < n; ++i)
-                d.Sortie[i] = g.U[l][2 * i];
         }
     }
     NbrDifferes = 0;
