@@ -256,7 +256,6 @@ private:
     // Bilinear transform of the prototype into Conception; `echange` inverts the section.
     void TransformationBilineaire(bool echange);
 
-
     // The voices set aside during Filtrage, run several at once (FiltreZalk.cpp): ladder
     // low-pass voices with constant terms, ladder types 13..15 with settled edges, biquads.
     void FiltrageGroupes();
