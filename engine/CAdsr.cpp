@@ -10,11 +10,19 @@
 // sum in double precision (samples written as float). The fall, sustain and release segments
 // cannot stall (fixed short times, or a target of 0 where float steps shrink with y) and run in
 // single precision.
+//
+// The attack, slope and decay blocks of up to eight voices run side by side, one voice to a
+// vector element with the scalar operations in the same order: each element gets the bits of
+// its voice alone. A voice that reaches its hand-over level within the block runs its block
+// again on its own (the hand-over changes its segment in mid-block).
 #include "engine/CAdsr.h"
+#include "engine/SommesBloc.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -45,6 +53,60 @@ float CoefficientDouble(float echParMs, double temps) {
 bool VoieValide(int64_t v) {
     return v >= 0 && v < kNbrVoix;
 }
+
+// The attack, slope and decay glides of CAdsr::kVoiesPic voices, one to an element: starting
+// levels Y, coefficients K, targets Cible; an element whose level goes above Haut or below Bas
+// (its hand-over) is marked in Passe. Sorties[i] receives sample i of every element, as float.
+struct LanesPic {
+    using V8d = double __attribute__((vector_size(8 * sizeof(double))));
+    using V8f = float __attribute__((vector_size(8 * sizeof(float))));
+    using V8l = int64_t __attribute__((vector_size(8 * sizeof(int64_t))));
+    static_assert(CAdsr::kVoiesPic == 8);
+
+    alignas(64) double Y[8];
+    alignas(64) double K[8];
+    alignas(64) double Cible[8];
+    alignas(64) double Haut[8];
+    alignas(64) double Bas[8];
+    alignas(64) int64_t Passe[8];
+    alignas(64) float Sorties[CAdsr::kBlocPicMax][8];
+
+    [[gnu::always_inline]] inline void Corps(int64_t n) {
+        V8d y, k, cible, haut, bas;
+        std::memcpy(&y, Y, sizeof y);
+        std::memcpy(&k, K, sizeof k);
+        std::memcpy(&cible, Cible, sizeof cible);
+        std::memcpy(&haut, Haut, sizeof haut);
+        std::memcpy(&bas, Bas, sizeof bas);
+        // The highest and lowest levels of the block (NaN levels pass no test, as in the scalar
+        // comparisons): an element hands over when one of them crosses its bound.
+        constexpr double kInfini = std::numeric_limits<double>::infinity();
+        V8d plusHaut = V8d{} - kInfini;
+        V8d plusBas = V8d{} + kInfini;
+        for (int64_t i = 0; i < n; ++i) {
+            y += k * (cible - y);
+            plusHaut = y > plusHaut ? y : plusHaut;
+            plusBas = plusBas > y ? y : plusBas;
+            const V8f f = __builtin_convertvector(y, V8f);
+            std::memcpy(Sorties[i], &f, sizeof f);
+        }
+        const V8l passe = (plusHaut > haut) | (bas > plusBas);
+        std::memcpy(Passe, &passe, sizeof passe);
+    }
+    void Base(int64_t n) { Corps(n); }
+    __attribute__((target("avx2"))) void Avx2(int64_t n) { Corps(n); }
+    __attribute__((target("avx512f"))) void Avx512(int64_t n) { Corps(n); }
+    // The widest form the processor has; all give the same bits.
+    void Rendu(int64_t n) {
+        const int64_t niveau = sommes::Niveau();
+        if (niveau >= sommes::kNiveauAvx512)
+            Avx512(n);
+        else if (niveau >= sommes::kNiveauAvx2)
+            Avx2(n);
+        else
+            Base(n);
+    }
+};
 
 } // namespace
 
@@ -217,6 +279,9 @@ void CAdsr::GestionAdsrEnveloppe() {
         }
     }
 
+    // Each voice reads and writes its own state only: the blocks put aside may run later in the
+    // pass.
+    GroupePic groupe;
     for (int64_t v = 0; v < nbr; ++v) {
         LectureGate(v);
         if (Etat[v] == ETAT_REPOS) {
@@ -232,13 +297,13 @@ void CAdsr::GestionAdsrEnveloppe() {
             SegmentChute(v);
             break;
         case ETAT_ATTAQUE:
-            SegmentPic(v, Pic[v], CoefAttaque, Pic[v]);
+            SegmentPicGroupe(groupe, v, Pic[v], CoefAttaque, Pic[v]);
             break;
         case ETAT_SLOP:
-            SegmentPic(v, NiveauSlop, CoefSlop, NiveauSlop);
+            SegmentPicGroupe(groupe, v, NiveauSlop, CoefSlop, NiveauSlop);
             break;
         case ETAT_DECAY:
-            SegmentDecay(v);
+            SegmentPicGroupe(groupe, v, NiveauSustain, CoefDecay, NiveauSustain);
             break;
         case ETAT_SUSTAIN:
             if (BouclageActif[v] != 0) {
@@ -251,8 +316,8 @@ void CAdsr::GestionAdsrEnveloppe() {
         case ETAT_RELEASE:
             if (BouclageActif[v] == 0)
                 ++CompteurRelease[v];
-            if (MaintienRelease != 0)
-                SegmentDecay(v); // held: glide to the sustain level and stay there
+            if (MaintienRelease != 0) // held: glide to the sustain level and stay there
+                SegmentPicGroupe(groupe, v, NiveauSustain, CoefDecay, NiveauSustain);
             else
                 SegmentRelease(v);
             break;
@@ -260,6 +325,59 @@ void CAdsr::GestionAdsrEnveloppe() {
             break;
         }
     }
+    if (groupe.Nombre > 0)
+        RenduGroupePic(groupe);
+}
+
+void CAdsr::SegmentPicGroupe(GroupePic& groupe, int64_t v, double cible, float coefficient, float seuil) {
+    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocPicMax) {
+        SegmentPic(v, cible, coefficient, seuil);
+        return;
+    }
+    const int64_t place = groupe.Nombre++;
+    groupe.Voix[place] = v;
+    groupe.Depart[place] = DebutSegment(v);
+    groupe.Cible[place] = cible;
+    groupe.Coefficient[place] = coefficient;
+    groupe.Seuil[place] = seuil;
+    if (groupe.Nombre == kVoiesPic)
+        RenduGroupePic(groupe);
+}
+
+// The glides of the voices put aside, side by side. Each element's hand-over test is the one
+// its state makes in BouclePic (none in release: a held voice only glides); unused elements
+// glide from 0 to 0 and never hand over.
+void CAdsr::RenduGroupePic(GroupePic& groupe) {
+    constexpr double kInfini = std::numeric_limits<double>::infinity();
+    LanesPic lanes;
+    for (int64_t l = 0; l < kVoiesPic; ++l) {
+        lanes.Y[l] = lanes.K[l] = lanes.Cible[l] = 0.0;
+        lanes.Haut[l] = kInfini;
+        lanes.Bas[l] = -kInfini;
+        if (l >= groupe.Nombre)
+            continue;
+        const int64_t v = groupe.Voix[l];
+        lanes.Y[l] = groupe.Depart[l];
+        lanes.K[l] = groupe.Coefficient[l];
+        lanes.Cible[l] = groupe.Cible[l];
+        if (Etat[v] == ETAT_ATTAQUE)
+            lanes.Haut[l] = static_cast<float>(groupe.Seuil[l] - MargePic);
+        else if (Etat[v] == ETAT_SLOP || Etat[v] == ETAT_DECAY)
+            lanes.Bas[l] = static_cast<float>(groupe.Seuil[l] + MargePic);
+    }
+    lanes.Rendu(TailleBloc);
+    for (int64_t l = 0; l < groupe.Nombre; ++l) {
+        const int64_t v = groupe.Voix[l];
+        if (lanes.Passe[l] != 0) {
+            BouclePic(v, groupe.Depart[l], groupe.Cible[l], groupe.Coefficient[l], groupe.Seuil[l]);
+            continue;
+        }
+        float* s = Sortie[v].Echantillons;
+        for (int64_t i = 0; i < TailleBloc; ++i)
+            s[i] = lanes.Sorties[i][l];
+        Niveau[v] = s[TailleBloc - 1];
+    }
+    groupe.Nombre = 0;
 }
 
 void CAdsr::LectureGate(int64_t v) {
@@ -328,9 +446,17 @@ void CAdsr::SegmentChute(int64_t v) {
 
 // Attack, slope and decay, in double precision: glide toward `cible` until within 0.001 of the
 // threshold level `seuil`, then hand over (attack -> slope or decay, slope -> decay,
-// decay -> sustain) within the block; the rest of the block follows the new segment.
+// decay -> sustain) within the block; the rest of the block follows the new segment. In single
+// precision a decay longer than about 0.76 s at 44.1 kHz (S T > 2^15) would stall, its
+// per-sample step below half a float step, before it came within 0.001 of a sustain level of
+// 0.5 or more, and a looping envelope would never reach its release. Run for a held voice in
+// release (a decay toward the sustain level), it changes no state.
 void CAdsr::SegmentPic(int64_t v, double cible, float coefficient, float seuil) {
-    double y = DebutSegment(v);
+    BouclePic(v, DebutSegment(v), cible, coefficient, seuil);
+}
+
+// SegmentPic's block from the level y.
+void CAdsr::BouclePic(int64_t v, double y, double cible, float coefficient, float seuil) {
     float* s = Sortie[v].Echantillons;
     double k = coefficient;
     for (int64_t i = 0; i < TailleBloc; ++i) {
@@ -370,14 +496,6 @@ void CAdsr::SegmentPic(int64_t v, double cible, float coefficient, float seuil) 
         s[i] = static_cast<float>(y);
     }
     Niveau[v] = s[TailleBloc - 1];
-}
-
-// Decay toward the sustain level, in double precision like the attack: in single precision a
-// decay longer than about 0.76 s at 44.1 kHz (S T > 2^15) would stall, its per-sample step below half a float
-// step, before it came within 0.001 of a sustain level of 0.5 or more, and a looping envelope
-// would never reach its release. Run for a held voice in release, it changes no state.
-void CAdsr::SegmentDecay(int64_t v) {
-    SegmentPic(v, NiveauSustain, CoefDecay, NiveauSustain);
 }
 
 void CAdsr::SegmentSustain(int64_t v) {

@@ -120,8 +120,29 @@ public:
     // buffer; answering true makes that allocation fail as if memory had run out. Null in the
     // product.
     static inline bool (*sRefuseAllocation)() = nullptr;
+    // Test seam: when set, every attack, slope and decay block runs voice by voice on the plain
+    // path (the form that runs up to eight voices side by side must equal it to the bit). False
+    // in the product.
+    static inline bool sVoieParVoie = false;
+
+    // Voices whose attack, slope or decay blocks run side by side, and the longest block they
+    // take (longer blocks run voice by voice).
+    static constexpr int64_t kVoiesPic = 8;
+    static constexpr int64_t kBlocPicMax = 128;
 
 private:
+    // Attack, slope and decay blocks put aside during a pass over the voices, run together once
+    // kVoiesPic are waiting and at the end of the pass. Each place keeps the voice, its starting
+    // level and the arguments of its segment.
+    struct GroupePic {
+        int64_t Nombre = 0;
+        int64_t Voix[kVoiesPic] = {};
+        double Depart[kVoiesPic] = {};
+        double Cible[kVoiesPic] = {};
+        float Coefficient[kVoiesPic] = {};
+        float Seuil[kVoiesPic] = {};
+    };
+
     void GestionAdsrEnveloppe();
     void LectureGate(int64_t v);
     void GateOn(int64_t v);
@@ -131,7 +152,10 @@ private:
     float DebutSegment(int64_t v);
     void SegmentChute(int64_t v);
     void SegmentPic(int64_t v, double cible, float coefficient, float seuil);
-    void SegmentDecay(int64_t v);
+    void BouclePic(int64_t v, double y, double cible, float coefficient, float seuil);
+    // SegmentPic for voice v, at once or put aside in `groupe` (run by RenduGroupePic).
+    void SegmentPicGroupe(GroupePic& groupe, int64_t v, double cible, float coefficient, float seuil);
+    void RenduGroupePic(GroupePic& groupe);
     void SegmentSustain(int64_t v);
     void SegmentRelease(int64_t v);
     // Attack, slope, decay and release coefficients from their times and the rate.

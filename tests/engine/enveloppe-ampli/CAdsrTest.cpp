@@ -1,13 +1,16 @@
 // CAdsr: state sequences from gate patterns, segment time constants over sample rates, peak
 // targets, retrigger, hold, counters, switching and allocation failure.
 #include "engine/CAdsr.h"
+#include "engine/SommesBloc.h"
 
 #include "Banc.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -409,6 +412,53 @@ TEST(CAdsr, OtherSignalKindsLeaveTheVoiceAlone) {
     e.Gates.Sortie[0].TypeSignal = kSignalTrigg;
     e.Bloc();
     EXPECT_EQ(e.Etat(), R);
+}
+
+// ---- Voices side by side ----
+
+// Every block of every voice and its state, as bits, for staggered gates over `voix` voices: the
+// voices start, stop, pulse and hand over at different blocks, so the groups of voices run side
+// by side are partial and mix attack, slope, decay and held release.
+std::vector<uint32_t> RenduEtage(const Reglages& r, int64_t voix) {
+    Enveloppe e(r, voix);
+    std::vector<uint32_t> bits;
+    for (int64_t b = 0; b < 160; ++b) {
+        for (int64_t v = 0; v < voix; ++v) {
+            const int64_t debut = (v * 3) % 17;
+            const int64_t fin = debut + 12 + (v * 7) % 70;
+            e.Gate(v, b >= debut && b < fin ? 1 : 0, b == debut + 20 + v % 5 ? 1 : 0);
+        }
+        e.Bloc();
+        for (int64_t v = 0; v < voix; ++v) {
+            for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+                bits.push_back(std::bit_cast<uint32_t>(e.S(v)[i]));
+            bits.push_back(static_cast<uint32_t>(e.Etat(v)));
+        }
+    }
+    return bits;
+}
+
+TEST(CAdsr, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
+    const std::vector<Reglages> reglages = {
+        {},
+        {.Attaque = 20.0f, .Decay = 3000.0f, .NiveauSlop = 1.0f, .NiveauSustain = 0.8f},
+        {.Attaque = 4.0f, .Slop = 30.0f, .Decay = 40.0f, .Release = 30.0f, .NiveauSlop = 0.3f, .Bouclage = 1},
+        {.Attaque = 50.0f, .Decay = 200.0f, .NiveauSustain = 0.4f, .Maintien = 1},
+        {.Attaque = 0.3f, .Decay = 500.0f, .NiveauSlop = 1.2f, .Retrigg = 1},
+    };
+    for (size_t n = 0; n < reglages.size(); ++n) {
+        for (int64_t voix : {3, 11, 32}) {
+            CAdsr::sVoieParVoie = true;
+            const std::vector<uint32_t> seules = RenduEtage(reglages[n], voix);
+            CAdsr::sVoieParVoie = false;
+            for (int64_t niveau : {sommes::kNiveauBase, sommes::kNiveauAvx2, sommes::kNiveauAvx512}) {
+                sommes::sNiveauForce = niveau;
+                EXPECT_TRUE(RenduEtage(reglages[n], voix) == seules)
+                    << "settings " << n << ", " << voix << " voices, level " << niveau;
+            }
+            sommes::sNiveauForce = -1;
+        }
+    }
 }
 
 // ---- Allocation failure ----
