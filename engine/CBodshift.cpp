@@ -24,7 +24,9 @@
 #include "engine/SommesBloc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -388,6 +390,109 @@ struct FiltresGroupe {
     }
 };
 
+// The oscillators and outputs of a group of voices, one voice to an element, with the
+// operations of one voice in the same order. Per sample i: the voices' shift frequencies Fr[i],
+// each with |Fr x echelle| at most half the table (so one step leaves a phase within -size ..
+// 2 size, where the wrap is one subtraction or addition); a voice at 0 Hz keeps its phases and
+// its chain 1 output alone. PhaseCos and PhaseSin carry the voices' phases (table indices)
+// across calls; A, B and M receive the outputs.
+struct OscillateursGroupe {
+    using V8d = double __attribute__((vector_size(8 * sizeof(double))));
+    using V8f = float __attribute__((vector_size(8 * sizeof(float))));
+    using V8i = int32_t __attribute__((vector_size(8 * sizeof(int32_t))));
+    static_assert(voies::kVoiesGroupe == 8 && sizeof(Voies4[kMoities]) == sizeof(V8d));
+
+    alignas(64) double PhaseCos[8];
+    alignas(64) double PhaseSin[8];
+    alignas(32) float Fr[CBodshift::kTranche][8];
+    alignas(32) float A[CBodshift::kTranche][8];
+    alignas(32) float B[CBodshift::kTranche][8];
+    alignas(32) float M[CBodshift::kTranche][8];
+
+    // LecteurSinus::Enroule for phases within -size .. 2 size.
+    [[gnu::always_inline]] static inline void Enroule(V8d& phase, double taille) {
+        const V8d haut = phase >= taille ? phase - taille : phase;
+        const V8d plus = phase + taille;
+        const V8d bas = plus < taille ? plus : V8d{};
+        phase = phase < 0.0 ? bas : haut;
+    }
+
+    // The table at eight phases within 0 .. size (LecteurSinus::Lire element by element); the
+    // table holds fewer than INT_MAX entries.
+    [[gnu::always_inline]] static inline void Lire(const float* table, const V8d& phase, V8d& sortie) {
+        const V8i i = __builtin_convertvector(phase, V8i);
+        const V8f f = __builtin_convertvector(phase - __builtin_convertvector(i, V8d), V8f);
+        V8f t0, t1;
+        for (int64_t l = 0; l < 8; ++l) {
+            t0[l] = table[i[l]];
+            t1[l] = table[i[l] + 1];
+        }
+        sortie = __builtin_convertvector((1.0f - f) * t0 + f * t1, V8d);
+    }
+
+    [[gnu::always_inline]] inline void Corps(const LecteurSinus& sinus, double echelle, float mix,
+                                             const Voies4 (*p)[kMoities], const Voies4 (*q)[kMoities],
+                                             int64_t n) {
+        const float* table = sinus.Table;
+        const auto taille = static_cast<double>(sinus.Taille);
+        V8d phaseCos, phaseSin;
+        std::memcpy(&phaseCos, PhaseCos, sizeof phaseCos);
+        std::memcpy(&phaseSin, PhaseSin, sizeof phaseSin);
+        for (int64_t i = 0; i < n; ++i) {
+            V8d pi, qi;
+            V8f fr;
+            std::memcpy(&pi, p[i], sizeof pi);
+            std::memcpy(&qi, q[i], sizeof qi);
+            std::memcpy(&fr, Fr[i], sizeof fr);
+            const V8d frd = __builtin_convertvector(fr, V8d);
+            const V8d increment = frd * echelle;
+            V8d cosAvance = phaseCos + increment;
+            V8d sinAvance = phaseSin + increment;
+            Enroule(cosAvance, taille);
+            Enroule(sinAvance, taille);
+            phaseCos = frd != 0.0 ? cosAvance : phaseCos;
+            phaseSin = frd != 0.0 ? sinAvance : phaseSin;
+            V8d lectureCos, lectureSin;
+            Lire(table, phaseCos, lectureCos);
+            Lire(table, phaseSin, lectureSin);
+            const V8d produitP = pi * lectureCos;
+            const V8d produitQ = qi * lectureSin;
+            const V8d x = frd != 0.0 ? produitP : pi;
+            const V8d y = frd != 0.0 ? produitQ : V8d{};
+            const V8f a = __builtin_convertvector(x + y, V8f);
+            const V8f b = __builtin_convertvector(x - y, V8f);
+            const V8f m = (1.0f - mix) * a + mix * b;
+            std::memcpy(A[i], &a, sizeof a);
+            std::memcpy(B[i], &b, sizeof b);
+            std::memcpy(M[i], &m, sizeof m);
+        }
+        std::memcpy(PhaseCos, &phaseCos, sizeof phaseCos);
+        std::memcpy(PhaseSin, &phaseSin, sizeof phaseSin);
+    }
+    using Sorties = const Voies4 (*)[kMoities];
+    void Base(const LecteurSinus& s, double e, float mix, Sorties p, Sorties q, int64_t n) {
+        Corps(s, e, mix, p, q, n);
+    }
+    __attribute__((target("avx2"))) void Avx2(const LecteurSinus& s, double e, float mix, Sorties p, Sorties q,
+                                              int64_t n) {
+        Corps(s, e, mix, p, q, n);
+    }
+    __attribute__((target("avx512f"))) void Avx512(const LecteurSinus& s, double e, float mix, Sorties p,
+                                                   Sorties q, int64_t n) {
+        Corps(s, e, mix, p, q, n);
+    }
+    // The widest form the processor has; all give the same bits.
+    void Rendu(const LecteurSinus& s, double e, float mix, Sorties p, Sorties q, int64_t n) {
+        const int64_t niveau = sommes::Niveau();
+        if (niveau >= sommes::kNiveauAvx512)
+            Avx512(s, e, mix, p, q, n);
+        else if (niveau >= sommes::kNiveauAvx2)
+            Avx2(s, e, mix, p, q, n);
+        else
+            Base(s, e, mix, p, q, n);
+    }
+};
+
 } // namespace
 
 void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
@@ -414,6 +519,9 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
     const auto Enroule = [this](double phase, double t) {
         return phase >= 0.0 && phase < t ? phase : Sinus.Enroule(phase);
     };
+    // The side-by-side products need table indices that fit an int.
+    const bool groupeOscillateurs = !sVoieParVoie && Sinus.Taille < INT_MAX;
+    OscillateursGroupe o;
     Voies4 entrees[kTranche][kMoities] = {};
     Voies4 sortiesP[kTranche][kMoities];
     Voies4 sortiesQ[kTranche][kMoities];
@@ -425,6 +533,44 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
                 entrees[i][l / voies::kParVecteur][l % voies::kParVecteur] = static_cast<double>(x[i]);
         }
         f.Filtre(entrees, n, sortiesP, sortiesQ);
+        // The side-by-side form takes the chunk when no step of any voice can move a phase by
+        // more than half the table (nor is NaN).
+        bool groupe = groupeOscillateurs;
+        for (int64_t l = 0; l < voies::kVoiesGroupe && groupe; ++l) {
+            if (l >= nbr) {
+                for (int64_t i = 0; i < n; ++i)
+                    o.Fr[i][l] = 0.0f;
+                continue;
+            }
+            const float* modulation = Modulation + l * (NbrEchGarde + NbrEchSynthese);
+            const int64_t pasFrequence = FmLentes[l] != 0 ? 0 : 1;
+            for (int64_t i = 0; i < n; ++i) {
+                const float fr = modulation[(debut + i) * pasFrequence];
+                groupe = groupe && std::fabs(static_cast<double>(fr) * echelle) <= 0.5 * taille;
+                o.Fr[i][l] = fr;
+            }
+        }
+        if (groupe) {
+            for (int64_t l = 0; l < voies::kVoiesGroupe; ++l) {
+                o.PhaseCos[l] = l < nbr ? Voies[voies[l]].PhaseCos : 0.0;
+                o.PhaseSin[l] = l < nbr ? Voies[voies[l]].PhaseSin : 0.0;
+            }
+            o.Rendu(Sinus, echelle, Mix, sortiesP, sortiesQ, n);
+            for (int64_t l = 0; l < nbr; ++l) {
+                const int64_t v = voies[l];
+                Voies[v].PhaseCos = o.PhaseCos[l];
+                Voies[v].PhaseSin = o.PhaseSin[l];
+                float* sortieA = Sorties[0][v].Echantillons + debut;
+                float* sortieB = Sorties[1][v].Echantillons + debut;
+                float* sortieM = Sorties[2][v].Echantillons + debut;
+                for (int64_t i = 0; i < n; ++i) {
+                    sortieA[i] = o.A[i][l];
+                    sortieB[i] = o.B[i][l];
+                    sortieM[i] = o.M[i][l];
+                }
+            }
+            continue;
+        }
         for (int64_t l = 0; l < nbr; ++l) {
             const int64_t v = voies[l];
             DonneesVoie& voie = Voies[v];

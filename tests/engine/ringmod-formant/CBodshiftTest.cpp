@@ -1,6 +1,7 @@
 // CBodshift: up and down shifts with the opposite sideband suppressed, zero shift, the glide,
 // FM ranges, per-voice shifts, fast FM, the mix, silent voices, failed Init.
 #include "engine/CBodshift.h"
+#include "engine/SommesBloc.h"
 
 #include "Mesures.h"
 #include "support/AudioAnalysis.h"
@@ -340,19 +341,18 @@ TEST(CBodshift, StoppedVoicesReadZero) {
     EXPECT_TRUE(zero(d, 0));
 }
 
-// The voices' outputs over a sequence where the voices differ: slow (constant) FM on even voices
-// and FM varying within the block on odd ones, a voice without audio (not rendered) among them,
-// a voice stopping and restarting, a change of range; 11 voices: one full group of voices
-// filtered side by side and one partial. The hash was recorded from the plain code, one voice at
-// a time.
-TEST(CBodshift, VoicesSoundAsTheyAlwaysDid) {
+// The hash of the voices' outputs over a sequence where the voices differ: slow (constant) FM
+// on even voices and FM varying within the block on odd ones, a voice without audio (not
+// rendered) among them, a voice stopping and restarting, a change of range; 11 voices: one full
+// group of voices run side by side and one partial.
+uint64_t EmpreinteVoix(float rate, int64_t range) {
     constexpr int64_t kVoix = 11;
     Decaleur d(44100.0f, kVoix);
     banc::Source lente{kSignalEchantillons, 1}, rapide{kSignalEchantillons, 0};
     for (int64_t v = 0; v < kVoix; ++v)
         d.Shift.SetAdrBufferInput(CBodshift::kLocalFm1, v % 2 == 0 ? &lente.Sortie[v] : &rapide.Sortie[v], v);
     d.Shift.LibereAdrInput(CBodshift::kLocalAudio, 3);
-    d.Reglages(150.0f, 3, 0.3f);
+    d.Reglages(rate, range, 0.3f);
     d.Amounts(0.8f, 0.0f, 0.0f);
     std::vector<float> x(N * 300);
     for (size_t i = 0; i < x.size(); ++i)
@@ -362,7 +362,7 @@ TEST(CBodshift, VoicesSoundAsTheyAlwaysDid) {
         if (b == 40 || b == 90)
             d.Etat(6, b == 40 ? kEtatVoixSilence : kEtatVoixSonne);
         if (b == 100)
-            d.Reglages(150.0f, CBodshift::kRangeExponentiel, 0.3f);
+            d.Reglages(rate, CBodshift::kRangeExponentiel, 0.3f);
         for (int64_t v = 0; v < kVoix; ++v) {
             lente.Remplit(v, 0.1f * static_cast<float>(v) - 0.4f);
             for (int64_t i = 0; i < N; ++i)
@@ -374,7 +374,32 @@ TEST(CBodshift, VoicesSoundAsTheyAlwaysDid) {
             for (int64_t s = 0; s < 3; ++s)
                 h = mesures::Empreinte(h, d.Sortie[s][v]->Echantillons, N);
     }
-    EXPECT_EQ(h, 0x4ef0f0ff485e2a14ull);
+    return h;
+}
+
+// The hash was recorded from the plain code, one voice at a time.
+TEST(CBodshift, VoicesSoundAsTheyAlwaysDid) {
+    EXPECT_EQ(EmpreinteVoix(150.0f, 3), 0x4ef0f0ff485e2a14ull);
+}
+
+// The oscillators of a group's voices side by side give the bits of each voice alone, on every
+// instruction set: shifts up and down (phases wrapping both ways), voices at 0 Hz among moving
+// ones, and a base shift so high that one step moves a phase by more than half the table.
+TEST(CBodshift, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
+    struct Cas {
+        float Rate;
+        int64_t Range;
+    };
+    for (const Cas c : {Cas{150.0f, 3}, Cas{-700.0f, 4}, Cas{0.0f, 0}, Cas{300.0f, 0}, Cas{30000.0f, 5}}) {
+        CBodshift::sVoieParVoie = true;
+        const uint64_t seules = EmpreinteVoix(c.Rate, c.Range);
+        CBodshift::sVoieParVoie = false;
+        for (int64_t niveau : {sommes::kNiveauBase, sommes::kNiveauAvx2, sommes::kNiveauAvx512}) {
+            sommes::sNiveauForce = niveau;
+            EXPECT_EQ(EmpreinteVoix(c.Rate, c.Range), seules) << c.Rate << " Hz, range " << c.Range << ", level " << niveau;
+        }
+        sommes::sNiveauForce = -1;
+    }
 }
 
 // Every allocation of Init can fail: Init answers 1 having freed what it had (the sanitizer
