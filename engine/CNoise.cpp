@@ -13,9 +13,12 @@
 // Filters: for a cutoff f, a = (2 f / rate - 1)^2, 1 at f = 0 and 0 at f = rate / 2. The
 // coefficients glide to their targets once per block with k_b = 1 - exp(-N / (0.005 rate)).
 #include "engine/CNoise.h"
+#include "engine/SommesBloc.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -233,6 +236,10 @@ void CNoise::GestionNoise() {
     CoefPasseBas = CoefPasseBas - (CoefPasseBas - CiblePasseBas) * CoefLissage;
     CoefPasseHaut = CoefPasseHaut - (CoefPasseHaut - CiblePasseHaut) * CoefLissage;
 
+    // Each voice's filters read their input and write their own output only; they are put aside
+    // and run side by side, unless their input is an output this pass writes later (then the
+    // voices put aside run, then this voice).
+    GroupeFiltre bas, haut;
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         if (EtatVoie[v] != kEtatVoixSonne)
             continue;
@@ -245,37 +252,158 @@ void CNoise::GestionNoise() {
         if (Reference(kRose1))
             Rosir(Sortie[kRose1][v], Sortie[kBlanc1][v], Rose1[v]);
 
-        const BufferAudio* bas = LectureEntree(EntreePasseBas, v);
-        if (Reference(kPasseBas) && bas != nullptr) {
-            BufferAudio& sortie = Sortie[kPasseBas][v];
-            DecaleHistorique(sortie);
-            const float* x = EchantillonsEntree(bas);
-            const auto a = static_cast<double>(CoefPasseBas);
-            double y = PasseBas[v];
-            for (int64_t i = 0; i < TailleBloc; ++i) {
-                const auto xi = static_cast<double>(x[i]);
-                y = xi - a * (xi - y);
-                sortie.Echantillons[i] = static_cast<float>(y);
-            }
-            PasseBas[v] = y;
+        const BufferAudio* entreeBas = LectureEntree(EntreePasseBas, v);
+        const BufferAudio* entreeHaut = LectureEntree(EntreePasseHaut, v);
+        const bool filtreBas = Reference(kPasseBas) && entreeBas != nullptr;
+        const bool filtreHaut = Reference(kPasseHaut) && entreeHaut != nullptr;
+        if ((filtreBas && !LectureDifferable(entreeBas, v)) || (filtreHaut && !LectureDifferable(entreeHaut, v))) {
+            RenduGroupe<false>(bas);
+            RenduGroupe<true>(haut);
+            if (filtreBas)
+                FiltreVoix<false>(v, EchantillonsEntree(entreeBas));
+            if (filtreHaut)
+                FiltreVoix<true>(v, EchantillonsEntree(entreeHaut));
+            continue;
         }
+        if (filtreBas)
+            Filtre<false>(bas, v, entreeBas);
+        if (filtreHaut)
+            Filtre<true>(haut, v, entreeHaut);
+    }
+    RenduGroupe<false>(bas);
+    RenduGroupe<true>(haut);
+}
 
-        const BufferAudio* haut = LectureEntree(EntreePasseHaut, v);
-        if (Reference(kPasseHaut) && haut != nullptr) {
-            BufferAudio& sortie = Sortie[kPasseHaut][v];
-            DecaleHistorique(sortie);
-            const float* x = EchantillonsEntree(haut);
-            const auto a = static_cast<double>(CoefPasseHaut);
-            double y = PasseHaut[v];
-            double precedent = PasseHautEntree[v];
-            for (int64_t i = 0; i < TailleBloc; ++i) {
-                const auto xi = static_cast<double>(x[i]);
+// Whether voice v's filter may read b later in the pass: b is not an output of this module
+// that the pass writes after voice v (a low-pass or high-pass output, or a noise output of a
+// later voice).
+bool CNoise::LectureDifferable(const BufferAudio* b, int64_t v) const {
+    const BufferAudio* debut = &Sortie[0][0];
+    if (std::less<const BufferAudio*>()(b, debut) || !std::less<const BufferAudio*>()(b, debut + kNbrSorties * kNbrVoix))
+        return true;
+    const int64_t rang = b - debut;
+    const int64_t slot = rang / kNbrVoix;
+    return slot != kPasseBas && slot != kPasseHaut && rang % kNbrVoix <= v;
+}
+
+// Voice v's low-pass y = x - a (x - y) or high-pass y = (y + x - x[n - 1]) a over the input x,
+// in double precision, its output rounded to float.
+template <bool Haut> void CNoise::FiltreVoix(int64_t v, const float* x) {
+    BufferAudio& sortie = Sortie[Haut ? kPasseHaut : kPasseBas][v];
+    DecaleHistorique(sortie);
+    if constexpr (Haut) {
+        const auto a = static_cast<double>(CoefPasseHaut);
+        double y = PasseHaut[v];
+        double precedent = PasseHautEntree[v];
+        for (int64_t i = 0; i < TailleBloc; ++i) {
+            const auto xi = static_cast<double>(x[i]);
+            y = (y + xi - precedent) * a;
+            precedent = xi;
+            sortie.Echantillons[i] = static_cast<float>(y);
+        }
+        PasseHaut[v] = y;
+        PasseHautEntree[v] = precedent;
+    } else {
+        const auto a = static_cast<double>(CoefPasseBas);
+        double y = PasseBas[v];
+        for (int64_t i = 0; i < TailleBloc; ++i) {
+            const auto xi = static_cast<double>(x[i]);
+            y = xi - a * (xi - y);
+            sortie.Echantillons[i] = static_cast<float>(y);
+        }
+        PasseBas[v] = y;
+    }
+}
+
+template <bool Haut> void CNoise::Filtre(GroupeFiltre& groupe, int64_t v, const BufferAudio* entree) {
+    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax) {
+        FiltreVoix<Haut>(v, EchantillonsEntree(entree));
+        return;
+    }
+    groupe.Voix[groupe.Nombre] = v;
+    groupe.Entrees[groupe.Nombre] = EchantillonsEntree(entree);
+    if (++groupe.Nombre == kVoiesFiltre)
+        RenduGroupe<Haut>(groupe);
+}
+
+namespace {
+
+// FiltreVoix for CNoise::kVoiesFiltre voices, one to a vector element, with the operations of
+// one voice in the same order: X[i] holds sample i of the voices' inputs, Y[i] receives their
+// outputs; Etat and Precedent carry y and the high-pass's previous input.
+struct FiltresNoise {
+    using V8d = double __attribute__((vector_size(8 * sizeof(double))));
+    using V8f = float __attribute__((vector_size(8 * sizeof(float))));
+    static_assert(CNoise::kVoiesFiltre == 8);
+
+    alignas(64) double Etat[8];
+    alignas(64) double Precedent[8];
+    alignas(32) float X[CNoise::kBlocFiltreMax][8];
+    alignas(32) float Y[CNoise::kBlocFiltreMax][8];
+
+    template <bool Haut> [[gnu::always_inline]] inline void Corps(double a, int64_t n) {
+        V8d y, precedent;
+        std::memcpy(&y, Etat, sizeof y);
+        std::memcpy(&precedent, Precedent, sizeof precedent);
+        for (int64_t i = 0; i < n; ++i) {
+            V8f xf;
+            std::memcpy(&xf, X[i], sizeof xf);
+            const V8d xi = __builtin_convertvector(xf, V8d);
+            if constexpr (Haut) {
                 y = (y + xi - precedent) * a;
                 precedent = xi;
-                sortie.Echantillons[i] = static_cast<float>(y);
+            } else {
+                y = xi - a * (xi - y);
             }
-            PasseHaut[v] = y;
-            PasseHautEntree[v] = precedent;
+            const V8f yf = __builtin_convertvector(y, V8f);
+            std::memcpy(Y[i], &yf, sizeof yf);
+        }
+        std::memcpy(Etat, &y, sizeof y);
+        std::memcpy(Precedent, &precedent, sizeof precedent);
+    }
+    template <bool Haut> void Base(double a, int64_t n) { Corps<Haut>(a, n); }
+    template <bool Haut> __attribute__((target("avx2"))) void Avx2(double a, int64_t n) { Corps<Haut>(a, n); }
+    template <bool Haut> __attribute__((target("avx512f"))) void Avx512(double a, int64_t n) { Corps<Haut>(a, n); }
+    // The widest form the processor has; all give the same bits.
+    template <bool Haut> void Rendu(double a, int64_t n) {
+        const int64_t niveau = sommes::Niveau();
+        if (niveau >= sommes::kNiveauAvx512)
+            Avx512<Haut>(a, n);
+        else if (niveau >= sommes::kNiveauAvx2)
+            Avx2<Haut>(a, n);
+        else
+            Base<Haut>(a, n);
+    }
+};
+
+} // namespace
+
+// The voices put aside, side by side; unused elements filter zeros.
+template <bool Haut> void CNoise::RenduGroupe(GroupeFiltre& groupe) {
+    if (groupe.Nombre == 0)
+        return;
+    FiltresNoise f;
+    for (int64_t l = 0; l < kVoiesFiltre; ++l) {
+        const bool voix = l < groupe.Nombre;
+        const int64_t v = voix ? groupe.Voix[l] : 0;
+        f.Etat[l] = !voix ? 0.0 : Haut ? PasseHaut[v] : PasseBas[v];
+        f.Precedent[l] = voix && Haut ? PasseHautEntree[v] : 0.0;
+        for (int64_t i = 0; i < TailleBloc; ++i)
+            f.X[i][l] = voix ? groupe.Entrees[l][i] : 0.0f;
+    }
+    f.Rendu<Haut>(static_cast<double>(Haut ? CoefPasseHaut : CoefPasseBas), TailleBloc);
+    for (int64_t l = 0; l < groupe.Nombre; ++l) {
+        const int64_t v = groupe.Voix[l];
+        BufferAudio& sortie = Sortie[Haut ? kPasseHaut : kPasseBas][v];
+        DecaleHistorique(sortie);
+        for (int64_t i = 0; i < TailleBloc; ++i)
+            sortie.Echantillons[i] = f.Y[i][l];
+        if constexpr (Haut) {
+            PasseHaut[v] = f.Etat[l];
+            PasseHautEntree[v] = f.Precedent[l];
+        } else {
+            PasseBas[v] = f.Etat[l];
         }
     }
+    groupe.Nombre = 0;
 }

@@ -104,6 +104,15 @@ public:
     // buffer; answering true makes that allocation fail as if memory had run out. Null in the
     // product.
     static inline bool (*sRefuseAllocation)() = nullptr;
+    // Test seam: when set, every voice's low-pass and high-pass run on their own on the plain
+    // path (the form that runs up to eight voices side by side must equal it to the bit). False
+    // in the product.
+    static inline bool sVoieParVoie = false;
+
+    // Voices whose low-pass or high-pass run side by side, and the longest block they take
+    // (longer blocks run voice by voice).
+    static constexpr int64_t kVoiesFiltre = 8;
+    static constexpr int64_t kBlocFiltreMax = 128;
 
 private:
     // Output slots.
@@ -119,6 +128,18 @@ private:
     float Coefficient(float frequence) const;
     void Blanc(BufferAudio& sortie, double& x, double r);
     void Rosir(BufferAudio& sortie, const BufferAudio& blanc, EtatRose& etat);
+
+    // The low-pass (Haut false) or high-pass (Haut true) voices of a pass put aside, with their
+    // inputs, run side by side once kVoiesFiltre are waiting and at the end of the pass.
+    struct GroupeFiltre {
+        int64_t Nombre = 0;
+        int64_t Voix[kVoiesFiltre] = {};
+        const float* Entrees[kVoiesFiltre] = {};
+    };
+    template <bool Haut> void Filtre(GroupeFiltre& groupe, int64_t v, const BufferAudio* entree);
+    template <bool Haut> void FiltreVoix(int64_t v, const float* x);
+    template <bool Haut> void RenduGroupe(GroupeFiltre& groupe);
+    bool LectureDifferable(const BufferAudio* b, int64_t v) const;
 
     // Rate and sizes.
     float FreqEch = 0.0f;

@@ -1,13 +1,16 @@
 // CNoise: exact first white samples, white statistics and flat spectrum, pink slope, filter
 // responses and their smoothing over sample rates, voice status, switching, allocation failure.
 #include "engine/CNoise.h"
+#include "engine/SommesBloc.h"
 
 #include "../mixer/EchecInit.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <numbers>
 #include <tuple>
@@ -297,6 +300,53 @@ TEST(CNoise, ReleasedModuleClearsItsOutputsOnce) {
     b.B.GestionNoise();
     EXPECT_EQ(b.S[CNoise::kSortieBlanc0][0]->Echantillons[5], 0.0f);
     EXPECT_EQ(b.S[CNoise::kSortieBlanc0][0]->Echantillons[-3], 0.0f);
+}
+
+// ---- Voices side by side ----
+
+// Every output of 11 voices over 60 blocks, as bits, with the filter inputs wired as `cablage`
+// says: 0 an outside source, 1 the voice's own white noise into the low-pass and its low-pass
+// into the high-pass, 2 the next voice's white noise into the low-pass and the voice's pink
+// noise into the high-pass. Voices stop and start, the cutoffs move.
+std::vector<uint32_t> RenduFiltres(int cablage) {
+    constexpr int64_t kVoix = 11;
+    Bruit b(44100.0f, kVoix);
+    b.Coupures(800.0f, 300.0f);
+    for (int64_t v = 0; v < kVoix && cablage != 0; ++v) {
+        const int64_t source = cablage == 1 ? v : (v + 1) % kVoix;
+        b.B.SetAdrBufferInput(CNoise::kEntreePasseBas, b.S[CNoise::kSortieBlanc0][source], v);
+        b.B.SetAdrBufferInput(CNoise::kEntreePasseHaut,
+                              cablage == 1 ? b.S[CNoise::kSortiePasseBas][v] : b.S[CNoise::kSortieRose0][v], v);
+    }
+    std::vector<uint32_t> bits;
+    for (int64_t bloc = 0; bloc < 60; ++bloc) {
+        if (bloc == 20 || bloc == 35)
+            b.Etat(3, bloc == 20 ? kEtatVoixSilence : kEtatVoixSonne);
+        if (bloc == 30)
+            b.Coupures(5000.0f, 40.0f);
+        for (int64_t v = 0; v < kVoix; ++v)
+            for (int64_t i = 0; i < N; ++i)
+                b.Entree.Sortie[v].Echantillons[i] = std::sin(0.01f * static_cast<float>((bloc * N + i) * (v + 1)));
+        b.B.GestionNoise();
+        for (int64_t local : kLocaux)
+            for (int64_t v = 0; v < kVoix; ++v)
+                for (int64_t i = 0; i < N; ++i)
+                    bits.push_back(std::bit_cast<uint32_t>(b.S[local][v]->Echantillons[i]));
+    }
+    return bits;
+}
+
+TEST(CNoise, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
+    for (int cablage : {0, 1, 2}) {
+        CNoise::sVoieParVoie = true;
+        const std::vector<uint32_t> seules = RenduFiltres(cablage);
+        CNoise::sVoieParVoie = false;
+        for (int64_t niveau : {sommes::kNiveauBase, sommes::kNiveauAvx2, sommes::kNiveauAvx512}) {
+            sommes::sNiveauForce = niveau;
+            EXPECT_TRUE(RenduFiltres(cablage) == seules) << "wiring " << cablage << ", level " << niveau;
+        }
+        sommes::sNiveauForce = -1;
+    }
 }
 
 TEST(CNoise, InitAnswersOneWhenAnyAllocationFails) {
