@@ -16,7 +16,7 @@
 // its voice alone. A voice that reaches its hand-over level within the block runs its block
 // again on its own (the hand-over changes its segment in mid-block).
 #include "engine/CAdsr.h"
-#include "engine/SommesBloc.h"
+#include "engine/VoiesGroupe.h"
 
 #include <algorithm>
 #include <bit>
@@ -92,19 +92,6 @@ struct LanesPic {
         }
         const V8l passe = (plusHaut > haut) | (bas > plusBas);
         std::memcpy(Passe, &passe, sizeof passe);
-    }
-    void Base(int64_t n) { Corps(n); }
-    __attribute__((target("avx2"))) void Avx2(int64_t n) { Corps(n); }
-    __attribute__((target("avx512f"))) void Avx512(int64_t n) { Corps(n); }
-    // The widest form the processor has; all give the same bits.
-    void Rendu(int64_t n) {
-        const int64_t niveau = sommes::Niveau();
-        if (niveau >= sommes::kNiveauAvx512)
-            Avx512(n);
-        else if (niveau >= sommes::kNiveauAvx2)
-            Avx2(n);
-        else
-            Base(n);
     }
 };
 
@@ -365,7 +352,7 @@ void CAdsr::RenduGroupePic(GroupePic& groupe) {
         else if (Etat[v] == ETAT_SLOP || Etat[v] == ETAT_DECAY)
             lanes.Bas[l] = static_cast<float>(groupe.Seuil[l] + MargePic);
     }
-    lanes.Rendu(TailleBloc);
+    voies::ParNiveau(lanes, TailleBloc);
     for (int64_t l = 0; l < groupe.Nombre; ++l) {
         const int64_t v = groupe.Voix[l];
         if (lanes.Passe[l] != 0) {

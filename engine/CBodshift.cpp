@@ -430,11 +430,11 @@ struct OscillateursGroupe {
         sortie = __builtin_convertvector((1.0f - f) * t0 + f * t1, V8d);
     }
 
-    [[gnu::always_inline]] inline void Corps(const LecteurSinus& sinus, double echelle, float mix,
+    [[gnu::always_inline]] inline void Corps(const LecteurSinus* sinus, double echelle, float mix,
                                              const Voies4 (*p)[kMoities], const Voies4 (*q)[kMoities],
                                              int64_t n) {
-        const float* table = sinus.Table;
-        const auto taille = static_cast<double>(sinus.Taille);
+        const float* table = sinus->Table;
+        const auto taille = static_cast<double>(sinus->Taille);
         V8d phaseCos, phaseSin;
         std::memcpy(&phaseCos, PhaseCos, sizeof phaseCos);
         std::memcpy(&phaseSin, PhaseSin, sizeof phaseSin);
@@ -468,28 +468,6 @@ struct OscillateursGroupe {
         }
         std::memcpy(PhaseCos, &phaseCos, sizeof phaseCos);
         std::memcpy(PhaseSin, &phaseSin, sizeof phaseSin);
-    }
-    using Sorties = const Voies4 (*)[kMoities];
-    void Base(const LecteurSinus& s, double e, float mix, Sorties p, Sorties q, int64_t n) {
-        Corps(s, e, mix, p, q, n);
-    }
-    __attribute__((target("avx2"))) void Avx2(const LecteurSinus& s, double e, float mix, Sorties p, Sorties q,
-                                              int64_t n) {
-        Corps(s, e, mix, p, q, n);
-    }
-    __attribute__((target("avx512f"))) void Avx512(const LecteurSinus& s, double e, float mix, Sorties p,
-                                                   Sorties q, int64_t n) {
-        Corps(s, e, mix, p, q, n);
-    }
-    // The widest form the processor has; all give the same bits.
-    void Rendu(const LecteurSinus& s, double e, float mix, Sorties p, Sorties q, int64_t n) {
-        const int64_t niveau = sommes::Niveau();
-        if (niveau >= sommes::kNiveauAvx512)
-            Avx512(s, e, mix, p, q, n);
-        else if (niveau >= sommes::kNiveauAvx2)
-            Avx2(s, e, mix, p, q, n);
-        else
-            Base(s, e, mix, p, q, n);
     }
 };
 
@@ -555,7 +533,7 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
                 o.PhaseCos[l] = l < nbr ? Voies[voies[l]].PhaseCos : 0.0;
                 o.PhaseSin[l] = l < nbr ? Voies[voies[l]].PhaseSin : 0.0;
             }
-            o.Rendu(Sinus, echelle, Mix, sortiesP, sortiesQ, n);
+            voies::ParNiveau(o, &Sinus, echelle, Mix, &sortiesP[0], &sortiesQ[0], n);
             for (int64_t l = 0; l < nbr; ++l) {
                 const int64_t v = voies[l];
                 Voies[v].PhaseCos = o.PhaseCos[l];

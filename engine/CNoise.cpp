@@ -13,7 +13,7 @@
 // Filters: for a cutoff f, a = (2 f / rate - 1)^2, 1 at f = 0 and 0 at f = rate / 2. The
 // coefficients glide to their targets once per block with k_b = 1 - exp(-N / (0.005 rate)).
 #include "engine/CNoise.h"
-#include "engine/SommesBloc.h"
+#include "engine/VoiesGroupe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +236,12 @@ void CNoise::GestionNoise() {
     CoefPasseBas = CoefPasseBas - (CoefPasseBas - CiblePasseBas) * CoefLissage;
     CoefPasseHaut = CoefPasseHaut - (CoefPasseHaut - CiblePasseHaut) * CoefLissage;
 
+    // The white noises of all voices first, side by side, unless a filter reads a later voice's
+    // noise (it must read that voice's previous block).
+    const bool blancsAvant = BlancsEnAvance();
+    if (blancsAvant)
+        BlancsGroupes();
+
     // Each voice's filters read their input and write their own output only; they are put aside
     // and run side by side, unless their input is an output this pass writes later (then the
     // voices put aside run, then this voice).
@@ -243,9 +249,9 @@ void CNoise::GestionNoise() {
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         if (EtatVoie[v] != kEtatVoixSonne)
             continue;
-        if (Reference(kBlanc0) || Reference(kRose0))
+        if (!blancsAvant && (Reference(kBlanc0) || Reference(kRose0)))
             Blanc(Sortie[kBlanc0][v], X0[v], R0[v]);
-        if (Reference(kBlanc1) || Reference(kRose1))
+        if (!blancsAvant && (Reference(kBlanc1) || Reference(kRose1)))
             Blanc(Sortie[kBlanc1][v], X1[v], R1[v]);
         if (Reference(kRose0))
             Rosir(Sortie[kRose0][v], Sortie[kBlanc0][v], Rose0[v]);
@@ -272,6 +278,98 @@ void CNoise::GestionNoise() {
     }
     RenduGroupe<false>(bas);
     RenduGroupe<true>(haut);
+}
+
+// Whether the white noises may all run before the voices' pass: no sounding voice's filter reads
+// a noise output of a later voice.
+bool CNoise::BlancsEnAvance() const {
+    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax)
+        return false;
+    const BufferAudio* debut = &Sortie[0][0];
+    const auto suivante = [&](const BufferAudio* b, int64_t v) {
+        if (b == nullptr || std::less<const BufferAudio*>()(b, debut) ||
+            !std::less<const BufferAudio*>()(b, debut + kNbrSorties * kNbrVoix))
+            return false;
+        const int64_t rang = b - debut;
+        const int64_t slot = rang / kNbrVoix;
+        return slot != kPasseBas && slot != kPasseHaut && rang % kNbrVoix > v;
+    };
+    for (int64_t v = 0; v < NbrPolyphonie; ++v) {
+        if (EtatVoie[v] != kEtatVoixSonne)
+            continue;
+        if ((Reference(kPasseBas) && suivante(LectureEntree(EntreePasseBas, v), v)) ||
+            (Reference(kPasseHaut) && suivante(LectureEntree(EntreePasseHaut, v), v)))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Blanc for CNoise::kVoiesFiltre noises, one to a vector element, with the operations of one
+// noise in the same order: X and R carry each noise's state and parameter, Y[i] receives sample
+// i of each.
+struct BlancsNoise {
+    using V8d = double __attribute__((vector_size(8 * sizeof(double))));
+    using V8f = float __attribute__((vector_size(8 * sizeof(float))));
+
+    alignas(64) double X[8];
+    alignas(64) double R[8];
+    alignas(32) float Y[CNoise::kBlocFiltreMax][8];
+
+    [[gnu::always_inline]] inline void Corps(int64_t n) {
+        V8d x, r;
+        std::memcpy(&x, X, sizeof x);
+        std::memcpy(&r, R, sizeof r);
+        for (int64_t i = 0; i < n; ++i) {
+            x = (1.0 - x) * (4.0 * r * x);
+            const V8f y = __builtin_convertvector(2.0 * x - 1.0, V8f);
+            std::memcpy(Y[i], &y, sizeof y);
+        }
+        std::memcpy(X, &x, sizeof x);
+    }
+};
+
+} // namespace
+
+// The white noises of every sounding voice, eight at a time side by side (unused elements run
+// from 0).
+void CNoise::BlancsGroupes() {
+    const bool blanc[2] = {Reference(kBlanc0) || Reference(kRose0), Reference(kBlanc1) || Reference(kRose1)};
+    int64_t voix[kVoiesFiltre];
+    int64_t bruits[kVoiesFiltre];
+    int64_t nombre = 0;
+    const auto rendu = [&] {
+        BlancsNoise g;
+        for (int64_t l = 0; l < kVoiesFiltre; ++l) {
+            const bool utilise = l < nombre;
+            g.X[l] = !utilise ? 0.0 : bruits[l] == 0 ? X0[voix[l]] : X1[voix[l]];
+            g.R[l] = !utilise ? 0.0 : bruits[l] == 0 ? R0[voix[l]] : R1[voix[l]];
+        }
+        voies::ParNiveau(g, TailleBloc);
+        for (int64_t l = 0; l < nombre; ++l) {
+            BufferAudio& sortie = Sortie[bruits[l] == 0 ? kBlanc0 : kBlanc1][voix[l]];
+            DecaleHistorique(sortie);
+            for (int64_t i = 0; i < TailleBloc; ++i)
+                sortie.Echantillons[i] = g.Y[i][l];
+            (bruits[l] == 0 ? X0 : X1)[voix[l]] = g.X[l];
+        }
+        nombre = 0;
+    };
+    for (int64_t v = 0; v < NbrPolyphonie; ++v) {
+        if (EtatVoie[v] != kEtatVoixSonne)
+            continue;
+        for (int64_t b = 0; b < 2; ++b) {
+            if (!blanc[b])
+                continue;
+            voix[nombre] = v;
+            bruits[nombre] = b;
+            if (++nombre == kVoiesFiltre)
+                rendu();
+        }
+    }
+    if (nombre > 0)
+        rendu();
 }
 
 // Whether voice v's filter may read b later in the pass: b is not an output of this module
@@ -331,7 +429,7 @@ namespace {
 // FiltreVoix for CNoise::kVoiesFiltre voices, one to a vector element, with the operations of
 // one voice in the same order: X[i] holds sample i of the voices' inputs, Y[i] receives their
 // outputs; Etat and Precedent carry y and the high-pass's previous input.
-struct FiltresNoise {
+template <bool Haut> struct FiltresNoise {
     using V8d = double __attribute__((vector_size(8 * sizeof(double))));
     using V8f = float __attribute__((vector_size(8 * sizeof(float))));
     static_assert(CNoise::kVoiesFiltre == 8);
@@ -341,7 +439,7 @@ struct FiltresNoise {
     alignas(32) float X[CNoise::kBlocFiltreMax][8];
     alignas(32) float Y[CNoise::kBlocFiltreMax][8];
 
-    template <bool Haut> [[gnu::always_inline]] inline void Corps(double a, int64_t n) {
+    [[gnu::always_inline]] inline void Corps(double a, int64_t n) {
         V8d y, precedent;
         std::memcpy(&y, Etat, sizeof y);
         std::memcpy(&precedent, Precedent, sizeof precedent);
@@ -361,19 +459,6 @@ struct FiltresNoise {
         std::memcpy(Etat, &y, sizeof y);
         std::memcpy(Precedent, &precedent, sizeof precedent);
     }
-    template <bool Haut> void Base(double a, int64_t n) { Corps<Haut>(a, n); }
-    template <bool Haut> __attribute__((target("avx2"))) void Avx2(double a, int64_t n) { Corps<Haut>(a, n); }
-    template <bool Haut> __attribute__((target("avx512f"))) void Avx512(double a, int64_t n) { Corps<Haut>(a, n); }
-    // The widest form the processor has; all give the same bits.
-    template <bool Haut> void Rendu(double a, int64_t n) {
-        const int64_t niveau = sommes::Niveau();
-        if (niveau >= sommes::kNiveauAvx512)
-            Avx512<Haut>(a, n);
-        else if (niveau >= sommes::kNiveauAvx2)
-            Avx2<Haut>(a, n);
-        else
-            Base<Haut>(a, n);
-    }
 };
 
 } // namespace
@@ -382,7 +467,7 @@ struct FiltresNoise {
 template <bool Haut> void CNoise::RenduGroupe(GroupeFiltre& groupe) {
     if (groupe.Nombre == 0)
         return;
-    FiltresNoise f;
+    FiltresNoise<Haut> f;
     for (int64_t l = 0; l < kVoiesFiltre; ++l) {
         const bool voix = l < groupe.Nombre;
         const int64_t v = voix ? groupe.Voix[l] : 0;
@@ -391,7 +476,7 @@ template <bool Haut> void CNoise::RenduGroupe(GroupeFiltre& groupe) {
         for (int64_t i = 0; i < TailleBloc; ++i)
             f.X[i][l] = voix ? groupe.Entrees[l][i] : 0.0f;
     }
-    f.Rendu<Haut>(static_cast<double>(Haut ? CoefPasseHaut : CoefPasseBas), TailleBloc);
+    voies::ParNiveau(f, static_cast<double>(Haut ? CoefPasseHaut : CoefPasseBas), TailleBloc);
     for (int64_t l = 0; l < groupe.Nombre; ++l) {
         const int64_t v = groupe.Voix[l];
         BufferAudio& sortie = Sortie[Haut ? kPasseHaut : kPasseBas][v];

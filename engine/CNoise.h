@@ -140,6 +140,8 @@ private:
     template <bool Haut> void FiltreVoix(int64_t v, const float* x);
     template <bool Haut> void RenduGroupe(GroupeFiltre& groupe);
     bool LectureDifferable(const BufferAudio* b, int64_t v) const;
+    bool BlancsEnAvance() const;
+    void BlancsGroupes();
 
     // Rate and sizes.
     float FreqEch = 0.0f;

@@ -307,7 +307,8 @@ TEST(CNoise, ReleasedModuleClearsItsOutputsOnce) {
 // Every output of 11 voices over 60 blocks, as bits, with the filter inputs wired as `cablage`
 // says: 0 an outside source, 1 the voice's own white noise into the low-pass and its low-pass
 // into the high-pass, 2 the next voice's white noise into the low-pass and the voice's pink
-// noise into the high-pass. Voices stop and start, the cutoffs move.
+// noise into the high-pass (a filter reading a later voice's noise: the white noises then run
+// voice by voice in the pass). Voices stop and start, the cutoffs move.
 std::vector<uint32_t> RenduFiltres(int cablage) {
     constexpr int64_t kVoix = 11;
     Bruit b(44100.0f, kVoix);
