@@ -57,6 +57,11 @@ template <> struct Vecteur<4> { using V = V4f; };
 template <> struct Vecteur<8> { using V = V8f; };
 template <> struct Vecteur<16> { using V = V16f; };
 
+// GCC 12 takes the lanes of dv, each set one by one below, for uninitialised reads.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int L, int G>
 [[gnu::always_inline]] inline void VoiesEnLanes(Lanes& p, int64_t k0, int64_t n, float a, float b, float niveau) {
     using V = typename Vecteur<L>::V;
@@ -92,6 +97,9 @@ template <int L, int G>
     for (int k = 0; k < G * L; ++k)
         p.D[k0 + k] = dv[k / L][k % L];
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // nbr voices in passes of one or two vectors of L lanes (passes start at multiples of L, and a
 // pass of two starts more than L before nbr): the lists are read up to nbr rounded up to L.
