@@ -159,6 +159,10 @@ int64_t COscillateur::CalculDiscontinuite() {
     LongueurEchelon = TailleEchelon / Surech;
     CentreEchelon = TailleEchelon / 2;
     Confirmation = LongueurEchelon / 4;
+    // The rewind after an edge keeps its Confirmation + 1 phases in a fixed array.
+    static_assert((kUtileEchelonA & ~int64_t{1}) / kSurechEchelonA / 4 < kReculMax);
+    static_assert((kUtileEchelonB & ~int64_t{1}) / kSurechEchelonB / 4 < kReculMax);
+    static_assert((kUtileEchelonC & ~int64_t{1}) / kSurechEchelonC / 4 < kReculMax);
     // Rewinds read the modulation buffers and the master's sync cells Confirmation + 1 samples
     // back: after a rate change into a band with a longer span than the Init band's, the span
     // is held to what the history covers.

@@ -134,9 +134,12 @@ public:
     // Does nothing.
     void ReStart() {}
 
-    // Test seam: when set, every sample takes the full generation step (the plain form that the
-    // free run between edges must equal to the bit). False in the product.
+    // Test seam: when set, every sample takes the full generation step and the rewind after an
+    // edge goes slot by slot (the plain form that the free run between edges and the rewind's
+    // slots taken several at once must equal to the bit). False in the product.
     static inline bool sSansCourseLibre = false;
+    // Longest rewind after an edge, in samples (Confirmation + 1).
+    static constexpr int64_t kReculMax = 16;
     // Test seam: when set, the block driver clears every ring of a running voice at every block,
     // gathers unplugged modulation inputs one by one and copies blocks with copies sized at run
     // time (the plain form the shortcuts must equal to the bit). False in the product.

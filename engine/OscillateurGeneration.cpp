@@ -389,18 +389,40 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     int64_t m = 0;
                     const int64_t fin = std::min(NbrEchSynthese - n, kTroncon);
                     bool arret = false;
+                    // The samples before the threshold crossing, counted ahead so that the loops
+                    // below end on counts known early rather than on tests of the phase chain.
+                    // Over at most kTroncon steps from |phase| <= 4 the rounding stays far below
+                    // one step (inc >= f / rate > 5e-8), so the first (phase - seuil) / inc - 1
+                    // of them are surely above the threshold.
+                    const double pas = (phase - seuil) / inc;
+                    int64_t sur = 0;
+                    if (pas >= 2.0 && std::fabs(phase) <= 4.0)
+                        sur = pas >= static_cast<double>(fin + 1) ? fin : static_cast<int64_t>(pas) - 1;
+                    for (; m < sur; ++m) {
+                        phase -= inc;
+                        phases[m] = phase;
+                    }
                     for (; m < fin; ++m) {
                         const double suivante = phase - inc;
-                        if (suivante <= seuil) {
-                            if (compteur + 1 > S) {
-                                arret = true;
-                                break;
-                            }
-                            etatFront = 1;
-                            ++compteur;
-                        }
+                        if (suivante <= seuil)
+                            break;
                         phase = suivante;
                         phases[m] = phase;
+                    }
+                    if (m < fin) {
+                        // From the crossing on the phase only falls (inc > 0: N - M >= 1), so every
+                        // sample stays at or below the threshold: S - compteur more are taken, then
+                        // the run stops before the one that applies the edge.
+                        const int64_t pris = std::clamp<int64_t>(S - compteur, 0, fin - m);
+                        for (int64_t k = 0; k < pris; ++k, ++m) {
+                            phase -= inc;
+                            phases[m] = phase;
+                        }
+                        if (pris > 0) {
+                            etatFront = 1;
+                            compteur += pris;
+                        }
+                        arret = m < fin;
                     }
                     if (slotFront >= 0 && ((slotFront - c) & masque) < m)
                         slotFront = -1;
@@ -558,6 +580,22 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     const auto sautScieF = static_cast<float>(sautScie);
                     e.SlotFront = courant;
                     e.Position -= correction;
+                    e.Phase += sautScie;
+                    e.Niveau += sautCarre;
+                    e.EtatFront = 0;
+
+                    // The phases of the rewind below (S + 1 samples back from the edge, rounded
+                    // to single precision at each step), formed before the step insertion: this
+                    // chain of dependent operations then runs while the insertion's loops, whose
+                    // lengths follow the edge position, are still being resolved.
+                    // recul[S - r] is the phase of the r-th slot back, so that the slots run
+                    // forward with the array.
+                    float recul[kReculMax];
+                    for (int64_t r = 0; r <= S; ++r) {
+                        const auto f = static_cast<float>(e.Phase + e.Inc);
+                        e.Phase = static_cast<double>(f);
+                        recul[S - r] = f;
+                    }
 
                     // Part of the step before the edge slot: h T, entries i, i - os, ... (> 0)
                     // into the edge's previous slot and the ones before it. Taken from the
@@ -580,22 +618,35 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                         AjouteEchelon<true>(scie, carre, courant, masque, Tp + p * K + q, colonnes - q,
                                             sautScieF, sautCarre);
                     }
-                    e.Phase += sautScie;
-                    e.Niveau += sautCarre;
-                    e.EtatFront = 0;
 
                     // Rewind S + 1 samples: take back what they added with the post-edge values,
                     // which generating them again adds once more.
-                    for (int64_t r = 0; r <= S; ++r) {
-                        --indexPasse;
-                        e.Phase = static_cast<double>(static_cast<float>(e.Phase + e.Inc));
-                        e.Position -= os;
-                        courant = precedent;
-                        precedent = (precedent - 1) & masque;
-                        scie[courant] -= static_cast<float>(e.Phase);
-                        if (synchroLu)
-                            synchro[courant] = e.Position;
-                        carre[courant] -= e.Niveau;
+                    // Each slot takes one subtraction, whatever the order: the slots are done
+                    // several at once where they do not wrap and no sync position is written.
+                    const int64_t premier = (courant - (S + 1)) & masque;
+                    if (!synchroLu && premier + S + 1 <= masque + 1 && !sSansCourseLibre) {
+                        float* __restrict a = scie + premier;
+                        float* __restrict b = carre + premier;
+                        const float niveau = e.Niveau;
+                        for (int64_t j = 0; j <= S; ++j) {
+                            a[j] -= recul[j];
+                            b[j] -= niveau;
+                        }
+                        indexPasse -= S + 1;
+                        e.Position -= (S + 1) * os;
+                        courant = premier;
+                        precedent = (premier - 1) & masque;
+                    } else {
+                        for (int64_t r = 0; r <= S; ++r) {
+                            --indexPasse;
+                            e.Position -= os;
+                            courant = precedent;
+                            precedent = (precedent - 1) & masque;
+                            scie[courant] -= recul[S - r];
+                            if (synchroLu)
+                                synchro[courant] = e.Position;
+                            carre[courant] -= e.Niveau;
+                        }
                     }
 
                     // Changes that waited for the edge.

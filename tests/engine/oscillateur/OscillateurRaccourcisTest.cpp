@@ -1,8 +1,11 @@
-// COscillateur's per-block shortcuts (rings left alone once a whole turn of sweeps has cleared
-// them, unplugged modulation skipped, fixed-size copies) give, to the bit, what the plain
-// per-block work gives: every output record of every voice, history included, over a script
-// that plugs and unplugs outputs and inputs, stops and restarts a voice, moves widths, switches
-// low-frequency mode and changes the rate.
+// COscillateur's shortcuts give, to the bit, what the plain work gives: every output record of
+// every voice, history included, over a script that plugs and unplugs outputs and inputs, stops
+// and restarts a voice, moves widths, hard-syncs a voice, switches low-frequency mode and
+// changes the rate. The per-block shortcuts (rings left alone once a whole turn of sweeps has
+// cleared them, unplugged modulation skipped, fixed-size copies) against the plain per-block
+// work; the free run between edges (counted ahead to the threshold crossing) and the rewind's
+// slots taken several at once against the full step at every sample, at low, middle and
+// extreme pitches.
 #include "BancOscillateur.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +25,17 @@ constexpr int64_t kSorties[] = {COscillateur::kSortieScie,  COscillateur::kSorti
                                 COscillateur::kSortieTriangle, COscillateur::kSortieSinus,
                                 COscillateur::kSortieSynchro, COscillateur::kSortieTrigg};
 
-// Every value of every output record (history and block), as bits, after every block.
-std::vector<uint64_t> Script(bool plain, int64_t rate) {
-    COscillateur::sSansRaccourcis = plain;
+constexpr float kFrequencesMoyennes[kVoix] = {110.0f, 440.0f, 1000.0f, 3000.0f};
+
+// Every value of every output record (history and block), as bits, after every block, with the
+// test seam `plain` (COscillateur::sSansRaccourcis or sSansCourseLibre) set to `plain`.
+// Voices 1 and 3 read their sines from the start when `sinus`, else only their ramps and pulses.
+std::vector<uint64_t> Script(bool& seam, bool plain, int64_t rate,
+                             const float (&frequences)[kVoix] = kFrequencesMoyennes, bool sinus = true) {
+    seam = plain;
     Banc banc(rate, kVoix);
     COscillateur& osc = banc.Osc;
     banc.Derive(2e-5f, 0.02f); // the pitch moves a little every block
-    const float frequences[kVoix] = {110.0f, 440.0f, 1000.0f, 3000.0f};
     const float largeurs[kVoix] = {0.3f, 0.5f, 0.1f, 0.0f};
     for (int64_t v = 0; v < kVoix; ++v) {
         banc.Voies[static_cast<size_t>(v)].Frequence = frequences[v];
@@ -43,8 +50,10 @@ std::vector<uint64_t> Script(bool plain, int64_t rate) {
     for (int64_t v = 0; v < kVoix; ++v)
         prend(COscillateur::kSortieScie, v);
     prend(COscillateur::kSortieSinus, 0);
-    prend(COscillateur::kSortieSinus, 1);
-    prend(COscillateur::kSortieSinus, 3);
+    if (sinus) {
+        prend(COscillateur::kSortieSinus, 1);
+        prend(COscillateur::kSortieSinus, 3);
+    }
     prend(COscillateur::kSortieSynchro, 0);
     for (size_t s = 0; s < std::size(kSorties); ++s)
         for (int64_t v = 0; v < kVoix; ++v) {
@@ -107,26 +116,48 @@ std::vector<uint64_t> Script(bool plain, int64_t rate) {
                 }
             }
     }
-    COscillateur::sSansRaccourcis = false;
+    seam = false;
     return bits;
+}
+
+// The first value where two scripts differ (their size when they agree).
+size_t PremiereDifference(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
 }
 
 TEST(OscillateurRaccourcis, LeRenduEgaleAuBitLeTravailComplet) {
     for (int64_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
-        const std::vector<uint64_t> plein = Script(true, rate);
+        const std::vector<uint64_t> plein = Script(COscillateur::sSansRaccourcis, true, rate);
         // The script renders: saw, square, triangle, sine, sync positions and gates move.
         size_t nonNuls = 0;
         for (uint64_t x : plein)
             nonNuls += x != 0 ? 1 : 0;
         EXPECT_GT(nonNuls, plein.size() / 4);
-        const std::vector<uint64_t> raccourcis = Script(false, rate);
+        const std::vector<uint64_t> raccourcis = Script(COscillateur::sSansRaccourcis, false, rate);
         ASSERT_EQ(raccourcis.size(), plein.size());
-        size_t premier = 0;
-        while (premier < plein.size() && raccourcis[premier] == plein[premier])
-            ++premier;
-        EXPECT_EQ(premier, plein.size()) << "first difference at value " << premier;
+        EXPECT_EQ(PremiereDifference(raccourcis, plein), plein.size());
     }
+}
+
+// Middle pitches; then a sub-audio voice (low-frequency mode at blocks 100..120), a low bass and
+// two near the top of the range (edges a few samples apart, several per block).
+TEST(OscillateurRaccourcis, LaCourseLibreEgaleAuBitLePasComplet) {
+    constexpr float kExtremes[kVoix] = {0.5f, 25.0f, 9000.0f, 19500.0f};
+    for (const auto* frequences : {&kFrequencesMoyennes, &kExtremes})
+        for (bool sinus : {false, true})
+            for (int64_t rate : {44100, 48000, 96000}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, first voice at " << (*frequences)[0]
+                                                << " Hz, sines " << sinus);
+                bool& seam = COscillateur::sSansCourseLibre;
+                const std::vector<uint64_t> plein = Script(seam, true, rate, *frequences, sinus);
+                const std::vector<uint64_t> libre = Script(seam, false, rate, *frequences, sinus);
+                ASSERT_EQ(libre.size(), plein.size());
+                EXPECT_EQ(PremiereDifference(libre, plein), plein.size());
+            }
 }
 
 } // namespace
