@@ -183,10 +183,12 @@ int BankExchange::FillPresetsFromPresets(CPreset* preset, const std::string& pat
         code != 0)
         return code;
     preset->SetName(name.c_str());
+    return ReadPairs(preset, lf::Join(bank.settings, presetPath, CCPFileIO::PARAMETERS_NAME), false);
+}
 
+int BankExchange::ReadPairs(CPreset* preset, const std::string& path, bool absolute) {
     auto file = fileAccess(bank.settings);
-    if (const int code =
-            file->Open(lf::Join(bank.settings, presetPath, CCPFileIO::PARAMETERS_NAME).c_str(), "rb");
+    if (const int code = absolute ? file->OpenAbsolute(path.c_str(), "rb") : file->Open(path.c_str(), "rb");
         code != 0)
         return code;
     ParameterTokens tokens(*file);
@@ -209,6 +211,28 @@ int BankExchange::FillPresetsFromPresets(CPreset* preset, const std::string& pat
     }
     file->Close();
     return code;
+}
+
+int BankExchange::ExportTexts(CCPFileIO* file, const std::string& bankName,
+                              const std::vector<SubBankOfTexts>& subBanks) {
+    if (file == nullptr)
+        return CCPFileIO::kErrOpen;
+    if (const int code = chunk.SetFile(file); code != 0)
+        return code;
+    bank.SetName(bankName.c_str());
+    for (const SubBankOfTexts& group : subBanks) {
+        auto subBank = std::make_unique<CSubBank>(bank.settings);
+        subBank->SetName(group.name.c_str());
+        for (const PresetText& text : group.presets) {
+            auto preset = std::make_unique<CPreset>();
+            preset->SetName(text.name.c_str());
+            if (const int code = ReadPairs(preset.get(), text.path, true); code != 0)
+                return code;
+            subBank->AddPreset(std::move(preset), std::string(), 0, false);
+        }
+        bank.AddSubBank(std::move(subBank), std::string(), false);
+    }
+    return CreateExportFile();
 }
 
 int BankExchange::ReadNameFile(const std::string& path, std::string& text) {
@@ -493,8 +517,12 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
     bank->SetName(unique.c_str());
     // The tree gives its new bank the folder of its own number: the import must write it there.
     const int b = tree.GetNbBank();
-    if (CBank::IsBankExisting(settings, b) == 0)
-        return CCPFileIO::kErrOpen; // a bank the tree does not know (the library changed behind it)
+    if (CBank::IsBankExisting(settings, b) == 0) {
+        // A bank the tree does not know: the library changed behind it (another process imported or
+        // made a bank). The tree reads the folders again, and the caller decides anew.
+        tree.ReadFolders();
+        return CCPFileIO::kErrOpen;
+    }
     if (const int code = exchange.CreateBankDirectory(b); code != 0)
         return code;
     tree.AddBank(std::move(bank), false);
