@@ -129,27 +129,43 @@ int BankExchange::ExportBank(CCPFileIO* file, const std::string& path, int subBa
     return CreateExportFile();
 }
 
-int BankExchange::ExportFolders(CCPFileIO* file, const std::string& root, const std::string& bankName,
-                                const std::vector<SubBankOfFolders>& subBanks) {
+template <class Group, class Fill>
+int BankExchange::ExportGroups(CCPFileIO* file, const std::string& bankName, const std::vector<Group>& groups,
+                               Fill fill) {
     if (file == nullptr)
         return CCPFileIO::kErrOpen;
     if (const int code = chunk.SetFile(file); code != 0)
         return code;
     bank.SetName(bankName.c_str());
-    for (const SubBankOfFolders& group : subBanks) {
+    for (const Group& group : groups) {
         auto subBank = std::make_unique<CSubBank>(bank.settings);
         subBank->SetName(group.name.c_str());
-        for (const PresetFolder& folder : group.presets) {
-            const std::string path =
-                lf::Join(bank.settings, root, lf::Numbered(CCPFileIO::FICHIER_STRING, folder.b));
+        for (const auto& source : group.presets) {
             auto preset = std::make_unique<CPreset>();
-            if (const int code = FillPresetsFromPresets(preset.get(), path, 1, folder.s, 1, folder.p); code != 0)
+            if (const int code = fill(preset.get(), source); code != 0)
                 return code;
-            subBank->AddPreset(std::move(preset), path, folder.s, false);
+            subBank->AddPreset(std::move(preset), std::string(), 0, false);
         }
         bank.AddSubBank(std::move(subBank), std::string(), false);
     }
     return CreateExportFile();
+}
+
+int BankExchange::ExportFolders(CCPFileIO* file, const std::string& root, const std::string& bankName,
+                                const std::vector<SubBankOfFolders>& subBanks) {
+    return ExportGroups(file, bankName, subBanks, [&](CPreset* preset, const PresetFolder& folder) {
+        const std::string path =
+            lf::Join(bank.settings, root, lf::Numbered(CCPFileIO::FICHIER_STRING, folder.b));
+        return FillPresetsFromPresets(preset, path, 1, folder.s, 1, folder.p);
+    });
+}
+
+int BankExchange::ExportTexts(CCPFileIO* file, const std::string& bankName,
+                              const std::vector<SubBankOfTexts>& subBanks) {
+    return ExportGroups(file, bankName, subBanks, [&](CPreset* preset, const PresetText& text) {
+        preset->SetName(text.name.c_str());
+        return ReadPairs(preset, text.path, true);
+    });
 }
 
 int BankExchange::FillSubBankFromPresets(CSubBank* subBank, const std::string& path, int, int s,
@@ -211,28 +227,6 @@ int BankExchange::ReadPairs(CPreset* preset, const std::string& path, bool absol
     }
     file->Close();
     return code;
-}
-
-int BankExchange::ExportTexts(CCPFileIO* file, const std::string& bankName,
-                              const std::vector<SubBankOfTexts>& subBanks) {
-    if (file == nullptr)
-        return CCPFileIO::kErrOpen;
-    if (const int code = chunk.SetFile(file); code != 0)
-        return code;
-    bank.SetName(bankName.c_str());
-    for (const SubBankOfTexts& group : subBanks) {
-        auto subBank = std::make_unique<CSubBank>(bank.settings);
-        subBank->SetName(group.name.c_str());
-        for (const PresetText& text : group.presets) {
-            auto preset = std::make_unique<CPreset>();
-            preset->SetName(text.name.c_str());
-            if (const int code = ReadPairs(preset.get(), text.path, true); code != 0)
-                return code;
-            subBank->AddPreset(std::move(preset), std::string(), 0, false);
-        }
-        bank.AddSubBank(std::move(subBank), std::string(), false);
-    }
-    return CreateExportFile();
 }
 
 int BankExchange::ReadNameFile(const std::string& path, std::string& text) {

@@ -96,7 +96,8 @@ public:
     // Writes into the open file a bank named bankName holding the sub-banks given, in their order, each
     // preset's pairs read from its parameter text (how a bank is made from texts kept outside a library).
     // A text that does not open answers -1 with nothing written; otherwise as the export above.
-    int ExportTexts(CCPFileIO* file, const std::string& bankName, const std::vector<SubBankOfTexts>& subBanks);
+    int ExportTexts(CCPFileIO* file, const std::string& bankName,
+                    const std::vector<SubBankOfTexts>& subBanks);
 
     // --- Import ---
 
@@ -139,6 +140,11 @@ private:
                                int p);
     int FillPresetsFromPresets(CPreset* preset, const std::string& path, int unused, int s, int unusedSel,
                                int p);
+    // The export of a bank built from groups: each group a sub-bank of its name, each of its presets
+    // filled by fill(CPreset*, source); the first fill that fails answers its code, nothing written.
+    template <class Group, class Fill>
+    int ExportGroups(CCPFileIO* file, const std::string& bankName, const std::vector<Group>& groups,
+                     Fill fill);
     // Reads the pairs of a parameter text (a path inside the data directory, or a full path) into the
     // preset.
     int ReadPairs(CPreset* preset, const std::string& path, bool absolute);

@@ -101,7 +101,8 @@ public:
         for (std::int64_t at = 0; at < end; at += kBlock) {
             for (VstInt32 i = 0; i < kBlock; ++i)
                 in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
-                    inputLevel * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
+                    inputLevel *
+                    static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
             VstEvents* block = list.collect(events, next, at, kBlock);
             if (block != nullptr && block->numEvents > 0)
                 plugin->dispatch(effProcessEvents, 0, 0, block);
@@ -143,7 +144,8 @@ class FactoryBank : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() / ("fluxgrid-factory-" + std::to_string(getpid()) + "-" + info->name());
+        root =
+            fs::temp_directory_path() / ("fluxgrid-factory-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(root);
         fs::create_directories(root);
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
@@ -233,8 +235,9 @@ TEST_F(FactoryBank, TheEffectEditionChangesASineFedThroughInput) {
         ASSERT_NE(writer, nullptr);
         writer->writeFromAudioSampleBuffer(buffer, 0, kFrames);
     }
-    const auto run = fluxtest::runTool({kHost, "render", kEffect.string(), "-o", out.string(), "--input", sine.string()},
-                                       {"XDG_CONFIG_HOME=" + root.string()});
+    const auto run =
+        fluxtest::runTool({kHost, "render", kEffect.string(), "-o", out.string(), "--input", sine.string()},
+                          {"XDG_CONFIG_HOME=" + root.string()});
     ASSERT_EQ(run.status, 0) << run.err;
 
     juce::WavAudioFormat format;

@@ -207,8 +207,8 @@ TEST_F(HostTool, RenderFeedsAnInputFileAtItsRateAndRunsUntilSilentAfterIt) {
     ASSERT_EQ(wav.channels.size(), 2u);
     EXPECT_EQ(wav.channels[0].size(), 11025u + 2205u) << "the input's end, then 0.1 s of silence";
 
-    const auto mismatch = runTool({kHost, "render", kSineBundle, "-o", out.string(), "--input",
-                                   input.string(), "--rate", "44100"});
+    const auto mismatch = runTool(
+        {kHost, "render", kSineBundle, "-o", out.string(), "--input", input.string(), "--rate", "44100"});
     EXPECT_EQ(mismatch.status, 1);
     EXPECT_TRUE(contains(mismatch.err, "the input file is at 22050 Hz; render at that rate (--rate 22050)"))
         << mismatch.err;
@@ -227,6 +227,7 @@ TEST_F(HostTool, ReportsErrors) {
     const fs::path notMidi = dir / "not.mid";
     std::ofstream(notMidi) << "not a midi file";
     const std::string wav = (dir / "x.wav").string();
+    const std::string noWav = (dir / "none.wav").string();
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -250,7 +251,7 @@ TEST_F(HostTool, ReportsErrors) {
         {{"render", kSineBundle, "-o", wav, "--chunk", (dir / "none").string()}, 1, "cannot read chunk file"},
         {{"render", kSineBundle, "-o", wav, "--bogus"}, 2, "unknown option --bogus"},
         {{"bench", kSineBundle, "--voices", "0"}, 1, "1..128 voices"},
-        {{"render", kSineBundle, "-o", wav, "--input", (dir / "none.wav").string()}, 1, "cannot read input file"},
+        {{"render", kSineBundle, "-o", wav, "--input", noWav}, 1, "cannot read input file"},
         {{"render", kSineBundle, "-o", wav, "--input", notMidi.string()}, 1, "not a WAV file"},
         {{"render", kSineBundle, "-o", wav, "--preset", "-1"}, 2, "--preset needs a whole number"},
         {{"render", kSineBundle, "-o", wav, "--preset", "128"}, 1, "a program change reaches presets 0..127"},

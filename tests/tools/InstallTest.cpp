@@ -93,8 +93,9 @@ TEST_F(Install, PutsBothBundlesAndTheHostStrippedAndNothingElse) {
     EXPECT_EQ(seen.size(), expected.size()) << "something of the product is missing";
     EXPECT_GT(bitmaps, 100);
 
-    for (const fs::path& binary : {prefix / "bin/fluxgrid-host", prefix / "lib/vst/ZalkFluxgrid2.vst/ZalkFluxgrid2.so",
-                                  prefix / "lib/vst/Fluxgrid Efx.vst/Fluxgrid Efx.so"}) {
+    for (const fs::path& binary :
+         {prefix / "bin/fluxgrid-host", prefix / "lib/vst/ZalkFluxgrid2.vst/ZalkFluxgrid2.so",
+          prefix / "lib/vst/Fluxgrid Efx.vst/Fluxgrid Efx.so"}) {
         const std::vector<std::string> sections = sectionNames(binary);
         ASSERT_FALSE(sections.empty()) << binary;
         for (const std::string& name : sections)
@@ -104,8 +105,8 @@ TEST_F(Install, PutsBothBundlesAndTheHostStrippedAndNothingElse) {
     // The installed host plays the installed instrument: a new user's first note sounds.
     const fs::path out = root / "note.wav";
     const auto render = runTool({(prefix / "bin/fluxgrid-host").string(), "render",
-                                 (prefix / "lib/vst/ZalkFluxgrid2.vst").string(), "-o", out.string(), "--note",
-                                 "60,100,0.05,0.5"},
+                                 (prefix / "lib/vst/ZalkFluxgrid2.vst").string(), "-o", out.string(),
+                                 "--note", "60,100,0.05,0.5"},
                                 {"XDG_CONFIG_HOME=" + (root / "config").string()});
     ASSERT_EQ(render.status, 0) << render.err;
     EXPECT_TRUE(fs::exists(root / "config/ZalkFluxgrid2/save/P0/B0/I0/Parametres"));

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path text = std::filesystem::absolute(argv[i]);
         const std::string name = text.stem().string();
         if (!isName(name) || !std::filesystem::is_regular_file(text)) {
-            std::fprintf(stderr, "fluxgrid-factory-bank: not a preset text with a one-word name: %s\n", argv[i]);
+            std::fprintf(stderr, "fluxgrid-factory-bank: not a preset text with a one-word name: %s\n",
+                         argv[i]);
             return 1;
         }
         subBank.presets.push_back({name, text.string()});

@@ -117,7 +117,8 @@ class InputFile {
 public:
     /// Null with `error` set when the file is not a WAV file that can be read.
     static std::unique_ptr<InputFile> open(const fs::path& path, std::string& error) {
-        auto stream = std::make_unique<juce::FileInputStream>(juce::File(juce::String(fs::absolute(path).string())));
+        auto stream =
+            std::make_unique<juce::FileInputStream>(juce::File(juce::String(fs::absolute(path).string())));
         if (!stream->openedOk()) {
             error = "cannot read input file " + path.string();
             return nullptr;
@@ -265,7 +266,8 @@ bool selectPreset(const Plugin& p, int preset, std::vector<TimedMidi>& events, s
         return true;
     }
     if (preset > kMaxMidiProgram) {
-        err << "fluxgrid-host: the plug-in has " << p.effect()->numPrograms << " programs and a program change "
+        err << "fluxgrid-host: the plug-in has " << p.effect()->numPrograms
+            << " programs and a program change "
             << "reaches presets 0.." << kMaxMidiProgram << "\n";
         return false;
     }
@@ -382,7 +384,8 @@ int runRender(const fs::path& path, const RenderOptions& options, std::ostream& 
     const bool untilSilent = options.lengthSeconds <= 0.0 && (!events.empty() || input != nullptr);
     double seconds = options.lengthSeconds;
     if (seconds <= 0.0) {
-        seconds = untilSilent ? static_cast<double>(lastEvent) / sampleRate + kMaxRenderTail : kDefaultRenderSeconds;
+        seconds = untilSilent ? static_cast<double>(lastEvent) / sampleRate + kMaxRenderTail
+                              : kDefaultRenderSeconds;
     }
     if (seconds > kMaxRenderSeconds) {
         err << "fluxgrid-host: at most " << kMaxRenderSeconds << " seconds can be rendered\n";

@@ -47,10 +47,10 @@ int runRender(const std::filesystem::path& plugin, const RenderOptions& options,
 struct BenchOptions {
     double sampleRate = 44100.0;
     VstInt32 blockSize = 512;
-    int voices = 8;                 ///< notes held from the start, 1..128
-    double seconds = 10.0;          ///< rendered time
+    int voices = 8;                  ///< notes held from the start, 1..128
+    double seconds = 10.0;           ///< rendered time
     std::filesystem::path chunkFile; ///< optional; loaded as the bank chunk
-    int preset = -1;                ///< optional; selected after the chunk (selectPreset)
+    int preset = -1;                 ///< optional; selected after the chunk (selectPreset)
 };
 
 /// A preset is selected as hosts do: with the VST program call when the plug-in has that many
