@@ -8,10 +8,10 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,32 +66,41 @@ TEST_F(Install, PutsBothBundlesAndTheHostStrippedAndNothingElse) {
         runTool({FLUXGRID_CMAKE_COMMAND, "--install", FLUXGRID_BUILD_DIR, "--prefix", prefix.string()});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
-    const std::vector<std::regex> expected = {
-        std::regex("bin/fluxgrid-host"),
-        std::regex("lib/vst/ZalkFluxgrid2\\.vst/ZalkFluxgrid2\\.so"),
-        std::regex("lib/vst/ZalkFluxgrid2\\.vst/Resources/bmp[0-9]{5}\\.png"),
-        std::regex("lib/vst/ZalkFluxgrid2\\.vst/Resources/autoload/Factory\\.xqb"),
-        std::regex("lib/vst/Fluxgrid Efx\\.vst/Fluxgrid Efx\\.so"),
-        std::regex("lib/vst/Fluxgrid Efx\\.vst/Resources/bmp[0-9]{5}\\.png"),
-        std::regex("lib/vst/Fluxgrid Efx\\.vst/Resources/autoload/Factory\\.xqb"),
+    // The product's files, and the bitmaps "bmpNNNNN.png" of each bundle's Resources.
+    const std::set<std::string> files = {
+        "bin/fluxgrid-host",
+        "lib/vst/ZalkFluxgrid2.vst/ZalkFluxgrid2.so",
+        "lib/vst/ZalkFluxgrid2.vst/Resources/autoload/Factory.xqb",
+        "lib/vst/Fluxgrid Efx.vst/Fluxgrid Efx.so",
+        "lib/vst/Fluxgrid Efx.vst/Resources/autoload/Factory.xqb",
     };
-    std::set<std::size_t> seen;
+    const auto isBitmap = [](const std::string& relative) {
+        for (const std::string bundle : {"lib/vst/ZalkFluxgrid2.vst/", "lib/vst/Fluxgrid Efx.vst/"}) {
+            const std::string prefix = bundle + "Resources/bmp";
+            if (relative.size() == prefix.size() + 9 && relative.compare(0, prefix.size(), prefix) == 0 &&
+                relative.compare(prefix.size() + 5, 4, ".png") == 0 &&
+                std::all_of(relative.begin() + static_cast<long>(prefix.size()),
+                            relative.begin() + static_cast<long>(prefix.size()) + 5,
+                            [](char c) { return c >= '0' && c <= '9'; }))
+                return true;
+        }
+        return false;
+    };
+    std::set<std::string> seen;
     int bitmaps = 0;
     for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
         if (entry.is_directory())
             continue;
         const std::string relative = fs::relative(entry.path(), prefix).string();
-        bool known = false;
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            if (std::regex_match(relative, expected[i])) {
-                known = true;
-                seen.insert(i);
-                bitmaps += relative.find(".png") != std::string::npos;
-            }
-        EXPECT_TRUE(known) << "installed but not part of the product: " << relative;
+        if (files.count(relative) == 1)
+            seen.insert(relative);
+        else if (isBitmap(relative))
+            ++bitmaps;
+        else
+            ADD_FAILURE() << "installed but not part of the product: " << relative;
     }
-    EXPECT_EQ(seen.size(), expected.size()) << "something of the product is missing";
-    EXPECT_GT(bitmaps, 100);
+    EXPECT_EQ(seen, files) << "something of the product is missing";
+    EXPECT_GT(bitmaps, 200) << "both bundles' bitmaps";
 
     for (const fs::path& binary :
          {prefix / "bin/fluxgrid-host", prefix / "lib/vst/ZalkFluxgrid2.vst/ZalkFluxgrid2.so",
