@@ -2,6 +2,7 @@
 #include "tools/host/Commands.h"
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -81,6 +82,15 @@ template <class T> bool number(Arguments& args, std::string_view name, T& out) {
     return true;
 }
 
+// The file named after option `name`.
+bool file(Arguments& args, std::string_view name, std::filesystem::path& out) {
+    const auto text = args.value(name);
+    if (text) {
+        out = std::string(*text);
+    }
+    return text.has_value();
+}
+
 int render(const std::string& plugin, Arguments args) {
     RenderOptions options;
     while (!args.done()) {
@@ -100,11 +110,7 @@ int render(const std::string& plugin, Arguments args) {
         } else if (option == "--preset") {
             ok = number(args, option, options.preset);
         } else if (option == "--input") {
-            const auto v = args.value(option);
-            ok = v.has_value();
-            if (ok) {
-                options.inputFile = std::string(*v);
-            }
+            ok = file(args, option, options.inputFile);
         } else if (option == "--length") {
             ok = number(args, option, options.lengthSeconds) && options.lengthSeconds > 0.0;
             if (!ok && args.error.empty()) {
@@ -125,11 +131,7 @@ int render(const std::string& plugin, Arguments args) {
                 options.parameters.push_back(*change);
             }
         } else if (option == "--midi" || option == "--chunk") {
-            const auto v = args.value(option);
-            ok = v.has_value();
-            if (ok) {
-                (option == "--midi" ? options.midiFile : options.chunkFile) = std::string(*v);
-            }
+            ok = file(args, option, option == "--midi" ? options.midiFile : options.chunkFile);
         } else {
             return fail("unknown option " + std::string(option));
         }
@@ -159,11 +161,7 @@ int bench(const std::string& plugin, Arguments args) {
         } else if (option == "--preset") {
             ok = number(args, option, options.preset);
         } else if (option == "--chunk") {
-            const auto v = args.value(option);
-            ok = v.has_value();
-            if (ok) {
-                options.chunkFile = std::string(*v);
-            }
+            ok = file(args, option, options.chunkFile);
         } else {
             return fail("unknown option " + std::string(option));
         }
