@@ -15,8 +15,12 @@ std::uint8_t gradientChannel(std::uint8_t from, std::uint8_t to, float share) {
     return static_cast<std::uint8_t>(static_cast<int>(to) - delta);
 }
 
+CCoord roundedCoord(double v) {
+    return static_cast<CCoord>(std::clamp(v + 0.5, -CableStyle::kDrawLimit, CableStyle::kDrawLimit));
+}
+
 CPoint rounded(const CableNode& node) {
-    return {static_cast<CCoord>(node.x + 0.5), static_cast<CCoord>(node.y + 0.5)};
+    return {roundedCoord(node.x), roundedCoord(node.y)};
 }
 
 int clampShade(int shade) {

@@ -22,6 +22,9 @@ public:
     static constexpr CColor kShadeDark{40, 40, 40, 255};
     /// Pixels a drawn segment's area reaches beyond its points (the widest layer and some).
     static constexpr CCoord kMargin = 5;
+    /// Drawn points are kept within this many pixels of the origin, far outside any window but
+    /// within what the drawing kit can compute with.
+    static constexpr double kDrawLimit = 1e6;
 
     /// `layers` nested polylines (at least 3) through `pointCount` points, coloured white.
     CableStyle(int32_t layers, int32_t pointCount);
@@ -30,8 +33,8 @@ public:
     /// halfway between `color` and white.
     void setColor(const CColor& color);
     /// Draws the nodes (pointCount of them), widest and darkest layer first, and keeps their
-    /// rounded points. The top layer is shaded segment by segment when `quality` is on, and in
-    /// the selection colour when `selected`.
+    /// rounded points (limited to kDrawLimit). The top layer is shaded segment by segment when `quality` is
+    /// on, and in the selection colour when `selected`.
     void draw(CDrawContext* context, std::span<const CableNode> nodes, bool selected, bool quality);
     /// Whether (x, y) lies within 3 pixels of a kept segment, the first and last excepted.
     bool mouseOver(CCoord x, CCoord y) const;
