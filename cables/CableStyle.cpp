@@ -33,6 +33,42 @@ CRect segmentBox(const CPoint& a, const CPoint& b, CCoord margin) {
             std::max(a.y, b.y) + margin + 1};
 }
 
+/// The pixels the points span: their box, right and bottom exclusive.
+CRect pointBox(const CPoint* points, int count) {
+    CRect box(points[0].x, points[0].y, points[0].x + 1, points[0].y + 1);
+    for (int i = 1; i < count; ++i) {
+        box.left = std::min(box.left, points[i].x);
+        box.top = std::min(box.top, points[i].y);
+        box.right = std::max(box.right, points[i].x + 1);
+        box.bottom = std::max(box.bottom, points[i].y + 1);
+    }
+    return box;
+}
+
+/// The kit fills every stroke through a table as tall as the clip, whatever the stroke's size, so
+/// each stroke is drawn with the clip narrowed to the pixels it can touch (its points' box grown
+/// by the line width and one pixel of smoothing); the caller's clip comes back at the end.
+class NarrowClip {
+public:
+    explicit NarrowClip(CDrawContext* context) : context(context) { context->getClipRect(saved); }
+    ~NarrowClip() { context->setClipRect(saved); }
+    NarrowClip(const NarrowClip&) = delete;
+    NarrowClip& operator=(const NarrowClip&) = delete;
+
+    /// Narrows the clip to `box` within the caller's clip; false when none of it is left.
+    bool to(CRect box) {
+        box.bound(saved);
+        if (box.isEmpty())
+            return false;
+        context->setClipRect(box);
+        return true;
+    }
+
+private:
+    CDrawContext* context;
+    CRect saved;
+};
+
 } // namespace
 
 CColor GetGradientCColor(const CColor& from, const CColor& to, int amount) {
@@ -60,20 +96,29 @@ void CableStyle::draw(CDrawContext* context, std::span<const CableNode> nodes, b
     for (int i = 0; i < n; ++i)
         points[static_cast<std::size_t>(i)] = rounded(nodes[static_cast<std::size_t>(i)]);
     drawn = true;
+    const CRect box = pointBox(points.data(), n);
+    NarrowClip clip(context);
     context->setLineStyle(kLineSolid);
     for (int k = 0; k < layers; ++k) {
-        context->setLineWidth(layers - k);
+        const CCoord width = layers - k;
+        context->setLineWidth(width);
         if (k == layers - 1 && quality) {
             // The top line, lit most in the middle of the cable.
             const int base = (128 * k - 128) / (layers - 2);
-            context->moveTo(points[0]);
             for (int s = 0; s < n - 1; ++s) {
+                const CPoint& from = points[static_cast<std::size_t>(s)];
+                const CPoint& to = points[static_cast<std::size_t>(s) + 1];
+                if (!clip.to(segmentBox(from, to, width + 1)))
+                    continue;
                 const int shade =
                     clampShade(static_cast<int>(std::sin(s * 3.14159265 / 38.0) * 64 + 64 + base));
                 context->setFrameColor(selected ? selectionColor : shades[static_cast<std::size_t>(shade)]);
-                context->lineTo(points[static_cast<std::size_t>(s) + 1]);
+                context->moveTo(from);
+                context->lineTo(to);
             }
         } else {
+            if (!clip.to(CRect(box).inset(-(width + 1), -(width + 1))))
+                continue;
             const int shade = clampShade(
                 static_cast<int>(static_cast<float>(k) * 128.0f / static_cast<float>(layers - 2) + 64.0f));
             const bool top = k == layers - 1;

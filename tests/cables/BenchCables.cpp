@@ -1,6 +1,7 @@
 // Speed of the cable view: one idle of 100 cables (one simulation step each) and drawing 100
 // hanging cables into an offscreen of the editor's content size, with the shaded top line on and
-// off. Goals: an idle well under 0.5 ms, a drawing under 16 ms (60 frames a second).
+// off. Goals: an idle well under 0.5 ms, a drawing under 16 ms (60 frames a second). A copy of
+// the whole content picture serves as baseline.
 #include "cables/CableSetView.h"
 #include "platform/vstgui/CDrawContext.h"
 
@@ -51,5 +52,16 @@ void Draw(benchmark::State& state, bool quality) {
 }
 BENCHMARK_CAPTURE(Draw, top_line_on, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Draw, top_line_off, false)->Unit(benchmark::kMillisecond);
+
+// Baseline of the same run: copying the whole content picture once, as a full repaint of the
+// cable panel does before it draws the cables.
+void CopyContent(benchmark::State& state) {
+    COffscreenContext picture(nullptr, kWidth, kHeight, CColor{30, 30, 30, 255});
+    COffscreenContext screen(nullptr, kWidth, kHeight);
+    const CRect all(0, 0, kWidth, kHeight);
+    for (auto _ : state)
+        picture.copyFrom(&screen, all);
+}
+BENCHMARK(CopyContent)->Unit(benchmark::kMillisecond);
 
 } // namespace
