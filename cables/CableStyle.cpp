@@ -33,6 +33,18 @@ CRect segmentBox(const CPoint& a, const CPoint& b, CCoord margin) {
             std::max(a.y, b.y) + margin + 1};
 }
 
+/// The hit test along a segment's main axis a (its longer extent), with b across it: no more
+/// than 4 pixels beyond the segment's ends along a, within 3 pixels of it across.
+bool overAlong(CCoord a1, CCoord b1, CCoord a2, CCoord b2, CCoord a, CCoord b) {
+    if (a < std::min(a1, a2) - 4 || a > std::max(a1, a2) + 4)
+        return false;
+    const double across =
+        static_cast<double>(b1) +
+        static_cast<double>(b2 - b1) * static_cast<double>(a - a1) / static_cast<double>(a2 - a1) -
+        static_cast<double>(b);
+    return std::abs(static_cast<CCoord>(across)) <= 3;
+}
+
 /// The pixels the points span: their box, right and bottom exclusive.
 CRect pointBox(const CPoint* points, int count) {
     CRect box(points[0].x, points[0].y, points[0].x + 1, points[0].y + 1);
@@ -134,22 +146,7 @@ bool CableStyle::over(CCoord x1, CCoord y1, CCoord x2, CCoord y2, CCoord x, CCoo
     const CCoord ady = std::abs(y2 - y1);
     if (adx == 0 && ady == 0)
         return std::abs(x - x1) <= 3 && std::abs(y - y1) <= 3;
-    if (adx > ady) {
-        if (x < std::min(x1, x2) - 4 || x > std::max(x1, x2) + 4)
-            return false;
-        const double across =
-            static_cast<double>(y1) +
-            static_cast<double>(y2 - y1) * static_cast<double>(x - x1) / static_cast<double>(x2 - x1) -
-            static_cast<double>(y);
-        return std::abs(static_cast<CCoord>(across)) <= 3;
-    }
-    if (y < std::min(y1, y2) - 4 || y > std::max(y1, y2) + 4)
-        return false;
-    const double across =
-        static_cast<double>(x1) +
-        static_cast<double>(x2 - x1) * static_cast<double>(y - y1) / static_cast<double>(y2 - y1) -
-        static_cast<double>(x);
-    return std::abs(static_cast<CCoord>(across)) <= 3;
+    return adx > ady ? overAlong(x1, y1, x2, y2, x, y) : overAlong(y1, x1, y2, x2, y, x);
 }
 
 bool CableStyle::mouseOver(CCoord x, CCoord y) const {

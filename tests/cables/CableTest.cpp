@@ -304,7 +304,7 @@ TEST(CableTest, FlavorColoursTheCableByCode) {
 
 // A chain driven past what the integration can hold (a tiny mass, an absurd tension, a value
 // that is not a number) is laid out straight and at rest instead of carrying infinities or NaN
-// into the drawing.
+// into the drawing; points without mass never move.
 TEST(CableTest, ChainThatBlowsUpIsLaidOutStraight) {
     struct Case {
         const char* name;
@@ -312,6 +312,7 @@ TEST(CableTest, ChainThatBlowsUpIsLaidOutStraight) {
     };
     const Case cases[] = {
         {"tiny mass", [](Physics& p) { p.nodeMass = 1e-20; }},
+        {"zero mass", [](Physics& p) { p.nodeMass = 0.0; }},
         {"huge tension", [](Physics& p) { p.springStrength = 1e6; }},
         {"tension not a number",
          [](Physics& p) { p.springStrength = std::numeric_limits<double>::quiet_NaN(); }},
