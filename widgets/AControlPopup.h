@@ -35,6 +35,8 @@ public:
 
     int getId() const { return id; }
     int getSecondId() const { return secondId; }
+    /// The third line as last painted.
+    const char* getLineText() const { return text; }
 
 private:
     InstrumentInterface* instrument;
@@ -60,6 +62,9 @@ public:
     void paint(CDrawContext* context, int px, int py) override;
     /// The value shown changed: asks for a repaint.
     virtual void valueChanged();
+
+    /// The last line painted.
+    const char* getLineText() const { return text; }
 
 private:
     const char* name;

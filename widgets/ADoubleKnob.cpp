@@ -71,7 +71,7 @@ void ADoubleKnob::hideControlPopup() {
 bool ADoubleKnob::mousePressed(int mx, int my, long buttons) {
     hoverStart = 0;
     const bool second = (buttons & (kShift | kRButton)) != 0;
-    if (learnClick(second))
+    if (learnClick(second ? doubleSecondId : -1))
         return true;
 
     if (style->doubleClickTime > 0) {

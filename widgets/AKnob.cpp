@@ -166,10 +166,10 @@ int AKnob::modeFor(long buttons) {
     return hostLinear != alt ? kLinear : kCircular;
 }
 
-bool AKnob::learnClick(bool second) {
+bool AKnob::learnClick(int second) {
     if (!assignable || !instrument->isLearningControl())
         return false;
-    const int id = second && secondLearnable && secondId >= 0 ? secondId : primaryId;
+    const int id = second >= 0 && secondLearnable ? second : primaryId;
     instrument->openLearnWindow(this, id);
     instrument->startLearningControl(id);
     return true;
@@ -182,7 +182,7 @@ bool AKnob::mousePressed(int mx, int my, long buttons) {
     hoverStart = 0;
     const bool shift = (buttons & kShift) != 0;
     const bool fine = (buttons & (kShift | kRButton)) != 0;
-    if (learnClick(shift))
+    if (learnClick(shift ? secondId : -1))
         return true;
 
     if (style->doubleClickTime > 0) {

@@ -132,9 +132,11 @@ protected:
     /// The mode of a press with `buttons`: alt flips the host's mode; a style without circular
     /// mode stays linear.
     int modeFor(long buttons);
-    /// The learn click: opens the learn window for the id and starts learning. True when learn
-    /// is on and the knob is assignable (the press is then taken and nothing else happens).
-    bool learnClick(bool second);
+    /// The learn click: opens the learn window and starts learning, for `second` when it is an
+    /// id (0 or more) and the knob's primary parameter may be driven by MIDI, else for the
+    /// primary id. True when learn is on and the knob is assignable (the press is then taken and
+    /// nothing else happens).
+    bool learnClick(int second);
     /// Stores `f` as the frame shown, asking for a repaint when it changed.
     void showFrame(int f);
     /// The panel that holds the knob; null outside any.
