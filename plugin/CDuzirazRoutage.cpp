@@ -4,7 +4,7 @@
 
 #include "engine/CodesCommande.h"
 
-#include "plugin/OutputNames.h"
+#include "parameters/OutputNames.h"
 #include "presets/CBank.h"
 #include "presets/CSubBank.h"
 #include "presets/PresetTree.h"
