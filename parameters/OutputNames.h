@@ -1,8 +1,8 @@
 #pragma once
 
 // The names of the engine's outputs, as the patch text writes a cable parameter: the name of the
-// output plugged into the cable's input, "None" when nothing is. A constant table of the 159
-// output ids; id 48 has no name.
+// output plugged into the cable's input, "None" when nothing is, and the reading of a name back.
+// The names are the output table of ParameterTable.h: 159 output ids, id 48 without a name.
 
 #include <cstddef>
 
@@ -19,5 +19,9 @@ const char* NomSortie(long sortie);
 // Writes "None" into text, then overwrites it with the name of output `sortie` when it has one.
 // text holds at least kTailleNomSortie bytes.
 void GetNomSortie(char* text, long sortie);
+
+// The output id 0..158 that nom names, by its name or its second name ("OUT_TRIGG_ON_CLAVIER"
+// for 77); -1 for null, "None" and every other text. Exact, case-sensitive.
+long GetIndexSortie(const char* nom);
 
 } // namespace ParameterModel

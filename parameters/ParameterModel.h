@@ -9,8 +9,8 @@
 //   573..797  the 190 patch-cable connections, interleaved with 35 further settings;
 //   798       the polyphony choice;
 //   799..1028 actions and ganged controls, never stored.
-// Indices 0..798 are stored, each in one cell (slot) 1..817 of the PatchRecord; the slot table
-// follows the record's module-by-module layout, not the index order.
+// Indices 0..798 are stored, each in one cell (slot) 1..817 of the PatchRecord; the slots (a column
+// of ParameterTable.h) follow the record's module-by-module layout, not the index order.
 
 #include "parameters/PatchRecord.h"
 

@@ -2,6 +2,7 @@
 
 #include "parameters/ParameterConversions.h"
 #include "parameters/ParameterModel.h"
+#include "parameters/ParameterTable.h"
 #include "parameters/Troncature.h"
 
 #include <array>
@@ -9,50 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 
+// Which text each index shows, and which values it reads, is the parameter table's (its text,
+// source and textSwitch columns); here are the texts themselves.
+
 namespace ParameterModel {
 namespace {
 
 using C = ParameterConversions;
-
-// How a value is shown. v is the value of the parameter (or of its source), s the value of the
-// switch that picks the unit or the scale.
-enum class Format : std::uint8_t {
-    Vide,           // the empty text
-    MilliSec,       // "%.2f ms" of ParamToMilliSec(v)
-    NoteHold,       // "Note Hold" at exactly 1.0, else as Release
-    Release,        // "%.2f ms" of ParamToMilliSecRelease(v)
-    Brut2,          // "%.2f" of v
-    Brut4,          // "%.4f" of v
-    Brut2Blanc,     // "%.2f " of v
-    dBVol,          // "%.2f dB" of ParamTodBVol(v)
-    Niveau,         // "%.4f" of ParamToNiveau(v)
-    Freq,           // "%.2f Hz" of ParamToFreq(v)
-    Resonnance,     // "%.2f" of ParamToResonnance(v)
-    dBGain,         // "%.2f dB" of ParamTodBGain(v)
-    Width,          // "%.2f" of ParamToWidth(v)
-    FineTune,       // "%.4f" of ParamToFineTune(v)
-    Coarse,         // "%+d semi-tones" of trunc(24v in double) - 12
-    Pan,            // "R:%.2f  L:%.2f" of v and 1 - v
-    LfoRate,        // by the tempo-sync switch: low range, normal range or tempo ratio
-    Delai,          // "%.2f ms" of ParamToMilliSecDelai(v)
-    SeqRate,        // by the tempo-sync switch: tempo ratio or "%.2f Hz" of ParamToLowFreq(v)
-    SustainSeq,     // "%.2f ms" of a quarter of ParamToMilliSecDelaiSte(v)
-    PitchBend,      // "%.2f" of 2v - 1
-    PasSeq,         // "%d semi-tones" of trunc(24v + 0.5) - 12
-    TempsDelay,     // by the tempo-sync switch: tempo ratio or "%.2f ms" of ParamToMilliSecDelai(v)
-    DelaiChor,      // "%.2f ms" of ParamToMilliSecDelaiChor(v)
-    LowFreqChor,    // "%.2f Hz" of ParamToLowFreqChor(v)
-    LowFreqChorSte, // "%.2f Hz" of a tenth of ParamToLowFreqChor(v)
-    Suiveur,        // "%.2f ms" of ParamToMilliSecSuiveur(v), a tenth of it in the short mode
-    RateSH,         // "%.2f Hz" of ten times ParamToLowFreq(v)
-    FreqRing,       // "%.2f Hz" of ParamToFreqRing(v)
-    Freqbod,        // "%.2f Hz" of ParamToFreqbod(v, range picked by the switch)
-    BendRange,      // semitones or octaves, trunc(47v in double) + 1
-    Pente,          // "%.4f" of ParamToPenteFreq(v)
-    FreqGange,      // octaves and fifths, or semitones, by the chord-range switch
-    Choix,          // a name from a choice list
-    TypeFiltre,     // "Zalk Vcf" when the family selector is 0.25 or more, else the choice list
-};
+using F = ValueText;
 
 // A choice list: the first bound that the value (widened to double) lies below picks the
 // name; a value above every bound takes the last name.
@@ -109,183 +74,6 @@ int Position(const double* bornes, int nbr, float v) {
         ++i;
     return i;
 }
-
-struct Regle {
-    Format format = Format::Vide;
-    Liste liste = kAucune;
-    std::int16_t source = -1;       // the index whose value is shown; -1: the index itself
-    std::int16_t interrupteur = -1; // the switch read with it, -1 for none
-};
-
-// A run of indices premier, premier + pas, .. dernier sharing a rule; the source and the switch
-// advance with each step by their own steps, and the whole run may repeat at a fixed distance.
-struct Plage {
-    int premier, dernier, pas;
-    Format format;
-    Liste liste = kAucune;
-    int source = -1, pasSource = 0;
-    int interrupteur = -1, pasInterrupteur = 0;
-    int repetitions = 1, ecart = 0, ecartSource = 0, ecartInterrupteur = 0;
-
-    constexpr Plage Avec(Liste l) const {
-        Plage p = *this;
-        p.liste = l;
-        return p;
-    }
-    constexpr Plage Source(int premiere, int pasSrc = 0) const {
-        Plage p = *this;
-        p.source = premiere;
-        p.pasSource = pasSrc;
-        return p;
-    }
-    constexpr Plage Inter(int premier_, int pasInter = 0) const {
-        Plage p = *this;
-        p.interrupteur = premier_;
-        p.pasInterrupteur = pasInter;
-        return p;
-    }
-    constexpr Plage Repete(int fois, int distance, int distanceSource = 0, int distanceInter = 0) const {
-        Plage p = *this;
-        p.repetitions = fois;
-        p.ecart = distance;
-        p.ecartSource = distanceSource;
-        p.ecartInterrupteur = distanceInter;
-        return p;
-    }
-};
-
-constexpr Plage P(int premier, int dernier, Format f, int pas = 1) {
-    return {premier, dernier, pas, f};
-}
-constexpr Plage U(int index, Format f) {
-    return {index, index, 1, f};
-}
-
-using F = Format;
-
-// The text rule of every index that has one.
-constexpr Plage kPlages[] = {
-    // times
-    P(0, 2, F::MilliSec),
-    P(8, 10, F::MilliSec),
-    P(16, 36, F::MilliSec, 4),
-    P(17, 37, F::MilliSec, 4),
-    U(160, F::MilliSec),
-    P(227, 233, F::MilliSec, 6),
-    P(237, 240, F::MilliSec),
-    P(303, 305, F::MilliSec, 2),
-    P(3, 11, F::NoteHold, 8),
-    P(18, 38, F::Release, 4),
-    P(226, 232, F::Delai, 6),
-    P(707, 708, F::Delai),
-    U(241, F::SustainSeq),
-    U(282, F::DelaiChor),
-    P(294, 300, F::Suiveur, 2).Inter(758, 1),
-    P(273, 274, F::TempsDelay).Inter(384),
-    // plain values
-    P(4, 5, F::Brut2),
-    P(12, 13, F::Brut2),
-    P(19, 39, F::Brut2, 4),
-    P(177, 188, F::Brut2),
-    U(244, F::Brut2),
-    U(281, F::Brut2),
-    U(285, F::Brut2),
-    U(289, F::Brut2),
-    U(293, F::Brut2),
-    U(307, F::Brut2),
-    U(311, F::Brut2),
-    U(315, F::Brut2),
-    U(316, F::Brut2),
-    U(345, F::Brut4),
-    U(292, F::Brut2Blanc),
-    U(243, F::PitchBend),
-    // levels
-    P(6, 14, F::dBVol, 8),
-    U(189, F::dBVol),
-    P(190, 205, F::dBVol),
-    P(275, 280, F::dBVol),
-    P(286, 287, F::dBVol),
-    U(291, F::dBVol),
-    P(295, 301, F::dBVol, 2),
-    P(42, 56, F::dBGain, 7),
-    P(163, 176, F::dBGain),
-    P(319, 328, F::dBGain, 3),
-    U(342, F::dBGain),
-    // bipolar modulation amounts
-    P(7, 15, F::Niveau, 8),
-    P(43, 46, F::Niveau).Repete(3, 7),
-    P(65, 71, F::Niveau).Repete(9, 11),
-    P(206, 221, F::Niveau),
-    P(228, 229, F::Niveau).Repete(2, 6),
-    U(242, F::Niveau),
-    P(308, 309, F::Niveau),
-    P(312, 314, F::Niveau),
-    U(317, F::Niveau),
-    P(330, 341, F::Niveau),
-    // frequencies and rates
-    P(40, 54, F::Freq, 7),
-    P(222, 223, F::Freq),
-    U(288, F::Freq),
-    P(318, 327, F::Freq, 3),
-    P(41, 55, F::Resonnance, 7),
-    P(320, 329, F::Resonnance, 3),
-    P(224, 230, F::LfoRate, 6).Inter(385, 1),
-    U(236, F::SeqRate).Inter(388),
-    U(283, F::LowFreqChor),
-    U(290, F::LowFreqChor),
-    U(284, F::LowFreqChorSte),
-    P(302, 304, F::RateSH, 2),
-    U(306, F::FreqRing),
-    U(310, F::Freqbod).Inter(389),
-    // oscillators and tuning
-    P(61, 149, F::Width, 11),
-    P(225, 231, F::Width, 6),
-    P(62, 150, F::FineTune, 11),
-    U(343, F::FineTune),
-    P(64, 152, F::Coarse, 11),
-    P(249, 272, F::PasSeq),
-    U(344, F::BendRange),
-    P(469, 490, F::Pente, 7),
-    P(161, 162, F::Pan),
-    // choices
-    U(348, F::Choix).Avec(kTypeChorus),
-    U(349, F::Choix).Avec(kTypePhaser),
-    P(360, 367, F::Choix).Avec(kPasSuivant),
-    U(389, F::Choix).Avec(kGammeBode),
-    P(391, 399, F::Choix).Avec(kGammeOsc),
-    P(409, 411, F::TypeFiltre).Avec(kFiltres).Inter(453, 4),
-    U(709, F::Choix).Avec(kModeRetard),
-    P(758, 761, F::Choix).Avec(kModeSuiveur),
-    // ganged controls of oscillators 1-2-3, 4-5-6, 7-8-9: the first oscillator of the group
-    U(932, F::FreqGange).Source(63).Inter(498).Repete(3, 42, 33, 9),
-    U(933, F::Choix).Avec(kGammeAccord).Source(498).Repete(3, 42, 9),
-    U(934, F::Width).Source(61).Repete(3, 42, 33),
-    P(940, 942, F::Niveau).Source(65, 1).Repete(3, 42, 33),
-    P(943, 944, F::Niveau).Source(70, 1).Repete(3, 42, 33),
-};
-
-// Spreads the runs over the index space; fails to compile when two runs claim one index.
-constexpr std::array<Regle, kNbrIndices> ConstruitRegles() {
-    std::array<Regle, kNbrIndices> regles{};
-    for (const Plage& p : kPlages)
-        for (int r = 0; r < p.repetitions; ++r)
-            for (int index = p.premier; index <= p.dernier; index += p.pas) {
-                const int k = (index - p.premier) / p.pas;
-                const std::size_t i = static_cast<std::size_t>(index + r * p.ecart);
-                if (i >= regles.size() || regles[i].format != Format::Vide)
-                    throw "each index has at most one text rule";
-                regles[i].format = p.format;
-                regles[i].liste = p.liste;
-                regles[i].source = static_cast<std::int16_t>(
-                    p.source < 0 ? -1 : p.source + k * p.pasSource + r * p.ecartSource);
-                regles[i].interrupteur = static_cast<std::int16_t>(
-                    p.interrupteur < 0 ? -1
-                                       : p.interrupteur + k * p.pasInterrupteur + r * p.ecartInterrupteur);
-            }
-    return regles;
-}
-
-constexpr std::array<Regle, kNbrIndices> kRegles = ConstruitRegles();
 
 // The value of a stored index, read from its slot; not-a-number reads as 0.
 float Valeur(const PatchRecord& record, int index) {
@@ -356,9 +144,35 @@ void EcritFreqGange(float f, float q, char* text, std::size_t size) {
     }
 }
 
-void EcritTexte(const Regle& r, float v, float s, char* text, std::size_t size) {
+// The choice list of a text kind; kAucune for the kinds that are no choice.
+Liste ListeDe(ValueText texte) {
+    switch (texte) {
+    case F::TypeChorus:
+        return kTypeChorus;
+    case F::TypePhaser:
+        return kTypePhaser;
+    case F::PasSuivant:
+        return kPasSuivant;
+    case F::GammeBode:
+        return kGammeBode;
+    case F::GammeOsc:
+        return kGammeOsc;
+    case F::TypeFiltre:
+        return kFiltres;
+    case F::ModeRetard:
+        return kModeRetard;
+    case F::ModeSuiveur:
+        return kModeSuiveur;
+    case F::GammeAccord:
+        return kGammeAccord;
+    default:
+        return kAucune;
+    }
+}
+
+void EcritTexte(ValueText texte, float v, float s, char* text, std::size_t size) {
     const bool sBas = static_cast<double>(s) < kBorneInterrupteur;
-    switch (r.format) {
+    switch (texte) {
     case F::Vide:
         break;
     case F::MilliSec:
@@ -479,14 +293,21 @@ void EcritTexte(const Regle& r, float v, float s, char* text, std::size_t size) 
     case F::FreqGange:
         EcritFreqGange(v, s, text, size);
         break;
-    case F::Choix:
-        EcritChoix(r.liste, v, text, size);
+    case F::TypeChorus:
+    case F::TypePhaser:
+    case F::PasSuivant:
+    case F::GammeBode:
+    case F::GammeOsc:
+    case F::ModeRetard:
+    case F::ModeSuiveur:
+    case F::GammeAccord:
+        EcritChoix(ListeDe(texte), v, text, size);
         break;
     case F::TypeFiltre:
         if (static_cast<double>(s) >= kBorneFamilleFiltre)
             std::snprintf(text, size, "Zalk Vcf");
         else
-            EcritChoix(r.liste, v, text, size);
+            EcritChoix(kFiltres, v, text, size);
         break;
     }
 }
@@ -499,12 +320,12 @@ void ParamToValue(const PatchRecord& record, int index, char* text, std::size_t 
     text[0] = '\0';
     if (index < 0 || index >= kNbrIndices)
         return;
-    const Regle& r = kRegles[static_cast<std::size_t>(index)];
-    if (r.format == Format::Vide)
+    const ParameterInfo& p = *FindParameter(index);
+    if (p.text == F::Vide)
         return;
-    const float v = Valeur(record, r.source < 0 ? index : r.source);
-    const float s = r.interrupteur < 0 ? 0.0f : Valeur(record, r.interrupteur);
-    EcritTexte(r, v, s, text, size);
+    const float v = Valeur(record, p.source < 0 ? index : p.source);
+    const float s = p.textSwitch < 0 ? 0.0f : Valeur(record, p.textSwitch);
+    EcritTexte(p.text, v, s, text, size);
 }
 
 void getParameterDisplay(const PatchRecord& record, int index, char* text, std::size_t size) {

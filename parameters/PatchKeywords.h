@@ -4,7 +4,7 @@
 // has one row, which gives the upper-case keyword the parameter is written under and what is
 // written with it: the value in the parameter's slot, the constant 0.0, or, for a patch cable,
 // the name of the output connected to the cable's engine input. Rows without a keyword stay out
-// of the text. The table is constant; the rows live in PatchKeywords.inc.
+// of the text. The keywords, kinds and inputs are columns of the parameter table (ParameterTable.h).
 
 #include "parameters/PatchRecord.h"
 

@@ -2,120 +2,31 @@
 
 #include "parameters/OutputNames.h"
 #include "parameters/ParameterModel.h"
-#include "parameters/PatchKeywords.h"
+#include "parameters/ParameterTable.h"
 #include "patchtext/PatchTextEncoder.h"
 #include "presets/CCPFileIO.h"
 
-#include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
-#include <string_view>
 
 namespace ParameterModel {
 namespace {
-
-// Keywords that no writer writes, known to GetTypeParametre only: the position parameters.
-struct MotCleMenu {
-    const char* motCle;
-    int index;
-};
-
-constexpr MotCleMenu kMotsClesMenus[] = {
-    {"FICHIER_MENU", 696}, {"BANQUE_MENU", 697}, {"INSTRUMENT_MENU", 698}};
 
 // The mixer's LINK, CLIP and INV parameters: stored from a text, but unknown to GetTypeParametre.
 constexpr int kPremierMixeurSansType = 526;
 constexpr int kDernierMixeurSansType = 572;
 
-constexpr std::size_t kNbrMotsCles = 790 + std::size(kMotsClesMenus); // the table's keywords and the menus
-
-// A keyword as the reader resolves it.
-struct MotCleLu {
-    std::string_view cle;
-    int index;  // GetTypeParametre's index; -1 when it does not know the keyword
-    int entree; // the engine input of a cable keyword; -1 for the others
-    int cible;  // the parameter whose slot AffecteParametre writes; -1 when it stores nothing
-};
-
-struct SortieLue {
-    std::string_view cle;
-    int id;
-};
-
-template <typename T> bool ParCle(const T& a, const T& b) {
-    return a.cle < b.cle;
-}
-
-// The parameter whose slot the writer reads for the value row of index: its own, but for the
-// crossed chorus pair. Found by asking the keyword table with a record whose every slot holds the
-// index it belongs to.
-class ParametreLu : public EtatEntrees {
-public:
-    ParametreLu() {
-        for (int i = 0; i < kNbrParametresStockes; ++i)
-            SetParameter(sonde, i, static_cast<float>(i));
-    }
-    int operator()(int index) {
-        char motCle[kTailleMotCle];
-        char nomSortie[kTailleNomSortie];
-        float valeur = -1.0f;
-        GetNomParametre(sonde, *this, motCle, &valeur, index, nomSortie);
-        return static_cast<int>(valeur);
-    }
-    long GetEtatEntree(long) override { return -1; }
-
-private:
-    PatchRecord sonde{};
-};
-
-// Every keyword of the table and the menu keywords, sorted for a binary search; made once, on
-// first use, without allocation.
-const std::array<MotCleLu, kNbrMotsCles>& MotsCles() {
-    static const std::array<MotCleLu, kNbrMotsCles> mots = [] {
-        std::array<MotCleLu, kNbrMotsCles> table{};
-        ParametreLu lu;
-        std::size_t n = 0;
-        for (int index = 0; index < kNbrParametresStockes && n < kNbrMotsCles; ++index) {
-            if (*MotCle(index) == '\0')
-                continue;
-            const bool sansType = index >= kPremierMixeurSansType && index <= kDernierMixeurSansType;
-            const GenreLigne genre = Genre(index);
-            table[n++] = {MotCle(index), sansType ? -1 : index,
-                          genre == GenreLigne::Cable ? static_cast<int>(GetIndexEntree(index)) : -1,
-                          genre == GenreLigne::Valeur  ? lu(index)
-                          : genre == GenreLigne::Cable ? index
-                                                       : -1};
-        }
-        for (const MotCleMenu& menu : kMotsClesMenus)
-            table[n++] = {menu.motCle, menu.index, -1, -1};
-        std::sort(table.begin(), table.end(), ParCle<MotCleLu>);
-        return table;
-    }();
-    return mots;
-}
-
-// The output names, sorted likewise.
-const std::array<SortieLue, kNbrSorties>& NomsSorties() {
-    static const std::array<SortieLue, kNbrSorties> noms = [] {
-        std::array<SortieLue, kNbrSorties> table{};
-        for (int id = 0; id < kNbrSorties; ++id) {
-            const char* nom = NomSortie(id);
-            table[static_cast<std::size_t>(id)] = {nom != nullptr ? nom : "", nom != nullptr ? id : -1};
-        }
-        std::sort(table.begin(), table.end(), ParCle<SortieLue>);
-        return table;
-    }();
-    return noms;
-}
-
-template <typename T, std::size_t N> const T* Cherche(const std::array<T, N>& table, const char* texte) {
-    if (texte == nullptr || *texte == '\0')
+// The parameter whose slot a keyword's value goes into: the one whose slot the writer read (its
+// own, but for the crossed chorus pair); none for the momentary buttons, which the text always
+// carries as 0, and for the positions.
+const ParameterInfo* Cible(const ParameterInfo* p) {
+    if (p == nullptr || p->kind == ParameterKind::Button || p->kind == ParameterKind::Position)
         return nullptr;
-    const std::string_view cle(texte);
-    const auto it = std::lower_bound(table.begin(), table.end(), cle,
-                                     [](const T& entree, std::string_view c) { return entree.cle < c; });
-    return it != table.end() && it->cle == cle ? &*it : nullptr;
+    return p->writtenFrom >= 0 ? FindParameter(p->writtenFrom) : p;
+}
+
+const ParameterInfo* Parametre(const char* motCle) {
+    return motCle != nullptr ? FindParameterByKeyword(motCle) : nullptr;
 }
 
 // --- Tokens and numbers ---
@@ -210,21 +121,16 @@ bool EstParametreCode(long index) {
 
 long GetTypeParametre(const char* motCle, long& index) {
     index = -1;
-    const MotCleLu* mot = Cherche(MotsCles(), motCle);
-    if (mot == nullptr || mot->index < 0)
+    const ParameterInfo* p = Parametre(motCle);
+    if (p == nullptr || (p->index >= kPremierMixeurSansType && p->index <= kDernierMixeurSansType))
         return -1;
-    index = mot->index;
-    return mot->entree;
+    index = p->index;
+    return p->input;
 }
 
 bool AffecteParametre(PatchRecord& record, const char* motCle, float valeur) {
-    const MotCleLu* mot = Cherche(MotsCles(), motCle);
-    return mot != nullptr && mot->cible >= 0 && SetParameter(record, mot->cible, valeur);
-}
-
-long GetIndexSortie(const char* nom) {
-    const SortieLue* sortie = Cherche(NomsSorties(), nom);
-    return sortie != nullptr ? sortie->id : -1;
+    const ParameterInfo* cible = Cible(Parametre(motCle));
+    return cible != nullptr && SetParameter(record, cible->index, valeur);
 }
 
 void LireTextePatch(CCPFileIO& fichier, PatchRecord& record, AttributsLus* attributs) {
@@ -269,10 +175,10 @@ void LireTextePatch(CCPFileIO& fichier, PatchRecord& record, AttributsLus* attri
         if (lecture == Lecture::Fin)
             return;
         if (lecture == Lecture::Illisible) {
-            const MotCleLu* mot = Cherche(MotsCles(), motCle);
-            if (mot == nullptr || mot->cible < 0)
+            const ParameterInfo* cible = Cible(Parametre(motCle));
+            if (cible == nullptr)
                 continue;
-            valeur = GetParameter(initial, mot->cible);
+            valeur = GetParameter(initial, cible->index);
         }
         AffecteParametre(record, motCle, valeur);
     } while (LitJeton(fichier, motCle));

@@ -48,9 +48,6 @@ long GetTypeParametre(const char* motCle, long& index);
 // stored; an unknown keyword stores nothing. Nothing reaches the engine.
 bool AffecteParametre(PatchRecord& record, const char* motCle, float valeur);
 
-// The output id 0..158 whose name is exactly nom; -1 for "None" and every other text.
-long GetIndexSortie(const char* nom);
-
 // Where the attributes of the header go: the preset being loaded.
 class AttributsLus {
 public:
@@ -60,6 +57,8 @@ public:
 protected:
     ~AttributsLus() = default;
 };
+
+// The output name of a cable is read with GetIndexSortie (OutputNames.h).
 
 // Reads the text open in fichier into record, as above; attributs may be null (attributes are
 // then dropped). The file stays open. Only the parameter slots are written, each through

@@ -97,7 +97,8 @@ TEST(PatchTextKeywords, OutputNamesLeadBackToTheirIds) {
         if (const char* nom = NomSortie(id)) {
             EXPECT_EQ(GetIndexSortie(nom), id) << nom;
         }
-    for (const char* autre : {"None", "", "OUT_OSC1", "OUT_OSC1_SAWX", "out_osc1_saw"})
+    EXPECT_EQ(GetIndexSortie("OUT_TRIGG_ON_CLAVIER"), 77); // output 77's second name
+    for (const char* autre : {"None", "", "OUT_OSC1", "OUT_OSC1_SAWX", "out_osc1_saw", "out_trigg_on_clavier"})
         EXPECT_EQ(GetIndexSortie(autre), -1) << autre;
     EXPECT_EQ(GetIndexSortie(nullptr), -1);
 }
@@ -205,6 +206,9 @@ std::vector<CasAbime> CasAbimes() {
          "IN_FM3_FILTRE1 " +
              longMot + "\nINPUT_FILTRE1 0.5\n",
          {{573, 0.0f}, {574, -1.0f}, {575, -1.0f}, {576, -1.0f}, {577, -1.0f}}},
+        {"second name of output 77",
+         "IN_TRIGG_ADSR_VCA1 OUT_TRIGG_ON_CLAVIER\nIN_TRIGG_ADSR_VCA2 OUT_TRIGG_CLAVIER\n",
+         {{699, 77.0f}, {700, 77.0f}}},
         {"cable without output name at the end", "IN_RM1_FILTRE1", {{573, {}}}},
         {"crossed chorus pair", "CHORUS_DRY 0.25\nCHORUS_WET 0.75\n", {{287, 0.25f}, {286, 0.75f}}},
         {"buttons, menus and mixer keywords",

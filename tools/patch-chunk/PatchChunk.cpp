@@ -6,8 +6,10 @@
 //
 // The instance starts from the init patch; each INDEX=VALUE goes through setParameter in the
 // order given.
+#include "parameters/ParameterTable.h"
 #include "plugin/CDuziraz.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +41,9 @@ int main(int argc, char** argv) {
         char* fin = nullptr;
         const long index = std::strtol(argv[i], &fin, 10);
         const float valeur = std::strtof(egal + 1, nullptr);
-        if (fin != egal || index < 0 || index > 1028) {
+        const ParameterModel::ParameterInfo* parametre =
+            index >= 0 && index <= INT_MAX ? ParameterModel::FindParameter(static_cast<int>(index)) : nullptr;
+        if (fin != egal || parametre == nullptr) {
             std::fprintf(stderr, "fluxgrid-patch-chunk: not a parameter: %s\n", argv[i]);
             return 2;
         }
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
     void* donnees = nullptr;
     const VstInt32 taille = instance->getChunk(&donnees);
     std::FILE* f = std::fopen(sortie, "wb");
-    if (f == nullptr || std::fwrite(donnees, 1, static_cast<std::size_t>(taille), f) != static_cast<std::size_t>(taille)) {
+    if (f == nullptr ||
+        std::fwrite(donnees, 1, static_cast<std::size_t>(taille), f) != static_cast<std::size_t>(taille)) {
         std::fprintf(stderr, "fluxgrid-patch-chunk: cannot write %s\n", sortie);
         if (f != nullptr) {
             std::fclose(f);
