@@ -21,10 +21,10 @@ using SetParameterFn = std::function<void(int index, float value)>;
 // Writes the init patch into record, in this order:
 //   1. empties the rack slots 412..423 one by one, in that order, through setParameter(i, -1.0);
 //   2. writes "defaut" and its zero at the start of programName (the rest of the field is left),
-//      formatMark 2.0, then straight into the record the default of every stored index but the
-//      preset positions 696..698, which keep their value: -1.0 (no connection) for every cable,
-//      the module numbers of the default rack layout for the rack slots, and 0.5 unless a default
-//      of its own is listed; of the cells that hold no parameter, 561 receives 0.2 and 685..694,
+//      formatMark 2.0, then straight into the record the init value (ParameterTable.h) of every
+//      stored index but the preset positions 696..698, which keep their value: -1.0 (no
+//      connection) for every cable, the module numbers of the default rack layout for the rack
+//      slots, mostly 0.5 for the others; of the cells that hold no parameter, 561 receives 0.2 and 685..694,
 //      698..700 and 776 receive 0.0;
 //   3. sets controlMapId to 0.
 // programPath, midiChannel and the free cells 572, 582 and 701 are not written.

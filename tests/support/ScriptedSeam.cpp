@@ -1,19 +1,8 @@
+#include "support/ScriptedSeam.h"
+
 #include "platform/vstgui/COptionMenu.h"
-#include "platform/vstgui/GuiSeam.h"
 
 #include <algorithm>
-
-namespace {
-kit::GuiSeam* installedSeam = nullptr;
-}
-
-kit::GuiSeam& kit::guiSeam() {
-    return installedSeam ? *installedSeam : hostSeam();
-}
-
-void kit::setGuiSeam(GuiSeam* seam) {
-    installedSeam = seam;
-}
 
 namespace kit {
 
