@@ -79,15 +79,16 @@ enum class ValueText : std::uint8_t {
     BendRange,      // semitones and octaves
     Pente,          // ParamToPenteFreq
     FreqGange,      // octaves and fifths, or semitones, by the chord-range switch
-    TypeFiltre,     // the filter type names, "Zalk Vcf" for a ladder filter
-    TypeChorus,     // "Simple", "Middle", "Complex"
-    TypePhaser,     // "6-stages", "12-stages"
-    PasSuivant,     // "Stop", "Step 1" .. "Step 8", "Random"
-    GammeBode,      // "1" .. "5"
-    GammeOsc,       // the oscillator ranges
-    ModeRetard,     // "separate", "parallel", "series"
-    ModeSuiveur,    // "short", "long"
-    GammeAccord,    // "octave-fifth", "semi-tones"
+    // The choice texts, from here to the end in this order (ParameterTexts.cpp keeps their lists so).
+    TypeFiltre,  // the filter type names, "Zalk Vcf" for a ladder filter
+    TypeChorus,  // "Simple", "Middle", "Complex"
+    TypePhaser,  // "6-stages", "12-stages"
+    PasSuivant,  // "Stop", "Step 1" .. "Step 8", "Random"
+    GammeBode,   // "1" .. "5"
+    GammeOsc,    // the oscillator ranges
+    ModeRetard,  // "separate", "parallel", "series"
+    ModeSuiveur, // "short", "long"
+    GammeAccord, // "octave-fifth", "semi-tones"
 };
 
 // The values a parameter takes.

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 
 // Which text each index shows, and which values it reads, is the parameter table's (its text,
@@ -27,22 +26,14 @@ struct ListeChoix {
     std::array<const char*, 10> noms;
 };
 
-enum Liste : std::uint8_t {
-    kAucune,
-    kTypeChorus,
-    kTypePhaser,
-    kPasSuivant,
-    kGammeBode,
-    kGammeOsc,
-    kFiltres,
-    kModeRetard,
-    kModeSuiveur,
-    kGammeAccord,
-    kNbrListes
-};
+// The lists of the choice texts, in the order of their kinds from ValueText::TypeFiltre on.
+constexpr int kNbrListes = static_cast<int>(F::GammeAccord) - static_cast<int>(F::TypeFiltre) + 1;
 
 constexpr std::array<ListeChoix, kNbrListes> kListes = {{
-    {0, {}, {}},
+    {7,
+     {1.0 / 7, 2.0 / 7, 3.0 / 7, 4.0 / 7, 5.0 / 7, 6.0 / 7},
+     {"LowPass 12dB", "BandPass 12dB", "Notch", "HighPass 12dB", "LowShelf 12dB", "HighShelf 12dB",
+      "Bell 12dB"}},
     {3, {1.0 / 3, 2.0 / 3}, {"Simple", "Middle", "Complex"}},
     {2, {0.5}, {"6-stages", "12-stages"}},
     {10,
@@ -53,14 +44,17 @@ constexpr std::array<ListeChoix, kNbrListes> kListes = {{
      {1.0 / 6, 1.0 / 3, 0.5, 2.0 / 3, 5.0 / 6},
      {"Low: 10 octaves below", "2 octaves below", "1 octave below", "Tuned", "1 octave above",
       "2 octaves above"}},
-    {7,
-     {1.0 / 7, 2.0 / 7, 3.0 / 7, 4.0 / 7, 5.0 / 7, 6.0 / 7},
-     {"LowPass 12dB", "BandPass 12dB", "Notch", "HighPass 12dB", "LowShelf 12dB", "HighShelf 12dB",
-      "Bell 12dB"}},
     {3, {1.0 / 3, 2.0 / 3}, {"separate", "parallel", "series"}},
     {2, {0.5}, {"short", "long"}},
     {2, {0.5}, {"octave-fifth", "semi-tones"}},
 }};
+static_assert(static_cast<int>(F::TypeChorus) == static_cast<int>(F::TypeFiltre) + 1 &&
+              static_cast<int>(F::GammeBode) == static_cast<int>(F::TypeFiltre) + 4);
+
+// The list of a choice text kind (TypeFiltre .. GammeAccord).
+const ListeChoix& ListeDe(ValueText texte) {
+    return kListes[static_cast<std::size_t>(static_cast<int>(texte) - static_cast<int>(F::TypeFiltre))];
+}
 
 // The bounds of the switches that pick a unit or a scale, compared as the choice lists are.
 constexpr std::array<double, 2> kBornesSyncLfo = {1.0 / 3, 2.0 / 3}; // low range, normal, tempo
@@ -81,8 +75,7 @@ float Valeur(const PatchRecord& record, int index) {
     return std::isnan(v) ? 0.0f : v;
 }
 
-void EcritChoix(Liste liste, float v, char* text, std::size_t size) {
-    const ListeChoix& l = kListes[liste];
+void EcritChoix(const ListeChoix& l, float v, char* text, std::size_t size) {
     std::snprintf(text, size, "%s",
                   l.noms[static_cast<std::size_t>(Position(l.bornes.data(), l.nbr - 1, v))]);
 }
@@ -141,32 +134,6 @@ void EcritFreqGange(float f, float q, char* text, std::size_t size) {
         std::snprintf(text, size, k % 2 != 0 ? "%+ld octaves + fifth" : "%+ld octaves", n);
     } else {
         std::snprintf(text, size, "%+ld semi-tones", TronqueEntier(24.0 * static_cast<double>(f)) - 12);
-    }
-}
-
-// The choice list of a text kind; kAucune for the kinds that are no choice.
-Liste ListeDe(ValueText texte) {
-    switch (texte) {
-    case F::TypeChorus:
-        return kTypeChorus;
-    case F::TypePhaser:
-        return kTypePhaser;
-    case F::PasSuivant:
-        return kPasSuivant;
-    case F::GammeBode:
-        return kGammeBode;
-    case F::GammeOsc:
-        return kGammeOsc;
-    case F::TypeFiltre:
-        return kFiltres;
-    case F::ModeRetard:
-        return kModeRetard;
-    case F::ModeSuiveur:
-        return kModeSuiveur;
-    case F::GammeAccord:
-        return kGammeAccord;
-    default:
-        return kAucune;
     }
 }
 
@@ -279,7 +246,7 @@ void EcritTexte(ValueText texte, float v, float s, char* text, std::size_t size)
         EcritHz(C::ParamToFreqRing(v), text, size);
         break;
     case F::Freqbod: {
-        const ListeChoix& gammes = kListes[kGammeBode];
+        const ListeChoix& gammes = ListeDe(F::GammeBode);
         const long gamme = 1 + Position(gammes.bornes.data(), gammes.nbr - 1, s);
         EcritHz(C::ParamToFreqbod(v, gamme), text, size);
         break;
@@ -307,7 +274,7 @@ void EcritTexte(ValueText texte, float v, float s, char* text, std::size_t size)
         if (static_cast<double>(s) >= kBorneFamilleFiltre)
             std::snprintf(text, size, "Zalk Vcf");
         else
-            EcritChoix(kFiltres, v, text, size);
+            EcritChoix(ListeDe(F::TypeFiltre), v, text, size);
         break;
     }
 }
