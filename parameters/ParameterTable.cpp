@@ -1,6 +1,8 @@
 #include "parameters/ParameterTable.h"
 
 #include "parameters/ParameterModel.h"
+#include "parameters/ParameterNames.h"
+#include "parameters/PatchKeywords.h"
 #include "parameters/PatchRecord.h"
 
 #include <algorithm>
@@ -21,10 +23,8 @@ constexpr OutputInfo kOutputs[] = {
 #include "parameters/OutputTable.inc"
 };
 
-inline constexpr int kNbrEntreesMoteur = 205;         // engine input ids 0..204
-inline constexpr std::size_t kLongueurMaxMotCle = 29; // the patch text's longest keyword
-inline constexpr std::size_t kLongueurMaxNomHote = 13;
-inline constexpr std::size_t kLongueurMaxNomSortie = 23;
+constexpr std::size_t kLongueurMaxMotCle = kTailleMotCle - 1;
+constexpr std::size_t kLongueurMaxNomSortie = kTailleNomSortie - 1;
 
 constexpr bool MotValide(std::string_view mot, std::size_t longueurMax) {
     if (mot.empty() || mot.size() > longueurMax)
@@ -43,7 +43,7 @@ constexpr std::array<ParameterInfo, kNbrIndices> ConstruitIndex() {
         table[static_cast<std::size_t>(i)] = {
             static_cast<std::int16_t>(i), -1, Action, "", "", "", -1, 0.0f, Vide};
     int precedent = -1;
-    std::array<bool, kNbrEntreesMoteur> entreePrise{};
+    std::array<bool, kNbrEntrees> entreePrise{};
     int cables = 0;
     for (const ParameterInfo& p : kRows) {
         if (p.index <= precedent || p.index >= kNbrIndices)
@@ -60,7 +60,7 @@ constexpr std::array<ParameterInfo, kNbrIndices> ConstruitIndex() {
         if ((p.index < kNbrParametresHote) != (p.kind == Control))
             throw "the host sees exactly the indices 0..343";
         const std::string_view court(p.hostName);
-        if (p.kind == Control ? !(court.size() >= 1 && court.size() <= kLongueurMaxNomHote) : !court.empty())
+        if (p.kind == Control ? !(court.size() >= 1 && court.size() <= kLongueurMaxNomCourt) : !court.empty())
             throw "a host name of 1..13 characters for each index 0..343, none for the others";
         const std::string_view motCle(p.keyword);
         if (!motCle.empty() && !MotValide(motCle, kLongueurMaxMotCle))
@@ -70,7 +70,7 @@ constexpr std::array<ParameterInfo, kNbrIndices> ConstruitIndex() {
         if ((p.kind == Cable || p.kind == Position || p.kind == Button) && motCle.empty())
             throw "cables, buttons and positions have a keyword";
         if (p.kind == Cable) {
-            if (p.index < 573 || p.index > 797 || p.input < 0 || p.input >= kNbrEntreesMoteur ||
+            if (p.index < 573 || p.index > 797 || p.input < 0 || p.input >= kNbrEntrees ||
                 entreePrise[static_cast<std::size_t>(p.input)] || p.initValue != -1.0f)
                 throw "a cable lies in 573..797, drives an input of its own and starts free";
             entreePrise[static_cast<std::size_t>(p.input)] = true;
