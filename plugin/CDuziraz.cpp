@@ -2,10 +2,10 @@
 // share, the VST factory and the preset-load counter.
 #include "plugin/CDuziraz.h"
 
-#include "plugin/DuzirazDefaut.h"
+#include "parameters/DuzirazDefaut.h"
 #include "plugin/JuceRuntime.h"
-#include "plugin/ParameterModel.h"
-#include "plugin/PatchTextReader.h"
+#include "parameters/ParameterModel.h"
+#include "patchtext/PatchTextReader.h"
 #include "midimap/ControlManager.h"
 #include "presets/BankExchange.h"
 #include "presets/IAutoloaderSupport.h"

@@ -34,10 +34,10 @@
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/ControlMapAccess.h"
 #include "plugin/EditeurInstrument.h"
-#include "plugin/ParameterNames.h"
-#include "plugin/PatchKeywords.h"
-#include "plugin/PatchRecord.h"
-#include "plugin/PatchTextPreset.h"
+#include "parameters/ParameterNames.h"
+#include "parameters/PatchKeywords.h"
+#include "parameters/PatchRecord.h"
+#include "patchtext/PatchTextPreset.h"
 #include "plugin/VerrouMoteur.h"
 #include "plugin/VstInstInterface.h"
 #include "presets/PresetTreeListener.h"
@@ -99,6 +99,7 @@ public:
 
     /// Builds an instance for `audioMaster` (may be null: nothing is declared to a host).
     CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition = kEditionInstrument);
+    /// The host closes the instance: engine stopped, record freed, the last instance frees the shared objects.
     ~CDuziraz() override;
 
     /// The instance is allocated zero-filled.
@@ -127,16 +128,27 @@ public:
 
     // ---- VstInstInterface and parameters (CDuzirazParametres.cpp) ----
 
+    /// Host, editor or map sets a value: stored (0..798), applied to the engine, the editor told.
     void setParameter(VstInt32 index, float value) override;
+    /// As setParameter, and 0..343 also reported to the host as automation.
     void setParameterAutomated(VstInt32 index, float value) override;
+    /// Host or editor reads a value: the stored float of 0..798 unchanged, 0.0 for any other index.
     float getParameter(VstInt32 index) override;
+    /// The editor's integer store: unused, nothing is stored.
     void setIntParameter(int, int) override {}
+    /// The editor's integer read: unused, always 0.
     int getIntParameter(int) override { return 0; }
+    /// The editor asks a value's text: the stored value in its unit, in paramText ("" for none).
     const char* ParamToValue(int index) override;
+    /// The editor asks a display name: the long name of 0..1028, in paramText ("" for none).
     const char* ParamName(int index) override;
+    /// The editor starts learn for index: it joins the wait list; answers the list's length.
     int WaitControlMidi(int index) override;
+    /// The editor stops learn: the wait list emptied; answers its capacity.
     int StopWaitControlMidi() override;
+    /// The editor asks whether MIDI may drive index: 1 for index <= 411, else 0.
     int TestParametreMidi(int index) override;
+    /// The editor asks the product settings: the process-wide PluginSpecific.
     PluginSpecific* getPluginSpecific() override { return mPluginSpecific; }
 
     /// The data directory (created when missing) and the preferences file in it.
@@ -167,26 +179,47 @@ public:
 
     // ---- Host identity and queries (CDuzirazHote.cpp) ----
 
+    /// Host asks a parameter's name: the short name of 0..343, else "param N".
     void getParameterName(VstInt32 index, char* text) override;
+    /// Host asks a parameter's unit label: " %" for every index.
     void getParameterLabel(VstInt32 index, char* label) override;
+    /// Host asks a parameter's text: the stored value printed "%.4f".
     void getParameterDisplay(VstInt32 index, char* text) override;
+    /// Host asks the effect name: the edition's name ("Fluxgrid" or "Fluxgrid Efx").
     bool getEffectName(char* name) override;
+    /// Host asks the product name: the edition's name.
     bool getProductString(char* text) override;
+    /// Host asks the vendor: "Pelmora".
     bool getVendorString(char* text) override;
+    /// Host asks the version: 2630.
     VstInt32 getVendorVersion() override { return kVendorVersion; }
+    /// Host asks a capability: 1 for the MIDI, program-name and 1in2out ones, else -1.
     VstInt32 canDo(char* text) override;
+    /// Host asks a level meter: always 0.5.
     float getVu() override { return 0.5f; }
+    /// Host asks output pin 0 or 1: "Vstx 1"/"Vstx 2", active and stereo; false for others.
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    /// Host asks the category: synth for the instrument, effect for the effect edition.
     VstPlugCategory getPlugCategory() override;
+    /// Host asks MIDI program names: none (-1).
     VstInt32 getMidiProgramName(VstInt32, MidiProgramName*) override { return -1; }
+    /// Host asks the current MIDI program: none (-1).
     VstInt32 getCurrentMidiProgram(VstInt32, MidiProgramName*) override { return -1; }
+    /// Host asks MIDI program categories: none (0).
     VstInt32 getMidiProgramCategory(VstInt32, MidiProgramCategory*) override { return 0; }
+    /// Host asks whether MIDI programs changed: never.
     bool hasMidiProgramsChanged(VstInt32) override { return false; }
+    /// Host asks a key's name: none.
     bool getMidiKeyName(VstInt32, MidiKeyName*) override { return false; }
+    /// Host's private requests: the editor's wheel ('stCA') and the maker's queries ('PlmX').
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    /// A gesture starts on index: the host is told, but for the editor's internal widget tags.
     bool beginEdit(VstInt32 index) override;
+    /// A gesture ends on index: the host is told, but for the editor's internal widget tags.
     bool endEdit(VstInt32 index) override;
+    /// The editor asks the host to resize its window: the host's answer.
     bool sizeWindow(VstInt32 width, VstInt32 height) override;
+    /// We ask the host's vendor name: the host's answer.
     bool getHostVendorString(char* text) override;
 
     virtual bool isRunningDXI();
@@ -201,12 +234,19 @@ public:
 
     // ---- State chunk, program name and MIDI channel (CDuzirazChunk.cpp) ----
 
+    /// Host asks the state: a copy of the patch record (3392 bytes), with the current control map.
     VstInt32 getChunk(void** data, bool isPreset = false) override;
+    /// Host restores a state: init patch, the chunk's bytes over it (swapped if need be), all re-applied.
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
+    /// Host selects program 0 (the only one): every stored parameter re-applied.
     void setProgram(VstInt32 program) override;
+    /// Host renames the program: the record's program name, cut to 47 bytes.
     void setProgramName(char* name) override;
+    /// Host asks the program name: the record's program name.
     void getProgramName(char* name) override;
+    /// Host asks program index's name: the program name for 0, false for others.
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    /// Host copies the program to destination: true for 0 (nothing to copy), false for others.
     bool copyProgram(VstInt32 destination) override;
     void ChangeMidiChannel(long canal);
     long GetMidiChannel() const { return canalMidi.load(); }
@@ -228,6 +268,7 @@ public:
     // ---- Routing, names and the editor's state (CDuzirazRoutage.cpp) ----
 
     void GestionConnection(float valeur, long entree);
+    /// The patch text asks the output connected to engine input 0..204: its id, -1 for none.
     long GetEtatEntree(long entree) override;
     long GetEtatSortie(long sortie);
     static long GetIndexEntree(long index);
@@ -254,10 +295,15 @@ public:
 
     // ---- Audio (CDuzirazAudio.cpp) ----
 
+    /// Host asks a block: the engine's output written over the buffers (silence while busy).
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    /// Host asks a block to add: the engine's output added to the buffers.
     void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    /// Host sets the sample rate: the engine follows (held within 1 Hz..10 MHz).
     void setSampleRate(float rate) override;
+    /// Host sets the largest block: noted; the engine renders any length.
     void setBlockSize(VstInt32 size) override;
+    /// Host switches processing on: we ask for MIDI events.
     void resume() override;
     void initProcess();
     void MiseAJourControler();
@@ -265,11 +311,16 @@ public:
 
     // ---- MIDI (CDuzirazMidi.cpp) ----
 
+    /// Host hands MIDI events: notes queued by offset, controllers, bends and programs applied; answers 1.
     VstInt32 processEvents(VstEvents* events) override;
+    /// The editor's keyboard plays a note (velocity 0: off) straight into the engine.
     void TraitEvenement(long note, long velocite, long canal) override;
     void ProgrammationControler(int64_t controle, int64_t valeur);
+    /// The NRPN parser completed one: routed to the control maps as controller 128 + number.
     void receivedNRPN(int number, int value) override;
+    /// The RPN parser got a bend range: stored as the oscillators' bend range (at most 48).
     void receivedPitchBendRange(int semitones) override;
+    /// A control map drives a parameter: setParameter.
     void handleControl(int parameter, float value) override;
 
     // ---- Preset navigation (CDuzirazPresets.cpp) ----
@@ -333,8 +384,11 @@ public:
 
     /// The tree listener: the position found again by its names, level by level, then the editor
     /// told. Nothing is loaded. Runs on the thread of the change, for every instance.
+    /// The preset tree's banks changed: the position found again by name, the editor told.
     void BankListChanged() override;
+    /// The preset tree's sub-banks changed: the position found again by name, the editor told.
     void SubBankListChanged() override;
+    /// The preset tree's presets changed: the position found again by name, the editor told.
     void PresetListChanged() override;
 
 protected:

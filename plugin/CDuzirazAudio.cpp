@@ -15,7 +15,7 @@
 
 #include "engine/CodesCommande.h"
 
-#include "plugin/ParameterModel.h"
+#include "parameters/ParameterModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 //   of the bytes never meets a store from another thread.
 #include "plugin/CDuziraz.h"
 
-#include "plugin/ParameterModel.h"
+#include "parameters/ParameterModel.h"
 #include "platform/vst2/VstText.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "plugin/CDuziraz.h"
 
 #include "platform/vst2/VstText.h"
-#include "plugin/ParameterNames.h"
-#include "plugin/ParameterTexts.h"
+#include "parameters/ParameterNames.h"
+#include "parameters/ParameterTexts.h"
 
 #include <cmath>
 #include <cstdio>

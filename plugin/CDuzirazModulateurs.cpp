@@ -18,9 +18,9 @@
 #include "plugin/CDuziraz.h"
 
 #include "plugin/CDuzirazModules.h"
-#include "plugin/ParameterConversions.h"
-#include "plugin/ParameterModel.h"
-#include "plugin/Troncature.h"
+#include "parameters/ParameterConversions.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/Troncature.h"
 
 using namespace ModulesDuziraz;
 using C = ParameterConversions;

@@ -10,8 +10,8 @@
 #include "plugin/CDuziraz.h"
 
 #include "plugin/CDuzirazModules.h"
-#include "plugin/ParameterConversions.h"
-#include "plugin/ParameterModel.h"
+#include "parameters/ParameterConversions.h"
+#include "parameters/ParameterModel.h"
 
 namespace {
 

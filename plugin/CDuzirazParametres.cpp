@@ -6,9 +6,9 @@
 
 #include "engine/CodesCommande.h"
 
-#include "plugin/ParameterModel.h"
-#include "plugin/ParameterNames.h"
-#include "plugin/ParameterTexts.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/ParameterNames.h"
+#include "parameters/ParameterTexts.h"
 
 #include <array>
 #include <cmath>

@@ -21,7 +21,7 @@
 //   (which an import takes in as "All0").
 #include "plugin/CDuziraz.h"
 
-#include "plugin/ParameterModel.h"
+#include "parameters/ParameterModel.h"
 #include "presets/BankExchange.h"
 #include "presets/CBank.h"
 #include "presets/PluginSpecific.h"

@@ -4,7 +4,7 @@
 
 #include "engine/CodesCommande.h"
 
-#include "plugin/OutputNames.h"
+#include "parameters/OutputNames.h"
 #include "presets/CBank.h"
 #include "presets/CSubBank.h"
 #include "presets/PresetTree.h"
@@ -15,10 +15,6 @@ namespace {
 
 using namespace CodesCommande;
 
-// Output 77's second name, accepted when a patch text is read.
-constexpr const char* kAliasTriggClavier = "OUT_TRIGG_ON_CLAVIER";
-constexpr long kSortieTriggClavier = 77;
-
 } // namespace
 
 // ---- Names ----
@@ -28,19 +24,7 @@ void CDuziraz::GetNomSortie(char* text, long sortie) {
 }
 
 long CDuziraz::GetIndexSortie(const char* nom) {
-    if (nom == nullptr || std::strcmp(nom, ParameterModel::kPasDeSortie) == 0) {
-        return -1;
-    }
-    if (std::strcmp(nom, kAliasTriggClavier) == 0) {
-        return kSortieTriggClavier;
-    }
-    for (long sortie = 0; sortie < ParameterModel::kNbrSorties; ++sortie) {
-        const char* candidat = ParameterModel::NomSortie(sortie);
-        if (candidat != nullptr && std::strcmp(nom, candidat) == 0) {
-            return sortie;
-        }
-    }
-    return -1;
+    return ParameterModel::GetIndexSortie(nom);
 }
 
 long CDuziraz::GetIndexEntree(long index) {

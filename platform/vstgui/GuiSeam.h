@@ -4,15 +4,14 @@
 // In a host the seam shows JUCE's own windows (hostSeam). Where no X display can be opened (a
 // headless host, a render server) nothing is shown: the request goes to the log and the default
 // answer is taken (menus and text edits: nothing chosen, nothing typed; OK/Cancel: Cancel; files
-// and names: none). Tests install a ScriptedSeam that answers from a script and records what was
-// asked.
+// and names: none). Tests install a ScriptedSeam (tests/support) that answers from a script and
+// records what was asked.
 //
 // Everything here runs on the GUI thread. Dialogs are modal: they return once answered.
 #pragma once
 
 #include "platform/vstgui/KitTypes.h"
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,51 +78,6 @@ GuiSeam& guiSeam();
 void setGuiSeam(GuiSeam* seam);
 /// JUCE's windows, or the log and the default answers when no display can be opened.
 GuiSeam& hostSeam();
-
-/// Answers from a script, for tests. Each request takes the next answer of its kind; when none
-/// is queued it takes the default answer (as without a display). Every request is recorded.
-class ScriptedSeam : public GuiSeam {
-public:
-    struct Request {
-        std::string kind; ///< "menu", "text", "message", "okcancel", "open", "save", "prompt"
-        std::string title;
-        std::string message;
-    };
-
-    /// The next menu picks the entry at `path`: the index in the shown menu, then in each
-    /// sub-menu opened on the way ({3} or {2, 0}). A path that leads nowhere dismisses it.
-    void pickEntry(std::vector<long> path) { menuAnswers.push_back(std::move(path)); }
-    void dismissMenu() { menuAnswers.push_back({}); }
-    /// The next text edit ends at once with `text` typed.
-    void typeText(std::string text) { textAnswers.push_back(std::move(text)); }
-    void answerOkCancel(bool ok) { okAnswers.push_back(ok); }
-    void answerFile(std::optional<std::string> path) { fileAnswers.push_back(std::move(path)); }
-    void answerText(std::optional<std::string> text) { promptAnswers.push_back(std::move(text)); }
-
-    const std::vector<Request>& requests() const { return log; }
-    void clearRequests() { log.clear(); }
-    /// True while a text edit waits for an answer that was not scripted.
-    bool isEditingText() const { return !pendingEdits.empty(); }
-
-    void popupMenu(CFrame* frame, COptionMenu& menu, const CRect& area, MenuDone done) override;
-    void beginTextEdit(CFrame* frame, CTextEdit& edit, const CRect& area, TextDone done) override;
-    void endTextEdit(CTextEdit& edit) override;
-    void showMessage(DialogIcon icon, const std::string& title, const std::string& message) override;
-    bool askOkCancel(DialogIcon icon, const std::string& title, const std::string& message,
-                     const std::string& okText, const std::string& cancelText) override;
-    std::optional<std::string> chooseFileToOpen(const FileRequest& request) override;
-    std::optional<std::string> chooseFileToSave(const FileRequest& request) override;
-    std::optional<std::string> promptText(const TextPrompt& prompt) override;
-
-private:
-    std::deque<std::vector<long>> menuAnswers;
-    std::deque<std::string> textAnswers;
-    std::deque<bool> okAnswers;
-    std::deque<std::optional<std::string>> fileAnswers;
-    std::deque<std::optional<std::string>> promptAnswers;
-    std::vector<const CTextEdit*> pendingEdits;
-    std::vector<Request> log;
-};
 
 /// Installs a seam for the lifetime of a scope.
 class ScopedGuiSeam {

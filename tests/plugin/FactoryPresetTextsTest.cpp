@@ -2,8 +2,8 @@
 // one keyword of the patch keyword table and one value per line, each keyword once, a number in
 // 0..1 for a value row and the name of an engine output (or "None") for a cable row. A misspelt
 // keyword would be dropped silently by the reader and the preset would not sound as designed.
-#include "plugin/OutputNames.h"
-#include "plugin/PatchKeywords.h"
+#include "parameters/OutputNames.h"
+#include "parameters/PatchKeywords.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "InstanceTestSupport.h"
 #include "platform/vst2/FakeHost.h"
 #include "plugin/CDuziraz.h"
-#include "plugin/ParameterModel.h"
-#include "plugin/OutputNames.h"
-#include "plugin/PatchKeywords.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/OutputNames.h"
+#include "parameters/PatchKeywords.h"
 #include "presets/PresetTree.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "engine/ParamModZalk.h"
 #include "platform/vst2/FakeHost.h"
 #include "plugin/CDuziraz.h"
-#include "plugin/ParameterConversions.h"
-#include "plugin/ParameterModel.h"
+#include "parameters/ParameterConversions.h"
+#include "parameters/ParameterModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/vstgui/vstgui.h"
+#include "support/ScriptedSeam.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
