@@ -25,8 +25,9 @@ int runtimeUsers = 0;
 juce::ScopedJuceInitialiser_GUI* runtime = nullptr;
 // A reference of our own on the library that holds this code, taken while the runtime runs:
 // JUCE's objects and its timer thread live in it, so a host's unload must not unmap it under
-// them. It is given back by the last stop() (a host that closes its instances before unloading,
-// as hosts should, then unloads the library for good).
+// them. It is given back by the last stop(): a host that closes its instances before unloading,
+// as hosts should, then unloads the library for good. (A host that closed an instance after
+// unloading would be calling into a library it gave up.)
 void* ownLibrary = nullptr;
 
 // Upper bound of messages run by one dispatch, so that a host idle always returns.
