@@ -1,6 +1,7 @@
 // Reading and writing a configuration's XML file.
 #include "midimap/ControlMap.h"
 #include "midimap/SafeXmlReader.h"
+#include "midimap/TemporarySibling.h"
 
 #include <juce_core/juce_core.h>
 
@@ -134,6 +135,16 @@ std::unique_ptr<juce::XmlElement> ControlMap::createXml() const {
 
 void ControlMap::save(const juce::File& file) const {
     std::lock_guard lock(gControlMapMutex);
-    // The default text format: UTF-8 declaration, no document type, lines wrapped at 60 columns.
-    createXml()->writeTo(file, juce::XmlElement::TextFormat());
+    // The default text format: UTF-8 declaration, no document type, lines wrapped at 60 columns,
+    // written into a hidden sibling that then takes the file's place (the repository's "*.xml"
+    // never matches the sibling a killed save leaves).
+    const juce::File sibling = TemporarySibling::create(file);
+    bool complete = false;
+    if (auto out = sibling.createOutputStream(); out != nullptr && out->openedOk()) {
+        createXml()->writeTo(*out, juce::XmlElement::TextFormat());
+        out->flush();
+        complete = out->getStatus().wasOk();
+    }
+    if (!complete || !sibling.replaceFileIn(file))
+        sibling.deleteFile();
 }

@@ -1,6 +1,7 @@
 #include "midimap/ControlMapRepository.h"
 
 #include "midimap/SafeXmlReader.h"
+#include "midimap/TemporarySibling.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -50,6 +51,7 @@ void ControlMapRepository::init(const juce::File& folder) {
     if (mInitialised || !folder.isDirectory())
         return;
     mSaveDirectory = folder;
+    TemporarySibling::removeStale(folder); // what saves killed part-way left
     load();
     mInitialised = true;
 }

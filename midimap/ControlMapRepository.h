@@ -47,8 +47,8 @@ public:
     static constexpr const char* kMapRepositoryFile = "configurations.props";
     static constexpr const char* kDefaultMapName = "default"; // key of the default's name
 
-    // Longest name in bytes. A file is written through a temporary file "<name>_temp<8 hex
-    // digits>.xml" beside it, and that name too must stay within the usual 255-byte limit.
+    // Longest name in bytes. A file is written through a hidden sibling ".<name>.xml.tmp<8 hex
+    // digits>" (TemporarySibling), and that name too must stay within the usual 255-byte limit.
     static constexpr std::size_t kMaxNameBytes = 255 - 17;
 
     ControlMapRepository() = default;
@@ -57,7 +57,8 @@ public:
     // Writes everything back (saveAll), then drops the configurations and the shared empty one.
     virtual ~ControlMapRepository();
 
-    // Once: when not yet initialised and folder is a directory, keeps it as the save directory and
+    // Once: when not yet initialised and folder is a directory, keeps it as the save directory,
+    // removes the hidden siblings that saves killed part-way left in it (TemporarySibling) and
     // reads it. Otherwise nothing.
     void init(const juce::File& folder);
     // Reads the save directory: every "*.xml" file as a configuration named after the file (ids

@@ -85,6 +85,8 @@ public:
     static constexpr int kTailleNom = 1024;            // nomFichier and the other name texts
     static constexpr int kTailleListeAttente = 16;     // WaitControlMidi entries
     static constexpr double kTempoMin = 1.0, kTempoMax = 350.0;
+    /// The sample rates accepted from the host, in Hz; any other rate is refused.
+    static constexpr float kFreqEchMin = 1000.0f, kFreqEchMax = 768000.0f;
     static constexpr VstInt32 kMasqueTemps = 0x602;    // tempo, musical position, transport
     /// How long the audio thread tries the engine lock before it renders silence.
     static constexpr std::chrono::microseconds kAttenteAudio{100};

@@ -11,6 +11,10 @@
 //   changing a setting).
 // - A host stop is taken also when the host gives no valid musical position.
 // - A tempo that is no number counts as the lowest; a position that is no number is not used.
+// - A sample rate that is no number or lies outside 1 kHz..768 kHz is refused (it used to become
+//   1 Hz, and the engine's state at that rate burst out at the next real one).
+// - Events whose offset lies past the block, and those of an empty block, are played at the
+//   block's end instead of being dropped (a dropped note off left its note hanging).
 #include "plugin/CDuziraz.h"
 
 #include "engine/CodesCommande.h"
@@ -74,12 +78,16 @@ void CDuziraz::initProcess() {
 }
 
 void CDuziraz::setSampleRate(float rate) {
+    // A rate that is no number or lies outside what an audio host runs at is refused: the
+    // instance and its engine keep the rate they have.
+    if (!(rate >= kFreqEchMin && rate <= kFreqEchMax)) {
+        return;
+    }
     sampleRateChanging = 1;
     {
         PriseMoteur prise(verrou);
         AudioEffectX::setSampleRate(rate);
-        // Below 1 Hz (or no number) it becomes 1; an infinite rate is held at 10 MHz.
-        freqEch = rate >= 1.0f ? std::min(rate, 1.0e7f) : 1.0f;
+        freqEch = rate;
         periodeEch = 1.0f / freqEch;
         param.FreqEch = freqEch;
         Commande(kCmdFreqEch);
@@ -166,6 +174,13 @@ void CDuziraz::Bloc(float** inputs, float** outputs, VstInt32 longueur, bool rem
             n = 0; // an engine that delivers nothing (not initialised) ends the block
         }
         position += n;
+    }
+    // What is left lies past the block (or the block is empty): played at its end, so that no
+    // note off is ever lost and no note hangs.
+    while (eventReadIndex < eventCount) {
+        TraitEvenement(eventNote[eventReadIndex], eventVelocity[eventReadIndex],
+                       eventChannel[eventReadIndex]);
+        ++eventReadIndex;
     }
     if (remplace && position < L) {
         for (int c = 0; c < 2; ++c) {

@@ -19,6 +19,12 @@ int runtimeUsers = 0;
 // library unloads, after JUCE itself is gone.
 juce::TooltipWindow* tooltipWindow = nullptr;
 CMapLookAndFeel* dialogLook = nullptr;
+// Whether the dialog look was made JUCE's default. JUCE keeps its default look in its Desktop,
+// whose construction on Linux asks the desktop settings by running /usr/bin/gsettings as a child
+// process whenever the X server publishes none (always without a display). Without a display
+// nothing of JUCE can show, so the Desktop is not made then and no child process is started in
+// the host's process (scanners and render servers create instances by the hundred).
+bool dialogLookDefault = false;
 
 } // namespace
 
@@ -27,13 +33,17 @@ void juceInit() {
     kit::GuiRuntime::start();
     if (runtimeUsers++ > 0)
         return;
-    if (kit::GuiRuntime::isDisplayAvailable()) {
+    const bool display = kit::GuiRuntime::isDisplayAvailable();
+    if (display) {
         kit::GuiRuntime::prepareDisplay();
         tooltipWindow = new juce::TooltipWindow(nullptr, kTooltipDelayMs);
     }
     juce::Font::setFallbackFontName("Verdana");
     dialogLook = new CMapLookAndFeel();
-    juce::LookAndFeel::setDefaultLookAndFeel(dialogLook);
+    if (display) {
+        juce::LookAndFeel::setDefaultLookAndFeel(dialogLook);
+        dialogLookDefault = true;
+    }
 }
 
 void juceTerminate() {
@@ -54,7 +64,10 @@ void juceTerminate() {
                 jucePostDeletePeerHandling();
             }
         }
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        if (dialogLookDefault) {
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+            dialogLookDefault = false;
+        }
         delete dialogLook;
         dialogLook = nullptr;
     }

@@ -1,5 +1,6 @@
 #include "presets/CJuceFileIO.h"
 
+#include "midimap/TemporarySibling.h"
 #include "presets/FileOperations.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetDialogs.h"
@@ -37,17 +38,6 @@ juce::String patternOf(const std::string& extension) {
     if (pattern.endsWithChar('2'))
         pattern += ";" + pattern.dropLastCharacters(1);
     return pattern;
-}
-
-// A hidden sibling of target, not yet existing, to write the new content into.
-juce::File siblingForWriting(const juce::File& target) {
-    const juce::String base = "." + target.getFileName() + ".tmp";
-    juce::File sibling;
-    do {
-        sibling = target.getSiblingFile(base +
-                                        juce::String::toHexString(juce::Random::getSystemRandom().nextInt()));
-    } while (sibling.exists());
-    return sibling;
 }
 } // namespace
 
@@ -95,7 +85,7 @@ int CJuceFileIO::OpenAbsolute(const char* path, const char* mode) {
         if (file.isDirectory())
             return kErrOpen;
         FileOperations& ops = FileOperations::current();
-        const juce::File sibling = siblingForWriting(file);
+        const juce::File sibling = TemporarySibling::create(file);
         std::unique_ptr<juce::FileOutputStream> stream = ops.createOutputStream(sibling, kWriteBufferSize);
         if (stream == nullptr || !stream->openedOk()) {
             stream.reset();

@@ -1,8 +1,11 @@
 // The library check: walks the save folder and repairs it level by level. Entries that do not belong to
 // a level are moved into the recovered folder of the data directory (RecoveredItems), missing name files
 // are written with default names, an empty level gets its first sub-folder, and numbered sub-folders are
-// renamed so that their numbers run from 0 without gaps, in the order of their old numbers.
+// renamed so that their numbers run from 0 without gaps, in the order of their old numbers. The hidden
+// siblings that saves killed part-way left (TemporarySibling) are deleted instead.
 
+#include "midimap/TemporarySibling.h"
+#include "presets/FileOperations.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetTree.h"
@@ -91,7 +94,16 @@ juce::File PresetTree::DataFile(const std::string& path) {
 }
 
 void PresetTree::RecoverEntry(const std::string& folder, const std::string& name) {
-    if (recovered->Recover(lf::Join(settings, folder, name)))
+    const std::string path = lf::Join(settings, folder, name);
+    const juce::File entry = DataFile(path);
+    // A hidden sibling that a save writes first: deleted when a killed save left it, left alone
+    // while it may still be written.
+    if (entry.existsAsFile() && TemporarySibling::isSiblingName(entry.getFileName())) {
+        if (TemporarySibling::isStale(entry))
+            FileOperations::current().deleteFile(entry);
+        return;
+    }
+    if (recovered->Recover(path))
         checkChanged = true;
 }
 

@@ -119,22 +119,35 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     }
 }
 
+namespace {
+
+// Ends a label the plug-in wrote without a terminator inside its field. A label the plug-in left
+// as the host gave it stays byte for byte the host's.
+template <std::size_t N> void endWrittenLabel(char (&label)[N], const char (&given)[N]) {
+    if (std::memcmp(label, given, N) != 0 && std::memchr(label, '\0', N) == nullptr) {
+        label[N - 1] = '\0';
+    }
+}
+
+} // namespace
+
 // A pin record is the host's; some hosts allocate only its defined part (label, flags,
-// arrangement, short label), so only that part is read and written back, with both labels
-// terminated inside their fields.
+// arrangement, short label), so only that part is read and written back, with each label the
+// plug-in wrote terminated inside its field.
 VstIntPtr AudioEffectX::answerPin(bool output, VstInt32 index, void* ptr) {
     if (ptr == nullptr) {
         return 0;
     }
     constexpr std::size_t definedBytes = offsetof(VstPinProperties, future);
-    VstPinProperties pin{};
-    std::memcpy(&pin, ptr, definedBytes);
+    VstPinProperties given{};
+    std::memcpy(&given, ptr, definedBytes);
+    VstPinProperties pin = given;
     const bool known = output ? getOutputProperties(index, &pin) : getInputProperties(index, &pin);
     if (!known) {
         return 0;
     }
-    pin.label[sizeof(pin.label) - 1] = '\0';
-    pin.shortLabel[sizeof(pin.shortLabel) - 1] = '\0';
+    endWrittenLabel(pin.label, given.label);
+    endWrittenLabel(pin.shortLabel, given.shortLabel);
     std::memcpy(ptr, &pin, definedBytes);
     return 1;
 }

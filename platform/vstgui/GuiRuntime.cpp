@@ -5,9 +5,9 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace juce {
 // JUCE's Linux message loop step (juce_linux_Messaging.cpp): runs what is pending and answers
@@ -19,7 +19,16 @@ namespace {
 
 std::mutex runtimeMutex;
 int runtimeUsers = 0;
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
+// Plain pointers, never destroyed by a static destructor: a host may unload the library, or end
+// the process, while users still hold the runtime, and by then JUCE's own static objects may be
+// gone. JUCE is then left standing; only the last stop() takes it down.
+juce::ScopedJuceInitialiser_GUI* runtime = nullptr;
+// A reference of our own on the library that holds this code, taken while the runtime runs:
+// JUCE's objects and its timer thread live in it, so a host's unload must not unmap it under
+// them. It is given back by the last stop(): a host that closes its instances before unloading,
+// as hosts should, then unloads the library for good. (A host that closed an instance after
+// unloading would be calling into a library it gave up.)
+void* ownLibrary = nullptr;
 
 // Upper bound of messages run by one dispatch, so that a host idle always returns.
 constexpr int kMaxMessagesPerDispatch = 256;
@@ -54,20 +63,37 @@ template <typename F> bool withDisplay(F&& use) {
 constexpr const char* kWindowManagerAtoms[] = {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW",
                                                "WM_CHANGE_STATE", "WM_STATE"};
 
+// One more reference on the shared object (or program) that holds this code; null when it
+// cannot be named.
+void* referenceOwnLibrary() {
+    Dl_info info{};
+    if (dladdr(&runtimeUsers, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0')
+        return nullptr;
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
 } // namespace
 
 void kit::GuiRuntime::start() {
     std::lock_guard lock(runtimeMutex);
-    if (runtimeUsers++ == 0)
-        runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    if (runtimeUsers++ > 0)
+        return;
+    runtime = new juce::ScopedJuceInitialiser_GUI();
+    ownLibrary = referenceOwnLibrary();
 }
 
 void kit::GuiRuntime::stop() {
-    std::lock_guard lock(runtimeMutex);
-    if (runtimeUsers == 0)
-        return;
-    if (--runtimeUsers == 0)
-        runtime.reset();
+    void* library = nullptr;
+    {
+        std::lock_guard lock(runtimeMutex);
+        if (runtimeUsers == 0 || --runtimeUsers > 0)
+            return;
+        delete runtime;
+        runtime = nullptr;
+        library = std::exchange(ownLibrary, nullptr);
+    }
+    if (library != nullptr)
+        dlclose(library);
 }
 
 bool kit::GuiRuntime::isRunning() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -24,9 +25,21 @@ public:
             ++faults;
         ++count;
     }
-    long count = 0;
-    long faults = 0;
+    std::atomic<long> count{0};
+    std::atomic<long> faults{0};
 };
+
+// Waits until done() holds, polling, for at most a minute (a loaded machine may run the other
+// threads late, never not at all); answers whether it held.
+template <typename Done> bool waitFor(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Stands for one plug-in instance's audio thread: controllers, learn movements and smoothing steps.
 void playInstance(ControlMapClient& client, CountingHandler& handler, const std::atomic<bool>& stop) {
@@ -108,6 +121,12 @@ TEST(ControlMapClientThreads, AudioThreadsBesideConfigurationCommandsOfOtherInst
         first.handleAssignmentRequest();
         second.handleAssignmentRequest();
     }
+    // The audio threads may not have run yet: give the first instance controls that drive
+    // parameters and wait until its audio thread has handled one.
+    first.create("Last");
+    for (int id = 0; id < 8; ++id)
+        first.assign(kTypeCC, id, 30 + id);
+    EXPECT_TRUE(waitFor([&] { return firstHandler.count.load() > 0; }));
     stop = true;
     firstAudio.join();
     secondAudio.join();

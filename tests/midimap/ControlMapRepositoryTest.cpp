@@ -140,6 +140,32 @@ TEST_F(ControlMapRepositoryTest, SaveAllWritesConfigurationsAndKeepsOtherPropert
     EXPECT_TRUE(reread.get("B")->hasEntry(kTypeCC, 7, 10));
 }
 
+// A save killed part-way leaves its hidden sibling, never a "*.xml": the next start removes it once
+// no save can still be writing it, and reads only the configurations, "_temp" in a name or not.
+TEST_F(ControlMapRepositoryTest, SiblingsLeftByKilledSavesAreRemovedAtStartAndNeverRead) {
+    write("Live.xml", configuration(0));
+    write("Bass_temp1a2b3c4d.xml", configuration(1)); // a user's configuration
+    write(".Live.xml.tmp1a2b3c4d", configuration(7)); // left by a killed save
+    write(".Pads.xml.tmp9f", configuration(8));       // another process's save, being written
+    write(".notes.tmp", "kept");                      // not of the form
+    const juce::Time longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days(1);
+    for (const char* name : {"Bass_temp1a2b3c4d.xml", ".Live.xml.tmp1a2b3c4d", ".notes.tmp"})
+        ASSERT_TRUE(control.getChildFile(name).setLastModificationTime(longAgo));
+
+    {
+        ControlMapRepository repository;
+        repository.init(control);
+        EXPECT_EQ(repository.getConfigNames(), (std::vector<std::string>{"Bass_temp1a2b3c4d", "Live"}));
+        EXPECT_EQ(repository.get("Live")->mId, 0);
+        EXPECT_EQ(fileNames(control), (std::vector<std::string>{".Pads.xml.tmp9f", ".notes.tmp",
+                                                                "Bass_temp1a2b3c4d.xml", "Live.xml"}));
+    }
+    // Saving leaves no sibling of its own.
+    EXPECT_EQ(fileNames(control),
+              (std::vector<std::string>{".Pads.xml.tmp9f", ".notes.tmp", "Bass_temp1a2b3c4d.xml", "Live.xml",
+                                        "configurations.props"}));
+}
+
 TEST_F(ControlMapRepositoryTest, UnreadablePropertiesFileIsReplaced) {
     write("A.xml", configuration(0));
     write("configurations.props", "CPRP\x01\x02\x03 not a properties file");

@@ -2,7 +2,8 @@
 // their entry point and effect record, as a host does: what a scanner reads without a display,
 // two instances and their teardown, a note at its pitch on a patched instrument, events at their
 // sample offsets, a chunk rendering the same in another instance, the host transport driving the
-// external trigger outputs, and the MIDI channel filter.
+// external trigger outputs, the MIDI channel filter, note offs past their block, the pin record,
+// refused and changed sample rates, and no child process started without a display.
 #include "MidiTestSupport.h"
 #include "platform/vst2/FakeHost.h"
 #include "platform/vst2/VstAbi.h"
@@ -11,12 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +74,7 @@ protected:
         }
     }
 
-    AEffect* Ouvre(const char* chemin = FLUXGRID_ZALKFLUXGRID2_LIBRARY) {
+    AEffect* Ouvre(const char* chemin = FLUXGRID_ZALKFLUXGRID2_LIBRARY, float taux = 44100.0f) {
         bibliotheques.push_back(std::make_unique<Bibliotheque>(chemin));
         EXPECT_NE(bibliotheques.back()->handle, nullptr) << dlerror();
         Entry main = bibliotheques.back()->entree("VSTPluginMain");
@@ -78,7 +82,7 @@ protected:
         AEffect* e = main(FakeHost::callback);
         EXPECT_NE(e, nullptr);
         Envoie(e, effOpen);
-        Envoie(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        Envoie(e, effSetSampleRate, 0, 0, nullptr, taux);
         Envoie(e, effSetBlockSize, 0, 512);
         Envoie(e, effMainsChanged, 0, 1);
         return e;
@@ -226,15 +230,44 @@ TEST_F(BundleTest, EventsLandAtTheirSampleOffsets) {
     EXPECT_LE(debuts[1] - debuts[0], 1000 + 2 * 44);
     EXPECT_GE(debuts[2] - debuts[0], 1500);
     EXPECT_LE(debuts[2] - debuts[0], 1500 + 2 * 44);
-    // An event with an offset beyond the block is dropped.
+    // An event with an offset beyond the block plays at the block's end: heard from the next one.
     AEffect* e = Ouvre();
     Patch(e);
     ListeMidi loin;
     loin.ajoute(0x90, 69, 100, 600);
     Evenements(e, loin);
     EXPECT_EQ(Debut(Rend(e, 512, 512)), -1);
-    EXPECT_EQ(Debut(Rend(e, 2048)), -1);
+    const int suite = Debut(Rend(e, 2048));
+    EXPECT_GE(suite, 0);
+    EXPECT_LE(suite, debuts[0] + 2 * 44);
     Ferme(e);
+}
+
+// A note off whose offset lies past its block, or that comes with an empty block, still ends its
+// note (the note used to hang).
+TEST_F(BundleTest, NoteOffPastTheBlockReleasesTheNote) {
+    const struct {
+        int bloc;
+        VstInt32 decalage;
+    } cas[] = {{512, 511}, {512, 512}, {512, 600}, {256, 0x7FFFFFFF}, {0, 10}, {64, -5}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::to_string(c.bloc) + " frames, off at " + std::to_string(c.decalage));
+        AEffect* e = Ouvre();
+        Patch(e);
+        ListeMidi on;
+        on.ajoute(0x90, 69, 100);
+        Evenements(e, on);
+        EXPECT_GT(fluxtest::rms(Rend(e, 4096)), 0.1);
+        ListeMidi off;
+        off.ajoute(0x80, 69, 0, c.decalage);
+        Evenements(e, off);
+        std::vector<float> g(512), d(512);
+        float* sorties[2] = {g.data(), d.data()};
+        e->processReplacing(e, nullptr, sorties, c.bloc);
+        Rend(e, 22050);
+        EXPECT_LT(fluxtest::peak(Rend(e, 4096)), 1.0e-4);
+        Ferme(e);
+    }
 }
 
 TEST_F(BundleTest, ChunkSavedAndLoadedInAnotherInstanceRendersTheSame) {
@@ -307,6 +340,97 @@ TEST_F(BundleTest, HostTransportDrivesTheExternalTriggers) {
     Rend(f, 4096);
     EXPECT_LT(fluxtest::rms(Rend(f, 4096)), 1.0e-4);
     Ferme(f);
+}
+
+// The pin record is the host's: the plug-in writes its label and flags and leaves every other
+// byte as the host gave it, the short label's last one included.
+TEST_F(BundleTest, PinRecordLeavesTheHostsFieldsAlone) {
+    AEffect* e = Ouvre();
+    for (VstInt32 sortie : {0, 1}) {
+        VstPinProperties pin;
+        std::memset(&pin, 0x5A, sizeof pin);
+        VstPinProperties attendu;
+        std::memcpy(&attendu, &pin, sizeof pin);
+        ASSERT_EQ(Envoie(e, effGetOutputProperties, sortie, 0, &pin), 1);
+        EXPECT_EQ(std::string(pin.label), "Vstx " + std::to_string(sortie + 1));
+        EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinIsStereo);
+        EXPECT_EQ(std::memcmp(pin.shortLabel, attendu.shortLabel, sizeof pin.shortLabel), 0);
+        EXPECT_EQ(pin.arrangementType, attendu.arrangementType);
+        EXPECT_EQ(std::memcmp(pin.future, attendu.future, sizeof pin.future), 0);
+    }
+    Ferme(e);
+}
+
+// A scanner makes and closes instances without a display: the plug-in starts no child process in
+// the host's (JUCE's desktop settings are asked through one).
+TEST_F(BundleTest, InstancesWithoutADisplayStartNoChildProcess) {
+    static std::atomic<int> fourches{0};
+    static const int enregistre = pthread_atfork([] { fourches.fetch_add(1); }, nullptr, nullptr);
+    ASSERT_EQ(enregistre, 0);
+    const int avant = fourches.load();
+    for (int k = 0; k < 2; ++k) {
+        AEffect* a = Ouvre();
+        AEffect* b = Ouvre(FLUXGRID_FLUXGRID_EFX_LIBRARY);
+        Rend(a, 512);
+        Ferme(b);
+        Ferme(a);
+    }
+    EXPECT_EQ(fourches.load(), avant);
+}
+
+// A rate that is no number, not above 0 or outside what hosts run at is refused: the note keeps
+// its pitch. After a valid change a note sounds as on a fresh engine at the new rate: no burst from
+// the state of the old rate, the same level and, once settled, the same pitch.
+TEST_F(BundleTest, InvalidSampleRatesAreRefusedAndARateChangeStartsAfresh) {
+    AEffect* e = Ouvre();
+    Patch(e);
+    for (float taux :
+         {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(), 1.0f, 999.0f, 1.0e7f}) {
+        Envoie(e, effSetSampleRate, 0, 0, nullptr, taux);
+    }
+    ListeMidi note;
+    note.ajoute(0x90, 69, 100);
+    Evenements(e, note);
+    const auto x = Rend(e, 22050);
+    EXPECT_NEAR(fluxtest::zeroCrossingFrequency(std::vector<float>(x.begin() + 4410, x.end()), 44100.0),
+                440.0, 4.4);
+    Ferme(e);
+
+    const struct {
+        float avant, apres;
+    } changements[] = {{1000.0f, 44100.0f}, {44100.0f, 96000.0f}, {192000.0f, 22050.0f}, {48000.0f, 1000.0f}};
+    for (const auto& c : changements) {
+        SCOPED_TRACE(std::to_string(c.avant) + " Hz to " + std::to_string(c.apres) + " Hz");
+        const int n = static_cast<int>(c.apres) / 2;
+        AEffect* change = Ouvre(FLUXGRID_ZALKFLUXGRID2_LIBRARY, c.avant);
+        Patch(change);
+        ListeMidi tenue;
+        tenue.ajoute(0x90, 57, 127).ajoute(0x90, 64, 127);
+        Evenements(change, tenue);
+        Rend(change, static_cast<int>(c.avant) / 2);
+        Envoie(change, effSetSampleRate, 0, 0, nullptr, c.apres);
+        ListeMidi arret;
+        arret.ajoute(0x80, 57, 0).ajoute(0x80, 64, 0);
+        Evenements(change, arret);
+        Evenements(change, note);
+        const auto apres = Rend(change, n);
+        Ferme(change);
+
+        AEffect* neuf = Ouvre(FLUXGRID_ZALKFLUXGRID2_LIBRARY, c.apres);
+        Patch(neuf);
+        Evenements(neuf, note);
+        const auto attendu = Rend(neuf, n);
+        Ferme(neuf);
+        EXPECT_NEAR(fluxtest::toDb(fluxtest::peak(apres)), fluxtest::toDb(fluxtest::peak(attendu)), 0.5);
+        EXPECT_NEAR(fluxtest::toDb(fluxtest::rms(apres)), fluxtest::toDb(fluxtest::rms(attendu)), 0.5);
+        // The pitch once settled (the settling itself still follows the old rate's state).
+        const auto tenu = [n](const std::vector<float>& x) {
+            return std::vector<float>(x.begin() + n / 2, x.end());
+        };
+        EXPECT_NEAR(fluxtest::zeroCrossingFrequency(tenu(apres), c.apres),
+                    fluxtest::zeroCrossingFrequency(tenu(attendu), c.apres), 2.0);
+    }
 }
 
 TEST_F(BundleTest, MidiChannelFilterFromTheChunk) {

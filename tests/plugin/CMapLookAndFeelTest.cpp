@@ -1,5 +1,5 @@
 // The dialog look drawn into images without a display: toggle buttons with their tick boxes and
-// table headers, as JUCE paints them with the look the runtime made its default.
+// table headers, as JUCE paints them with the look as its default.
 
 #include "plugin/CMapLookAndFeel.h"
 #include "plugin/JuceRuntime.h"
@@ -21,8 +21,16 @@ const juce::Colour kFore = juce::Colour::fromRGB(220, 224, 223);
 
 class CMapLookAndFeelTest : public ::testing::Test {
 protected:
-    void SetUp() override { juceInit(); }
-    void TearDown() override { juceTerminate(); }
+    // Without a display the runtime does not make its look JUCE's default (JUCE's desktop, which
+    // keeps it, is not made then): these drawings take a look of their own as the default.
+    void SetUp() override {
+        juceInit();
+        juce::LookAndFeel::setDefaultLookAndFeel(&look);
+    }
+    void TearDown() override {
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        juceTerminate();
+    }
 
     // Paints component into a transparent image of its size.
     static juce::Image paint(juce::Component& component) {
@@ -41,6 +49,8 @@ protected:
         std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests have slashes
         ADD_FAILURE() << "image written to " << kittest::writePng(image, name);
     }
+
+    CMapLookAndFeel look;
 };
 
 // True when every channel of a and b is within 1.

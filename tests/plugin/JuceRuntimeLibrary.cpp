@@ -42,6 +42,7 @@ FLUXGRID_EXPORT void fluxgridTestJuceTerminate() {
 FLUXGRID_EXPORT FluxgridRuntimeState fluxgridTestJuceState() {
     FluxgridRuntimeState state{};
     state.running = kit::GuiRuntime::isRunning();
+    state.display = kit::GuiRuntime::isDisplayAvailable();
     state.messageManager = juce::MessageManager::getInstanceWithoutCreating() != nullptr;
     if (state.running) {
         state.dialogLookDefault =

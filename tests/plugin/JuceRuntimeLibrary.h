@@ -7,6 +7,7 @@ extern "C" {
 /// What the library sees of JUCE, asked from inside it.
 struct FluxgridRuntimeState {
     int running;           // the GUI kit's runtime is running
+    int display;           // an X display can be opened (the dialog look is then JUCE's default)
     int messageManager;    // JUCE's message manager exists
     int dialogLookDefault; // the default look is a CMapLookAndFeel (asked only while running)
     int tickBoxDrawn;      // a ticked 20-pixel toggle drawn with the default look has its tick box

@@ -14,15 +14,26 @@ bool dialogLookIsDefault() {
     return dynamic_cast<CMapLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
 }
 
+// The dialog look becomes JUCE's default only where something can show: with an X display (these
+// tests run again under a virtual X server). Without one JUCE's desktop is not made.
+bool withDisplay() {
+    return kit::GuiRuntime::isDisplayAvailable();
+}
+
 TEST(JuceRuntime, StartMakesTheDialogLookDefaultWithItsFontAndScrollBars) {
     juceInit();
     ASSERT_TRUE(kit::GuiRuntime::isRunning());
-    EXPECT_TRUE(dialogLookIsDefault());
     EXPECT_EQ(juce::Font::getFallbackFontName(), "Verdana");
-    juce::Viewport viewport;
-    EXPECT_EQ(viewport.getScrollBarThickness(), 14);
-    EXPECT_EQ(juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::AlertWindow::backgroundColourId),
-              juce::Colour::fromRGB(41, 43, 42));
+    if (withDisplay()) {
+        EXPECT_TRUE(dialogLookIsDefault());
+        juce::Viewport viewport;
+        EXPECT_EQ(viewport.getScrollBarThickness(), 14);
+        EXPECT_EQ(
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::AlertWindow::backgroundColourId),
+            juce::Colour::fromRGB(41, 43, 42));
+    } else {
+        EXPECT_FALSE(dialogLookIsDefault());
+    }
     juceTerminate();
     EXPECT_FALSE(kit::GuiRuntime::isRunning());
 }
@@ -34,7 +45,7 @@ TEST(JuceRuntime, SharesTheGuiKitCount) {
     juceInit();
     kit::GuiRuntime::stop();
     EXPECT_TRUE(kit::GuiRuntime::isRunning());
-    EXPECT_TRUE(dialogLookIsDefault());
+    EXPECT_EQ(dialogLookIsDefault(), withDisplay());
     juceTerminate();
     EXPECT_FALSE(kit::GuiRuntime::isRunning());
 
@@ -52,7 +63,7 @@ TEST(JuceRuntime, CallsNestAndAnExtraStopIsIgnored) {
     juceInit();
     juceTerminate();
     EXPECT_TRUE(kit::GuiRuntime::isRunning());
-    EXPECT_TRUE(dialogLookIsDefault());
+    EXPECT_EQ(dialogLookIsDefault(), withDisplay());
     juceTerminate();
     EXPECT_FALSE(kit::GuiRuntime::isRunning());
 

@@ -32,8 +32,9 @@ TEST(JuceRuntimeUnload, StartsAndStopsSeveralTimesAndUnloads) {
             FluxgridRuntimeState s = state();
             EXPECT_TRUE(s.running);
             EXPECT_TRUE(s.messageManager);
-            EXPECT_TRUE(s.dialogLookDefault);
-            EXPECT_TRUE(s.tickBoxDrawn);
+            // Without a display JUCE's desktop, which keeps the default look, is not made.
+            EXPECT_EQ(s.dialogLookDefault, s.display);
+            EXPECT_EQ(s.tickBoxDrawn, s.display);
             terminate();
             s = state();
             EXPECT_FALSE(s.running);
@@ -45,7 +46,7 @@ TEST(JuceRuntimeUnload, StartsAndStopsSeveralTimesAndUnloads) {
         init();
         terminate();
         EXPECT_TRUE(state().running);
-        EXPECT_TRUE(state().dialogLookDefault);
+        EXPECT_EQ(state().dialogLookDefault, state().display);
         terminate();
         terminate();
         EXPECT_FALSE(state().running);

@@ -179,6 +179,35 @@ TEST_F(LibraryCheckTest, StrayFilesAndFoldersAreMovedNotDeleted) {
     EXPECT_EQ(notes, 2);
 }
 
+// A save writes a hidden sibling first; one that a killed save left is deleted by the check, not
+// kept as a stray, while one young enough to be still written is left where it is.
+TEST_F(LibraryCheckTest, SiblingsLeftByKilledSavesAreDeletedNotRecovered) {
+    completeBank("save/P0", "A");
+    putAll({
+        {"save/controlMidi", ""},
+        {"save/P0/B0/I0/.Parametres.tmp1a2b3c4d", "cut"},
+        {"save/P0/B0/.NomBanque.tmpf", "cut"},
+        {"save/P0/B0/I0/.Parametres.tmp5e", "being written"},
+        {"save/P0/B0/I0/.Parametres.tmp", "9"}, // not of the form: a stray
+    });
+    const juce::Time longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days(1);
+    for (const char* cut : {"save/P0/B0/I0/.Parametres.tmp1a2b3c4d", "save/P0/B0/.NomBanque.tmpf",
+                            "save/P0/B0/I0/.Parametres.tmp"})
+        ASSERT_TRUE(juce::File((dataDir / cut).string()).setLastModificationTime(longAgo));
+    PresetTree& t = build({});
+    EXPECT_EQ(t.CheckRootDir(), 0);
+    EXPECT_EQ(recoveredFiles(), (std::map<std::string, std::string>{{"save/P0/B0/I0/.Parametres.tmp", "9"}}));
+    EXPECT_EQ(saveFiles(), (std::map<std::string, std::string>{
+                               {"controlMidi", ""},
+                               {"P0/NomPreset", "A"},
+                               {"P0/B0/NomBanque", "S"},
+                               {"P0/B0/I0/NomInstrument", "p"},
+                               {"P0/B0/I0/Parametres", "save/P0"},
+                               {"P0/B0/I0/.Parametres.tmp5e", "being written"},
+                           }));
+    EXPECT_EQ(realBanks(t), "A[S(p)]");
+}
+
 TEST_F(LibraryCheckTest, ASaveFolderHoldingOnlyAStrayFolderEndsWithoutBank) {
     put("save/Junk/a", "x");
     PresetTree& t = build({});

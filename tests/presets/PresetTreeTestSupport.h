@@ -71,8 +71,12 @@ public:
         : thread([this, &tree, seed] { run(tree, seed); }) {}
     ~ProgramChangeReader() { finish(); }
 
-    // Stops the reads and waits for the last one.
+    // Waits until at least one read was made (the thread may start late on a loaded machine: for
+    // at most a minute), then stops the reads and waits for the last one.
     void finish() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (reads.load() == 0 && !stop.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stop = true;
         if (thread.joinable())
             thread.join();
