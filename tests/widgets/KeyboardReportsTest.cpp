@@ -2,11 +2,10 @@
 // the audio thread only records, the GUI thread hands them out at its idle and paints, and the
 // keys end in the state of the last report of each note.
 
-#include "platform/vstgui/vstgui.h"
+#include "WidgetTestSupport.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/BitmapManager.h"
 #include "widgets/GuiReports.h"
-#include "widgets/InstrumentInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -31,27 +30,8 @@ struct ToKeyboard : GuiReportListener {
     }
 };
 
-/// Nothing but what the keyboard reads (no notes are played here).
-struct SilentInstrument : InstrumentInterface {
-    SilentInstrument() : InstrumentInterface(nullptr) {}
-    void assignControl(Type, int, int) override {}
-    void clearControl(int) override {}
-    Type getControlType(int) override { return kTypeNone; }
-    int getControlId(int) override { return 0; }
-    void setControlMin(float) override {}
-    void setControlMax(float) override {}
-    float getControlMin(Type, int, int) override { return 0.0f; }
-    float getControlMax(Type, int, int) override { return 1.0f; }
-    bool isLearningControl() override { return false; }
-    void startLearningControl(int) override {}
-    void stopLearningControl(int) override {}
-    void openLearnWindow(AAssignableComponent*, int) override {}
-    void openLearnWindow(APanel*, CPoint, int) override {}
-    void closeLearnWindow() override {}
-};
-
 TEST(KeyboardReports, NotesFromTheAudioThreadLightKeysOnlyAtIdle) {
-    SilentInstrument instrument;
+    widgettest::FakeInstrument instrument;
     GuiReports reports;
     int expected = 0;
     {
@@ -59,6 +39,13 @@ TEST(KeyboardReports, NotesFromTheAudioThreadLightKeysOnlyAtIdle) {
         keyboard.setBounds(0, 0, 775, 122);
         ToKeyboard listener(keyboard);
         COffscreenContext screen(nullptr, 775, 122);
+
+        // A recorded note changes nothing until the idle hands it out.
+        ASSERT_TRUE(reports.recordNoteOn(40));
+        EXPECT_FALSE(keyboard.isLit(4));
+        reports.deliver(nullptr, &listener);
+        EXPECT_TRUE(keyboard.isLit(4));
+        listener.delivered = 0;
 
         constexpr int kRounds = 40;
         expected = kRounds * 2 * (AKeyboard::kKeyCount + 2);
