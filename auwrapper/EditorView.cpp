@@ -94,7 +94,8 @@ mac::NSView* Vst2AUUICreationClass_1_52_110_zfgfxau::uiViewForAudioUnit(AudioUni
     VstAU* vstUnit = nullptr;
     UInt32 size = sizeof(vstUnit);
     if (unit == nullptr ||
-        AudioUnitGetProperty(unit, kVst2AUPropertyInstance, kAudioUnitScope_Global, 0, &vstUnit, &size) != noErr ||
+        AudioUnitGetProperty(unit, kVst2AUPropertyInstance, kAudioUnitScope_Global, 0, &vstUnit, &size) !=
+            noErr ||
         vstUnit == nullptr || vstUnit->getInstrument() == nullptr) {
         return nullptr;
     }
@@ -162,7 +163,9 @@ const standalone::ProductDescription& ZalkFluxgridProductDescription::get() {
 const mac::ObjcClass kAudioUnitUICreationClass{"AudioUnitUICreationClass_1_52_110_zfgfxau", nullptr,
                                                mac::kProtocolAUCocoaUIBase,
                                                makeInstance<AudioUnitUICreationClass_1_52_110_zfgfxau>};
-const mac::ObjcClass kVst2AUUICreationClass{"Vst2AUUICreationClass_1_52_110_zfgfxau", &kAudioUnitUICreationClass, 0,
+const mac::ObjcClass kVst2AUUICreationClass{"Vst2AUUICreationClass_1_52_110_zfgfxau",
+                                            &kAudioUnitUICreationClass, 0,
                                             makeInstance<Vst2AUUICreationClass_1_52_110_zfgfxau>};
-const mac::ObjcClass kZalkFluxgridEfxUICreationClass{"ZalkFluxgridEfxUICreationClass", &kVst2AUUICreationClass, 0,
+const mac::ObjcClass kZalkFluxgridEfxUICreationClass{"ZalkFluxgridEfxUICreationClass",
+                                                     &kVst2AUUICreationClass, 0,
                                                      makeInstance<ZalkFluxgridEfxUICreationClass>};

@@ -10,8 +10,8 @@ namespace {
 
 struct Lists {
     std::mutex mutex;
-    std::vector<const void*> audioUnits; // liveAudioUnits
-    std::vector<const void*> editorViews; // liveEditorViews
+    std::vector<const void*> audioUnits;            // liveAudioUnits
+    std::vector<const void*> editorViews;           // liveEditorViews
     const AudioUnitHostServices* runLoop = nullptr; // whose run loop dispatches JUCE's messages
 };
 

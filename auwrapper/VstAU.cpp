@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -19,6 +20,11 @@ constexpr VstInt32 kVersion = 0x00020603;
 
 // Room for a parameter name however long the effect writes it.
 constexpr std::size_t kNameScratchBytes = 256;
+
+// The parameter the effect is reporting as automation on this thread, while the report sets the
+// unit's parameter: that value is the effect's already and does not go back into it.
+thread_local const VstAU* reportingUnit = nullptr;
+thread_local AudioUnitParameterID reportedParameter = 0;
 
 } // namespace
 
@@ -97,14 +103,16 @@ OSStatus VstAU::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, Au
     return au::MusicDeviceBase::GetPropertyInfo(id, scope, element, outDataSize, outWritable);
 }
 
-OSStatus VstAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* outData) {
+OSStatus VstAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                            void* outData) {
     if (scope == kAudioUnitScope_Global) {
         switch (id) {
         case kAudioUnitProperty_CocoaUI: {
             // The view factory lives in this unit's own bundle: the folder of this library.
             const juce::File self = juce::File::getSpecialLocation(juce::File::currentApplicationFile);
             AudioUnitCocoaViewInfo info{};
-            info.mCocoaAUViewBundleLocation = new mac::CFURL(self.getParentDirectory().getFullPathName().toStdString());
+            info.mCocoaAUViewBundleLocation =
+                new mac::CFURL(self.getParentDirectory().getFullPathName().toStdString());
             info.mCocoaAUViewClass[0] = getViewFactoryClassName();
             std::memcpy(outData, &info, sizeof(info));
             return noErr;
@@ -144,7 +152,9 @@ OSStatus VstAU::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, Audi
         if (id >= static_cast<UInt32>(std::max(current->getNumParameters(), 0))) {
             return kAudioUnitErr_InvalidParameter;
         }
-        current->setParameter(static_cast<VstInt32>(id), value);
+        if (reportingUnit != this || reportedParameter != id) {
+            current->setParameter(static_cast<VstInt32>(id), value);
+        }
         return noErr;
     }
     return au::MusicDeviceBase::SetParameter(id, scope, element, value, bufferOffsetInFrames);
@@ -165,7 +175,8 @@ OSStatus VstAU::GetParameterList(AudioUnitScope scope, AudioUnitParameterID* out
     return au::MusicDeviceBase::GetParameterList(scope, outList, outCount);
 }
 
-OSStatus VstAU::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& outInfo) {
+OSStatus VstAU::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
+                                 AudioUnitParameterInfo& outInfo) {
     VstInstrument* current = getInstrument();
     if (scope == kAudioUnitScope_Global && current != nullptr) {
         if (id >= static_cast<UInt32>(std::max(current->getNumParameters(), 0))) {
@@ -201,7 +212,8 @@ OSStatus VstAU::Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp
     AudioBufferList* input = nullptr;
     if (HasInput(0)) {
         AudioUnitRenderActionFlags pullFlags = 0;
-        if (const OSStatus pulled = GetInput(0)->PullInput(pullFlags, timeStamp, 0, frames); pulled != noErr) {
+        if (const OSStatus pulled = GetInput(0)->PullInput(pullFlags, timeStamp, 0, frames);
+            pulled != noErr) {
             return pulled;
         }
         input = &GetInput(0)->GetBufferList();
@@ -226,7 +238,8 @@ OSStatus VstAU::Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp
     }
     float* silence = silentInput.data();
     const auto inputChannel = [&](UInt32 c) {
-        if (c < inputCount && input->mBuffers[c].mData != nullptr && input->mBuffers[c].mDataByteSize >= bytes) {
+        if (c < inputCount && input->mBuffers[c].mData != nullptr &&
+            input->mBuffers[c].mDataByteSize >= bytes) {
             return static_cast<float*>(input->mBuffers[c].mData);
         }
         return silence;
@@ -333,8 +346,8 @@ UInt32 VstAU::SupportedNumChannels(const AUChannelInfo** outInfo) {
     return 1;
 }
 
-OSStatus VstAU::HandleMidiEvent(std::uint8_t status, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2,
-                                UInt32 startFrame) {
+OSStatus VstAU::HandleMidiEvent(std::uint8_t status, std::uint8_t channel, std::uint8_t data1,
+                                std::uint8_t data2, UInt32 startFrame) {
     if (VstInstrument* current = getInstrument()) {
         current->queueMidiEvent(status, channel, data1, data2, static_cast<int>(startFrame));
     }
@@ -346,7 +359,11 @@ VstIntPtr VstAU::handleHostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr v
                                  kAudioUnitScope_Global, 0};
     switch (opcode) {
     case audioMasterAutomate: {
+        const VstAU* outerUnit = std::exchange(reportingUnit, this);
+        const AudioUnitParameterID outerParameter = std::exchange(reportedParameter, parameter.mParameterID);
         AUParameterSet(nullptr, this, &parameter, opt, 0);
+        reportingUnit = outerUnit;
+        reportedParameter = outerParameter;
         const AudioUnitEvent event{kAudioUnitEvent_ParameterValueChange, parameter};
         AUEventListenerNotify(nullptr, this, &event);
         return 0;
@@ -368,8 +385,9 @@ VstIntPtr VstAU::handleHostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr v
         return 1;
     case audioMasterBeginEdit:
     case audioMasterEndEdit: {
-        const AudioUnitEvent event{opcode == audioMasterBeginEdit ? kAudioUnitEvent_BeginParameterChangeGesture
-                                                                  : kAudioUnitEvent_EndParameterChangeGesture,
+        const AudioUnitEvent event{opcode == audioMasterBeginEdit
+                                       ? kAudioUnitEvent_BeginParameterChangeGesture
+                                       : kAudioUnitEvent_EndParameterChangeGesture,
                                    parameter};
         AUEventListenerNotify(nullptr, this, &event);
         return 0;

@@ -49,7 +49,8 @@ public:
     OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outList, UInt32& outCount) override;
     OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                               AudioUnitParameterInfo& outInfo) override;
-    OSStatus Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp, UInt32 frames) override;
+    OSStatus Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp,
+                    UInt32 frames) override;
     OSStatus SaveState(mac::CFObject** outData) override;
     OSStatus RestoreState(mac::CFObject* data) override;
     OSStatus GetPresets(mac::CFArray** outData) const override;
@@ -64,8 +65,8 @@ public:
         return noErr;
     }
     OSStatus StopNote(au::MusicDeviceGroupID, au::NoteInstanceID, UInt32) override { return noErr; }
-    OSStatus HandleMidiEvent(std::uint8_t status, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2,
-                             UInt32 startFrame) override;
+    OSStatus HandleMidiEvent(std::uint8_t status, std::uint8_t channel, std::uint8_t data1,
+                             std::uint8_t data2, UInt32 startFrame) override;
 
     /// Input element 0 and output element 0 both carry 2 channels.
     virtual bool isStereoInOut();
@@ -89,7 +90,7 @@ private:
     VstTimeInfo timeInfo{};
     std::atomic<VstInstrument*> instrument{nullptr};
     Vst2AUEditorCompHolder* editorHolder = nullptr;
-    std::mutex loadLock;      ///< held while the effect loads
-    bool loadTried = false;   ///< under loadLock
+    std::mutex loadLock;            ///< held while the effect loads
+    bool loadTried = false;         ///< under loadLock
     std::vector<float> silentInput; ///< the input of a channel without buffer
 };

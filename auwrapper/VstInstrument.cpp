@@ -138,8 +138,8 @@ void VstInstrument::closeEffect() {
     effect = nullptr;
 }
 
-VstIntPtr vsthost::audioMasterCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                                       float opt) {
+VstIntPtr vsthost::audioMasterCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                       void* ptr, float opt) {
     switch (opcode) {
     case audioMasterVersion:
         return 7;
@@ -167,8 +167,8 @@ VstIntPtr vsthost::audioMasterCallback(AEffect* effect, VstInt32 opcode, VstInt3
     }
 }
 
-VstInstrument* vsthost::loadVstInstrument(const char* bundleName, ::audioMasterCallback hostCallback, VstAU* unit,
-                                          int& error) {
+VstInstrument* vsthost::loadVstInstrument(const char* bundleName, ::audioMasterCallback hostCallback,
+                                          VstAU* unit, int& error) {
     error = 1;
     const std::string path = findVstBundle(bundleName);
     if (path.empty()) {

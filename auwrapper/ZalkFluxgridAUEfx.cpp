@@ -40,8 +40,8 @@ void registerClasses(const AudioUnitHostServices* services) {
 /// The component: open makes the unit for the instance; every other call goes to the unit.
 FLUXGRID_AU_EXPORT ComponentResult ZalkFluxgridAUEfxEntry(ComponentParameters* params, void* storage) {
     if (params != nullptr && params->what == kComponentOpenSelect) {
-        auto* instance = params->paramCount >= 1 ? au::slotPointer<ComponentInstanceRecord>(params->params[0])
-                                                 : nullptr;
+        auto* instance =
+            params->paramCount >= 1 ? au::slotPointer<ComponentInstanceRecord>(params->params[0]) : nullptr;
         if (instance == nullptr) {
             return badComponentSelector;
         }

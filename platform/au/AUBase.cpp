@@ -75,8 +75,8 @@ AudioBufferList& AUIOElement::PrepareBuffer(UInt32 frames) {
     return list;
 }
 
-OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp, UInt32 bus,
-                                   UInt32 frames) {
+OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,
+                                   UInt32 bus, UInt32 frames) {
     if (!IsActive()) {
         return kAudioUnitErr_InvalidElement;
     }
@@ -130,7 +130,8 @@ OSStatus AUBase::GetParameterInfo(AudioUnitScope, AudioUnitParameterID, AudioUni
     return kAudioUnitErr_InvalidParameter;
 }
 
-OSStatus AUBase::GetParameter(AudioUnitParameterID, AudioUnitScope, AudioUnitElement, AudioUnitParameterValue&) {
+OSStatus AUBase::GetParameter(AudioUnitParameterID, AudioUnitScope, AudioUnitElement,
+                              AudioUnitParameterValue&) {
     return kAudioUnitErr_InvalidParameter;
 }
 
@@ -218,8 +219,8 @@ AUIOElement* AUBase::GetIOElement(AudioUnitScope scope, AudioUnitElement element
     return nullptr;
 }
 
-OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                                         UInt32* outDataSize, bool* outWritable) {
+OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
+                                         AudioUnitElement element, UInt32* outDataSize, bool* outWritable) {
     UInt32 size = 0;
     bool writable = false;
     OSStatus result = noErr;
@@ -257,8 +258,9 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope 
         size = sizeof(AudioUnitParameterInfo);
         break;
     case kAudioUnitProperty_SetRenderCallback:
-        result = scope == kAudioUnitScope_Input && GetInput(element) != nullptr ? noErr
-                                                                                 : kAudioUnitErr_InvalidElement;
+        result = scope == kAudioUnitScope_Input && GetInput(element) != nullptr
+                     ? noErr
+                     : kAudioUnitErr_InvalidElement;
         size = sizeof(AURenderCallbackStruct);
         writable = true;
         break;
@@ -449,7 +451,8 @@ ComponentResult AUBase::Dispatch(const ComponentParameters& p) {
             break;
         }
         return DispatchGetProperty(static_cast<UInt32>(a[0]), static_cast<UInt32>(a[1]),
-                                   static_cast<UInt32>(a[2]), slotPointer<void>(a[3]), slotPointer<UInt32>(a[4]));
+                                   static_cast<UInt32>(a[2]), slotPointer<void>(a[3]),
+                                   slotPointer<UInt32>(a[4]));
     case kAudioUnitSetPropertySelect:
         if (!need(5)) {
             break;
@@ -479,8 +482,9 @@ ComponentResult AUBase::Dispatch(const ComponentParameters& p) {
         if (!need(5)) {
             break;
         }
-        return DoRender(slotPointer<AudioUnitRenderActionFlags>(a[0]), slotPointer<const AudioTimeStamp>(a[1]),
-                        static_cast<UInt32>(a[2]), static_cast<UInt32>(a[3]), slotPointer<AudioBufferList>(a[4]));
+        return DoRender(slotPointer<AudioUnitRenderActionFlags>(a[0]),
+                        slotPointer<const AudioTimeStamp>(a[1]), static_cast<UInt32>(a[2]),
+                        static_cast<UInt32>(a[3]), slotPointer<AudioBufferList>(a[4]));
     default:
         break;
     }

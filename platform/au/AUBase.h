@@ -121,7 +121,8 @@ public:
     virtual OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                                   AudioUnitParameterValue value, UInt32 bufferOffsetInFrames);
     /// Renders `frames` frames into output element 0's buffer list.
-    virtual OSStatus Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp, UInt32 frames);
+    virtual OSStatus Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp,
+                            UInt32 frames);
     /// The class-info dictionary: version, type, subtype, manufacturer, name and the base's own
     /// parameter data (empty: the base keeps no parameters). One reference goes to the caller.
     virtual OSStatus SaveState(mac::CFObject** outData);

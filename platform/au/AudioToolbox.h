@@ -14,7 +14,8 @@ inline OSStatus AudioUnitUninitialize(AudioUnit unit) {
 }
 inline OSStatus AudioUnitGetPropertyInfo(AudioUnit unit, AudioUnitPropertyID id, AudioUnitScope scope,
                                          AudioUnitElement element, UInt32* outDataSize, bool* outWritable) {
-    return au::callComponent(unit, kAudioUnitGetPropertyInfoSelect, id, scope, element, outDataSize, outWritable);
+    return au::callComponent(unit, kAudioUnitGetPropertyInfoSelect, id, scope, element, outDataSize,
+                             outWritable);
 }
 inline OSStatus AudioUnitGetProperty(AudioUnit unit, AudioUnitPropertyID id, AudioUnitScope scope,
                                      AudioUnitElement element, void* outData, UInt32* ioDataSize) {
@@ -31,14 +32,15 @@ inline OSStatus AudioUnitGetParameter(AudioUnit unit, AudioUnitParameterID id, A
 inline OSStatus AudioUnitSetParameter(AudioUnit unit, AudioUnitParameterID id, AudioUnitScope scope,
                                       AudioUnitElement element, AudioUnitParameterValue value,
                                       UInt32 bufferOffsetInFrames) {
-    return au::callComponent(unit, kAudioUnitSetParameterSelect, id, scope, element, value, bufferOffsetInFrames);
+    return au::callComponent(unit, kAudioUnitSetParameterSelect, id, scope, element, value,
+                             bufferOffsetInFrames);
 }
 inline OSStatus AudioUnitReset(AudioUnit unit, AudioUnitScope scope, AudioUnitElement element) {
     return au::callComponent(unit, kAudioUnitResetSelect, scope, element);
 }
 inline OSStatus AudioUnitRender(AudioUnit unit, AudioUnitRenderActionFlags* ioActionFlags,
-                                const AudioTimeStamp* inTimeStamp, UInt32 inOutputBusNumber, UInt32 inNumberFrames,
-                                AudioBufferList* ioData) {
+                                const AudioTimeStamp* inTimeStamp, UInt32 inOutputBusNumber,
+                                UInt32 inNumberFrames, AudioBufferList* ioData) {
     return au::callComponent(unit, kAudioUnitRenderSelect, ioActionFlags, inTimeStamp, inOutputBusNumber,
                              inNumberFrames, ioData);
 }

@@ -67,11 +67,12 @@ inline constexpr AudioUnitPropertyID kAudioUnitProperty_StreamFormat = 8;  ///< 
 inline constexpr AudioUnitPropertyID kAudioUnitProperty_ElementCount = 11; ///< UInt32
 inline constexpr AudioUnitPropertyID kAudioUnitProperty_SupportedNumChannels = 13;  ///< AUChannelInfo[]
 inline constexpr AudioUnitPropertyID kAudioUnitProperty_MaximumFramesPerSlice = 14; ///< UInt32
-inline constexpr AudioUnitPropertyID kAudioUnitProperty_GetUIComponentList = 18; ///< AudioComponentDescription[]
-inline constexpr AudioUnitPropertyID kAudioUnitProperty_SetRenderCallback = 23;  ///< AURenderCallbackStruct
-inline constexpr AudioUnitPropertyID kAudioUnitProperty_FactoryPresets = 24;     ///< mac::CFArray*
-inline constexpr AudioUnitPropertyID kAudioUnitProperty_HostCallbacks = 27;      ///< HostCallbackInfo
-inline constexpr AudioUnitPropertyID kAudioUnitProperty_CocoaUI = 31;            ///< AudioUnitCocoaViewInfo
+inline constexpr AudioUnitPropertyID kAudioUnitProperty_GetUIComponentList =
+    18; ///< AudioComponentDescription[]
+inline constexpr AudioUnitPropertyID kAudioUnitProperty_SetRenderCallback = 23; ///< AURenderCallbackStruct
+inline constexpr AudioUnitPropertyID kAudioUnitProperty_FactoryPresets = 24;    ///< mac::CFArray*
+inline constexpr AudioUnitPropertyID kAudioUnitProperty_HostCallbacks = 27;     ///< HostCallbackInfo
+inline constexpr AudioUnitPropertyID kAudioUnitProperty_CocoaUI = 31;           ///< AudioUnitCocoaViewInfo
 
 /// Component types and the view's type.
 inline constexpr OSType kAudioUnitType_MusicEffect = fourCharCode("aumf");
@@ -241,9 +242,9 @@ using ComponentRoutine = ComponentResult (*)(ComponentParameters* params, void* 
 /// The host's record of one opened instance.
 struct ComponentInstanceRecord {
     ComponentRoutine entry;
-    void* storage;                          ///< set by the component's open call
-    AudioComponentDescription description;  ///< what the host opened
-    const AudioUnitHostServices* services;  ///< the host process's services, or null
+    void* storage;                         ///< set by the component's open call
+    AudioComponentDescription description; ///< what the host opened
+    const AudioUnitHostServices* services; ///< the host process's services, or null
 };
 
 inline void SetComponentInstanceStorage(ComponentInstanceRecord* instance, void* storage) {
@@ -288,8 +289,7 @@ inline std::intptr_t slot(const void* pointer) {
     return reinterpret_cast<std::intptr_t>(pointer);
 }
 template <typename T>
-    requires std::is_integral_v<T>
-std::intptr_t slot(T value) {
+requires std::is_integral_v<T> std::intptr_t slot(T value) {
     return static_cast<std::intptr_t>(value);
 }
 
@@ -301,7 +301,8 @@ template <typename T> T* slotPointer(std::intptr_t s) {
 }
 
 /// Calls `instance`'s entry with `selector` and the arguments in order.
-template <typename... Args> ComponentResult callComponent(AudioUnit instance, std::int16_t selector, Args... args) {
+template <typename... Args>
+ComponentResult callComponent(AudioUnit instance, std::int16_t selector, Args... args) {
     static_assert(sizeof...(Args) <= ComponentParameters::kMaxParams);
     ComponentParameters p{selector, static_cast<std::int16_t>(sizeof...(Args)), {slot(args)...}};
     return instance->entry(&p, instance->storage);

@@ -19,8 +19,9 @@ ComponentResult MusicDeviceBase::Dispatch(const ComponentParameters& p) {
         if (p.paramCount < 5 || a[4] == 0) {
             return badComponentSelector;
         }
-        return StartNote(static_cast<UInt32>(a[0]), static_cast<UInt32>(a[1]), slotPointer<NoteInstanceID>(a[2]),
-                         static_cast<UInt32>(a[3]), *slotPointer<const MusicDeviceNoteParams>(a[4]));
+        return StartNote(static_cast<UInt32>(a[0]), static_cast<UInt32>(a[1]),
+                         slotPointer<NoteInstanceID>(a[2]), static_cast<UInt32>(a[3]),
+                         *slotPointer<const MusicDeviceNoteParams>(a[4]));
     case kMusicDeviceStopNoteSelect:
         if (p.paramCount < 3) {
             return badComponentSelector;

@@ -21,9 +21,10 @@ public:
     /// A MIDI message from the host: status byte (with its channel), two data bytes, and the
     /// frame of the coming render where it takes effect.
     OSStatus MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetSampleFrame) {
-        return HandleMidiEvent(static_cast<std::uint8_t>(status & 0xF0), static_cast<std::uint8_t>(status & 0x0F),
-                               static_cast<std::uint8_t>(data1 & 0x7F), static_cast<std::uint8_t>(data2 & 0x7F),
-                               offsetSampleFrame);
+        return HandleMidiEvent(static_cast<std::uint8_t>(status & 0xF0),
+                               static_cast<std::uint8_t>(status & 0x0F),
+                               static_cast<std::uint8_t>(data1 & 0x7F),
+                               static_cast<std::uint8_t>(data2 & 0x7F), offsetSampleFrame);
     }
     /// Status without channel (0x80..0xF0), channel 0..15.
     virtual OSStatus HandleMidiEvent(std::uint8_t status, std::uint8_t channel, std::uint8_t data1,

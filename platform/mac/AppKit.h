@@ -80,9 +80,9 @@ enum ObjcProtocol : std::uint32_t {
 /// A class as the runtime lists it.
 struct ObjcClass {
     const char* name;
-    const ObjcClass* superclass;        ///< null for a root class
-    std::uint32_t protocols;            ///< ObjcProtocol flags
-    NSObject* (*allocInit)();           ///< a new instance (alloc, then init), owned by the caller
+    const ObjcClass* superclass; ///< null for a root class
+    std::uint32_t protocols;     ///< ObjcProtocol flags
+    NSObject* (*allocInit)();    ///< a new instance (alloc, then init), owned by the caller
 };
 
 /// True when `cls` or one of its superclasses conforms to `protocol`.

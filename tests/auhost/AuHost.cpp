@@ -2,6 +2,7 @@
 
 #include "platform/au/AUCocoaUIView.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
@@ -57,8 +58,9 @@ int Process::runLoopSourceCount() const {
     return static_cast<int>(sources.size());
 }
 
-OSStatus Process::parameterSet(void* context, AUParameterListenerRef, void*, const AudioUnitParameter* parameter,
-                               AudioUnitParameterValue value, UInt32 offset) {
+OSStatus Process::parameterSet(void* context, AUParameterListenerRef, void*,
+                               const AudioUnitParameter* parameter, AudioUnitParameterValue value,
+                               UInt32 offset) {
     auto* self = static_cast<Process*>(context);
     {
         const std::lock_guard lock(self->mutex);
@@ -71,10 +73,10 @@ OSStatus Process::parameterSet(void* context, AUParameterListenerRef, void*, con
 
 OSStatus Process::eventNotify(void* context, AUEventListenerRef, void*, const AudioUnitEvent* event) {
     auto* self = static_cast<Process*>(context);
-    const auto kind = event->mEventType == kAudioUnitEvent_ParameterValueChange ? ToolboxEvent::Kind::valueChange
-                      : event->mEventType == kAudioUnitEvent_BeginParameterChangeGesture
-                          ? ToolboxEvent::Kind::beginGesture
-                          : ToolboxEvent::Kind::endGesture;
+    const auto kind =
+        event->mEventType == kAudioUnitEvent_ParameterValueChange          ? ToolboxEvent::Kind::valueChange
+        : event->mEventType == kAudioUnitEvent_BeginParameterChangeGesture ? ToolboxEvent::Kind::beginGesture
+                                                                           : ToolboxEvent::Kind::endGesture;
     const std::lock_guard lock(self->mutex);
     self->events.push_back({kind, event->mParameter.mAudioUnit, event->mParameter.mParameterID, 0.0f});
     return noErr;
@@ -103,8 +105,8 @@ void Process::removeSource(void* context, void (*perform)(void*), void* info) {
     }
 }
 
-ComponentLibrary* ComponentLibrary::load(const std::string& path, const char* entryName, const char* viewEntryName,
-                                         std::string& error) {
+ComponentLibrary* ComponentLibrary::load(const std::string& path, const char* entryName,
+                                         const char* viewEntryName, std::string& error) {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<ComponentLibrary>> loaded;
     const std::lock_guard lock(mutex);
@@ -169,8 +171,8 @@ OSStatus Unit::setTempo(Float64 tempo) {
     return setProperty(kAudioUnitProperty_HostCallbacks, kAudioUnitScope_Global, 0, info);
 }
 
-OSStatus Unit::inputCallback(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp* timeStamp, UInt32,
-                             UInt32 frames, AudioBufferList* data) {
+OSStatus Unit::inputCallback(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp* timeStamp,
+                             UInt32, UInt32 frames, AudioBufferList* data) {
     auto* self = static_cast<Unit*>(refCon);
     float* channels[AudioBufferList::kMaxBuffers] = {};
     for (UInt32 c = 0; c < data->mNumberBuffers; ++c) {

@@ -11,15 +11,13 @@
 
 #include "platform/au/AudioToolbox.h"
 
-#include <X11/Xlib.h>
-#undef KeyPress
-#undef Status
-
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+struct _XDisplay; // an X11 display connection
 
 namespace auhost {
 
@@ -48,8 +46,9 @@ public:
 
 private:
     Process();
-    static OSStatus parameterSet(void* context, AUParameterListenerRef, void*, const AudioUnitParameter* parameter,
-                                 AudioUnitParameterValue value, UInt32 offset);
+    static OSStatus parameterSet(void* context, AUParameterListenerRef, void*,
+                                 const AudioUnitParameter* parameter, AudioUnitParameterValue value,
+                                 UInt32 offset);
     static OSStatus eventNotify(void* context, AUEventListenerRef, void*, const AudioUnitEvent* event);
     static void registerClass(void* context, const mac::ObjcClass* cls);
     static void addSource(void* context, void (*perform)(void*), void* info);
@@ -75,8 +74,8 @@ struct ComponentLibrary {
 class Unit {
 public:
     /// Fills `channels` (2) with `frames` samples of input for the render starting at `sampleTime`.
-    using InputSource = std::function<void(float* const* channels, UInt32 channelCount, UInt32 frames,
-                                           Float64 sampleTime)>;
+    using InputSource =
+        std::function<void(float* const* channels, UInt32 channelCount, UInt32 frames, Float64 sampleTime)>;
 
     Unit(const ComponentLibrary& library, const AudioComponentDescription& description);
     ~Unit();
@@ -97,7 +96,8 @@ public:
         return AudioUnitGetProperty(&record, id, scope, element, &out, &size);
     }
     template <typename T>
-    OSStatus setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const T& in) {
+    OSStatus setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                         const T& in) {
         return AudioUnitSetProperty(&record, id, scope, element, &in, sizeof(T));
     }
     OSStatus getParameter(AudioUnitParameterID id, AudioUnitParameterValue& value) {
@@ -161,8 +161,8 @@ public:
     bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000);
     /// The colour (0xRRGGBB) at (x, y) of the host window.
     unsigned long pixel(int x, int y);
-    Display* display() const { return dpy; }
-    Window window() const { return host; }
+    /// The host window's X11 id.
+    unsigned long window() const { return host; }
 
     /// The factory's answers, as read when the view opened.
     std::string factoryDescription;
@@ -171,8 +171,8 @@ public:
     std::string className;
 
 private:
-    Display* dpy = nullptr;
-    Window host = 0;
+    _XDisplay* dpy = nullptr;
+    unsigned long host = 0;
     mac::NSView* current = nullptr;
 };
 

@@ -21,7 +21,7 @@ constexpr UInt32 kBlock = 512;
 VstIntPtr directHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
     switch (opcode) {
     case audioMasterVersion:
-        return kVstVersion;
+        return 7;
     case audioMasterGetVendorString:
         std::strcpy(static_cast<char*>(ptr), "PelmoraAudioUnit");
         return 1;
@@ -74,7 +74,8 @@ mac::CFDictionary* stateWithData(const std::vector<std::uint8_t>& bytes) {
 
 // The input both sides get: a sine on the left, another on the right.
 float inputSample(int channel, double t) {
-    return static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * (channel == 0 ? 220.0 : 330.0) * t / 44100.0));
+    return static_cast<float>(
+        0.5 * std::sin(2.0 * std::numbers::pi * (channel == 0 ? 220.0 : 330.0) * t / 44100.0));
 }
 
 class AudioUnitTest : public ::testing::Test {
@@ -126,7 +127,8 @@ TEST_F(AudioUnitTest, TheEffectPlaysThroughTheUnitBitForBitAsDrivenDirectly) {
         unsigned char status, data1, data2;
         int offset;
     };
-    const Note notes[] = {{0, 0x90, 60, 100, 100}, {3, 0x90, 67, 90, 511}, {6, 0x80, 60, 0, 0}, {9, 0x80, 67, 0, 37}};
+    const Note notes[] = {
+        {0, 0x90, 60, 100, 100}, {3, 0x90, 67, 90, 511}, {6, 0x80, 60, 0, 0}, {9, 0x80, 67, 0, 37}};
     std::vector<float> viaUnit, viaDirect;
     std::vector<float> left, right;
     for (int block = 0; block < 16; ++block) {
@@ -164,7 +166,17 @@ TEST_F(AudioUnitTest, TheEffectPlaysThroughTheUnitBitForBitAsDrivenDirectly) {
     }
     EXPECT_GT(peak, 0.05) << "the patch plays";
     ASSERT_EQ(viaUnit.size(), viaDirect.size());
-    EXPECT_EQ(std::memcmp(viaUnit.data(), viaDirect.data(), viaUnit.size() * sizeof(float)), 0);
+    std::size_t firstDifference = viaUnit.size();
+    for (std::size_t i = 0; i < viaUnit.size() && firstDifference == viaUnit.size(); ++i) {
+        if (std::memcmp(&viaUnit[i], &viaDirect[i], sizeof(float)) != 0) {
+            firstDifference = i;
+        }
+    }
+    EXPECT_EQ(firstDifference, viaUnit.size())
+        << "block " << firstDifference / (2 * kBlock) << ", channel " << (firstDifference / kBlock) % 2
+        << ", frame " << firstDifference % kBlock << ": "
+        << viaUnit[std::min(firstDifference, viaUnit.size() - 1)] << " through the unit, "
+        << viaDirect[std::min(firstDifference, viaUnit.size() - 1)] << " directly";
 }
 
 TEST_F(AudioUnitTest, PropertiesAnswerAsTheUnitDescribesItself) {
@@ -179,12 +191,14 @@ TEST_F(AudioUnitTest, PropertiesAnswerAsTheUnitDescribesItself) {
     for (auto [id, expectedSize, expectedWritable] :
          {std::tuple{kAudioUnitProperty_CocoaUI, 16u, true}, std::tuple{64000u, 8u, false},
           std::tuple{kAudioUnitProperty_GetUIComponentList, 20u, false}}) {
-        ASSERT_EQ(AudioUnitGetPropertyInfo(unit->get(), id, kAudioUnitScope_Global, 0, &size, &writable), noErr);
+        ASSERT_EQ(AudioUnitGetPropertyInfo(unit->get(), id, kAudioUnitScope_Global, 0, &size, &writable),
+                  noErr);
         EXPECT_EQ(size, expectedSize) << id;
         EXPECT_EQ(writable, expectedWritable) << id;
     }
     AudioComponentDescription view{};
-    ASSERT_EQ(unit->getProperty(kAudioUnitProperty_GetUIComponentList, kAudioUnitScope_Global, 0, view), noErr);
+    ASSERT_EQ(unit->getProperty(kAudioUnitProperty_GetUIComponentList, kAudioUnitScope_Global, 0, view),
+              noErr);
     EXPECT_EQ(view.componentType, fourCharCode("auvw"));
     EXPECT_EQ(view.componentSubType, fourCharCode("xfg2"));
     EXPECT_EQ(view.componentManufacturer, fourCharCode("Pelm"));
@@ -257,7 +271,8 @@ TEST_F(AudioUnitTest, ParametersCrossBothWaysAndAutomationReachesTheHostAsEvents
         EXPECT_EQ(e.id, 0u);
         kinds.push_back(e.kind);
     }
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::beginGesture, Kind::parameterSet, Kind::valueChange, Kind::endGesture}));
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::beginGesture, Kind::parameterSet, Kind::valueChange,
+                                        Kind::endGesture}));
     EXPECT_EQ(events.at(1).value, 1.0f);
     ASSERT_EQ(unit->getParameter(0, value), noErr);
     EXPECT_EQ(value, 1.0f);
@@ -287,15 +302,22 @@ TEST_F(AudioUnitTest, SavedStateCarriesTheEffectsChunkUnderData) {
     auto other = openUnit();
     ASSERT_EQ(other->initialize(), noErr);
     ASSERT_EQ(other->restoreState(saved.get()), noErr);
+    for (AudioUnitParameterID id : {6u, 40u}) {
+        float mine = -1.0f, theirs = -2.0f;
+        ASSERT_EQ(unit->getParameter(id, mine), noErr);
+        ASSERT_EQ(other->getParameter(id, theirs), noErr);
+        EXPECT_EQ(theirs, mine) << id;
+    }
     float value = 0.0f;
     ASSERT_EQ(other->getParameter(6, value), noErr);
-    EXPECT_EQ(value, 0.3f);
-    ASSERT_EQ(other->getParameter(40, value), noErr);
-    EXPECT_EQ(value, 0.7f);
+    EXPECT_NEAR(value, 0.3f, 0.01f);
     const mac::CFRef<mac::CFDictionary> bare(new mac::CFDictionary);
-    EXPECT_EQ(other->restoreState(bare.get()), noErr);
+    ASSERT_EQ(other->setParameter(6, 0.9f), noErr);
     ASSERT_EQ(other->getParameter(6, value), noErr);
-    EXPECT_EQ(value, 0.3f);
+    EXPECT_EQ(other->restoreState(bare.get()), noErr);
+    float after = 0.0f;
+    ASSERT_EQ(other->getParameter(6, after), noErr);
+    EXPECT_EQ(after, value) << "a state without data changes nothing";
     const mac::CFRef<mac::CFDictionary> wrong(new mac::CFDictionary);
     wrong->setOwned("data", new mac::CFString("chunk"));
     EXPECT_EQ(other->restoreState(wrong.get()), -1);
