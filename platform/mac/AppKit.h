@@ -9,7 +9,8 @@
 // hidden symbols).
 #pragma once
 
-#include <atomic>
+#include "platform/mac/CoreFoundation.h"
+
 #include <cstdint>
 #include <string>
 
@@ -27,24 +28,10 @@ struct NSRect {
     double height = 0.0;
 };
 
-class NSObject {
+/// Deallocation (the last release) is the object's destructor.
+class NSObject : public RefCounted {
 public:
-    NSObject() = default;
-    virtual ~NSObject() = default;
-    NSObject(const NSObject&) = delete;
-    NSObject& operator=(const NSObject&) = delete;
-
-    void retain() { count.fetch_add(1, std::memory_order_relaxed); }
-    /// Drops one reference; the last deallocates the object.
-    void release() {
-        if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            delete this;
-        }
-    }
     virtual std::string description() const { return "NSObject"; }
-
-private:
-    std::atomic<int> count{1};
 };
 
 /// A view: a rectangle of a window. On Linux its own X11 window, which the host puts into its

@@ -19,12 +19,13 @@ namespace mac {
 
 enum class CFKind : std::uint8_t { string, url, number, data, dictionary, array };
 
-class CFObject {
+/// An object with a reference count: made with one reference; the last release deletes it.
+class RefCounted {
 public:
-    explicit CFObject(CFKind kind) : kind(kind) {}
-    virtual ~CFObject() = default;
-    CFObject(const CFObject&) = delete;
-    CFObject& operator=(const CFObject&) = delete;
+    RefCounted() = default;
+    virtual ~RefCounted() = default;
+    RefCounted(const RefCounted&) = delete;
+    RefCounted& operator=(const RefCounted&) = delete;
 
     void retain() { count.fetch_add(1, std::memory_order_relaxed); }
     /// Drops one reference; the last deletes the object.
@@ -35,10 +36,14 @@ public:
     }
     int retainCount() const { return count.load(std::memory_order_relaxed); }
 
-    const CFKind kind;
-
 private:
     std::atomic<int> count{1};
+};
+
+class CFObject : public RefCounted {
+public:
+    explicit CFObject(CFKind kind) : kind(kind) {}
+    const CFKind kind;
 };
 
 class CFString : public CFObject {

@@ -425,6 +425,7 @@ TEST_F(AudioUnitTest, TwoUnitsBesideTheInstrumentInOneProcess) {
     AEffect* synth = main(directHost);
     ASSERT_NE(synth, nullptr);
     // Neither library shows the other what it is made of: JUCE and our classes stay inside.
+    autest::component();
     void* wrapper = dlopen(FLUXGRID_AU_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     ASSERT_NE(wrapper, nullptr);
     for (void* library : {instrument, wrapper}) {
