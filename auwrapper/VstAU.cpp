@@ -53,9 +53,6 @@ OSStatus VstAU::initializeLocked() {
     VstInstrument* current = instrument.load(std::memory_order_acquire);
     if (current == nullptr) {
         loadTried = true;
-        if (silentInput.size() < GetMaxFramesPerSlice()) {
-            silentInput.assign(GetMaxFramesPerSlice(), 0.0f);
-        }
         int error = 0;
         current = vsthost::loadVstInstrument(getVstBundleName(), vsthost::audioMasterCallback, this, error);
         if (current == nullptr) {
@@ -67,9 +64,6 @@ OSStatus VstAU::initializeLocked() {
         }
     } else if (current->getEffect() == nullptr) {
         return kAudioUnitErr_FailedInitialization;
-    }
-    if (silentInput.size() < GetMaxFramesPerSlice()) {
-        silentInput.assign(GetMaxFramesPerSlice(), 0.0f);
     }
     current->dispatch(effSetSampleRate, 0, 0, nullptr,
                       static_cast<float>(GetOutput(0)->GetStreamFormat().mSampleRate));
@@ -231,26 +225,26 @@ OSStatus VstAU::Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp
     }
     float* out0 = static_cast<float*>(output.mBuffers[0].mData);
     float* out1 = output.mNumberBuffers > 1 ? static_cast<float*>(output.mBuffers[1].mData) : out0;
-    // A channel without a buffer of its own reads silence.
-    const bool haveEffect = getInstrument() != nullptr;
-    if (haveEffect && frames > silentInput.size()) {
-        return kAudioUnitErr_TooManyFramesToProcess;
-    }
-    float* silence = silentInput.data();
-    const auto inputChannel = [&](UInt32 c) {
+    // A channel without a buffer of its own reads silence: the input element's own buffer of
+    // that channel (room for the slice size), cleared.
+    float* in[2] = {nullptr, nullptr};
+    for (UInt32 c = 0; c < 2; ++c) {
         if (c < inputCount && input->mBuffers[c].mData != nullptr &&
             input->mBuffers[c].mDataByteSize >= bytes) {
-            return static_cast<float*>(input->mBuffers[c].mData);
+            in[c] = static_cast<float*>(input->mBuffers[c].mData);
+        } else if (au::AUInputElement* element = GetInput(0);
+                   element != nullptr && element->GetChannelStorage(c)) {
+            in[c] = element->GetChannelStorage(c);
+            std::fill(in[c], in[c] + frames, 0.0f);
+        } else {
+            return kAudioUnitErr_FormatNotSupported;
         }
-        return silence;
-    };
-    float* in0 = inputChannel(0);
-    float* in1 = inputChannel(1);
+    }
     std::fill(out0, out0 + frames, 0.0f);
     std::fill(out1, out1 + frames, 0.0f);
 
     bool outputIsSilence = true;
-    processAudio(in0, in1, out0, out1, timeStamp, frames, outputIsSilence);
+    processAudio(in[0], in[1], out0, out1, timeStamp, frames, outputIsSilence);
 
     if (!wasSilent) {
         ioFlags &= ~kAudioUnitRenderAction_OutputIsSilence;

@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <vector>
 
 class Vst2AUEditorCompHolder;
 
@@ -90,7 +89,6 @@ private:
     VstTimeInfo timeInfo{};
     std::atomic<VstInstrument*> instrument{nullptr};
     Vst2AUEditorCompHolder* editorHolder = nullptr;
-    std::mutex loadLock;            ///< held while the effect loads
-    bool loadTried = false;         ///< under loadLock
-    std::vector<float> silentInput; ///< the input of a channel without buffer
+    std::mutex loadLock;    ///< held while the effect loads
+    bool loadTried = false; ///< under loadLock
 };

@@ -57,6 +57,10 @@ public:
     void Allocate(UInt32 maxFrames);
     /// The own buffers, sized for `frames` frames, as a buffer list.
     AudioBufferList& PrepareBuffer(UInt32 frames);
+    /// The own buffer of `channel` (room for the slice size), null when there is none.
+    float* GetChannelStorage(UInt32 channel) {
+        return channel < storage.size() ? storage[channel].data() : nullptr;
+    }
 
 protected:
     AudioStreamBasicDescription format;
