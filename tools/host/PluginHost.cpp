@@ -1,9 +1,9 @@
 #include "tools/host/PluginHost.h"
 
+#include "platform/mac/Bundle.h"
 #include "platform/vst2/VstText.h"
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <cmath>
 #include <cstring>
@@ -25,19 +25,6 @@ Host*& activeHost() {
 }
 
 using Entry = AEffect* (*)(audioMasterCallback);
-
-// True when `symbol` lies in the library `handle` loaded (dlsym also searches the library's
-// dependencies, which must not provide its entry).
-bool definedIn(void* handle, void* symbol) {
-    link_map* map = nullptr;
-    Dl_info info{};
-    if (symbol == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
-        dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) {
-        return false;
-    }
-    std::error_code ec;
-    return fs::equivalent(fs::path(info.dli_fname), fs::path(map->l_name), ec);
-}
 
 } // namespace
 
@@ -170,10 +157,10 @@ std::unique_ptr<Plugin> Plugin::load(const fs::path& path, Host& host, std::stri
         return nullptr;
     }
     void* symbol = dlsym(plugin->handle, "VSTPluginMain");
-    if (!definedIn(plugin->handle, symbol)) {
+    if (!mac::symbolDefinedIn(plugin->handle, symbol)) {
         symbol = dlsym(plugin->handle, "main");
     }
-    if (!definedIn(plugin->handle, symbol)) {
+    if (!mac::symbolDefinedIn(plugin->handle, symbol)) {
         error = library.string() + " has no VST 2.4 entry (VSTPluginMain or main)";
         return nullptr;
     }

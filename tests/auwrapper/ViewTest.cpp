@@ -1,0 +1,109 @@
+// The Cocoa view road under a virtual X server: the unit's Cocoa UI property names the factory
+// class, the factory makes a view of the unit, the effect's editor opens in it and idles every
+// 18 to 22 ms; closing and reopening, and a unit deleted while its view is open, stop the idling
+// before the effect goes; JUCE's runtime runs while a unit or a view lives.
+//
+// Skipped when Xvfb is not installed.
+#include "AuTestSupport.h"
+
+#include "platform/vst2/VstAbi.h"
+#include "support/Xvfb.h"
+
+#include <filesystem>
+
+namespace {
+
+class AudioUnitView : public ::testing::Test {
+protected:
+    fluxtest::Xvfb server;
+    fixture::Journal* journal = nullptr;
+
+    void SetUp() override {
+        if (server.display.empty()) {
+            GTEST_SKIP() << "Xvfb is not available";
+        }
+        ::setenv("DISPLAY", server.display.c_str(), 1);
+        autest::searchOnly(FLUXGRID_FIXTURE_FOLDER);
+        journal = &autest::journal();
+        journal->clear();
+    }
+
+    std::vector<int> requests() {
+        const std::lock_guard lock(journal->mutex);
+        return journal->requests;
+    }
+    int idles() { return autest::countOf(requests(), effEditIdle); }
+    std::vector<double> idleTimes() {
+        const std::lock_guard lock(journal->mutex);
+        return journal->idleTimesMs;
+    }
+};
+
+TEST_F(AudioUnitView, TheFactoryMakesAViewThatShowsTheEditorAndIdlesIt) {
+    auto unit = autest::openUnit();
+    auhost::ViewHost host(400, 300);
+    std::string why;
+    EXPECT_FALSE(host.openView(*unit, why)) << "no view before the effect is loaded";
+    ASSERT_EQ(unit->initialize(), noErr);
+    ASSERT_TRUE(host.openView(*unit, why)) << why;
+    EXPECT_EQ(host.className, "ZalkFluxgridEfxUICreationClass");
+    EXPECT_EQ(host.factoryDescription, "Fluxgrid");
+    EXPECT_EQ(host.factoryInterfaceVersion, 0u);
+    EXPECT_EQ(host.bundleLocation, std::filesystem::path(FLUXGRID_AU_LIBRARY).parent_path().string());
+    EXPECT_EQ(host.view()->frame().width, 240.0);
+    EXPECT_EQ(host.view()->frame().height, 160.0);
+    EXPECT_FALSE(host.view()->mouseDownCanMoveWindow());
+
+    ASSERT_TRUE(host.pumpUntil([&] { return idles() >= 16 && host.pixel(50, 50) == 0xff0000; }))
+        << "the editor never painted or idled";
+    EXPECT_EQ(host.pixel(300, 250), 0xffffffu) << "outside the view the host's window shows";
+    // The timer, not the run loop (which turns every few ms), paces the idles: 18 to 22 ms apart
+    // on average (a single interval may be shorter after a late one).
+    const std::vector<double> times = idleTimes();
+    ASSERT_GE(times.size(), 16u);
+    EXPECT_GE((times.back() - times.front()) / static_cast<double>(times.size() - 1), 15.0);
+
+    // Closing stops the idling and closes the editor; reopening opens it again.
+    host.closeView();
+    std::vector<int> r = requests();
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.back(), effEditClose);
+    const int idlesAfterClose = idles();
+    host.pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(idles(), idlesAfterClose);
+    ASSERT_TRUE(host.openView(*unit, why)) << why;
+    EXPECT_EQ(autest::countOf(requests(), effEditOpen), 2);
+    ASSERT_TRUE(host.pumpUntil([&] { return idles() > idlesAfterClose; }));
+    host.closeView();
+}
+
+TEST_F(AudioUnitView, AUnitDeletedWhileItsViewIsOpenStopsTheIdlingBeforeTheEffectGoes) {
+    EXPECT_EQ(auhost::Process::get().runLoopSourceCount(), 0);
+    auto unit = autest::openUnit();
+    auto other = autest::openUnit();
+    EXPECT_EQ(auhost::Process::get().runLoopSourceCount(), 1) << "JUCE runs with the first unit";
+    ASSERT_EQ(unit->initialize(), noErr);
+    auhost::ViewHost host(400, 300);
+    std::string why;
+    ASSERT_TRUE(host.openView(*unit, why)) << why;
+    ASSERT_TRUE(host.pumpUntil([&] { return idles() >= 3; }));
+
+    unit.reset();
+    const std::vector<int> r = requests();
+    const auto at = [&r](int request) {
+        return static_cast<long>(std::find(r.rbegin(), r.rend(), request).base() - r.begin()) - 1;
+    };
+    ASSERT_GE(at(fixture::kDestroyed), 0);
+    EXPECT_LT(at(effEditIdle), at(effEditClose));
+    EXPECT_LT(at(effEditClose), at(fixture::kDestroyed));
+    host.pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(requests().size(), r.size()) << "nothing reaches the closed effect";
+
+    // The view outlives its unit; JUCE keeps running while the other unit lives.
+    host.closeView();
+    EXPECT_EQ(auhost::Process::get().runLoopSourceCount(), 1);
+    other.reset();
+    EXPECT_EQ(auhost::Process::get().runLoopSourceCount(), 0) << "JUCE stops with the last unit and view";
+}
+
+} // namespace
