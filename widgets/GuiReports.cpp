@@ -44,11 +44,19 @@ bool GuiReports::recordValue(int id, float value) {
 }
 
 bool GuiReports::recordNoteOn(int note) {
-    return pushNote(note, true);
+    if (pushNote(note, true))
+        return true;
+    droppedNotes.fetch_add(1, std::memory_order_relaxed);
+    return false;
 }
 
 bool GuiReports::recordNoteOff(int note) {
-    return pushNote(note, false);
+    if (pushNote(note, false))
+        return true;
+    if (note < 0 || note > 127)
+        return false;
+    lateOffs[note >> 6].fetch_or(uint64_t{1} << (note & 63), std::memory_order_release);
+    return true;
 }
 
 void GuiReports::recordProgramChange() {
@@ -81,7 +89,6 @@ bool GuiReports::pushNote(int note, bool on) {
                 return true;
             }
         } else if (lag < 0) {
-            droppedNotes.fetch_add(1, std::memory_order_relaxed);
             return false; // full: the consumer has not taken this cell's previous note yet
         } else {
             position = noteWrite.load(std::memory_order_relaxed);
@@ -128,6 +135,17 @@ void GuiReports::deliver(GuiInterface* gui, GuiReportListener* listener) {
         else
             listener->reportedNoteOff(note);
     }
+    for (int w = 0; w < 2; ++w) {
+        if (lateOffs[w].load(std::memory_order_relaxed) == 0)
+            continue;
+        uint64_t bits = lateOffs[w].exchange(0, std::memory_order_acquire);
+        while (bits != 0) {
+            const int late = w * 64 + std::countr_zero(bits);
+            bits &= bits - 1;
+            if (listener)
+                listener->reportedNoteOff(late);
+        }
+    }
 
     const uint32_t raised = events.exchange(0, std::memory_order_acquire);
     if (!listener)
@@ -145,6 +163,8 @@ bool GuiReports::hasPending() const {
         if (dirty[w].load(std::memory_order_relaxed) != 0)
             return true;
     if (events.load(std::memory_order_relaxed) != 0)
+        return true;
+    if (lateOffs[0].load(std::memory_order_relaxed) != 0 || lateOffs[1].load(std::memory_order_relaxed) != 0)
         return true;
     const std::size_t position = noteRead.load(std::memory_order_relaxed);
     return notes[position & (kNoteCapacity - 1)].sequence.load(std::memory_order_acquire) == position + 1;

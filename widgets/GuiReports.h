@@ -10,7 +10,8 @@
 //   the filter types, and those before the cables, as a preset load sends them). Several values of
 //   one id between two idles show only the last.
 // - Notes: a bounded queue (several producers, one consumer) of note on and off in arrival order;
-//   a note that finds it full is dropped and counted.
+//   a note on that finds it full is dropped and counted; a note off that finds it full is kept
+//   in a set of 128 notes and handed out after the queue, so no key is ever left lit.
 // - Program change, MIDI channel change and library change: flags (the channel with its latest
 //   value), each handed out once however often it was raised.
 //
@@ -51,7 +52,8 @@ public:
 
     /// Records the latest value of `id`; false (nothing recorded) for an id outside the slots.
     bool recordValue(int id, float value);
-    /// Queues a note on or off; false when the queue is full (the note is dropped).
+    /// Queues a note on or off. A note on that finds the queue full is dropped (false); a note
+    /// off 0..127 is then kept for the end of the next hand-out.
     bool recordNoteOn(int note);
     bool recordNoteOff(int note);
     void recordProgramChange();
@@ -90,6 +92,8 @@ private:
     alignas(64) std::atomic<std::size_t> noteWrite{0};
     alignas(64) std::atomic<std::size_t> noteRead{0};
     std::atomic<uint64_t> droppedNotes{0};
+    /// Note offs (0..127) that found the queue full, handed out after it.
+    std::atomic<uint64_t> lateOffs[2] = {0, 0};
     std::atomic<uint32_t> events{0};
     std::atomic<int> channel{0};
 };

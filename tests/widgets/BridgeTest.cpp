@@ -280,16 +280,23 @@ TEST(GuiReportsTest, NotesKeepTheirOrderAndEventsComeOnceWithTheLatestChannel) {
     EXPECT_FALSE(reports.hasPending());
 }
 
-TEST(GuiReportsTest, AFullNoteQueueDropsAndCountsWhatDoesNotFitAndRecoversAfterTheIdle) {
+TEST(GuiReportsTest, AFullNoteQueueDropsNoteOnsKeepsNoteOffsAndRecoversAfterTheIdle) {
     GuiReports reports;
     RecordingListener listener;
     for (std::size_t i = 0; i < GuiReports::kNoteCapacity; ++i)
         EXPECT_TRUE(reports.recordNoteOn(int(i % 128)));
-    EXPECT_FALSE(reports.recordNoteOff(1));
+    EXPECT_FALSE(reports.recordNoteOn(2));
+    EXPECT_EQ(reports.getDroppedNotes(), 1u);
+    // A note off that finds the queue full still arrives, after the queue: no key stays lit.
+    EXPECT_TRUE(reports.recordNoteOff(1));
+    EXPECT_TRUE(reports.recordNoteOff(1));
     EXPECT_EQ(reports.getDroppedNotes(), 1u);
     reports.deliver(nullptr, &listener);
-    EXPECT_EQ(listener.log.size(), GuiReports::kNoteCapacity);
-    EXPECT_EQ(listener.log.back(), "on " + std::to_string((GuiReports::kNoteCapacity - 1) % 128));
+    EXPECT_EQ(listener.log.size(), GuiReports::kNoteCapacity + 1);
+    EXPECT_EQ(listener.log[GuiReports::kNoteCapacity - 1],
+              "on " + std::to_string((GuiReports::kNoteCapacity - 1) % 128));
+    EXPECT_EQ(listener.log.back(), "off 1");
+    EXPECT_FALSE(reports.hasPending());
 
     // The queue wraps round: many more notes than its capacity, a few per idle.
     listener.log.clear();

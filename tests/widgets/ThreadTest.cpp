@@ -19,8 +19,9 @@ constexpr int kIds = 64;
 
 struct NoteCounter : GuiReportListener {
     int ons = 0, offs = 0, programs = 0;
-    void reportedNoteOn(int) override { ++ons; }
-    void reportedNoteOff(int) override { ++offs; }
+    int lit[128] = {};
+    void reportedNoteOn(int note) override { ++ons; lit[note] = 1; }
+    void reportedNoteOff(int note) override { ++offs; lit[note] = 0; }
     void reportedProgramChange() override { ++programs; }
 };
 
@@ -77,7 +78,10 @@ TEST_F(ThreadTest, ValuesRecordedAtAudioRateReachTheWidgetsOnlyAtTheGuiThreadsId
     reports.deliver(&gui, &notes);
     EXPECT_FALSE(reports.hasPending());
     EXPECT_GE(rounds.load(), 1000);
-    EXPECT_EQ(notes.ons, notes.offs);
+    // A note off is never lost, even when the queue was full: no key stays lit.
+    EXPECT_GE(notes.offs, notes.ons);
+    for (int note = 0; note < 128; ++note)
+        EXPECT_EQ(notes.lit[note], 0) << "note " << note;
     EXPECT_GE(notes.ons + int(reports.getDroppedNotes()), (rounds.load() + 7) / 8);
     EXPECT_GE(notes.programs, 1);
 
