@@ -28,8 +28,11 @@ foreach(_row IN LISTS _fluxgrid_bitmap_rows)
 endforeach()
 
 # fluxgrid_bundle_resources(target bundle_dir)
-# Copies every bitmap into <bundle_dir>/Resources/ and makes `target` depend on the copies.
+# Copies every bitmap into <bundle_dir>/Resources/, and the factory bank into
+# <bundle_dir>/Resources/autoload/ (cmake/FluxgridFactoryBank.cmake), and makes `target` depend on
+# the copies.
 function(fluxgrid_bundle_resources target bundle_dir)
+    fluxgrid_bundle_factory_bank(${target} "${bundle_dir}")
     set(copies)
     foreach(png IN LISTS FLUXGRID_ARTWORK_PNGS)
         get_filename_component(name ${png} NAME)

@@ -129,27 +129,43 @@ int BankExchange::ExportBank(CCPFileIO* file, const std::string& path, int subBa
     return CreateExportFile();
 }
 
-int BankExchange::ExportFolders(CCPFileIO* file, const std::string& root, const std::string& bankName,
-                                const std::vector<SubBankOfFolders>& subBanks) {
+template <class Group, class Fill>
+int BankExchange::ExportGroups(CCPFileIO* file, const std::string& bankName, const std::vector<Group>& groups,
+                               Fill fill) {
     if (file == nullptr)
         return CCPFileIO::kErrOpen;
     if (const int code = chunk.SetFile(file); code != 0)
         return code;
     bank.SetName(bankName.c_str());
-    for (const SubBankOfFolders& group : subBanks) {
+    for (const Group& group : groups) {
         auto subBank = std::make_unique<CSubBank>(bank.settings);
         subBank->SetName(group.name.c_str());
-        for (const PresetFolder& folder : group.presets) {
-            const std::string path =
-                lf::Join(bank.settings, root, lf::Numbered(CCPFileIO::FICHIER_STRING, folder.b));
+        for (const auto& source : group.presets) {
             auto preset = std::make_unique<CPreset>();
-            if (const int code = FillPresetsFromPresets(preset.get(), path, 1, folder.s, 1, folder.p); code != 0)
+            if (const int code = fill(preset.get(), source); code != 0)
                 return code;
-            subBank->AddPreset(std::move(preset), path, folder.s, false);
+            subBank->AddPreset(std::move(preset), std::string(), 0, false);
         }
         bank.AddSubBank(std::move(subBank), std::string(), false);
     }
     return CreateExportFile();
+}
+
+int BankExchange::ExportFolders(CCPFileIO* file, const std::string& root, const std::string& bankName,
+                                const std::vector<SubBankOfFolders>& subBanks) {
+    return ExportGroups(file, bankName, subBanks, [&](CPreset* preset, const PresetFolder& folder) {
+        const std::string path =
+            lf::Join(bank.settings, root, lf::Numbered(CCPFileIO::FICHIER_STRING, folder.b));
+        return FillPresetsFromPresets(preset, path, 1, folder.s, 1, folder.p);
+    });
+}
+
+int BankExchange::ExportTexts(CCPFileIO* file, const std::string& bankName,
+                              const std::vector<SubBankOfTexts>& subBanks) {
+    return ExportGroups(file, bankName, subBanks, [&](CPreset* preset, const PresetText& text) {
+        preset->SetName(text.name.c_str());
+        return ReadPairs(preset, text.path, true);
+    });
 }
 
 int BankExchange::FillSubBankFromPresets(CSubBank* subBank, const std::string& path, int, int s,
@@ -183,10 +199,12 @@ int BankExchange::FillPresetsFromPresets(CPreset* preset, const std::string& pat
         code != 0)
         return code;
     preset->SetName(name.c_str());
+    return ReadPairs(preset, lf::Join(bank.settings, presetPath, CCPFileIO::PARAMETERS_NAME), false);
+}
 
+int BankExchange::ReadPairs(CPreset* preset, const std::string& path, bool absolute) {
     auto file = fileAccess(bank.settings);
-    if (const int code =
-            file->Open(lf::Join(bank.settings, presetPath, CCPFileIO::PARAMETERS_NAME).c_str(), "rb");
+    if (const int code = absolute ? file->OpenAbsolute(path.c_str(), "rb") : file->Open(path.c_str(), "rb");
         code != 0)
         return code;
     ParameterTokens tokens(*file);
@@ -493,8 +511,12 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
     bank->SetName(unique.c_str());
     // The tree gives its new bank the folder of its own number: the import must write it there.
     const int b = tree.GetNbBank();
-    if (CBank::IsBankExisting(settings, b) == 0)
-        return CCPFileIO::kErrOpen; // a bank the tree does not know (the library changed behind it)
+    if (CBank::IsBankExisting(settings, b) == 0) {
+        // A bank the tree does not know: the library changed behind it (another process imported or
+        // made a bank). The tree reads the folders again, and the caller decides anew.
+        tree.ReadFolders();
+        return CCPFileIO::kErrOpen;
+    }
     if (const int code = exchange.CreateBankDirectory(b); code != 0)
         return code;
     tree.AddBank(std::move(bank), false);

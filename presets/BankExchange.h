@@ -84,6 +84,21 @@ public:
     int ExportFolders(CCPFileIO* file, const std::string& root, const std::string& bankName,
                       const std::vector<SubBankOfFolders>& subBanks);
 
+    // A preset given by its name and the full path of its parameter text.
+    struct PresetText {
+        std::string name;
+        std::string path;
+    };
+    struct SubBankOfTexts {
+        std::string name;
+        std::vector<PresetText> presets;
+    };
+    // Writes into the open file a bank named bankName holding the sub-banks given, in their order, each
+    // preset's pairs read from its parameter text (how a bank is made from texts kept outside a library).
+    // A text that does not open answers -1 with nothing written; otherwise as the export above.
+    int ExportTexts(CCPFileIO* file, const std::string& bankName,
+                    const std::vector<SubBankOfTexts>& subBanks);
+
     // --- Import ---
 
     // Reads the open file into the bank (ReadBank), then writes it as the first free bank folder of the
@@ -112,7 +127,8 @@ public:
     // tree is held still from the name to the notification; the file is read before, without it. 0 when
     // the bank was added; otherwise the tree and the library are as they were and the code is answered
     // (-1 as well when the unique name does not fit PresetTree::kNameBufferSize bytes, or when save/Pn
-    // holds a bank the tree does not know, the library having changed behind it).
+    // holds a bank the tree does not know, the library having changed behind it: the tree then reads
+    // the folders again, PresetTree::ReadFolders, so that a second attempt sees what is there).
     static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file);
 
     // The bank name of an exchange file open for reading, read from its first two chunks; the file is
@@ -124,6 +140,14 @@ private:
                                int p);
     int FillPresetsFromPresets(CPreset* preset, const std::string& path, int unused, int s, int unusedSel,
                                int p);
+    // The export of a bank built from groups: each group a sub-bank of its name, each of its presets
+    // filled by fill(CPreset*, source); the first fill that fails answers its code, nothing written.
+    template <class Group, class Fill>
+    int ExportGroups(CCPFileIO* file, const std::string& bankName, const std::vector<Group>& groups,
+                     Fill fill);
+    // Reads the pairs of a parameter text (a path inside the data directory, or a full path) into the
+    // preset.
+    int ReadPairs(CPreset* preset, const std::string& path, bool absolute);
     // Reads the first token of a name file into text. -6 when it is longer than kMaxText.
     int ReadNameFile(const std::string& path, std::string& text);
     int CreateExportFile();

@@ -76,9 +76,7 @@ void PresetTree::EndCheck(bool outermost) {
     if (checkChanged) {
         // The tree was built from the folders as they were: build it again, so that a later create
         // never makes its folder where the check put one the tree did not know.
-        RetireBanks();
-        BuildTreeFile(true);
-        BanksReplaced();
+        ReadFolders();
     }
     recovered.reset();
     checkChanged = false;

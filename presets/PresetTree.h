@@ -162,6 +162,10 @@ public:
     int Sort();
     // Refills "All" from the real banks and frees what the tree took out of its lists; tells nobody.
     int RefreshBankAll();
+    // Builds the bank list again from the library folders as they are on disk (another process may
+    // have changed them), rewriting the cache, refills "All" and tells the listeners of the bank, the
+    // sub-bank and the preset lists; BuildTreeFile's result.
+    int ReadFolders();
 
     // --- Supporting operations ---
 

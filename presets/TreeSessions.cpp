@@ -116,6 +116,14 @@ void PresetTree::BanksReplaced() {
     FreeRetired();
 }
 
+int PresetTree::ReadFolders() {
+    Guard lock(guard);
+    RetireBanks();
+    const int code = BuildTreeFile(true);
+    BanksReplaced();
+    return code;
+}
+
 int PresetTree::UpdateSessionTree() {
     // The lock is held throughout: a program change reading the old banks under a ReadLock finishes
     // before they are replaced, and the next one reads the new banks.

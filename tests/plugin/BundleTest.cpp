@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,17 @@ protected:
     static void SetUpTestSuite() {
         fluxtest::DossierDonneesTemporaire();
         ::unsetenv("DISPLAY"); // scanners and render servers run without one
+        // A library that holds a bank of the factory bank's name, whose first preset is empty: the
+        // bundle's autoload skips its bank, and every instance starts on the init patch.
+        const std::filesystem::path banque =
+            std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "ZalkFluxgrid2" / "save" / "P0";
+        std::filesystem::create_directories(banque / "B0" / "I0");
+        for (const auto& [fichier, texte] : {std::pair<const char*, const char*>{"NomPreset", "Factory"},
+                                             {"B0/NomBanque", "Tests"},
+                                             {"B0/I0/NomInstrument", "Init"},
+                                             {"B0/I0/Parametres", ""}}) {
+            std::ofstream(banque / fichier, std::ios::binary) << texte;
+        }
     }
 
     AEffect* Ouvre(const char* chemin = FLUXGRID_ZALKFLUXGRID2_LIBRARY) {

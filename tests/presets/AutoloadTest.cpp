@@ -24,17 +24,21 @@ public:
     bool bankExists(const char* name) override { return tree.SearchBankName(name) != -1; }
     bool importBankFromFile(CCPFileIO* file) override {
         ++imports;
-        BankExchange::ImportBankIntoTree(tree, file);
-        return true;
+        const int code = BankExchange::ImportBankIntoTree(tree, file);
+        return !answerImportResult || code >= 0;
     }
     std::string getAutoLoadPath() override {
         return PluginDataDirectory::getAutoloadPath(settings.productId.c_str());
     }
     PluginSpecific* getPluginSpecific() override { return &settings; }
+    std::string getBundleAutoLoadPath() override { return bundleFolder; }
 
     PresetTree& tree;
     PluginSpecific& settings;
     int imports = 0;
+    // The plug-in answers whether the import made its bank; the older tests see every import succeed.
+    bool answerImportResult = false;
+    std::string bundleFolder; // none
 };
 
 class AutoloadTest : public ExchangeLibraryTest {
@@ -63,13 +67,24 @@ protected:
     std::vector<std::string> construct() {
         PresetTree tree(&settings);
         TreeSupport support(tree, settings);
+        support.bundleFolder = bundleFolder;
         support.loadNewBanksIfNeeded();
         imports += support.imports;
+        return bankNames(tree);
+    }
+    static std::vector<std::string> bankNames(const PresetTree& tree) {
         std::vector<std::string> names;
         for (int b = 0; b < tree.GetNbBank(); ++b)
             names.push_back(tree.GetBankName(b));
         return names;
     }
+
+    // An exchange file of the bundle's autoload folder.
+    void bundleFile(const std::string& fileName, const std::string& bankName) {
+        writeFile(root / "bundle" / "autoload" / fileName, streamOf(withBank(bankName)));
+        bundleFolder = (root / "bundle" / "autoload").string() + "/";
+    }
+    std::string bundleFolder;
 
     RecordedNotices notices;
     int imports = 0;
@@ -139,6 +154,50 @@ TEST_F(AutoloadTest, AFileThatIsNoBankFileIsReportedAtEveryStartAndACutOneIsSile
     const std::string box = "Import failed | Your file seems to be corrupted !";
     EXPECT_THAT(notices.shown, ElementsAre(box, box));
     EXPECT_EQ(imports, 5);
+}
+
+TEST_F(AutoloadTest, TheBundlesFilesAreImportedOnceAfterThoseOfTheDataDirectory) {
+    bundleFile("Factory.xqb", "Factory");
+    bundleFile("Pads.xqb", "Pads");
+    autoloadFile("Pads.xqb", "Pads"); // the same bank in both folders
+    autoloadFile("Mine.xqb", "Mine");
+    EXPECT_THAT(construct(), ElementsAre("Factory", "Library", "Mine", "Pads"));
+    EXPECT_EQ(imports, 3);
+    EXPECT_THAT(construct(), ElementsAre("Factory", "Library", "Mine", "Pads"));
+    EXPECT_EQ(imports, 3) << "a later construction imports nothing";
+}
+
+TEST_F(AutoloadTest, AProcessWhoseLibraryAnotherOneChangedReadsItAgainAndImportsNothing) {
+    // Two processes read the library before either imports (a host and its plug-in scanner).
+    bundleFile("Factory.xqb", "Factory");
+    PresetTree first(&settings), second(&settings);
+    TreeSupport firstSupport(first, settings), secondSupport(second, settings);
+    for (TreeSupport* support : {&firstSupport, &secondSupport}) {
+        support->bundleFolder = bundleFolder;
+        support->answerImportResult = true;
+    }
+    firstSupport.loadNewBanksIfNeeded();
+    secondSupport.loadNewBanksIfNeeded();
+    EXPECT_THAT(bankNames(first), ElementsAre("Factory", "Library"));
+    EXPECT_THAT(bankNames(second), ElementsAre("Factory", "Library"));
+    EXPECT_EQ(firstSupport.imports, 1);
+    EXPECT_EQ(secondSupport.imports, 1) << "one attempt, which found the library changed";
+    EXPECT_TRUE(exists("save/P1/NomPreset"));
+    EXPECT_FALSE(exists("save/P2")) << "the bank is on disk once";
+    EXPECT_TRUE(exists("autoload.lock"));
+}
+
+TEST(InterProcessLockTest, IsExclusiveAcrossOpenFilesUntilReleased) {
+    const juce::File file = juce::File::createTempFile("lock");
+    {
+        InterProcessLock held(file, true);
+        ASSERT_TRUE(held.isLocked());
+        // Another open file description of the same file stands for another process.
+        EXPECT_FALSE(InterProcessLock(file, false).isLocked());
+    }
+    EXPECT_TRUE(InterProcessLock(file, false).isLocked());
+    file.deleteFile();
+    EXPECT_FALSE(InterProcessLock(juce::File("/nonexistent-folder/lock"), true).isLocked());
 }
 
 } // namespace

@@ -460,13 +460,21 @@ TEST_F(ImportIntoTreeTest, RefusedImportsLeaveTreeAndLibraryAsTheyWere) {
               -1);
     EXPECT_EQ(snapshot(dataDir), before);
 
-    // Another process added save/P1 behind this tree: the tree's next folder is taken.
+    // Another process added save/P1 behind this tree: the tree's next folder is taken. The import
+    // makes nothing; the tree reads the folders again (its cache rewritten), so that the caller's
+    // next attempt sees the library as it is.
     writeBank(1, "Other", {{"S", {{"p", "K 1\n"}}}});
-    const auto withOther = snapshot(dataDir);
+    auto withOther = snapshot(dataDir);
     EXPECT_EQ(importIntoTree(golden), -1);
-    EXPECT_EQ(snapshot(dataDir), withOther);
-    EXPECT_THAT(bankNames(), ElementsAre("Bass"));
-    EXPECT_EQ(bankListChanges, 0);
+    auto after = snapshot(dataDir);
+    withOther.erase("xqbt.dat");
+    after.erase("xqbt.dat");
+    EXPECT_EQ(after, withOther);
+    EXPECT_THAT(bankNames(), ElementsAre("Bass", "Other"));
+    EXPECT_EQ(bankListChanges, 1);
+    expectTreeMatchesFolders();
+    EXPECT_EQ(importIntoTree(golden), 0);
+    EXPECT_THAT(bankNames(), ElementsAre("Bass", "Bass0", "Other"));
 }
 
 } // namespace

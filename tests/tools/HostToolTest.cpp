@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,8 @@ TEST_F(HostTool, RenderPlaysAMidiFile) {
     ASSERT_EQ(run.status, 0) << run.err;
     const Wav wav = readWav(out);
     ASSERT_EQ(wav.channels.size(), 2u);
-    ASSERT_EQ(wav.channels[0].size(), 110250u) << "the last event plus one second";
+    // The sine stops with its last note-off at frame 66150; the rendering 0.1 s of silence later.
+    ASSERT_EQ(wav.channels[0].size(), 70560u) << "until silent for 0.1 s after the last event";
     const auto& left = wav.channels[0];
     EXPECT_EQ(fluxtest::peak(slice(left, 0, 22051)), 0.0);
     expectSine(left, 22050, 44100, 44100.0, 440.0 * std::pow(2.0, -9.0 / 12.0), 1.0);
@@ -184,6 +186,34 @@ TEST_F(HostTool, RenderLoadsAChunkFile) {
     expectSine(wav.channels[0], 0, wav.channels[0].size(), 44100.0, 440.0, 0.25);
 }
 
+TEST_F(HostTool, RenderFeedsAnInputFileAtItsRateAndRunsUntilSilentAfterIt) {
+    // The sine instrument has no inputs: the file only sets the rate and the last event.
+    const fs::path input = dir / "input.wav";
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+            new juce::FileOutputStream(juce::File(juce::String(input.string()))), 22050.0, 1, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        juce::AudioBuffer<float> silence(1, 11025);
+        silence.clear();
+        writer->writeFromAudioSampleBuffer(silence, 0, silence.getNumSamples());
+    }
+    const fs::path out = dir / "input-rate.wav";
+    const auto run = runTool({kHost, "render", kSineBundle, "-o", out.string(), "--input", input.string(),
+                              "--note", "69,127,0,0.1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Wav wav = readWav(out);
+    EXPECT_EQ(wav.sampleRate, 22050.0);
+    ASSERT_EQ(wav.channels.size(), 2u);
+    EXPECT_EQ(wav.channels[0].size(), 11025u + 2205u) << "the input's end, then 0.1 s of silence";
+
+    const auto mismatch = runTool(
+        {kHost, "render", kSineBundle, "-o", out.string(), "--input", input.string(), "--rate", "44100"});
+    EXPECT_EQ(mismatch.status, 1);
+    EXPECT_TRUE(contains(mismatch.err, "the input file is at 22050 Hz; render at that rate (--rate 22050)"))
+        << mismatch.err;
+}
+
 TEST_F(HostTool, BenchReportsCpuAndRealTimeFactor) {
     const auto run = runTool({kHost, "bench", kSineBundle, "--voices", "4", "--seconds", "0.5"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -197,6 +227,7 @@ TEST_F(HostTool, ReportsErrors) {
     const fs::path notMidi = dir / "not.mid";
     std::ofstream(notMidi) << "not a midi file";
     const std::string wav = (dir / "x.wav").string();
+    const std::string noWav = (dir / "none.wav").string();
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -220,6 +251,11 @@ TEST_F(HostTool, ReportsErrors) {
         {{"render", kSineBundle, "-o", wav, "--chunk", (dir / "none").string()}, 1, "cannot read chunk file"},
         {{"render", kSineBundle, "-o", wav, "--bogus"}, 2, "unknown option --bogus"},
         {{"bench", kSineBundle, "--voices", "0"}, 1, "1..128 voices"},
+        {{"render", kSineBundle, "-o", wav, "--input", noWav}, 1, "cannot read input file"},
+        {{"render", kSineBundle, "-o", wav, "--input", notMidi.string()}, 1, "not a WAV file"},
+        {{"render", kSineBundle, "-o", wav, "--preset", "-1"}, 2, "--preset needs a whole number"},
+        {{"render", kSineBundle, "-o", wav, "--preset", "128"}, 1, "a program change reaches presets 0..127"},
+        {{"bench", kSineBundle, "--chunk", (dir / "none").string()}, 1, "cannot read chunk file"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{kHost};

@@ -112,6 +112,55 @@ struct Session {
     std::unique_ptr<Plugin> plugin; // closed before the host goes
 };
 
+/// A WAV file read block by block into the plug-in's inputs.
+class InputFile {
+public:
+    /// Null with `error` set when the file is not a WAV file that can be read.
+    static std::unique_ptr<InputFile> open(const fs::path& path, std::string& error) {
+        auto stream =
+            std::make_unique<juce::FileInputStream>(juce::File(juce::String(fs::absolute(path).string())));
+        if (!stream->openedOk()) {
+            error = "cannot read input file " + path.string();
+            return nullptr;
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+        if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples < 0 ||
+            !(reader->sampleRate > 0.0)) {
+            error = "not a WAV file: " + path.string();
+            return nullptr;
+        }
+        return std::unique_ptr<InputFile>(new InputFile(std::move(reader)));
+    }
+
+    double sampleRate() const { return reader->sampleRate; }
+    std::int64_t frames() const { return reader->lengthInSamples; }
+
+    /// The next `count` frames into `channels` inputs: the file's channels in order, a mono file
+    /// into every input, silence past the end of the file or of its channels.
+    void read(float* const* destination, int channels, VstInt32 count) {
+        const int fileChannels = static_cast<int>(reader->numChannels);
+        const int direct = std::min(channels, fileChannels);
+        if (direct > 0) {
+            reader->read(destination, direct, position, count);
+        }
+        for (int c = direct; c < channels; ++c) {
+            if (fileChannels == 1) {
+                std::copy(destination[0], destination[0] + count, destination[c]);
+            } else {
+                std::fill(destination[c], destination[c] + count, 0.0f);
+            }
+        }
+        position += count;
+    }
+
+private:
+    explicit InputFile(std::unique_ptr<juce::AudioFormatReader> r) : reader(std::move(r)) {}
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::int64_t position = 0;
+};
+
 /// Processing buffers and the calls of one processing block.
 class Renderer {
 public:
@@ -139,14 +188,19 @@ public:
         session.plugin->dispatch(effMainsChanged, 0, 0);
     }
 
-    /// Renders `count` frames (at most the block size) starting at sample `position`.
-    void block(std::int64_t position, VstInt32 count, VstEvents* events) {
+    /// Renders `count` frames (at most the block size) starting at sample `position`, with the
+    /// inputs the block of `input` (silence without one).
+    void block(std::int64_t position, VstInt32 count, VstEvents* events, InputFile* input = nullptr) {
         session.host.setPosition(static_cast<double>(position));
         if (events != nullptr && events->numEvents > 0) {
             session.plugin->dispatch(effProcessEvents, 0, 0, events);
         }
-        for (auto& channel : inputs) {
-            std::fill(channel.begin(), channel.end(), 0.0f);
+        if (input != nullptr) {
+            input->read(inputPointers.data(), fx->numInputs, count);
+        } else {
+            for (auto& channel : inputs) {
+                std::fill(channel.begin(), channel.end(), 0.0f);
+            }
         }
         if ((fx->flags & effFlagsCanReplacing) != 0 && fx->processReplacing != nullptr) {
             fx->processReplacing(fx, inputPointers.data(), outputPointers.data(), count);
@@ -185,6 +239,39 @@ bool readChunkFile(const fs::path& path, std::vector<char>& bytes, std::ostream&
         err << "fluxgrid-host: cannot read chunk file " << path.string() << "\n";
         return false;
     }
+    return true;
+}
+
+/// Loads the chunk file into the plug-in as its bank chunk, when one is given.
+bool loadChunk(const Plugin& p, const fs::path& path, std::ostream& err) {
+    if (path.empty()) {
+        return true;
+    }
+    std::vector<char> chunk;
+    if (!readChunkFile(path, chunk, err)) {
+        return false;
+    }
+    p.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+    return true;
+}
+
+/// Selects preset `preset` (none when negative): the program call when the plug-in has that many
+/// programs, else a program change put before every other event.
+bool selectPreset(const Plugin& p, int preset, std::vector<TimedMidi>& events, std::ostream& err) {
+    if (preset < 0) {
+        return true;
+    }
+    if (preset < p.effect()->numPrograms) {
+        p.dispatch(effSetProgram, 0, preset);
+        return true;
+    }
+    if (preset > kMaxMidiProgram) {
+        err << "fluxgrid-host: the plug-in has " << p.effect()->numPrograms
+            << " programs and a program change "
+            << "reaches presets 0.." << kMaxMidiProgram << "\n";
+        return false;
+    }
+    events.insert(events.begin(), TimedMidi{0, {0xC0, static_cast<unsigned char>(preset), 0}});
     return true;
 }
 
@@ -259,39 +346,56 @@ int runInfo(const fs::path& path, std::ostream& out, std::ostream& err) {
 }
 
 int runRender(const fs::path& path, const RenderOptions& options, std::ostream& out, std::ostream& err) {
-    if (!validRateAndBlock(options.sampleRate, options.blockSize, err)) {
+    std::unique_ptr<InputFile> input;
+    std::string error;
+    if (!options.inputFile.empty() && !(input = InputFile::open(options.inputFile, error))) {
+        err << "fluxgrid-host: " << error << "\n";
+        return 1;
+    }
+    double sampleRate = options.sampleRate;
+    if (input != nullptr) {
+        if (!options.sampleRateSet) {
+            sampleRate = input->sampleRate();
+        } else if (input->sampleRate() != sampleRate) {
+            err << "fluxgrid-host: the input file is at " << fixed(input->sampleRate(), 0)
+                << " Hz; render at that rate (--rate " << fixed(input->sampleRate(), 0) << ")\n";
+            return 1;
+        }
+    }
+    if (!validRateAndBlock(sampleRate, options.blockSize, err)) {
         return 1;
     }
     if (options.output.empty()) {
         err << "fluxgrid-host: render needs an output file (-o)\n";
         return 1;
     }
-    std::vector<TimedMidi> events = noteEvents(options.notes, options.sampleRate);
-    std::string error;
-    if (!options.midiFile.empty() && !readMidiFile(options.midiFile, options.sampleRate, events, error)) {
+    std::vector<TimedMidi> events = noteEvents(options.notes, sampleRate);
+    if (!options.midiFile.empty() && !readMidiFile(options.midiFile, sampleRate, events, error)) {
         err << "fluxgrid-host: " << error << "\n";
         return 1;
     }
     sortEvents(events);
-    std::vector<char> chunk;
-    if (!options.chunkFile.empty() && !readChunkFile(options.chunkFile, chunk, err)) {
-        return 1;
-    }
 
+    // The last event: the last MIDI event, or the end of the input.
+    std::int64_t lastEvent = events.empty() ? 0 : events.back().frame;
+    if (input != nullptr) {
+        lastEvent = std::max(lastEvent, input->frames());
+    }
+    const bool untilSilent = options.lengthSeconds <= 0.0 && (!events.empty() || input != nullptr);
     double seconds = options.lengthSeconds;
     if (seconds <= 0.0) {
-        seconds = events.empty()
-                      ? kDefaultRenderSeconds
-                      : static_cast<double>(events.back().frame) / options.sampleRate + kRenderTail;
+        seconds = untilSilent ? static_cast<double>(lastEvent) / sampleRate + kMaxRenderTail
+                              : kDefaultRenderSeconds;
     }
     if (seconds > kMaxRenderSeconds) {
         err << "fluxgrid-host: at most " << kMaxRenderSeconds << " seconds can be rendered\n";
         return 1;
     }
-    const auto totalFrames = static_cast<std::int64_t>(std::llround(seconds * options.sampleRate));
+    const auto maxFrames = static_cast<std::int64_t>(std::llround(seconds * sampleRate));
+    const auto silentFrames = static_cast<std::int64_t>(std::llround(kSilenceSeconds * sampleRate));
 
     HostSettings settings;
-    settings.sampleRate = options.sampleRate;
+    settings.sampleRate = sampleRate;
     settings.blockSize = options.blockSize;
     Session session(settings);
     if (!session.open(path, err)) {
@@ -318,18 +422,18 @@ int runRender(const fs::path& path, const RenderOptions& options, std::ostream& 
         return 1;
     }
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), options.sampleRate, static_cast<unsigned>(fx->numOutputs), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned>(fx->numOutputs), 32, {}, 0));
     if (writer == nullptr) {
         err << "fluxgrid-host: cannot write a WAV file at this rate and channel count\n";
         return 1;
     }
     stream.release(); // owned by the writer
 
-    p.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(options.sampleRate));
+    p.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     p.dispatch(effSetBlockSize, 0, options.blockSize);
-    if (!options.chunkFile.empty()) {
-        p.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+    if (!loadChunk(p, options.chunkFile, err) || !selectPreset(p, options.preset, events, err)) {
+        return 1;
     }
     for (const ParameterChange& change : options.parameters) {
         fx->setParameter(fx, change.index, change.value);
@@ -341,14 +445,32 @@ int runRender(const fs::path& path, const RenderOptions& options, std::ostream& 
     const auto channels = static_cast<std::size_t>(renderer.channels());
     std::vector<double> peak(channels, 0.0), sumSquares(channels, 0.0);
     std::int64_t nonFinite = 0;
+    std::int64_t totalFrames = 0;
+    std::int64_t silentSince = 0; // first frame of the silence that lasts up to the frame rendered last
     renderer.start();
-    for (std::int64_t position = 0; position < totalFrames; position += options.blockSize) {
-        const auto count =
-            static_cast<VstInt32>(std::min<std::int64_t>(options.blockSize, totalFrames - position));
-        renderer.block(position, count, list.collect(events, next, position, count));
+    for (std::int64_t position = 0; position < maxFrames; position += options.blockSize) {
+        auto count = static_cast<VstInt32>(std::min<std::int64_t>(options.blockSize, maxFrames - position));
+        renderer.block(position, count, list.collect(events, next, position, count), input.get());
+        VstInt32 kept = count;
+        bool done = false;
+        for (VstInt32 i = 0; i < count && untilSilent; ++i) {
+            bool silent = true;
+            for (std::size_t c = 0; c < channels; ++c) {
+                const float x = renderer.output()[c][i];
+                silent = silent && std::fabs(x) <= kSilenceLevel; // false for a NaN
+            }
+            const std::int64_t frame = position + i;
+            if (!silent) {
+                silentSince = frame + 1;
+            } else if (frame >= lastEvent && frame + 1 - std::max(silentSince, lastEvent) >= silentFrames) {
+                kept = i + 1;
+                done = true;
+                break;
+            }
+        }
         for (std::size_t c = 0; c < channels; ++c) {
             const float* x = renderer.output()[c];
-            for (VstInt32 i = 0; i < count; ++i) {
+            for (VstInt32 i = 0; i < kept; ++i) {
                 if (!std::isfinite(x[i])) {
                     ++nonFinite;
                     continue;
@@ -357,13 +479,18 @@ int runRender(const fs::path& path, const RenderOptions& options, std::ostream& 
                 sumSquares[c] += static_cast<double>(x[i]) * x[i];
             }
         }
-        writer->writeFromFloatArrays(renderer.output(), renderer.channels(), count);
+        writer->writeFromFloatArrays(renderer.output(), renderer.channels(), kept);
+        totalFrames += kept;
+        if (done) {
+            break;
+        }
     }
     renderer.stop();
     writer.reset();
 
     out << "wrote " << output.string() << ": " << channels << " channels, " << totalFrames << " frames at "
-        << fixed(options.sampleRate, 0) << " Hz (" << fixed(seconds, 3) << " s), 32-bit float\n";
+        << fixed(sampleRate, 0) << " Hz (" << fixed(static_cast<double>(totalFrames) / sampleRate, 3)
+        << " s), 32-bit float\n";
     for (std::size_t c = 0; c < channels; ++c) {
         const double rms =
             totalFrames > 0 ? std::sqrt(sumSquares[c] / static_cast<double>(totalFrames)) : 0.0;
@@ -406,6 +533,9 @@ int runBench(const fs::path& path, const BenchOptions& options, std::ostream& ou
     std::vector<TimedMidi> events;
     for (int i = 0; i < options.voices; ++i) {
         events.push_back(TimedMidi{0, {0x90, static_cast<unsigned char>((36 + 7 * i) % 128), 100}});
+    }
+    if (!loadChunk(p, options.chunkFile, err) || !selectPreset(p, options.preset, events, err)) {
+        return 1;
     }
     const auto totalFrames = static_cast<std::int64_t>(std::llround(options.seconds * options.sampleRate));
 

@@ -17,30 +17,46 @@ int runInfo(const std::filesystem::path& plugin, std::ostream& out, std::ostream
 
 struct RenderOptions {
     double sampleRate = 44100.0;             ///< Hz
+    bool sampleRateSet = false;              ///< false: the input file's rate, when there is one
     VstInt32 blockSize = 512;                ///< frames per processing call
-    double lengthSeconds = 0.0;              ///< 0: until the last event plus kRenderTail
+    double lengthSeconds = 0.0;              ///< 0: until silent for kSilenceSeconds after the last event
     std::vector<NotePlan> notes;             ///< played on channel 1
     std::filesystem::path midiFile;          ///< optional; its channel messages are played too
     std::vector<ParameterChange> parameters; ///< set after the chunk, before processing starts
     std::filesystem::path chunkFile;         ///< optional; loaded as the bank chunk
+    int preset = -1;                         ///< optional; selected after the chunk (selectPreset)
+    std::filesystem::path inputFile;         ///< optional WAV fed to the plug-in's inputs
     std::filesystem::path output;            ///< the float WAV written
 };
-inline constexpr double kRenderTail = 1.0;           ///< seconds after the last event
-inline constexpr double kDefaultRenderSeconds = 2.0; ///< without any event
+/// Without a length, rendering stops once every output has stayed below kSilenceLevel for this
+/// long after the last event (the last MIDI event, or the end of the input file), at the latest
+/// kMaxRenderTail seconds after it.
+inline constexpr double kSilenceSeconds = 0.1;
+inline constexpr float kSilenceLevel = 3.1622776e-5f; ///< -90 dBFS
+inline constexpr double kMaxRenderTail = 60.0;
+inline constexpr double kDefaultRenderSeconds = 2.0; ///< without any event or input
 inline constexpr double kMaxRenderSeconds = 3600.0;
 inline constexpr std::uintmax_t kMaxChunkFileBytes = 64u << 20;
 
 /// Renders into a 32-bit float WAV with one channel per plug-in output, then prints the peak and
-/// RMS of each channel.
+/// RMS of each channel. The input file's channels go to the plug-in's inputs in order (a mono file
+/// to every input), then silence.
 int runRender(const std::filesystem::path& plugin, const RenderOptions& options, std::ostream& out,
               std::ostream& err);
 
 struct BenchOptions {
     double sampleRate = 44100.0;
     VstInt32 blockSize = 512;
-    int voices = 8;        ///< notes held from the start, 1..128
-    double seconds = 10.0; ///< rendered time
+    int voices = 8;                  ///< notes held from the start, 1..128
+    double seconds = 10.0;           ///< rendered time
+    std::filesystem::path chunkFile; ///< optional; loaded as the bank chunk
+    int preset = -1;                 ///< optional; selected after the chunk (selectPreset)
 };
+
+/// A preset is selected as hosts do: with the VST program call when the plug-in has that many
+/// programs, otherwise with a MIDI program change (channel 1) sent before the first note; presets
+/// are numbered from 0.
+inline constexpr int kMaxMidiProgram = 127;
 
 /// Holds `voices` notes for `seconds` and prints the CPU seconds spent per rendered second and
 /// the real-time factor (rendered seconds per elapsed second).

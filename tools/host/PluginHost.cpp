@@ -101,6 +101,9 @@ VstIntPtr Host::answer(VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
 }
 
 void Host::setPosition(double samplePosition) {
+    if (!config.transportPlaying) {
+        samplePosition = 0.0;
+    }
     const double quarterNotes = samplePosition / config.sampleRate * config.tempo / 60.0;
     time = VstTimeInfo{};
     time.samplePos = samplePosition;
@@ -110,8 +113,9 @@ void Host::setPosition(double samplePosition) {
     time.barStartPos = std::floor(quarterNotes / 4.0) * 4.0;
     time.timeSigNumerator = 4;
     time.timeSigDenominator = 4;
-    time.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
-    if (samplePosition == 0.0) {
+    time.flags = (config.transportPlaying ? kVstTransportPlaying : 0) | kVstPpqPosValid | kVstTempoValid |
+                 kVstBarsValid | kVstTimeSigValid;
+    if (samplePosition == 0.0 && config.transportPlaying) {
         time.flags |= kVstTransportChanged;
     }
 }

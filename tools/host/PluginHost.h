@@ -17,10 +17,11 @@ struct HostSettings {
     VstInt32 blockSize = 512;    ///< largest block, frames
     double tempo = 120.0;        ///< beats per minute
     VstInt32 processLevel = kVstProcessLevelOffline;
+    bool transportPlaying = true; ///< false: the transport stands at sample 0
 };
 
 /// Answers the requests of one plug-in. The transport plays from sample 0 at a steady tempo in
-/// 4/4; setPosition moves it to each block's first sample.
+/// 4/4 (or stands at sample 0); setPosition moves it to each block's first sample.
 class Host {
 public:
     /// The host answering every plug-in's requests from now on, until it is destroyed.

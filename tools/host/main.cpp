@@ -2,6 +2,7 @@
 #include "tools/host/Commands.h"
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,10 +20,14 @@ void usage(std::ostream& out) {
            "  fluxgrid-host info PLUGIN\n"
            "  fluxgrid-host render PLUGIN -o OUT.wav [--rate HZ] [--block FRAMES] [--length SECONDS]\n"
            "                [--note NOTE,VELOCITY,START,LENGTH]... [--midi FILE.mid]\n"
-           "                [--set INDEX=VALUE]... [--chunk FILE]\n"
+           "                [--input FILE.wav] [--chunk FILE] [--preset N] [--set INDEX=VALUE]...\n"
            "  fluxgrid-host bench PLUGIN [--voices N] [--seconds T] [--rate HZ] [--block FRAMES]\n"
+           "                [--chunk FILE] [--preset N]\n"
            "PLUGIN is a bundle folder (Name.vst holding Name.so) or a plug-in library (.so).\n"
-           "Defaults: rate 44100, block 512; render length: last event + 1 s, or 2 s without events;\n"
+           "--input feeds the WAV file to the plug-in's inputs; --preset N selects preset N (from 0) after\n"
+           "the chunk: the VST program N, or a MIDI program change when the plug-in has fewer programs.\n"
+           "Defaults: rate 44100 (or the input file's), block 512; render length: until the output has been\n"
+           "silent for 0.1 s after the last event (at most 60 s after it), or 2 s without events or input;\n"
            "bench: 8 voices for 10 s.\n";
 }
 
@@ -77,6 +82,15 @@ template <class T> bool number(Arguments& args, std::string_view name, T& out) {
     return true;
 }
 
+// The file named after option `name`.
+bool file(Arguments& args, std::string_view name, std::filesystem::path& out) {
+    const auto text = args.value(name);
+    if (text) {
+        out = std::string(*text);
+    }
+    return text.has_value();
+}
+
 int render(const std::string& plugin, Arguments args) {
     RenderOptions options;
     while (!args.done()) {
@@ -90,8 +104,13 @@ int render(const std::string& plugin, Arguments args) {
             }
         } else if (option == "--rate") {
             ok = number(args, option, options.sampleRate);
+            options.sampleRateSet = true;
         } else if (option == "--block") {
             ok = number(args, option, options.blockSize);
+        } else if (option == "--preset") {
+            ok = number(args, option, options.preset);
+        } else if (option == "--input") {
+            ok = file(args, option, options.inputFile);
         } else if (option == "--length") {
             ok = number(args, option, options.lengthSeconds) && options.lengthSeconds > 0.0;
             if (!ok && args.error.empty()) {
@@ -112,11 +131,7 @@ int render(const std::string& plugin, Arguments args) {
                 options.parameters.push_back(*change);
             }
         } else if (option == "--midi" || option == "--chunk") {
-            const auto v = args.value(option);
-            ok = v.has_value();
-            if (ok) {
-                (option == "--midi" ? options.midiFile : options.chunkFile) = std::string(*v);
-            }
+            ok = file(args, option, option == "--midi" ? options.midiFile : options.chunkFile);
         } else {
             return fail("unknown option " + std::string(option));
         }
@@ -143,6 +158,10 @@ int bench(const std::string& plugin, Arguments args) {
             ok = number(args, option, options.sampleRate);
         } else if (option == "--block") {
             ok = number(args, option, options.blockSize);
+        } else if (option == "--preset") {
+            ok = number(args, option, options.preset);
+        } else if (option == "--chunk") {
+            ok = file(args, option, options.chunkFile);
         } else {
             return fail("unknown option " + std::string(option));
         }

@@ -1,0 +1,301 @@
+// The factory bank as a new user meets it: the bundles loaded by fluxgrid-host's library (in this
+// process, with the data directory in a temporary folder), and fluxgrid-host run as a program on
+// the effect edition. A first instance imports the bank from its bundle's Resources/autoload/ and
+// plays its first preset; later instances and processes import nothing; every preset plays a chord
+// of eight notes that is finite, audible, below full scale and dies away; the first preset passes
+// the audio input through its effect with no note held.
+#include "RunTool.h"
+#include "tools/host/MidiEvents.h"
+#include "tools/host/PluginHost.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fluxhost;
+
+const fs::path kInstrument = fs::path(FLUXGRID_ZALKFLUXGRID2_LIBRARY).parent_path();
+const fs::path kEffect = fs::path(FLUXGRID_FLUXGRID_EFX_LIBRARY).parent_path();
+const std::string kHost = FLUXGRID_HOST_EXECUTABLE;
+const fs::path kFactoryTexts = FLUXGRID_FACTORY_PRESETS_DIR;
+constexpr double kRate = 44100.0;
+constexpr VstInt32 kBlock = 512;
+constexpr float kSilence = 3.1622776e-5f; // -90 dBFS
+
+// The preset texts of the factory bank, in bank order.
+std::vector<std::string> factoryPresets() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kFactoryTexts))
+        if (entry.path().extension() == ".txt")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a rendering gave: the peak of both outputs, whether every sample was a number, and how
+// long the output took to stay silent for 0.1 s after the last event (or the limit).
+struct Played {
+    double peak = 0.0;
+    bool finite = true;
+    double seconds = 0.0;
+};
+
+// A plug-in loaded by fluxgrid-host's library, and a renderer with silent or sine inputs.
+class Loaded {
+public:
+    Loaded(Host& host, const fs::path& bundle) {
+        std::string error;
+        plugin = Plugin::load(bundle, host, error);
+        EXPECT_NE(plugin, nullptr) << error;
+        if (plugin == nullptr)
+            return;
+        plugin->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+        plugin->dispatch(effSetBlockSize, 0, kBlock);
+        plugin->dispatch(effMainsChanged, 0, 1);
+        plugin->dispatch(effStartProcess);
+    }
+    ~Loaded() {
+        if (plugin != nullptr) {
+            plugin->dispatch(effStopProcess);
+            plugin->dispatch(effMainsChanged, 0, 0);
+        }
+    }
+    bool ok() const { return plugin != nullptr; }
+    const Plugin& get() const { return *plugin; }
+
+    // Plays the events (sorted here) with the input at `inputLevel` times a 220 Hz sine, until the
+    // output has been silent for 0.1 s after the last event, for at most `limit` seconds after it.
+    Played play(std::vector<TimedMidi> events, double limit, float inputLevel = 0.0f) {
+        sortEvents(events);
+        AEffect* fx = plugin->effect();
+        std::vector<std::vector<float>> in(2, std::vector<float>(kBlock)), out(2, std::vector<float>(kBlock));
+        float* inputs[] = {in[0].data(), in[1].data()};
+        float* outputs[] = {out[0].data(), out[1].data()};
+        const std::int64_t last = events.empty() ? 0 : events.back().frame;
+        const auto silentFrames = static_cast<std::int64_t>(0.1 * kRate);
+        const auto end = last + static_cast<std::int64_t>(limit * kRate);
+        EventList list;
+        std::size_t next = 0;
+        Played played;
+        std::int64_t silentSince = 0;
+        for (std::int64_t at = 0; at < end; at += kBlock) {
+            for (VstInt32 i = 0; i < kBlock; ++i)
+                in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
+                    inputLevel *
+                    static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
+            VstEvents* block = list.collect(events, next, at, kBlock);
+            if (block != nullptr && block->numEvents > 0)
+                plugin->dispatch(effProcessEvents, 0, 0, block);
+            fx->processReplacing(fx, inputs, outputs, kBlock);
+            for (VstInt32 i = 0; i < kBlock; ++i) {
+                bool silent = true;
+                for (const auto& channel : out) {
+                    const float x = channel[static_cast<std::size_t>(i)];
+                    played.finite = played.finite && std::isfinite(x);
+                    played.peak = std::max(played.peak, static_cast<double>(std::fabs(x)));
+                    silent = silent && std::fabs(x) <= kSilence;
+                }
+                const std::int64_t frame = at + i;
+                if (!silent)
+                    silentSince = frame + 1;
+                else if (frame >= last && frame + 1 - std::max(silentSince, last) >= silentFrames) {
+                    played.seconds = static_cast<double>(frame + 1) / kRate;
+                    return played;
+                }
+            }
+        }
+        played.seconds = static_cast<double>(end) / kRate;
+        return played;
+    }
+
+private:
+    std::unique_ptr<Plugin> plugin;
+};
+
+std::vector<TimedMidi> chord(const std::vector<int>& notes, double start, double length, int velocity) {
+    std::vector<NotePlan> plans;
+    for (const int note : notes)
+        plans.push_back({note, velocity, start, length});
+    return noteEvents(plans, kRate);
+}
+
+// Each test has a new, empty data directory, as a new user has.
+class FactoryBank : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root =
+            fs::temp_directory_path() / ("fluxgrid-factory-" + std::to_string(getpid()) + "-" + info->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+        dataDir = root / "ZalkFluxgrid2";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // The banks of the library on disk, by the names of their folders' name files.
+    std::vector<std::string> banksOnDisk() const {
+        std::vector<std::string> names;
+        for (int b = 0; fs::exists(dataDir / "save" / ("P" + std::to_string(b))); ++b)
+            names.push_back(readFile(dataDir / "save" / ("P" + std::to_string(b)) / "NomPreset"));
+        return names;
+    }
+
+    fs::path root, dataDir;
+};
+
+TEST_F(FactoryBank, AFirstInstanceImportsTheBankAndPlaysItsFirstNoteAndLaterOnesImportNothing) {
+    Host host(HostSettings{});
+    {
+        Loaded first(host, kInstrument);
+        ASSERT_TRUE(first.ok());
+        EXPECT_EQ(banksOnDisk(), std::vector<std::string>{"Factory"});
+        EXPECT_EQ(readFile(dataDir / "save/P0/B0/I0/NomInstrument"), factoryPresets().front());
+        const Played note = first.play(chord({60}, 0.05, 0.5, 100), 20.0);
+        EXPECT_GT(note.peak, 0.01) << "the first note sounds";
+        EXPECT_LT(note.seconds, 10.0);
+    }
+    const auto before = fs::last_write_time(dataDir / "save/P0/NomPreset");
+    Loaded second(host, kInstrument);
+    Loaded effect(host, kEffect);
+    ASSERT_TRUE(second.ok() && effect.ok());
+    EXPECT_EQ(banksOnDisk(), std::vector<std::string>{"Factory"});
+    EXPECT_EQ(fs::last_write_time(dataDir / "save/P0/NomPreset"), before) << "nothing imported again";
+    EXPECT_GT(second.play(chord({64}, 0.05, 0.5, 100), 20.0).peak, 0.01);
+    EXPECT_GT(effect.play(chord({67}, 0.05, 0.5, 100), 20.0).peak, 0.01) << "the same first preset";
+}
+
+TEST_F(FactoryBank, EveryPresetPlaysAChordOfEightFiniteAudibleBelowFullScaleAndDiesAway) {
+    const std::vector<std::string> presets = factoryPresets();
+    ASSERT_GE(presets.size(), 24u);
+    ASSERT_LE(presets.size(), 128u) << "program changes reach them all";
+    Host host(HostSettings{});
+    Loaded instrument(host, kInstrument);
+    ASSERT_TRUE(instrument.ok());
+    // The bank is what the texts say, in their order, in one sub-bank.
+    ASSERT_EQ(banksOnDisk(), std::vector<std::string>{"Factory"});
+    for (std::size_t p = 0; p < presets.size(); ++p)
+        EXPECT_EQ(readFile(dataDir / "save/P0/B0" / ("I" + std::to_string(p)) / "NomInstrument"), presets[p]);
+
+    for (std::size_t p = 0; p < presets.size(); ++p) {
+        std::vector<TimedMidi> events = chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127);
+        events.insert(events.begin(), TimedMidi{0, {0xC0, static_cast<unsigned char>(p), 0}});
+        const Played played = instrument.play(events, 20.0);
+        SCOPED_TRACE(presets[p]);
+        EXPECT_TRUE(played.finite);
+        EXPECT_GT(played.peak, 0.03) << "audible: above -30 dBFS";
+        EXPECT_LT(played.peak, 1.0) << "below 0 dBFS";
+        EXPECT_LT(played.seconds, 16.0) << "the release ends";
+    }
+}
+
+TEST_F(FactoryBank, TheFirstPresetPassesTheInputThroughItsEffectWithNoNoteHeld) {
+    HostSettings stopped;
+    stopped.transportPlaying = false;
+    Host host(stopped);
+    Loaded effect(host, kEffect);
+    ASSERT_TRUE(effect.ok());
+    const Played input = effect.play({}, 2.0, 0.25f);
+    EXPECT_TRUE(input.finite);
+    EXPECT_GT(input.peak, 0.02);
+    EXPECT_LT(input.peak, 1.0);
+}
+
+TEST_F(FactoryBank, TheEffectEditionChangesASineFedThroughInput) {
+    const fs::path sine = root / "sine.wav", out = root / "out.wav";
+    constexpr int kFrames = 88200;
+    juce::AudioBuffer<float> buffer(2, kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        buffer.setSample(0, i, 0.25f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * i / kRate)));
+    buffer.copyFrom(1, 0, buffer, 0, 0, kFrames);
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+            new juce::FileOutputStream(juce::File(juce::String(sine.string()))), kRate, 2, 32, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        writer->writeFromAudioSampleBuffer(buffer, 0, kFrames);
+    }
+    const auto run =
+        fluxtest::runTool({kHost, "render", kEffect.string(), "-o", out.string(), "--input", sine.string()},
+                          {"XDG_CONFIG_HOME=" + root.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::FileInputStream(juce::File(juce::String(out.string()))), true));
+    ASSERT_NE(reader, nullptr);
+    const auto frames = static_cast<int>(reader->lengthInSamples);
+    ASSERT_GT(frames, kFrames) << "the effect's tail after the input";
+    juce::AudioBuffer<float> result(2, frames);
+    reader->read(&result, 0, frames, 0, true, true);
+    // Audible and finite, and not the input scaled: the best gain leaves much of the output unexplained.
+    double dot = 0.0, inEnergy = 0.0, outEnergy = 0.0;
+    for (int i = 0; i < kFrames; ++i) {
+        const double x = buffer.getSample(0, i), y = result.getSample(0, i);
+        ASSERT_TRUE(std::isfinite(y));
+        dot += x * y;
+        inEnergy += x * x;
+        outEnergy += y * y;
+    }
+    ASSERT_GT(outEnergy / kFrames, 1e-4) << "above -40 dBFS RMS";
+    const double gain = dot / inEnergy;
+    double residue = 0.0;
+    for (int i = 0; i < kFrames; ++i) {
+        const double e = result.getSample(0, i) - gain * buffer.getSample(0, i);
+        residue += e * e;
+    }
+    EXPECT_GT(residue / outEnergy, 0.2) << "the effect changes the sine";
+    EXPECT_NE(result.getMagnitude(0, 0, frames), result.getMagnitude(1, 0, frames)) << "stereo";
+}
+
+// Two processes constructing their first instance at once (a host and its scanner) import the bank
+// once, however their steps interleave.
+TEST_F(FactoryBank, TwoProcessesStartingTogetherImportTheBankOnce) {
+    const std::string environment = "XDG_CONFIG_HOME=" + root.string();
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
+            env.push_back(*e);
+    env.push_back(environment);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string info = "info", bundle = kInstrument.string(), host = kHost;
+    char* argv[] = {host.data(), info.data(), bundle.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t children[2] = {};
+    for (pid_t& child : children)
+        ASSERT_EQ(posix_spawn(&child, host.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(banksOnDisk(), std::vector<std::string>{"Factory"});
+}
+
+} // namespace
