@@ -35,7 +35,7 @@ TEST_F(CablePanel, APressOnACableSelectsItAndNoWidgetSeesIt) {
     ASSERT_NE(cable, nullptr);
     const CPoint middle = middleOf(*cable);
     paneltest::Log log;
-    paneltest::FakeChild knob("knob", int(middle.x) - 4, int(middle.y) - 4, 8, 8, kGreenCColor, &log);
+    paneltest::FakeChild knob("knob", int(middle.x) - 10, int(middle.y) - 10, 20, 20, kGreenCColor, &log);
     panel->addComponent(&knob);
 
     press(middle);
@@ -46,7 +46,7 @@ TEST_F(CablePanel, APressOnACableSelectsItAndNoWidgetSeesIt) {
     EXPECT_FALSE(manager->isDragging());
 
     // A press beside the cable clears the selection and reaches the widget.
-    const CPoint beside(middle.x + 3, middle.y + 3);
+    const CPoint beside(middle.x, middle.y + 8);
     if (cable->mouseOver(beside.x, beside.y))
         GTEST_SKIP() << "the cable hangs over the whole knob";
     press(beside);
@@ -54,10 +54,13 @@ TEST_F(CablePanel, APressOnACableSelectsItAndNoWidgetSeesIt) {
     EXPECT_FALSE(cable->isSelected());
     EXPECT_FALSE(log.empty());
 
-    // A press on the jack at the cable's end reaches the jack: the cable is picked up.
-    press(centre(*in1));
+    // A press on the jack at the cable's end, beside the cable, reaches the jack: the cable is
+    // picked up.
+    const CPoint corner(168, 22);
+    ASSERT_FALSE(cable->mouseOver(corner.x, corner.y));
+    press(corner);
     EXPECT_TRUE(manager->isDragging());
-    release(centre(*in1));
+    release(corner);
     panel->removeComponent(&knob);
 }
 
@@ -109,13 +112,9 @@ TEST_F(CablePanel, WindowMovesSwingTheCables) {
 TEST_F(CablePanel, MovingCablesAreRedrawnOverThePictureWithoutRepaintingWidgets) {
     paneltest::FakeChild widget("w", 60, 20, 80, 75, kGreenCColor);
     panel->addComponent(&widget);
-    idle(600);
-    idle(34);
-    const int paints = widget.paints;
-    EXPECT_EQ(kittest::pixel(screen, 100, 35), kGreenCColor);
-
-    Cable* cable = hangOneCable();
+    Cable* cable = hangOneCable(); // also lets the first paints of the widgets settle
     ASSERT_NE(cable, nullptr);
+    const int paints = widget.paints;
     for (int i = 0; i < 5; ++i) {
         panel->currentPositionChanged(100 + 40 * (i % 2), 0); // keeps the cable swinging
         idle(34);

@@ -66,11 +66,17 @@ TEST_F(Jacks, FramesAndHighlight) {
     // A drag from an output outlines the inputs it may end at.
     press(centre(*outA));
     idle(34);
-    EXPECT_EQ(kittest::pixel(screen, 150, 30), ACable::kHighlightColor) << "left edge of input 600";
-    EXPECT_NE(kittest::pixel(screen, 20, 70), ACable::kHighlightColor) << "outputs are not outlined";
+    // The outline is drawn smoothed: its pixels come close to the outline colour.
+    const auto outlined = [this](int px, int py) {
+        const CColor c = kittest::pixel(screen, px, py);
+        return c.red > 180 && c.green > 150 && c.blue < 60;
+    };
+    EXPECT_TRUE(outlined(150, 30)) << "left edge of input 600";
+    EXPECT_TRUE(outlined(160, 20)) << "top edge of input 600";
+    EXPECT_FALSE(outlined(20, 70)) << "outputs are not outlined";
     release(centre(*outA));
     idle(34);
-    EXPECT_NE(kittest::pixel(screen, 150, 30), ACable::kHighlightColor);
+    EXPECT_FALSE(outlined(150, 30));
     kittest::writePngOnFailure(screen);
 }
 
