@@ -58,9 +58,9 @@ void ACable::paintJack(CDrawContext* context, int px, int py, int frame, int out
     }
     if (highlighted) {
         context->setFrameColor(kHighlightColor);
-        context->drawEllipse(CRect(px, py, px + style->width - 1 + outlineGrow,
-                                   py + style->height - 1 + outlineGrow),
-                             kDrawStroked);
+        context->drawEllipse(
+            CRect(px, py, px + style->width - 1 + outlineGrow, py + style->height - 1 + outlineGrow),
+            kDrawStroked);
     }
 }
 

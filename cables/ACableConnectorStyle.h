@@ -13,7 +13,8 @@ public:
     /// transparent colour.
     ACableConnectorStyle(CBitmap* bitmap, int32_t width, int32_t height, bool transparent);
     /// A style of `frameCount` frames (the modulation jacks' strip has 64).
-    ACableConnectorStyle(CBitmap* bitmap, int32_t width, int32_t height, bool transparent, int32_t frameCount);
+    ACableConnectorStyle(CBitmap* bitmap, int32_t width, int32_t height, bool transparent,
+                         int32_t frameCount);
 
     CBitmap* bitmap;
     /// Size of one frame in pixels.

@@ -29,8 +29,8 @@ public:
 
     /// The input of cable parameter `id` whose modulation amount (0..1) is parameter `amountId`;
     /// registered with the GuiInterface under both.
-    AModulationInput(ACableConnectorStyle* style, InstrumentInterface* instrument, int32_t id, int32_t amountId,
-                     const char* name, int32_t signalType);
+    AModulationInput(ACableConnectorStyle* style, InstrumentInterface* instrument, int32_t id,
+                     int32_t amountId, const char* name, int32_t signalType);
     /// Deletes a popup still shown and ends an amount gesture still open.
     ~AModulationInput() override;
 

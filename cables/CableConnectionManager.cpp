@@ -27,7 +27,8 @@ std::string connectedTo(const ACable& jack) {
 
 /// Erases every entry of `byId` holding `jack`.
 template <typename Map> void eraseHolding(Map& byId, const ACable* jack) {
-    std::erase_if(byId, [jack](const auto& entry) { return static_cast<const ACable*>(entry.second) == jack; });
+    std::erase_if(byId,
+                  [jack](const auto& entry) { return static_cast<const ACable*>(entry.second) == jack; });
 }
 
 void eraseFromCategories(std::map<std::string, std::vector<ACable*>>& categories, ACable* jack) {
@@ -392,7 +393,7 @@ COptionMenu* CableConnectionManager::buildConnectMenu(MenuKind kind) {
                 list->addParamEntry(output->getName().c_str(), id);
         return list;
     }
-    const Category& categories = kind == kOutputMenu         ? audioInputsByCategory
+    const Category& categories = kind == kOutputMenu       ? audioInputsByCategory
                                  : kind == kAudioInputMenu ? audioOutputsByCategory
                                                            : triggerOutputsByCategory;
     const long tag = kind == kOutputMenu ? kOutputCategoryMenuTag : kInputConnectMenuTag;

@@ -101,12 +101,14 @@ struct Page {
         for (int i = 0; i < kCables; ++i) {
             Module& from = *modules[static_cast<std::size_t>(i) % modules.size()];
             Module& to = *modules[static_cast<std::size_t>(i * 7 + 5) % modules.size()];
-            auto output = std::make_unique<ACableOutput>(style.get(), &bridge, i, "out", ACable::CABLE_TYPE_AUDIO);
+            auto output =
+                std::make_unique<ACableOutput>(style.get(), &bridge, i, "out", ACable::CABLE_TYPE_AUDIO);
             output->setLocation(10 + 22 * (i % 10), 80);
             output->setFlavor(1 + i % 5);
             from.addComponent(output.get());
             manager.registerOutputConnector(output.get(), "Out");
-            auto input = std::make_unique<ACableInput>(style.get(), &bridge, 600 + i, "in", ACable::CABLE_TYPE_AUDIO);
+            auto input =
+                std::make_unique<ACableInput>(style.get(), &bridge, 600 + i, "in", ACable::CABLE_TYPE_AUDIO);
             input->setLocation(10 + 22 * (i % 10), 5);
             to.addComponent(input.get());
             manager.registerInputConnector(input.get(), "In");

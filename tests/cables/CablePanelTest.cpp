@@ -93,12 +93,12 @@ TEST_F(CablePanel, WindowMovesSwingTheCables) {
         double dx, dy;
     };
     const Move moves[] = {
-        {100, 100, 0, 0},  // the first report only records the position
-        {60, 100, 4, 0},   // 40 to the left: 10, limited to 4
+        {100, 100, 0, 0},   // the first report only records the position
+        {60, 100, 4, 0},    // 40 to the left: 10, limited to 4
         {100, 100, -10, 0}, // 40 to the right: no limit that way
-        {100, 100, 0, 0},  // no move
-        {100, 90, 0, 2},   // 10 up
-        {98, 93, 0, 0},    // a quarter of 2 and -3 truncates to nothing
+        {100, 100, 0, 0},   // no move
+        {100, 90, 0, 2},    // 10 up
+        {98, 93, 0, 0},     // a quarter of 2 and -3 truncates to nothing
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(testing::Message() << m.x << "," << m.y);
@@ -122,7 +122,8 @@ TEST_F(CablePanel, MovingCablesAreRedrawnOverThePictureWithoutRepaintingWidgets)
     EXPECT_EQ(widget.paints, paints) << "the widgets stay in the picture while cables move";
     const CPoint over = middleOf(*cable);
     ASSERT_TRUE(CRect(60, 20, 140, 95).pointInside(over)) << "the cable crosses the widget";
-    EXPECT_NE(kittest::pixel(screen, int(over.x), int(over.y)), kGreenCColor) << "the cable lies over the widget";
+    EXPECT_NE(kittest::pixel(screen, int(over.x), int(over.y)), kGreenCColor)
+        << "the cable lies over the widget";
 
     // A swing redraws what the cables covered and the cables, no more.
     panel->currentPositionChanged(60, 0);
@@ -187,11 +188,21 @@ TEST_F(CablePanel, ToolbarOptionsReachTheView) {
     CableDisplayFilter* filter = panel->getCableView()->getDisplayFilter();
     const auto show = [this](int code, bool on) {
         switch (code) {
-        case 1: panel->setCableFilterRed(on); break;
-        case 2: panel->setCableFilterYellow(on); break;
-        case 3: panel->setCableFilterGreen(on); break;
-        case 4: panel->setCableFilterBlue(on); break;
-        default: panel->setCableFilterWhite(on); break;
+        case 1:
+            panel->setCableFilterRed(on);
+            break;
+        case 2:
+            panel->setCableFilterYellow(on);
+            break;
+        case 3:
+            panel->setCableFilterGreen(on);
+            break;
+        case 4:
+            panel->setCableFilterBlue(on);
+            break;
+        default:
+            panel->setCableFilterWhite(on);
+            break;
         }
     };
     for (int code = 1; code <= 5; ++code) {

@@ -71,9 +71,13 @@ TEST_F(Connection, ReplugMovesTheConnection) {
         std::vector<Call> gestures;
     };
     const std::vector<Case> cases = {
-        {"to the other input", CPoint(160, 70), {{600, -1.0f}, {601, 10.0f}},
+        {"to the other input",
+         CPoint(160, 70),
+         {{600, -1.0f}, {601, 10.0f}},
          {{"beginEdit", 600}, {"beginEdit", 601}, {"endEdit", 601}, {"endEdit", 600}}},
-        {"back where it was", CPoint(160, 30), {{600, -1.0f}, {600, 10.0f}},
+        {"back where it was",
+         CPoint(160, 30),
+         {{600, -1.0f}, {600, 10.0f}},
          {{"beginEdit", 600}, {"endEdit", 600}}},
         {"on nothing", kNowhere, {{600, -1.0f}}, {{"beginEdit", 600}, {"endEdit", 600}}},
         {"on an output", CPoint(30, 70), {{600, -1.0f}}, {{"beginEdit", 600}, {"endEdit", 600}}},
@@ -152,7 +156,11 @@ TEST_F(Connection, MenuChoices) {
     };
     const std::vector<Case> cases = {
         {"output: connect to an input", outA.get(), kRButton, {}, {0, 0, 1}, {{601, 10.0f}}},
-        {"output: remove every connection", outA.get(), kRButton, {{600, 10.0f}, {601, 10.0f}}, {2},
+        {"output: remove every connection",
+         outA.get(),
+         kRButton,
+         {{600, 10.0f}, {601, 10.0f}},
+         {2},
          {{600, -1.0f}, {601, -1.0f}}},
         {"output: a status line", outA.get(), kRButton, {{600, 10.0f}}, {4}, {}},
         {"output: a separator", outA.get(), kShift | kLButton, {}, {1}, {}},
@@ -221,9 +229,9 @@ TEST_F(Connection, MenuEntriesAndStatusLines) {
         float value;
         const char* line;
     };
-    for (const Status& s : {Status{10.0f, "Connected to [ Osc 1 - Osc 1 out ]"},
-                            Status{99.0f, "Connected to [ 99 ]"}, Status{-2.0f, "[ Not Connected ]"},
-                            Status{10.7f, "Connected to [ Osc 1 - Osc 1 out ]"}}) {
+    for (const Status& s :
+         {Status{10.0f, "Connected to [ Osc 1 - Osc 1 out ]"}, Status{99.0f, "Connected to [ 99 ]"},
+          Status{-2.0f, "[ Not Connected ]"}, Status{10.7f, "Connected to [ Osc 1 - Osc 1 out ]"}}) {
         load(600, s.value);
         COptionMenu* inputMenu = open(*in1);
         ASSERT_NE(inputMenu, nullptr);
@@ -383,7 +391,8 @@ TEST_F(Connection, AJackThatGoesIsForgotten) {
     EXPECT_EQ(manager->getAudioOutputs().count(11), 0u);
 
     // A menu's jack that goes before the choice.
-    auto menuJack = std::make_unique<ACableInput>(style.get(), &bridge, 621, "Menu", ACable::CABLE_TYPE_AUDIO);
+    auto menuJack =
+        std::make_unique<ACableInput>(style.get(), &bridge, 621, "Menu", ACable::CABLE_TYPE_AUDIO);
     manager->registerInputConnector(menuJack.get(), "Filter");
     manager->connectionMenu(menuJack.get());
     EXPECT_EQ(manager->getMenuJack(), menuJack.get());
@@ -407,7 +416,7 @@ TEST_F(Connection, AModelThatGoesFirstIsForgottenByItsJacks) {
     EXPECT_EQ(bridge.getConnectionManager(), nullptr);
     EXPECT_EQ(extra->getConnectionManager(), nullptr);
     extra->mousePressed(10, 10, kLButton); // finds no model, and no failure
-    extra.reset(); // the other jacks go after the model too, in TearDown
+    extra.reset();                         // the other jacks go after the model too, in TearDown
 }
 
 TEST(ConnectionValue, TruncatesAndKeepsNonsenseOut) {
@@ -415,9 +424,8 @@ TEST(ConnectionValue, TruncatesAndKeepsNonsenseOut) {
         float value;
         int32_t connection;
     };
-    for (const Case& c : {Case{10.0f, 10}, Case{10.9f, 10}, Case{-1.0f, -1}, Case{-2.0f, -2},
-                          Case{-0.5f, 0}, Case{std::nanf(""), -1}, Case{1e30f, INT32_MAX},
-                          Case{-1e30f, INT32_MIN}})
+    for (const Case& c : {Case{10.0f, 10}, Case{10.9f, 10}, Case{-1.0f, -1}, Case{-2.0f, -2}, Case{-0.5f, 0},
+                          Case{std::nanf(""), -1}, Case{1e30f, INT32_MAX}, Case{-1e30f, INT32_MIN}})
         EXPECT_EQ(CableConnectionManager::connectionOf(c.value), c.connection) << c.value;
 }
 

@@ -22,7 +22,7 @@ CColor modFrame(int k) {
 class Jacks : public JackFixture {
 protected:
     CBitmap* modStrip = new CBitmap(
-        kittest::makeImage(kJack, kJack * kModFrames, [](int, int y) { return modFrame(y / kJack); }));
+        kittest::makeImage(kJack, kJack* kModFrames, [](int, int y) { return modFrame(y / kJack); }));
     std::unique_ptr<ACableConnectorStyle> modStyle =
         std::make_unique<ACableConnectorStyle>(modStrip, kJack, kJack, false, kModFrames);
     std::unique_ptr<AModulationInput> mod;
@@ -137,9 +137,10 @@ TEST_F(Jacks, ModulationPressesThatAreCableOperations) {
         bool amount;
         bool menu;
     };
-    for (const Case& c : {Case{10.0f, 6, 6, kLButton, false, false}, Case{10.0f, 13, 13, kLButton, false, false},
-                          Case{10.0f, 5, 6, kLButton, true, false}, Case{10.0f, 14, 10, kLButton, true, false},
-                          Case{-1.0f, 5, 6, kLButton, false, false}, Case{-1.0f, 10, 10, kShift, false, true}}) {
+    for (const Case& c :
+         {Case{10.0f, 6, 6, kLButton, false, false}, Case{10.0f, 13, 13, kLButton, false, false},
+          Case{10.0f, 5, 6, kLButton, true, false}, Case{10.0f, 14, 10, kLButton, true, false},
+          Case{-1.0f, 5, 6, kLButton, false, false}, Case{-1.0f, 10, 10, kShift, false, true}}) {
         SCOPED_TRACE(testing::Message() << c.connection << " at " << c.lx << "," << c.ly);
         load(602, c.connection);
         seam.clearRequests();

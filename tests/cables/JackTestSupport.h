@@ -83,9 +83,8 @@ protected:
         gui.setRootPanel(panel);
         frame->addView(host);
 
-        strip = new CBitmap(kittest::makeImage(kJack, 2 * kJack, [](int, int y) {
-            return y < kJack ? kUnpluggedColour : kPluggedColour;
-        }));
+        strip = new CBitmap(kittest::makeImage(
+            kJack, 2 * kJack, [](int, int y) { return y < kJack ? kUnpluggedColour : kPluggedColour; }));
         style = std::make_unique<ACableConnectorStyle>(strip, kJack, kJack, false);
         style->showConnectedFrame = true;
         module = std::make_unique<paneltest::BackPanel>(10, 10, 180, 80, kModuleColour);
@@ -120,14 +119,16 @@ protected:
         EXPECT_EQ(CBaseObject::getLiveCount(), liveAtStart) << "kit objects left alive";
     }
 
-    std::unique_ptr<ACableOutput> output(int id, const char* name, int type, int x, int y, const char* category) {
+    std::unique_ptr<ACableOutput> output(int id, const char* name, int type, int x, int y,
+                                         const char* category) {
         auto jack = std::make_unique<ACableOutput>(style.get(), &bridge, id, name, type);
         jack->setLocation(x, y);
         module->addComponent(jack.get());
         manager->registerOutputConnector(jack.get(), category);
         return jack;
     }
-    std::unique_ptr<ACableInput> input(int id, const char* name, int type, int x, int y, const char* category) {
+    std::unique_ptr<ACableInput> input(int id, const char* name, int type, int x, int y,
+                                       const char* category) {
         auto jack = std::make_unique<ACableInput>(style.get(), &bridge, id, name, type);
         jack->setLocation(x, y);
         module->addComponent(jack.get());
