@@ -16,7 +16,8 @@
 // its voice alone. A voice that reaches its hand-over level within the block runs its block
 // again on its own (the hand-over changes its segment in mid-block).
 #include "engine/CAdsr.h"
-#include "engine/VoiesGroupe.h"
+#include "engine/JeuInstructions.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <bit>
@@ -317,7 +318,7 @@ void CAdsr::GestionAdsrEnveloppe() {
 }
 
 void CAdsr::SegmentPicGroupe(GroupePic& groupe, int64_t v, double cible, float coefficient, float seuil) {
-    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocPicMax) {
+    if (sEssai.AdsrVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocPicMax) {
         SegmentPic(v, cible, coefficient, seuil);
         return;
     }
@@ -352,7 +353,7 @@ void CAdsr::RenduGroupePic(GroupePic& groupe) {
         else if (Etat[v] == ETAT_SLOP || Etat[v] == ETAT_DECAY)
             lanes.Bas[l] = static_cast<float>(groupe.Seuil[l] + MargePic);
     }
-    voies::ParNiveau(lanes, TailleBloc);
+    jeu::ParNiveau([&](auto) __attribute__((always_inline)) { lanes.Corps(TailleBloc); });
     for (int64_t l = 0; l < groupe.Nombre; ++l) {
         const int64_t v = groupe.Voix[l];
         if (lanes.Passe[l] != 0) {

@@ -120,10 +120,6 @@ public:
     // buffer; answering true makes that allocation fail as if memory had run out. Null in the
     // product.
     static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, every attack, slope and decay block runs voice by voice on the plain
-    // path (the form that runs up to eight voices side by side must equal it to the bit). False
-    // in the product.
-    static inline bool sVoieParVoie = false;
 
     // Voices whose attack, slope or decay blocks run side by side, and the longest block they
     // take (longer blocks run voice by voice).

@@ -21,6 +21,7 @@
 // 16.5 kHz at 48000 Hz and 24 kHz at 96000 Hz. So the shifter sounds the same at every rate
 // (unscaled, the band would start at 87 Hz at 96000 Hz and bass would keep both sidebands).
 #include "engine/CBodshift.h"
+#include "engine/ReglagesEssai.h"
 #include "engine/SommesBloc.h"
 
 #include <algorithm>
@@ -374,19 +375,11 @@ struct FiltresGroupe {
             }
         }
     }
-    void FiltreBase(const Voies4 (*x)[kMoities], int64_t n, Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
-        FiltreCorps(x, n, p, q);
-    }
-    __attribute__((target("avx2"))) void FiltreAvx2(const Voies4 (*x)[kMoities], int64_t n,
-                                                    Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
-        FiltreCorps(x, n, p, q);
-    }
-    // The AVX2 form (twice the lanes to a register) where the processor has it; both give the same bits.
+    // Compiled for the base level and AVX2 (twice the lanes to a register); both give the same bits.
     void Filtre(const Voies4 (*x)[kMoities], int64_t n, Voies4 (*p)[kMoities], Voies4 (*q)[kMoities]) {
-        if (sommes::Niveau() >= sommes::kNiveauAvx2)
-            FiltreAvx2(x, n, p, q);
-        else
-            FiltreBase(x, n, p, q);
+        jeu::ParNiveau<jeu::Niveau::Avx2>([&](auto) __attribute__((always_inline)) {
+            FiltreCorps(x, n, p, q);
+        });
     }
 };
 
@@ -498,7 +491,7 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
         return phase >= 0.0 && phase < t ? phase : Sinus.Enroule(phase);
     };
     // The side-by-side products need table indices that fit an int.
-    const bool groupeOscillateurs = !sVoieParVoie && Sinus.Taille < INT_MAX;
+    const bool groupeOscillateurs = !sEssai.BodshiftVoieParVoie && Sinus.Taille < INT_MAX;
     OscillateursGroupe o;
     Voies4 entrees[kTranche][kMoities] = {};
     Voies4 sortiesP[kTranche][kMoities];
@@ -533,7 +526,9 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
                 o.PhaseCos[l] = l < nbr ? Voies[voies[l]].PhaseCos : 0.0;
                 o.PhaseSin[l] = l < nbr ? Voies[voies[l]].PhaseSin : 0.0;
             }
-            voies::ParNiveau(o, &Sinus, echelle, Mix, &sortiesP[0], &sortiesQ[0], n);
+            jeu::ParNiveau([&](auto) __attribute__((always_inline)) {
+                o.Corps(&Sinus, echelle, Mix, &sortiesP[0], &sortiesQ[0], n);
+            });
             for (int64_t l = 0; l < nbr; ++l) {
                 const int64_t v = voies[l];
                 Voies[v].PhaseCos = o.PhaseCos[l];

@@ -128,10 +128,6 @@ public:
     // Test seam for allocation failures: when set, Init calls it before each of its allocations;
     // answering true makes that allocation fail as if memory had run out. Null in the product.
     static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, each voice's oscillator products and outputs run on their own on the
-    // plain path (the form that runs a group's voices side by side must equal it to the bit).
-    // False in the product.
-    static inline bool sVoieParVoie = false;
 
 private:
     static constexpr int64_t kNbrSorties = 3;

@@ -2,7 +2,7 @@
 // the table sine modulator behind them.
 #include "engine/CChorus.h"
 
-#include "engine/SommesBloc.h"
+#include "engine/JeuInstructions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -325,19 +325,19 @@ void CLfoSin::GestionLfoBlocs(CLfoSin* const* m, float* const* v, int64_t compte
                     v[j][debut + i] = passe[i][j];
     }
     _mm_store_ps(phase, p);
-    const int64_t niveau = sommes::Niveau();
     for (int64_t j = 0; j < lanes; ++j) {
         CLfoSin& l = *m[j];
         if (!l.Pret())
             continue;
         l.PhaseCourante = phase[j];
-        float dernier;
-        if (niveau == sommes::kNiveauAvx512)
-            dernier = SinusAvx512(l.Sinus, v[j], n);
-        else if (niveau == sommes::kNiveauAvx2)
-            dernier = SinusAvx2(l.Sinus, v[j], n);
-        else
-            dernier = SinusBase(l.Sinus, v[j], n);
+        const float dernier = jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+            if constexpr (forme.value == jeu::Niveau::Avx512)
+                return SinusAvx512(l.Sinus, v[j], n);
+            else if constexpr (forme.value == jeu::Niveau::Avx2)
+                return SinusAvx2(l.Sinus, v[j], n);
+            else
+                return SinusBase(l.Sinus, v[j], n);
+        });
         if (n > 0)
             l.Valeur = dernier;
     }
@@ -360,12 +360,14 @@ float CLfoSin::PuissanceBloc(const float* profondeur, const float* v, float* y, 
         std::fill(y, y + n, 1.0f);
         return 1.0f;
     }
-    const int64_t niveau = sommes::Niveau();
-    if (niveau == sommes::kNiveauAvx512)
-        return PuissanceAvx512(TablePuissance, profondeur, v, y, n);
-    if (niveau == sommes::kNiveauAvx2)
-        return PuissanceAvx2(TablePuissance, profondeur, v, y, n);
-    return PuissanceBase(TablePuissance, profondeur, v, y, n);
+    return jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+        if constexpr (forme.value == jeu::Niveau::Avx512)
+            return PuissanceAvx512(TablePuissance, profondeur, v, y, n);
+        else if constexpr (forme.value == jeu::Niveau::Avx2)
+            return PuissanceAvx2(TablePuissance, profondeur, v, y, n);
+        else
+            return PuissanceBase(TablePuissance, profondeur, v, y, n);
+    });
 }
 
 // ---- CChorus ----

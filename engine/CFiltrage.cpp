@@ -29,6 +29,7 @@
 // restarts (state zeroed, coefficients set to the design at once) after an unfiltered block, a
 // type change, or a change from the ladder family.
 #include "engine/CFiltrage.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,7 +269,7 @@ void CFiltrage::Filtrage() {
     if (Actif != 0) {
         // Biquad voices, and ladder voices whose block has constant terms, are set aside and
         // run together at the end (FiltrageGroupes).
-        Groupage = sSansGroupes ? 0 : 1;
+        Groupage = sEssai.FiltrageVoieParVoie ? 0 : 1;
         NbrDifferes = 0;
         NbrDifferesBiquads = 0;
         std::fill(std::begin(NbrDifferesChaines), std::end(NbrDifferesChaines), 0);

@@ -394,16 +394,9 @@ struct EtageGroupe {
             }
         }
     }
-    void FiltreBase(Voies4f (*y)[kMoities], int64_t n, double k) { FiltreCorps(y, n, k); }
-    __attribute__((target("avx2"))) void FiltreAvx2(Voies4f (*y)[kMoities], int64_t n, double k) {
-        FiltreCorps(y, n, k);
-    }
-    // The AVX2 form (twice the lanes to a register) where the processor has it; both give the same bits.
+    // Compiled for the base level and AVX2 (twice the lanes to a register); both give the same bits.
     void Filtre(Voies4f (*y)[kMoities], int64_t n, double k) {
-        if (sommes::Niveau() >= sommes::kNiveauAvx2)
-            FiltreAvx2(y, n, k);
-        else
-            FiltreBase(y, n, k);
+        jeu::ParNiveau<jeu::Niveau::Avx2>([&](auto) __attribute__((always_inline)) { FiltreCorps(y, n, k); });
     }
 };
 

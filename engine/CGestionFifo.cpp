@@ -1,7 +1,7 @@
 // CGestionFifo: mirrored delay line with truncated, linear, allpass and spline reads.
 #include "engine/CGestionFifo.h"
 
-#include "engine/SommesBloc.h"
+#include "engine/JeuInstructions.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -56,14 +56,6 @@ inline float Spline(const float* x, float f) {
 [[gnu::always_inline]] inline void SplineFixeCorps(const float* x, const Poids& w, float* y, int64_t n) {
     for (int64_t i = 0; i < n; ++i)
         y[i] = Spline(x + i, w);
-}
-
-void SplineFixeBase(const float* x, const Poids& w, float* y, int64_t n) {
-    SplineFixeCorps(x, w, y, n);
-}
-
-__attribute__((target("avx2"))) void SplineFixeAvx2(const float* x, const Poids& w, float* y, int64_t n) {
-    SplineFixeCorps(x, w, y, n);
 }
 
 // Reads i0..n-1 of SortieFifoSplineBloc one at a time: read i starts at dernier + decalage + i
@@ -347,10 +339,10 @@ void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int
         const int64_t k = Retard(t[0], EchParMs, static_cast<float>(N - 1 - kVoisinsSpline), f);
         const int64_t premier = decalage - k;
         if (premier >= 1 + kVoisinsSpline - N && premier + n - 1 <= 0) {
-            if (sommes::Niveau() >= sommes::kNiveauAvx2)
-                SplineFixeAvx2(dernier + premier, PoidsSpline(f), y, n);
-            else
-                SplineFixeBase(dernier + premier, PoidsSpline(f), y, n);
+            const Poids w = PoidsSpline(f);
+            jeu::ParNiveau<jeu::Niveau::Avx2>([&](auto) __attribute__((always_inline)) {
+                SplineFixeCorps(dernier + premier, w, y, n);
+            });
             return;
         }
     }
@@ -358,11 +350,14 @@ void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int
     // The vector form computes positions in 32 bits.
     constexpr int64_t kLimite32 = int64_t{1} << 30;
     if (N < kLimite32 && decalage > -kLimite32 && decalage + n < kLimite32) {
-        const int64_t niveau = sommes::Niveau();
-        if (niveau == sommes::kNiveauAvx512)
-            faits = SplineBlocAvx512(dernier, N, EchParMs, t, y, n, decalage);
-        else if (niveau == sommes::kNiveauAvx2)
-            faits = SplineBlocAvx2(dernier, N, EchParMs, t, y, n, decalage);
+        faits = jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+            if constexpr (forme.value == jeu::Niveau::Avx512)
+                return SplineBlocAvx512(dernier, N, EchParMs, t, y, n, decalage);
+            else if constexpr (forme.value == jeu::Niveau::Avx2)
+                return SplineBlocAvx2(dernier, N, EchParMs, t, y, n, decalage);
+            else
+                return int64_t{0}; // the reads one at a time, below
+        });
     }
     SplineBlocBase(dernier, N, EchParMs, t, y, faits, n, decalage);
 }

@@ -13,6 +13,7 @@
 // Filters: for a cutoff f, a = (2 f / rate - 1)^2, 1 at f = 0 and 0 at f = rate / 2. The
 // coefficients glide to their targets once per block with k_b = 1 - exp(-N / (0.005 rate)).
 #include "engine/CNoise.h"
+#include "engine/ReglagesEssai.h"
 #include "engine/VoiesGroupe.h"
 
 #include <algorithm>
@@ -283,7 +284,7 @@ void CNoise::GestionNoise() {
 // Whether the white noises may all run before the voices' pass: no sounding voice's filter reads
 // a noise output of a later voice.
 bool CNoise::BlancsEnAvance() const {
-    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax)
+    if (sEssai.NoiseVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax)
         return false;
     const BufferAudio* debut = &Sortie[0][0];
     const auto suivante = [&](const BufferAudio* b, int64_t v) {
@@ -346,7 +347,7 @@ void CNoise::BlancsGroupes() {
             g.X[l] = !utilise ? 0.0 : bruits[l] == 0 ? X0[voix[l]] : X1[voix[l]];
             g.R[l] = !utilise ? 0.0 : bruits[l] == 0 ? R0[voix[l]] : R1[voix[l]];
         }
-        voies::ParNiveau(g, TailleBloc);
+        jeu::ParNiveau([&](auto) __attribute__((always_inline)) { g.Corps(TailleBloc); });
         for (int64_t l = 0; l < nombre; ++l) {
             BufferAudio& sortie = Sortie[bruits[l] == 0 ? kBlanc0 : kBlanc1][voix[l]];
             DecaleHistorique(sortie);
@@ -414,7 +415,7 @@ template <bool Haut> void CNoise::FiltreVoix(int64_t v, const float* x) {
 }
 
 template <bool Haut> void CNoise::Filtre(GroupeFiltre& groupe, int64_t v, const BufferAudio* entree) {
-    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax) {
+    if (sEssai.NoiseVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax) {
         FiltreVoix<Haut>(v, EchantillonsEntree(entree));
         return;
     }
@@ -476,7 +477,8 @@ template <bool Haut> void CNoise::RenduGroupe(GroupeFiltre& groupe) {
         for (int64_t i = 0; i < TailleBloc; ++i)
             f.X[i][l] = voix ? groupe.Entrees[l][i] : 0.0f;
     }
-    voies::ParNiveau(f, static_cast<double>(Haut ? CoefPasseHaut : CoefPasseBas), TailleBloc);
+    const auto a = static_cast<double>(Haut ? CoefPasseHaut : CoefPasseBas);
+    jeu::ParNiveau([&](auto) __attribute__((always_inline)) { f.Corps(a, TailleBloc); });
     for (int64_t l = 0; l < groupe.Nombre; ++l) {
         const int64_t v = groupe.Voix[l];
         BufferAudio& sortie = Sortie[Haut ? kPasseHaut : kPasseBas][v];

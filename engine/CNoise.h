@@ -104,10 +104,6 @@ public:
     // buffer; answering true makes that allocation fail as if memory had run out. Null in the
     // product.
     static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, every voice's low-pass and high-pass run on their own on the plain
-    // path (the form that runs up to eight voices side by side must equal it to the bit). False
-    // in the product.
-    static inline bool sVoieParVoie = false;
 
     // Voices whose low-pass or high-pass run side by side, and the longest block they take
     // (longer blocks run voice by voice).

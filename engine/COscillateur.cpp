@@ -1,6 +1,7 @@
 // COscillateur: set-up, sub-commands, block driver, output copies and modulation gathering.
 // The waveform generation itself is in OscillateurGeneration.cpp.
 #include "engine/COscillateur.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/TableMidi.h"
 
@@ -64,9 +65,9 @@ void RemplitBloc(int64_t* x, int64_t valeur) {
 // as DecaleHistorique moves them; a copy of fixed size for the history lengths the step tables
 // give (Confirmation + 1: 9 up to 48000 Hz, 5 above).
 template <class T> [[gnu::always_inline]] inline void DecaleBloc(T* x, int64_t garde) {
-    if (garde == 9 && !COscillateur::sSansRaccourcis)
+    if (garde == 9 && !sEssai.OscillateurSansRaccourcis)
         std::memcpy(x - 9, x + kNbrEchSynthese - 9, 9 * sizeof(T));
-    else if (garde == 5 && !COscillateur::sSansRaccourcis)
+    else if (garde == 5 && !sEssai.OscillateurSansRaccourcis)
         std::memcpy(x - 5, x + kNbrEchSynthese - 5, 5 * sizeof(T));
     else
         std::memmove(x - garde, x + kNbrEchSynthese - garde, static_cast<size_t>(garde) * sizeof(T));
@@ -76,7 +77,7 @@ template <class T> [[gnu::always_inline]] inline void DecaleBloc(T* x, int64_t g
 // block wraps.
 template <class V, class T>
 [[gnu::always_inline]] inline void CopieDepuisAnneau(T* dest, const T* anneau, int64_t debut, int64_t taille) {
-    if (debut + kNbrEchSynthese <= taille && !COscillateur::sSansRaccourcis) {
+    if (debut + kNbrEchSynthese <= taille && !sEssai.OscillateurSansRaccourcis) {
         CopieVecteurs<V>(dest, anneau + debut, kVecteursBloc<V, T>);
         return;
     }
@@ -590,7 +591,7 @@ void COscillateur::EffaceDerriere(Voix& v) const {
     // sweeps holds only cleared slots: it is left as it is.
     const int64_t debut = (IndexLecture - Avance) & MasqueAnneau;
     const int64_t premier = std::min(NbrEchSynthese, TailleAnneau - debut); // slots before the wrap
-    const bool toutes = sSansRaccourcis;
+    const bool toutes = sEssai.OscillateurSansRaccourcis;
     const bool entier = premier == kNbrEchSynthese && !toutes;
     float* const anneaux[] = {v.AnneauScie, v.AnneauCarre, v.AnneauTriangle, v.AnneauSinus};
     static_assert(kAnneauScie == 0 && kAnneauCarre == 1 && kAnneauTriangle == 2 && kAnneauSinus == 3);
@@ -735,7 +736,7 @@ void COscillateur::SortieEchTriangle(Voix& v, float* dest) {
 void COscillateur::TraitBufferModulationFm(int64_t iv) {
     // Nothing plugged into any voice's FM: constant FM of 0, the sums cleared once.
     if (Branchees[kFm1] + Branchees[kFm2] + Branchees[kFm3] + Branchees[kFm4] + Branchees[kFm5] == 0 &&
-        !sSansRaccourcis) {
+        !sEssai.OscillateurSansRaccourcis) {
         Voies[iv].FmLente = 1;
         Accumule(ModExp, nullptr, AmountFm[0], true, 1);
         Accumule(ModLin, nullptr, AmountFm[2], true, 1);
@@ -759,7 +760,7 @@ void COscillateur::TraitBufferModulationFm(int64_t iv) {
 }
 
 void COscillateur::TraitBufferModulationWidth(int64_t iv) {
-    if (Branchees[kPwm1] + Branchees[kPwm2] == 0 && !sSansRaccourcis) {
+    if (Branchees[kPwm1] + Branchees[kPwm2] == 0 && !sEssai.OscillateurSansRaccourcis) {
         Accumule(ModPwm, nullptr, AmountPwm[0], true, 1);
         return;
     }

@@ -16,6 +16,7 @@
 // samples each: the product lags the dry input by 32.5 samples. The sums run in double and are
 // rounded to float.
 #include "engine/CRingMod.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
@@ -331,16 +332,10 @@ void CRingMod::TraitementVoie(int64_t v) {
         phase = Sinus.Enroule(phase + increment);
         return Sinus.Lire(phase);
     };
-    if (Surech != 0 && !sEchantillonParEchantillon) {
+    if (Surech != 0 && !sEssai.RingModEchantillonParEchantillon) {
         const BufferAudio* mult = EntreeMultiplicateur[v];
         const float* m = mult != nullptr ? EchantillonsEntree(mult) : nullptr;
-        const int64_t niveau = sommes::Niveau();
-        if (niveau == sommes::kNiveauAvx512)
-            BlocHauteQualiteAvx512(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
-        else if (niveau == sommes::kNiveauAvx2)
-            BlocHauteQualiteAvx2(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
-        else
-            BlocHauteQualiteBase(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
+        BlocHauteQualiteParNiveau(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
     } else if (const BufferAudio* mult = EntreeMultiplicateur[v]) {
         const float* m = EchantillonsEntree(mult);
         if (Surech == 0) {
@@ -519,21 +514,10 @@ template <class V>
     }
 }
 
-void CRingMod::BlocHauteQualiteBase(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n,
-                                    float d, float sec, double& phase, double increment) const {
-    BlocHauteQualite<sommes::V2d>(anneaux, a, m, y, n, d, sec, phase, increment);
-}
-
-__attribute__((target("avx2"))) void CRingMod::BlocHauteQualiteAvx2(Anneaux& anneaux, const float* a,
-                                                                     const float* m, float* y, int64_t n,
-                                                                     float d, float sec, double& phase,
-                                                                     double increment) const {
-    BlocHauteQualite<sommes::V4d>(anneaux, a, m, y, n, d, sec, phase, increment);
-}
-
-__attribute__((target("avx512f"))) void CRingMod::BlocHauteQualiteAvx512(Anneaux& anneaux, const float* a,
-                                                                          const float* m, float* y, int64_t n,
-                                                                          float d, float sec, double& phase,
-                                                                          double increment) const {
-    BlocHauteQualite<sommes::V8d>(anneaux, a, m, y, n, d, sec, phase, increment);
+void CRingMod::BlocHauteQualiteParNiveau(Anneaux& anneaux, const float* a, const float* m, float* y,
+                                         int64_t n, float d, float sec, double& phase,
+                                         double increment) const {
+    jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+        BlocHauteQualite<jeu::Doubles<forme.value>>(anneaux, a, m, y, n, d, sec, phase, increment);
+    });
 }

@@ -151,10 +151,6 @@ public:
     // Renders one block for every sounding voice below the voice count (per-block entry).
     void GestionRingMod();
 
-    // Test seam: when set, the high-quality path runs sample by sample (the plain form that the
-    // block form must equal to the bit). False in the product.
-    static inline bool sEchantillonParEchantillon = false;
-
     // Test seam for allocation failures: when set, Init calls it before each of its allocations
     // (its own sine table when the record carries none, each output buffer, the rings);
     // answering true makes that allocation fail as if memory had run out. Null in the product.
@@ -196,17 +192,15 @@ private:
     // The high-quality path over a block, the sums of the filters taken a block at a time
     // (SommesBloc.h): n samples of audio a (and of the multiplier m, or null for the carrier)
     // into y, with depth d, dry gain sec and the carrier's phase and increment. The same values
-    // as the two routines above sample by sample; compiled for each instruction set.
+    // as the two routines above sample by sample; compiled for each instruction set (V: the
+    // vectors of doubles of the set, JeuInstructions.h).
     template <class V> static void InterpoleBloc(Anneau& anneau, const float* entree, int64_t nb, float* x0, float* x1);
     template <class V>
     void BlocHauteQualite(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
                           float sec, double& phase, double increment) const;
-    void BlocHauteQualiteBase(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
-                              float sec, double& phase, double increment) const;
-    void BlocHauteQualiteAvx2(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
-                              float sec, double& phase, double increment) const;
-    void BlocHauteQualiteAvx512(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
-                                float sec, double& phase, double increment) const;
+    // BlocHauteQualite with the vectors of the instruction set in use.
+    void BlocHauteQualiteParNiveau(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n,
+                                   float d, float sec, double& phase, double increment) const;
 
     // Rate and sizes.
     float FreqEch = 0.0f;

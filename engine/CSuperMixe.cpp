@@ -7,6 +7,7 @@
 // Order: channels are rendered 0..15 every block, because the first channel of a chain sets the
 // per-voice sum target that the linked channels after it add into.
 #include "engine/CSuperMixe.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -304,7 +305,8 @@ void CSuperMixe::CanalActif(int64_t ch) {
         // Such a voice of a linked channel without shaping adds y into the chain's sum in the
         // same pass.
         const float G = GainCible[ch];
-        const bool pose = !sSansRaccourci && am == nullptr && !(std::fabs(Gain[ch][v] - G) > kEcartGain);
+        const bool pose =
+            !sEssai.SuperMixeSansRaccourcis && am == nullptr && !(std::fabs(Gain[ch][v] - G) > kEcartGain);
         if (pose && lie && Somme[v] != nullptr && !(Clip[ch] != 0 && entree->Constante == 0)) {
             Gain[ch][v] = G;
             BufferAudio& somme = *Somme[v];

@@ -111,10 +111,6 @@ public:
     // buffer; answering true makes that allocation fail as if memory had run out. Null in the
     // product. (The waveshapers have their own: CWaveShape::sRefuseAllocation.)
     static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, every voice takes the general gain path (AppliqueGain) and a linked
-    // channel adds into its chain's sum after it (the form that the settled-gain pass must equal
-    // to the bit). False in the product.
-    static inline bool sSansRaccourci = false;
 
 private:
     void Coefficients();

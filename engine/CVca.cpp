@@ -4,8 +4,9 @@
 // one-pole high-pass with pole a = 10^(-16 / rate) = exp(-2 pi fc / rate), fc = 16 ln 10 / 2 pi.
 // Smoothing coefficients are 1 - exp(-n / (rate T)) for n samples per step and time constant T s.
 #include "engine/CVca.h"
+#include "engine/ReglagesEssai.h"
 
-#include "engine/SommesBloc.h"
+#include "engine/JeuInstructions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,17 +117,16 @@ template <int L>
     }
 }
 
-void LanesBase(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
-    PassesLanes<4>(p, nbr, n, a, b, niveau);
-}
-
-__attribute__((target("avx2"))) void LanesAvx2(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
-    PassesLanes<8>(p, nbr, n, a, b, niveau);
-}
-
-__attribute__((target("avx512f"))) void LanesAvx512(Lanes& p, int64_t nbr, int64_t n, float a, float b,
-                                                    float niveau) {
-    if (nbr <= 8)
+// The passes with the widest vectors of instruction set N (AVX-512: a vector of eight when eight
+// voices or fewer run).
+template <jeu::Niveau N>
+[[gnu::always_inline]] inline void LanesNiveau(Lanes& p, int64_t nbr, int64_t n, float a, float b,
+                                               float niveau) {
+    if constexpr (N == jeu::Niveau::Base)
+        PassesLanes<4>(p, nbr, n, a, b, niveau);
+    else if constexpr (N == jeu::Niveau::Avx2)
+        PassesLanes<8>(p, nbr, n, a, b, niveau);
+    else if (nbr <= 8)
         PassesLanes<8>(p, nbr, n, a, b, niveau);
     else
         PassesLanes<16>(p, nbr, n, a, b, niveau);
@@ -307,7 +307,7 @@ void CVca::GestionVca(const CVca* modele) {
     int64_t voies[kNbrVoix];
     const float* entrees[kNbrVoix];
     int64_t nbr = 0;
-    bool propre = sVoieParVoie;
+    bool propre = sEssai.VcaVoieParVoie;
     const auto debutSorties = reinterpret_cast<uintptr_t>(std::begin(Sortie));
     const auto finSorties = reinterpret_cast<uintptr_t>(std::end(Sortie));
     const auto lueIci = [&](const BufferAudio* b) {
@@ -353,13 +353,10 @@ void CVca::GestionVca(const CVca* modele) {
                 lanes.Y[k] = Modulation + kNbrVoix * TailleBloc;
                 lanes.D[k] = 0.0f;
             }
-            const int64_t niveau = sommes::Niveau();
-            if (niveau == sommes::kNiveauAvx512)
-                LanesAvx512(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
-            else if (niveau == sommes::kNiveauAvx2)
-                LanesAvx2(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
-            else
-                LanesBase(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
+            jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+                LanesNiveau<forme.value>(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement,
+                                         NiveauCourant);
+            });
             nbrLanes = 0;
             for (int64_t k = 0; k < nbr; ++k)
                 if (entrees[k] != nullptr)

@@ -103,9 +103,6 @@ public:
     // buffer and the modulation buffer; answering true makes that allocation fail as if memory
     // had run out. Null in the product. (The waveshaper has its own: CWaveShape::sRefuseAllocation.)
     static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, every voice takes the plain path on its own (the form that voices run
-    // side by side in vector lanes must equal to the bit). False in the product.
-    static inline bool sVoieParVoie = false;
 
 private:
     // Voice v's modulation block m (N values): the envelope's own samples, or the envelope times

@@ -291,11 +291,11 @@ const Termes& TermesFiltres() {
 
 } // namespace
 
-// The three stages of a block, for vectors V and the shaping of level kNiveau; inlined into the
-// routine of each instruction set, which gives it its registers (SommesBloc.h: the same bits with
-// every set).
-template <class V, int64_t kNiveau>
+// The three stages of a block with the vectors and the shaping of instruction set N; inlined into
+// the form of each set, which gives it its registers (the same bits with every set).
+template <jeu::Niveau N>
 [[gnu::always_inline]] inline void CWaveShape::Etapes(float* x, int64_t m, Canal& c) const {
+    using V = jeu::Doubles<N>;
     const Termes& termes = TermesFiltres();
     constexpr int64_t P = kPrisesInterpolation;
     constexpr int64_t D = kDemiHistoriqueFormes;
@@ -331,10 +331,10 @@ template <class V, int64_t kNiveau>
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
     for (int64_t i = m; i < (m + 15) / 16 * 16; ++i)
         s0[i] = s1[i] = 0.0; // the last pass of the shaping's lanes
-    if constexpr (kNiveau == sommes::kNiveauAvx512) {
+    if constexpr (N == jeu::Niveau::Avx512) {
         FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
         FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else if constexpr (kNiveau == sommes::kNiveauAvx2) {
+    } else if constexpr (N == jeu::Niveau::Avx2) {
         FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
         FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
     } else {
@@ -369,19 +369,6 @@ template <class V, int64_t kNiveau>
     std::memcpy(c.Impairs, impairs + m, D * sizeof(float));
 }
 
-void CWaveShape::TraitementBlocBase(float* x, int64_t m, Canal& c) const {
-    Etapes<sommes::V2d, sommes::kNiveauBase>(x, m, c);
-}
-
-__attribute__((target("avx2"))) void CWaveShape::TraitementBlocAvx2(float* x, int64_t m, Canal& c) const {
-    Etapes<sommes::V4d, sommes::kNiveauAvx2>(x, m, c);
-}
-
-__attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* x, int64_t m,
-                                                                         Canal& c) const {
-    Etapes<sommes::V8d, sommes::kNiveauAvx512>(x, m, c);
-}
-
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -397,16 +384,10 @@ void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
         std::memcpy(memoire.Avant, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
         std::memcpy(memoire.Entree, echantillons, static_cast<size_t>(nbr) * sizeof(float));
     }
-    const int64_t niveau = sommes::Niveau();
-    for (int64_t debut = 0; debut < nbr; debut += kBlocMax) {
-        const int64_t m = std::min(nbr - debut, kBlocMax);
-        if (niveau == sommes::kNiveauAvx512)
-            TraitementBlocAvx512(echantillons + debut, m, Canaux[canal]);
-        else if (niveau == sommes::kNiveauAvx2)
-            TraitementBlocAvx2(echantillons + debut, m, Canaux[canal]);
-        else
-            TraitementBlocBase(echantillons + debut, m, Canaux[canal]);
-    }
+    jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+        for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
+            Etapes<forme.value>(echantillons + debut, std::min(nbr - debut, kBlocMax), Canaux[canal]);
+    });
     if (garde) {
         std::memcpy(memoire.Apres, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
         std::memcpy(memoire.Sortie, echantillons, static_cast<size_t>(nbr) * sizeof(float));

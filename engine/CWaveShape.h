@@ -23,6 +23,8 @@
 // Traitement and ReInit on the engine's thread while rendering, without allocating.
 #pragma once
 
+#include "engine/JeuInstructions.h"
+
 #include <cstdint>
 
 class CWaveShape {
@@ -97,11 +99,8 @@ private:
     };
 
     // A block of at most kBlocMax samples: one arithmetic, written for vectors and compiled for
-    // each instruction set of SommesBloc.h, which Traitement picks.
-    template <class V, int64_t kNiveau> void Etapes(float* x, int64_t m, Canal& c) const;
-    void TraitementBlocBase(float* x, int64_t m, Canal& c) const;
-    void TraitementBlocAvx2(float* x, int64_t m, Canal& c) const;
-    void TraitementBlocAvx512(float* x, int64_t m, Canal& c) const;
+    // each instruction set (JeuInstructions.h), which Traitement picks.
+    template <jeu::Niveau N> void Etapes(float* x, int64_t m, Canal& c) const;
 
     // A channel's last block, with memoire: its state before and after (Entrees, Pairs, Impairs
     // as laid out in Historiques), its input and its output; Nbr is 0 when none is kept.

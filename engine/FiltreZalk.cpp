@@ -24,7 +24,7 @@
 // designed once per block while they stay within 5 % of the block's target and the modulation
 // is constant, and otherwise glide per sample (coefficient kc) toward per-sample targets.
 #include "engine/CFiltrage.h"
-#include "engine/SommesBloc.h"
+#include "engine/JeuInstructions.h"
 
 #include <algorithm>
 #include <climits>
@@ -1145,32 +1145,15 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesBiquads() 
 // Written once, compiled for the baseline (ladder low-pass: four float lanes; chains and
 // biquads: two double lanes), for AVX2 (eight, four) and for AVX-512 (the ladder's own AVX-512
 // steps with sixteen lanes; eight double lanes), each picked by the processor's instruction set
-// (SommesBloc.h); none contracts a product and a sum into one rounding, so all give the same
+// (JeuInstructions.h); none contracts a product and a sum into one rounding, so all give the same
 // bits.
 void CFiltrage::FiltrageGroupes() {
-    const int64_t niveau = sommes::Niveau();
-    if (niveau >= sommes::kNiveauAvx512)
-        FiltrageGroupesAvx512();
-    else if (niveau >= sommes::kNiveauAvx2)
-        FiltrageGroupesAvx2();
-    else
-        FiltrageGroupesBase();
-}
-
-void CFiltrage::FiltrageGroupesBase() {
-    GroupesLowZalk<4, false>();
-    GroupesChaines<2>();
-    GroupesBiquads<2>();
-}
-
-__attribute__((target("avx2"))) void CFiltrage::FiltrageGroupesAvx2() {
-    GroupesLowZalk<8, false>();
-    GroupesChaines<4>();
-    GroupesBiquads<4>();
-}
-
-__attribute__((target("avx512f"))) void CFiltrage::FiltrageGroupesAvx512() {
-    GroupesLowZalk<16, true>();
-    GroupesChaines<8>();
-    GroupesBiquads<8>();
+    jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+        constexpr jeu::Niveau N = forme.value;
+        constexpr int kFlottants = jeu::kOctets<N> / sizeof(float);
+        constexpr int kDoubles = jeu::kOctets<N> / sizeof(double);
+        GroupesLowZalk<kFlottants, N == jeu::Niveau::Avx512>();
+        GroupesChaines<kDoubles>();
+        GroupesBiquads<kDoubles>();
+    });
 }
