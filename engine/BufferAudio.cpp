@@ -1,5 +1,8 @@
 #include "engine/BufferAudio.h"
 
+#include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
+
 #include <cstring>
 #include <new>
 
@@ -70,4 +73,8 @@ void DecaleHistoriqueGeneral(BufferAudio& b) {
                      static_cast<size_t>(garde) * sizeof(float));
     if (b.Trigg != nullptr)
         std::memmove(b.Trigg - garde, b.Trigg + debut, static_cast<size_t>(garde) * sizeof(int64_t));
+}
+
+bool contrat::AllocationRefusee() {
+    return sEssai.RefuseAllocation != nullptr && sEssai.RefuseAllocation();
 }

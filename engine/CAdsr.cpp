@@ -16,6 +16,7 @@
 // its voice alone. A voice that reaches its hand-over level within the block runs its block
 // again on its own (the hand-over changes its segment in mid-block).
 #include "engine/CAdsr.h"
+#include "engine/ContratModule.h"
 #include "engine/JeuInstructions.h"
 #include "engine/ReglagesEssai.h"
 
@@ -49,10 +50,6 @@ float Coefficient(float echParMs, float temps) {
 // The same for the fixed time constants, all in double precision.
 float CoefficientDouble(float echParMs, double temps) {
     return static_cast<float>(1.0 - std::exp(-1.0 / (temps * static_cast<double>(echParMs))));
-}
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
 }
 
 // The attack, slope and decay glides of CAdsr::kVoiesPic voices, one to an element: starting
@@ -136,11 +133,10 @@ int64_t CAdsr::Init(const ParamAdsr& param, int64_t code, int64_t freqEch) {
     }
     Actif = 0;
     EffacementEnAttente = 0;
-    NbrReferences = 0;
+    References = {};
 
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-        if (refuse || AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+        if (contrat::AlloueSortie(Sortie[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
             Fin();
             return 1;
         }
@@ -178,7 +174,7 @@ int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
         break;
     case kCodeRepos: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         BouclageActif[v] = 0;
         Etat[v] = ETAT_REPOS;
         GatePrecedent[v] = 0;
@@ -206,41 +202,41 @@ int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
 }
 
 void CAdsr::SetAdrBufferTrigg(BufferAudio* b, int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeTrigg[voix] = b;
 }
 
 void CAdsr::LibereAdrTrigg(int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeTrigg[voix] = nullptr;
 }
 
 BufferAudio* CAdsr::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    if ((local != kLocalSortie && local != kLocalSortieBis) || !VoieValide(voix))
+    References.Prend();
+    if ((local != kLocalSortie && local != kLocalSortieBis) || !contrat::VoieValide(voix))
         return nullptr;
     return &Sortie[voix];
 }
 
 void CAdsr::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 
 int64_t CAdsr::SortieEtat(int64_t voix) const {
-    if (Actif == 0 || !VoieValide(voix))
+    if (Actif == 0 || !contrat::VoieValide(voix))
         return ETAT_REPOS;
     return Etat[voix];
 }
 
 int64_t CAdsr::SortieCompteurRelease(int64_t voix) const {
-    return VoieValide(voix) ? CompteurRelease[voix] : 0;
+    return contrat::VoieValide(voix) ? CompteurRelease[voix] : 0;
 }
 
 int64_t CAdsr::SortieCompteurActif(int64_t voix) const {
-    return VoieValide(voix) ? CompteurActif[voix] : 0;
+    return contrat::VoieValide(voix) ? CompteurActif[voix] : 0;
 }
 
 void CAdsr::GestionAdsr() {

@@ -21,6 +21,7 @@
 // 16.5 kHz at 48000 Hz and 24 kHz at 96000 Hz. So the shifter sounds the same at every rate
 // (unscaled, the band would start at 87 Hz at 96000 Hz and bass would keep both sidebands).
 #include "engine/CBodshift.h"
+#include "engine/ContratModule.h"
 #include "engine/ReglagesEssai.h"
 #include "engine/SommesBloc.h"
 
@@ -58,10 +59,6 @@ constexpr int64_t kPremierRangeLineaire = 2;
 constexpr int64_t kDernierRange = 5;
 constexpr float kOctavesRangeExponentiel = 10.0f; // 1024^x = 2^(10 x)
 
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
-
 // One glide step toward `cible`. Within kEcartArrivee of it the glide arrives: a one-pole decay
 // in floats would otherwise stop one rounding step short (and keep a 0 Hz setting from ever
 // reaching exactly 0).
@@ -90,7 +87,7 @@ int64_t CBodshift::Init(const ParamBodshift& param, int64_t code, float freqEch)
 
     Actif = 0;
     EffacementEnAttente = 0;
-    NbrReferences = 0;
+    References = {};
     for (CompteurReferences& c : ReferencesSortie)
         c = {};
     for (int64_t v = 0; v < kNbrVoix; ++v) {
@@ -99,25 +96,21 @@ int64_t CBodshift::Init(const ParamBodshift& param, int64_t code, float freqEch)
             fm[v] = nullptr;
         Voies[v] = DonneesVoie{};
     }
-
-    auto refuse = [] { return sRefuseAllocation != nullptr && sRefuseAllocation(); };
-    if (Sinus.Prend(param.TableSinus, param.TailleTableSinus, sRefuseAllocation) != 0) {
+    if (Sinus.Prend(param.TableSinus, param.TailleTableSinus) != 0) {
         Fin();
         return 1;
     }
     for (DonneesVoie& voie : Voies)
         voie.PhaseCos = static_cast<double>(Sinus.Taille) * 0.25;
 
-    Modulation = refuse() ? nullptr
-                          : new (std::nothrow) float[static_cast<size_t>(kVoiesGroupe * (NbrEchGarde + NbrEchSynthese))]();
+    Modulation = contrat::AlloueTableau<float>(kVoiesGroupe * (NbrEchGarde + NbrEchSynthese));
     if (Modulation == nullptr) {
         Fin();
         return 1;
     }
     for (SortieModule& sortie : Sorties) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
-            if (refuse() ||
-                AlloueBuffers(&sortie[v], 1, NbrEchGarde, NbrEchSynthese, kSignalEchantillons) != 0) {
+            if (contrat::AlloueSortie(sortie[v], NbrEchGarde, NbrEchSynthese, kSignalEchantillons) != 0) {
                 Fin();
                 return 1;
             }
@@ -165,7 +158,7 @@ int64_t CBodshift::Parametrage(const ParamBodshift& param, int64_t sousCommande)
         break;
     case kCodeEtatVoie: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         Voies[v].Etat = param.Etat;
         break;
     }
@@ -179,7 +172,7 @@ int64_t CBodshift::Parametrage(const ParamBodshift& param, int64_t sousCommande)
 }
 
 void CBodshift::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kLocalAudio)
         EntreeAudio[voix] = b;
@@ -192,19 +185,19 @@ void CBodshift::LibereAdrInput(int64_t local, int64_t voix) {
 }
 
 BufferAudio* CBodshift::GetAdrOutput(int64_t local, int64_t voix) {
-    ++NbrReferences;
+    References.Prend();
     Actif = 1;
     EffacementEnAttente = 1;
     if (local < kLocalSortieA || local > kLocalSortieM)
         return nullptr;
     ReferencesSortie[local - kLocalSortieA].Prend();
-    return VoieValide(voix) ? &Sorties[local - kLocalSortieA][voix] : nullptr;
+    return contrat::VoieValide(voix) ? &Sorties[local - kLocalSortieA][voix] : nullptr;
 }
 
 void CBodshift::LibereAdrOutput(int64_t local, int64_t) {
     if (local >= kLocalSortieA && local <= kLocalSortieM)
         ReferencesSortie[local - kLocalSortieA].Rend(true);
-    if (--NbrReferences < 1)
+    if (References.Rend(false))
         Actif = 0;
 }
 

@@ -1,6 +1,7 @@
 // CChorus: three exponentially modulated spline taps per side with a slow stereo offset; CLfoSin,
 // the table sine modulator behind them.
 #include "engine/CChorus.h"
+#include "engine/ContratModule.h"
 
 #include "engine/JeuInstructions.h"
 
@@ -25,12 +26,6 @@ constexpr float kRatioModulateur3 = 0.5f; // of modulator 2's rate
 constexpr float kEtalementParProf = 0.25f;
 constexpr float kDecalageParEtalement = 50.0f; // ms
 constexpr double kDbVersGain = 0.05;           // 10^(dB / 20)
-
-float* AlloueTable(int64_t taille) {
-    if (CLfoSin::sRefuseAllocation != nullptr && CLfoSin::sRefuseAllocation())
-        return nullptr;
-    return new (std::nothrow) float[static_cast<size_t>(taille)];
-}
 
 // The table read at x (0 <= x, its entry and the next inside): linear interpolation.
 inline float Interpole(const float* table, float x) {
@@ -214,8 +209,8 @@ int64_t CLfoSin::Init(const ParamLfoSin& param, int64_t /*code*/) {
     Frequence = kFrequenceInitiale;
     PhaseCourante = 0.0f;
     Valeur = 0.0f;
-    Sinus = AlloueTable(kTailleSinus + 1);
-    TablePuissance = AlloueTable(kTaillePuissance);
+    Sinus = contrat::AlloueTableau<float>(kTailleSinus + 1);
+    TablePuissance = contrat::AlloueTableau<float>(kTaillePuissance);
     if (!Pret()) {
         Fin();
         return 1;

@@ -38,7 +38,7 @@
 // on the engine's thread; only Init allocates, only Fin frees.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 #include "engine/TablesFonctions.h"
 
 #include <cstdint>

@@ -18,6 +18,7 @@
 // k = 1 - exp(-1 / (0.005 fs)). Both ends are stable and the stable region of (a1, a2) is
 // convex, so every filter on the way is stable too.
 #include "engine/CFormant.h"
+#include "engine/ContratModule.h"
 #include "engine/SommesBloc.h"
 
 #include <algorithm>
@@ -51,10 +52,6 @@ constexpr float kVoyelleParUnite = 0.5f;
 
 constexpr CFormant::Bande kBandeInitiale = {100.0f, 0.0f, 1.0f};
 
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
-
 } // namespace
 
 int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch) {
@@ -80,7 +77,7 @@ int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch)
     }
     AmountVoyelle = 0.0f;
     PositionVoyelle = 0.0f;
-    NbrReferences = 0;
+    References = {};
     Actif = 0;
     EffacementEnAttente = 0;
     for (int64_t v = 0; v < kNbrVoix; ++v) {
@@ -95,10 +92,8 @@ int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch)
         Ecrit[v] = 1;
         DernierePosition[v] = -1.0f;
     }
-
-    auto refuse = [] { return sRefuseAllocation != nullptr && sRefuseAllocation(); };
     if (param.TablePuissance512 == nullptr || param.TableTan == nullptr) {
-        if (refuse() || TablesPropres.Construire() != 0) {
+        if (contrat::AllocationRefusee() || TablesPropres.Construire() != 0) {
             Fin();
             return 1;
         }
@@ -110,8 +105,7 @@ int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch)
         LecteurTan.Prepare(param.TableTan, param.TailleTableTan, param.MinTan, param.MaxTan);
     }
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (refuse() ||
-            AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+        if (contrat::AlloueSortie(Sortie[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
             Fin();
             return 1;
         }
@@ -150,7 +144,7 @@ int64_t CFormant::Parametrage(const ParamFormant& param, int64_t sousCommande) {
         break;
     case kCodeEtatVoie: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Index, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Index, NbrPolyphonie);
         EtatVoie[v] = param.EtatVoie;
         break;
     }
@@ -195,7 +189,7 @@ void CFormant::ChargeVoyelle(float position) {
 }
 
 void CFormant::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kLocalAudio)
         EntreeAudio[voix] = b;
@@ -216,12 +210,12 @@ void CFormant::LibereAdrInput(int64_t local, int64_t voix) {
 BufferAudio* CFormant::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    return (local == kLocalSortie && VoieValide(voix)) ? &Sortie[voix] : nullptr;
+    References.Prend();
+    return (local == kLocalSortie && contrat::VoieValide(voix)) ? &Sortie[voix] : nullptr;
 }
 
 void CFormant::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 

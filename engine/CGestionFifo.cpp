@@ -1,5 +1,6 @@
 // CGestionFifo: mirrored delay line with truncated, linear, allpass and spline reads.
 #include "engine/CGestionFifo.h"
+#include "engine/ContratModule.h"
 
 #include "engine/JeuInstructions.h"
 
@@ -226,9 +227,9 @@ int64_t CGestionFifo::Init(float freqEch, float delaiMaxMs) {
 int64_t CGestionFifo::AllocationFifo() {
     if (Buffer != nullptr)
         return 0;
-    if (Taille2N <= 0 || (sRefuseAllocation != nullptr && sRefuseAllocation()))
+    if (Taille2N <= 0)
         return 1;
-    Buffer = new (std::nothrow) float[static_cast<size_t>(Taille2N)]();
+    Buffer = contrat::AlloueTableau<float>(Taille2N);
     return Buffer == nullptr ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 // Filters: for a cutoff f, a = (2 f / rate - 1)^2, 1 at f = 0 and 0 at f = rate / 2. The
 // coefficients glide to their targets once per block with k_b = 1 - exp(-N / (0.005 rate)).
 #include "engine/CNoise.h"
+#include "engine/ContratModule.h"
 #include "engine/ReglagesEssai.h"
 #include "engine/VoiesGroupe.h"
 
@@ -33,10 +34,6 @@ constexpr double kPasR = 1e-10;
 
 constexpr float kEchellePonderation = 50.0f * -0.0001f; // rate x this = -0.005 rate: 5 ms in samples
 constexpr float kEchelleRose = 0.25f;
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 } // namespace
 
@@ -85,9 +82,9 @@ int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
         Rose0[v] = EtatRose{};
         Rose1[v] = EtatRose{};
     }
-    for (int64_t& r : References)
-        r = 0;
-    NbrReferences = 0;
+    for (CompteurReferences& r : ReferencesSortie)
+        r = {};
+    References = {};
     Actif = 0;
     EffacementEnAttente = 0;
     CoefPasseBas = CiblePasseBas = 1.0f;
@@ -100,8 +97,7 @@ int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
 
     for (SortieModule& s : Sortie) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
-            const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-            if (refuse || AlloueBuffers(&s[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+            if (contrat::AlloueSortie(s[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
                 Fin();
                 return 1;
             }
@@ -140,7 +136,7 @@ int64_t CNoise::Parametrage(const ParamNoise& param, int64_t sousCommande) {
         break;
     case kCodeEtatVoie: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         EtatVoie[v] = param.EtatVoie;
         break;
     }
@@ -161,7 +157,7 @@ int64_t CNoise::Parametrage(const ParamNoise& param, int64_t sousCommande) {
 }
 
 void CNoise::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kEntreePasseHaut)
         EntreePasseHaut[voix] = b;
@@ -176,18 +172,18 @@ void CNoise::LibereAdrInput(int64_t local, int64_t voix) {
 BufferAudio* CNoise::GetAdrOutput(int64_t local, int64_t voix) {
     const int slot = SlotSortie(local);
     if (slot >= 0)
-        ++References[slot];
+        ReferencesSortie[slot].Prend();
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    return slot >= 0 && VoieValide(voix) ? &Sortie[slot][voix] : nullptr;
+    References.Prend();
+    return slot >= 0 && contrat::VoieValide(voix) ? &Sortie[slot][voix] : nullptr;
 }
 
 void CNoise::LibereAdrOutput(int64_t local, int64_t) {
     const int slot = SlotSortie(local);
     if (slot >= 0)
-        References[slot] = std::max(References[slot] - 1, int64_t{0});
-    if (--NbrReferences <= 0)
+        ReferencesSortie[slot].Rend(true);
+    if (References.Rend(false))
         Actif = 0;
 }
 

@@ -1,6 +1,7 @@
 // COscillateur: set-up, sub-commands, block driver, output copies and modulation gathering.
 // The waveform generation itself is in OscillateurGeneration.cpp.
 #include "engine/COscillateur.h"
+#include "engine/ContratModule.h"
 #include "engine/ReglagesEssai.h"
 
 #include "engine/TableMidi.h"
@@ -207,7 +208,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
         TableSinus = p.TableSinus;
         TailleTableSinus = p.TailleTableSinus;
     } else {
-        TableSinusPropre = new (std::nothrow) float[kTailleTableDefaut + 1];
+        TableSinusPropre = contrat::AlloueTableau<float>(kTailleTableDefaut + 1);
         if (TableSinusPropre == nullptr) {
             Fin();
             return 1;
@@ -223,7 +224,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
         Puissance16Lecteur.Prepare(p.TablePuissance16, p.TailleTablePuissance16, p.MinPuissance16,
                                    p.MaxPuissance16);
     } else {
-        TablePuissance16Propre = new (std::nothrow) float[kTailleTableDefaut];
+        TablePuissance16Propre = contrat::AlloueTableau<float>(kTailleTableDefaut);
         if (TablePuissance16Propre == nullptr) {
             Fin();
             return 1;
@@ -240,7 +241,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
     // History and modulation buffers.
     NbrEchGarde = Confirmation + 1;
     const int64_t tailleMod = NbrEchGarde + NbrEchSynthese;
-    StockageModulation = new (std::nothrow) float[static_cast<size_t>(3 * tailleMod)]();
+    StockageModulation = contrat::AlloueTableau<float>(3 * tailleMod);
     if (StockageModulation == nullptr) {
         Fin();
         return 1;
@@ -256,7 +257,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
                                                     kSignalEchantillons, kSignalEchantillons,
                                                     kSignalSync,         kSignalTrigg};
     for (int s = 0; s < kNbrSorties; ++s) {
-        if (AlloueBuffers(Sorties[s], kNbrVoix, NbrEchGarde, NbrEchSynthese, kTypes[s]) != 0) {
+        if (contrat::AlloueSorties(Sorties[s], kNbrVoix, NbrEchGarde, NbrEchSynthese, kTypes[s]) != 0) {
             Fin();
             return 1;
         }
@@ -279,8 +280,8 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
         TailleAnneau *= 2;
     MasqueAnneau = TailleAnneau - 1;
     BalayagesParTour = (TailleAnneau + NbrEchSynthese - 1) / NbrEchSynthese;
-    StockageAnneaux = new (std::nothrow) float[static_cast<size_t>(4 * kNbrVoix * TailleAnneau)]();
-    StockageSynchro = new (std::nothrow) int64_t[static_cast<size_t>(kNbrVoix * TailleAnneau)];
+    StockageAnneaux = contrat::AlloueTableau<float>(4 * kNbrVoix * TailleAnneau);
+    StockageSynchro = contrat::AlloueTableau<int64_t>(kNbrVoix * TailleAnneau);
     if (StockageAnneaux == nullptr || StockageSynchro == nullptr) {
         Fin();
         return 1;
@@ -323,7 +324,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
     ToutesVoix = 0;
     Actif = 0;
     EffacementEnAttente = 0;
-    TotalReferences = 0;
+    TotalReferences = {};
     return 0;
 }
 
@@ -358,7 +359,7 @@ int64_t COscillateur::Parametrage(const ParamOscillateur& p, int64_t sousCommand
         NbrVoix = std::clamp<int64_t>(p.NbrPolyphonie, 0, kNbrVoix - 1);
         break;
     case kCmdVoix: {
-        const int64_t iv = std::clamp<int64_t>(p.Voie, 0, std::max<int64_t>(NbrVoix - 1, 0));
+        const int64_t iv = contrat::VoieCommande(p.Voie, NbrVoix);
         Voix& v = Voies[iv];
         v.Etat = p.Etat;
         v.FrequenceBase = p.Frequence;
@@ -441,18 +442,14 @@ int IndexSortie(int64_t local) {
     }
 }
 
-bool VoixValide(int64_t voix) {
-    return voix >= 0 && voix < kNbrVoix;
-}
-
 } // namespace
 
 BufferAudio* COscillateur::GetAdrOutput(int64_t local, int64_t voix) {
-    ++TotalReferences;
+    TotalReferences.Prend();
     Actif = 1;
     EffacementEnAttente = 1;
     const int s = IndexSortie(local);
-    if (s < 0 || !VoixValide(voix))
+    if (s < 0 || !contrat::VoieValide(voix))
         return nullptr;
     ++Voies[voix].References[s];
     return &Sorties[s][voix];
@@ -460,7 +457,7 @@ BufferAudio* COscillateur::GetAdrOutput(int64_t local, int64_t voix) {
 
 int64_t COscillateur::LibereAdrOutput(int64_t local, int64_t voix) {
     const int s = IndexSortie(local);
-    if (s >= 0 && VoixValide(voix)) {
+    if (s >= 0 && contrat::VoieValide(voix)) {
         int64_t& n = Voies[voix].References[s];
         if (n > 0) {
             --n;
@@ -470,14 +467,13 @@ int64_t COscillateur::LibereAdrOutput(int64_t local, int64_t voix) {
                 EffaceSortie(voix, s);
         }
     }
-    --TotalReferences;
-    if (TotalReferences < 1)
+    if (TotalReferences.Rend(false))
         Actif = 0;
-    return TotalReferences;
+    return TotalReferences.Nombre;
 }
 
 void COscillateur::SetAdrBufferModulation(int64_t local, BufferAudio* buffer, int64_t voix) {
-    if (local < kEntreeFm1 || local > kEntreeSync || !VoixValide(voix))
+    if (local < kEntreeFm1 || local > kEntreeSync || !contrat::VoieValide(voix))
         return;
     if (local == kEntreeSync &&
         (buffer == nullptr || buffer->TypeSignal != kSignalSync || buffer->Trigg == nullptr))
@@ -491,7 +487,7 @@ void COscillateur::BrancheEntree(int e, int64_t voix, BufferAudio* buffer) {
 }
 
 void COscillateur::LibereAdrInput(int64_t local, int64_t voix) {
-    if (local < kEntreeFm1 || local > kEntreeSync || !VoixValide(voix))
+    if (local < kEntreeFm1 || local > kEntreeSync || !contrat::VoieValide(voix))
         return;
     BrancheEntree(static_cast<int>(local - kEntreeFm1), voix, nullptr);
 }

@@ -21,7 +21,7 @@
 //            16 sync (takes only a sync-kind buffer)
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 #include "engine/TablesFonctions.h"
 
 #include <cstdint>
@@ -311,7 +311,7 @@ private:
     // Module switching.
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
-    int64_t TotalReferences = 0;
+    CompteurReferences TotalReferences;
 
     // Modulation buffers of the voice being generated.
     BufferModulation ModExp, ModLin, ModPwm;

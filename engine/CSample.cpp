@@ -9,6 +9,7 @@
 // at x / 2. The table spans 64^-3 .. 64^3, so F follows 8^x for |x| < 6 and holds its end values
 // beyond (within +-1 amounts and inputs |x| stays below 1).
 #include "engine/CSample.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,6 @@ namespace {
 constexpr float kFrequenceInitiale = 1.0f; // Hz
 constexpr float kGlideInitial = 0.01f;     // ms
 constexpr float kDemiArgument = 0.5f;      // 8^x = 64^(x / 2)
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 } // namespace
 
@@ -61,11 +58,10 @@ int64_t CSample::Init(const ParamSample& param, int64_t code, int64_t freqEch) {
     }
     Actif = 0;
     EffacementEnAttente = 0;
-    NbrReferences = 0;
+    References = {};
 
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-        if (refuse || AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+        if (contrat::AlloueSortie(Sortie[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
             Fin();
             return 1;
         }
@@ -100,7 +96,7 @@ int64_t CSample::Parametrage(const ParamSample& param, int64_t sousCommande) {
         break;
     case kCodeEtatVoie: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         EtatVoie[v] = param.EtatVoie;
         break;
     }
@@ -118,7 +114,7 @@ int64_t CSample::Parametrage(const ParamSample& param, int64_t sousCommande) {
 }
 
 void CSample::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kEntreeSignal)
         EntreeSignal[voix] = b;
@@ -135,12 +131,12 @@ void CSample::LibereAdrInput(int64_t local, int64_t voix) {
 BufferAudio* CSample::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    return local == kSortie && VoieValide(voix) ? &Sortie[voix] : nullptr;
+    References.Prend();
+    return local == kSortie && contrat::VoieValide(voix) ? &Sortie[voix] : nullptr;
 }
 
 void CSample::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 

@@ -7,6 +7,7 @@
 // Order: channels are rendered 0..15 every block, because the first channel of a chain sets the
 // per-voice sum target that the linked channels after it add into.
 #include "engine/CSuperMixe.h"
+#include "engine/ContratModule.h"
 #include "engine/ReglagesEssai.h"
 
 #include <algorithm>
@@ -22,10 +23,6 @@ constexpr double kDecadesAm = 2.0;      // 10^(2 A am)
 constexpr float kFacteurAm = 4.0f;      // A target = 4 x the amount sent
 constexpr float kEcartGain = 0.0001f;   // closer than this, the gain jumps to its target
 constexpr float kAmInitial = 1.0f;      // A after Init (an amount of 0.25)
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 int64_t CanalBorne(int64_t canal) {
     return std::clamp(canal, int64_t{0}, CSuperMixe::kNbrCanaux - 1);
@@ -99,7 +96,7 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
         Link[ch] = 0;
         Clip[ch] = 0;
         AmLineaire[ch] = ch >= kPremierCanalLineaire ? 1 : 0;
-        NbrReferences[ch] = 0;
+        References[ch] = {};
         EffacementEnAttente[ch] = 1;
         ConstantesMarquees[ch] = 0;
     }
@@ -110,9 +107,8 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
 
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
-            const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-            if (refuse ||
-                AlloueBuffers(&Sortie[ch][v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+            if (contrat::AlloueSortie(Sortie[ch][v], TailleHistorique, TailleBloc, kSignalEchantillons) !=
+                0) {
                 Fin();
                 return 1;
             }
@@ -155,7 +151,7 @@ int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommand
         break;
     case kCodeEtatVoie: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         EtatVoie[v] = param.EtatVoie;
         break;
     }
@@ -186,16 +182,16 @@ int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommand
 }
 
 void CSuperMixe::SetAdrBufferInput(int64_t canal, BufferAudio* b, int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeAudio[CanalBorne(canal)][voix] = b;
 }
 
 const BufferAudio* CSuperMixe::GetAdrInput(int64_t canal, int64_t voix) const {
-    return VoieValide(voix) ? EntreeAudio[CanalBorne(canal)][voix] : nullptr;
+    return contrat::VoieValide(voix) ? EntreeAudio[CanalBorne(canal)][voix] : nullptr;
 }
 
 int64_t CSuperMixe::GetNbrReferences(int64_t canal) const {
-    return NbrReferences[CanalBorne(canal)];
+    return References[CanalBorne(canal)].Nombre;
 }
 
 void CSuperMixe::LibereAdrInput(int64_t canal, int64_t voix) {
@@ -203,7 +199,7 @@ void CSuperMixe::LibereAdrInput(int64_t canal, int64_t voix) {
 }
 
 void CSuperMixe::SetAdrBufferModulation(int64_t canal, BufferAudio* b, int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeAm[CanalBorne(canal)][voix] = b;
 }
 
@@ -213,15 +209,14 @@ void CSuperMixe::LibereAdrMod(int64_t canal, int64_t voix) {
 
 BufferAudio* CSuperMixe::GetAdrOutput(int64_t canal, int64_t voix) {
     const int64_t ch = CanalBorne(canal);
-    ++NbrReferences[ch];
+    References[ch].Prend();
     EffacementEnAttente[ch] = 1;
-    return VoieValide(voix) ? &Sortie[ch][voix] : nullptr;
+    return contrat::VoieValide(voix) ? &Sortie[ch][voix] : nullptr;
 }
 
 void CSuperMixe::LibereAdrOutput(int64_t canal, int64_t) {
     const int64_t ch = CanalBorne(canal);
-    if (--NbrReferences[ch] < 0)
-        NbrReferences[ch] = 0;
+    References[ch].Rend(true);
 }
 
 void CSuperMixe::GestionSuperMixe() {
@@ -233,7 +228,7 @@ void CSuperMixe::GestionSuperMixe() {
     // referenced.
     bool chaineReferencee = false;
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
-        const bool reference = NbrReferences[ch] > 0;
+        const bool reference = References[ch].Nombre > 0;
         const bool lie = ch > 0 && Link[ch] != 0;
         const bool actif = reference || (lie && chaineReferencee);
         chaineReferencee = reference || (lie && chaineReferencee);

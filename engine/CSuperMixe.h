@@ -27,8 +27,8 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
 #include "engine/CWaveShape.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -107,11 +107,6 @@ public:
     // (per-block entry, called every block).
     void GestionSuperMixe();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each output
-    // buffer; answering true makes that allocation fail as if memory had run out. Null in the
-    // product. (The waveshapers have their own: CWaveShape::sRefuseAllocation.)
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     void Coefficients();
     void CanalInactif(int64_t ch);
@@ -139,7 +134,7 @@ private:
     int64_t Link[kNbrCanaux] = {};
     int64_t Clip[kNbrCanaux] = {};
     int64_t AmLineaire[kNbrCanaux] = {};
-    int64_t NbrReferences[kNbrCanaux] = {};
+    CompteurReferences References[kNbrCanaux];
     int64_t EffacementEnAttente[kNbrCanaux] = {};
     int64_t ConstantesMarquees[kNbrCanaux] = {}; // idle since its first n voices were flagged constant
     CWaveShape WaveShape[kNbrCanaux];

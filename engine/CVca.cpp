@@ -4,6 +4,7 @@
 // one-pole high-pass with pole a = 10^(-16 / rate) = exp(-2 pi fc / rate), fc = 16 ln 10 / 2 pi.
 // Smoothing coefficients are 1 - exp(-n / (rate T)) for n samples per step and time constant T s.
 #include "engine/CVca.h"
+#include "engine/ContratModule.h"
 #include "engine/ReglagesEssai.h"
 
 #include "engine/JeuInstructions.h"
@@ -22,10 +23,6 @@ constexpr double kTempsNiveau = 0.01;   // s
 constexpr float kAntiDenormal = 1e-25f; // added and removed to flush tiny values
 constexpr double kDecadesAm = 2.0;      // 10^(2 amount am): +-40 dB at amount 1
 constexpr double kDbVersGain = 0.05;    // 10^(dB / 20)
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 float Lissage(double echantillons, double temps, float freqEch) {
     return static_cast<float>(1.0 - std::exp(-echantillons / (temps * static_cast<double>(freqEch))));
@@ -161,23 +158,20 @@ int64_t CVca::Init(const ParamVca& param, int64_t code, int64_t freqEch) {
     Actif = 0;
     EffacementEnAttente = 0;
     NbrEntrees = 0;
-    NbrReferences = 0;
+    References = {};
     Amount = 0.0f;
     Clip = 0;
     ToutesVoies = 0;
     Coefficients();
-
-    auto refuse = [] { return sRefuseAllocation != nullptr && sRefuseAllocation(); };
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (refuse() ||
-            AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
+        if (contrat::AlloueSortie(Sortie[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
             Fin();
             return 1;
         }
         Sortie[v].Constante = 0;
         Sortie[v].Globale = 0;
     }
-    Modulation = refuse() ? nullptr : new (std::nothrow) float[static_cast<size_t>((kNbrVoix + 1) * TailleBloc)]();
+    Modulation = contrat::AlloueTableau<float>((kNbrVoix + 1) * TailleBloc);
     if (Modulation == nullptr || WaveShape.Init(freqEch, true) != 0) {
         Fin();
         return 1;
@@ -214,7 +208,7 @@ int64_t CVca::Parametrage(const ParamVca& param, int64_t sousCommande) {
         break;
     case kCodeEtatVoie: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         EtatVoie[v] = param.EtatVoie;
         break;
     }
@@ -240,24 +234,24 @@ int64_t CVca::Parametrage(const ParamVca& param, int64_t sousCommande) {
 }
 
 void CVca::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (local == kLocalAudio && VoieValide(voix))
+    if (local == kLocalAudio && contrat::VoieValide(voix))
         EntreeAudio[voix] = b;
     ++NbrEntrees;
-    if (NbrReferences > 0) {
+    if (References.Nombre > 0) {
         Actif = 1;
         EffacementEnAttente = 1;
     }
 }
 
 void CVca::LibereAdrInput(int64_t local, int64_t voix) {
-    if (local == kLocalAudio && VoieValide(voix))
+    if (local == kLocalAudio && contrat::VoieValide(voix))
         EntreeAudio[voix] = nullptr;
     if (--NbrEntrees <= 0)
         Actif = 0;
 }
 
 void CVca::SetAdrModulation(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kLocalEnveloppe)
         EntreeEnveloppe[voix] = b;
@@ -274,12 +268,12 @@ BufferAudio* CVca::GetAdrOutput(int64_t, int64_t voix) {
         Actif = 1;
         EffacementEnAttente = 1;
     }
-    ++NbrReferences;
-    return VoieValide(voix) ? &Sortie[voix] : nullptr;
+    References.Prend();
+    return contrat::VoieValide(voix) ? &Sortie[voix] : nullptr;
 }
 
 void CVca::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 

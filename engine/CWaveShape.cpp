@@ -26,6 +26,7 @@
 // sum's term k and an odd sum's term k - 2, which read the same value (SommesBloc.h, Decime2).
 // Between blocks a channel keeps the last 32 inputs and the last 64 shaped values.
 #include "engine/CWaveShape.h"
+#include "engine/ContratModule.h"
 
 #include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
@@ -41,13 +42,6 @@ namespace {
 // The kernel h[0..65] (symmetric: h[65 - i] = h[i]).
 const double* Noyau() {
     return sTableMidi.NoyauDemiBande2;
-}
-
-// Allocates n zeroed floats, or answers null when memory ran out or the test seam refuses.
-float* AlloueFloats(int64_t n) {
-    if (CWaveShape::sRefuseAllocation != nullptr && CWaveShape::sRefuseAllocation())
-        return nullptr;
-    return new (std::nothrow) float[static_cast<size_t>(n)]();
 }
 
 // The shaping table, built once per process on first use (the initialisation of a function-local
@@ -82,11 +76,11 @@ int64_t CWaveShape::Init(int64_t freqEch, bool memoire) {
     Fin();
     FreqEch = static_cast<float>(freqEch);
 
-    Historiques = AlloueFloats(kNbrCanaux * kTailleHistorique);
+    Historiques = contrat::AlloueTableau<float>(kNbrCanaux * kTailleHistorique);
     if (Historiques == nullptr)
         return 1;
     if (memoire) {
-        Memoires = AlloueFloats(kNbrCanaux * kTailleMemoire);
+        Memoires = contrat::AlloueTableau<float>(kNbrCanaux * kTailleMemoire);
         if (Memoires == nullptr) {
             Fin();
             return 1;

@@ -79,10 +79,6 @@ public:
     // (atan(-10) = -1.4711276), and a NaN gives 0. Needs a filled table (after a successful Init).
     float Forme(float x) const;
 
-    // Test seam for allocation failures: when set, Init calls it before allocating the states;
-    // answering true makes that allocation fail as if memory had run out. Null in the product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     const float* Table = nullptr; // the shared shaping table (after a successful Init)
 

@@ -358,7 +358,7 @@ TEST(CNoise, InitAnswersOneWhenAnyAllocationFails) {
     ParamNoise p;
     for (int64_t rang : {0, 50, 191})
         banc::VerifieEchecInit<CNoise>(
-            &CNoise::sRefuseAllocation, rang, [&p](CNoise& n) { return n.Init(p, 0, 44100); },
+            rang, [&p](CNoise& n) { return n.Init(p, 0, 44100); },
             [](CNoise& n) { return n.GetAdrOutput(CNoise::kSortieBlanc0, 0); },
             [](CNoise& n) { n.GestionNoise(); });
 }

@@ -468,7 +468,8 @@ NIVEAUX_INSTANCIE(CAdsrParNiveau);
 // ---- Allocation failure ----
 
 TEST(CAdsr, InitAnswersOneWhenAnyBufferAllocationFails) {
-    CAdsr::sRefuseAllocation = banc::Refuse;
+    GardeEssai garde;
+    sEssai.RefuseAllocation = banc::Refuse;
     ParamAdsr p;
     p.NbrPolyphonie = 8;
     p.TailleBloc = kNbrEchSynthese;
@@ -486,7 +487,6 @@ TEST(CAdsr, InitAnswersOneWhenAnyBufferAllocationFails) {
         EXPECT_NE(a.GetAdrOutput(CAdsr::kLocalSortie, 31)->Echantillons, nullptr);
     }
     banc::Refus = -1;
-    CAdsr::sRefuseAllocation = nullptr;
 }
 
 } // namespace

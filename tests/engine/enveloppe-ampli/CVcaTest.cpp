@@ -382,21 +382,17 @@ TEST(CVca, InitAnswersOneWhenAnyAllocationFailsTheWaveshapersIncluded) {
     p.NbrPolyphonie = 4;
     p.TailleBloc = N;
     p.TailleHistorique = kNbrEchGarde;
-    // Output buffers 0..31, then the modulation buffer (32); then the waveshaper's rings (0).
-    const struct {
-        bool (**Seam)();
-        int64_t Rang;
-    } cas[] = {{&CVca::sRefuseAllocation, 0},
-               {&CVca::sRefuseAllocation, 20},
-               {&CVca::sRefuseAllocation, 32},
-               {&CWaveShape::sRefuseAllocation, 0}};
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.Rang);
+    // Output buffers 0..31, then the modulation buffer (32); then the waveshaper's rings (33)
+    // and its memory of the last blocks (34).
+    for (const int64_t rang : {0, 20, 32, 33, 34}) {
+        SCOPED_TRACE(rang);
         CVca v;
-        *c.Seam = banc::Refuse;
-        banc::Refus = c.Rang;
-        EXPECT_EQ(v.Init(p, CVca::kCodeNbrPolyphonie, 44100), 1);
-        *c.Seam = nullptr;
+        {
+            GardeEssai garde;
+            sEssai.RefuseAllocation = banc::Refuse;
+            banc::Refus = rang;
+            EXPECT_EQ(v.Init(p, CVca::kCodeNbrPolyphonie, 44100), 1);
+        }
         banc::Refus = -1;
         EXPECT_EQ(v.GetAdrOutput(0, 0)->Echantillons, nullptr);
         BufferAudio entree;

@@ -433,11 +433,10 @@ TEST(CSuperMixe, InitAnswersOneWhenAnyAllocationFailsTheWaveshapersIncluded) {
     auto init = [&p](CSuperMixe& m) { return m.Init(p, CSuperMixe::kCodeNbrPolyphonie, 44100); };
     auto sortie = [](CSuperMixe& m) { return m.GetAdrOutput(0, 0); };
     auto gestion = [](CSuperMixe& m) { m.GestionSuperMixe(); };
-    // Output buffers: 32 per channel, then the channel's waveshaper rings.
-    for (int64_t rang : {0, 200, 511})
-        banc::VerifieEchecInit<CSuperMixe>(&CSuperMixe::sRefuseAllocation, rang, init, sortie, gestion);
-    for (int64_t rang : {0, 9})
-        banc::VerifieEchecInit<CSuperMixe>(&CWaveShape::sRefuseAllocation, rang, init, sortie, gestion);
+    // Channel by channel (33 allocations each): its 32 output buffers, then its waveshaper's rings.
+    // Outputs of channels 0, 6 and 15, then the waveshapers of channels 0 and 9.
+    for (int64_t rang : {0, 6 * 33 + 8, 15 * 33 + 31, 32, 9 * 33 + 32})
+        banc::VerifieEchecInit<CSuperMixe>(rang, init, sortie, gestion);
 }
 
 } // namespace

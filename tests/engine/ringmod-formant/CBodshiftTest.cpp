@@ -414,7 +414,6 @@ TEST(CBodshift, FailedInitFreesEverything) {
     p.NbrEchGarde = kNbrEchGarde;
     p.NbrPolyphonie = kNbrVoix;
     const int64_t allocations = mesures::AllocationsInit<CBodshift>(
-        CBodshift::sRefuseAllocation,
         [&](CBodshift& d) { return d.Init(p, CBodshift::kCodeNbrPolyphonie, 44100.0f); },
         [](CBodshift& d) {
             d.GestionBodshift();
