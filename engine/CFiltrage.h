@@ -255,7 +255,7 @@ private:
     // The voices set aside during Filtrage, run several at once (FiltreZalk.cpp): ladder
     // low-pass voices with constant terms, ladder types 13..15 with settled edges, biquads.
     void FiltrageGroupes();
-    template <int L, bool Avx512> void GroupesLowZalk();
+    template <int L> void GroupesLowZalk();
     template <int L> void GroupesChaines();
     template <int L> void GroupesBiquads();
 
