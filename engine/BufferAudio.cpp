@@ -1,3 +1,7 @@
+// The storage of the engine's signal buffers (BufferAudio.h): allocation of a record's history
+// and block in one array (samples or cells), its release, clearing, the move of a block's last
+// values into the history in front of the next one, and the one test hook of the modules' Init
+// allocations (ContratModule.h).
 #include "engine/BufferAudio.h"
 
 #include "engine/ContratModule.h"

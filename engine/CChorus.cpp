@@ -1,5 +1,12 @@
 // CChorus: three exponentially modulated spline taps per side with a slow stereo offset; CLfoSin,
 // the table sine modulator behind them.
+//
+// Per sample each side reads the delay line at D c_k + o (k = 1..3 taps by type), the tap factor
+// c_k = 4^(depth sin(phase_k)) read from CLfoSin's power table and the offsets oL, oR = w (1 +- s)
+// from the stereo modulator's sine s (CChorus.h has the derivation). A block computes the
+// modulators' phases and factors for the whole run first (in runs, CChorusLecture.h), then reads
+// the taps over the block while they stay inside the line, sample by sample otherwise: the same
+// values as 44 single samples.
 #include "engine/CChorus.h"
 #include "engine/ContratModule.h"
 

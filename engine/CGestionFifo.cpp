@@ -1,4 +1,10 @@
 // CGestionFifo: mirrored delay line with truncated, linear, allpass and spline reads.
+//
+// The line writes every sample twice, N apart, so the last N samples always lie contiguously
+// behind the newest. A read at t ms takes d = t x samples per ms, held within the line's depth,
+// and interpolates at its fraction f: truncated x0, linear (1 - f) x0 + f x1, the allpass
+// y = x1 + (1 - f)(x0 - y_prev), or the sign-reversed quadratic B-spline w0 x0 + w1 x1 + w2 x2
+// (weights in CGestionFifoLecture.h; runs of spline reads in CGestionFifoFormes.cpp).
 #include "engine/CGestionFifo.h"
 #include "engine/ContratModule.h"
 
