@@ -98,7 +98,7 @@ struct LanesPic {
 int64_t CAdsr::Init(const ParamAdsr& param, int64_t code, int64_t freqEch) {
     EchParMs = static_cast<float>(freqEch) / 1000.0f;
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -135,13 +135,9 @@ int64_t CAdsr::Init(const ParamAdsr& param, int64_t code, int64_t freqEch) {
     EffacementEnAttente = 0;
     References = {};
 
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (contrat::AlloueSortie(Sortie[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        Sortie[v].Constante = 1;
-        Sortie[v].Globale = 0;
+    if (contrat::AlloueSortieModule(Sortie, TailleHistorique, TailleBloc, kSignalEchantillons, 1, 0) != 0) {
+        Fin();
+        return 1;
     }
     return 0;
 }
@@ -170,7 +166,7 @@ void CAdsr::CoefficientsSegments() {
 int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeRepos: {
         // Clamped into the voice range, and into the arrays whatever the voice count.

@@ -95,13 +95,10 @@ int64_t CBodshift::Init(const ParamBodshift& param, int64_t code, float freqEch)
         return 1;
     }
     for (SortieModule& sortie : Sorties) {
-        for (int64_t v = 0; v < kNbrVoix; ++v) {
-            if (contrat::AlloueSortie(sortie[v], NbrEchGarde, NbrEchSynthese, kSignalEchantillons) != 0) {
-                Fin();
-                return 1;
-            }
-            sortie[v].Constante = 0;
-            sortie[v].Globale = 0;
+        if (contrat::AlloueSortieModule(sortie, NbrEchGarde, NbrEchSynthese, kSignalEchantillons, 0, 0) !=
+            0) {
+            Fin();
+            return 1;
         }
     }
     return 0;
@@ -140,7 +137,7 @@ int64_t CBodshift::Parametrage(const ParamBodshift& param, int64_t sousCommande)
         Mix = param.Niveau;
         break;
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeEtatVoie: {
         // Clamped into the voice range, and into the arrays whatever the voice count.

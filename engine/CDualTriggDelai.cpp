@@ -55,7 +55,7 @@ int64_t CDualTriggDelai::Init(const ParamDualTriggDelai& param, int64_t code, in
     Fin();
     FreqEch = static_cast<float>(freqEch);
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -105,7 +105,7 @@ void CDualTriggDelai::ChgtFreq(float freqEch) {
 int64_t CDualTriggDelai::Parametrage(const ParamDualTriggDelai& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeReglages:
         TempsDelaiTrigg[0] = param.TempsDelaiTrigg[0];

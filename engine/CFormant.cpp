@@ -55,7 +55,7 @@ constexpr CFormant::Bande kBandeInitiale = {100.0f, 0.0f, 1.0f};
 int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch) {
     Fin();
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -102,14 +102,10 @@ int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch)
                                     param.MinPuissance512, param.MaxPuissance512);
         LecteurTan.Prepare(param.TableTan, param.TailleTableTan, param.MinTan, param.MaxTan);
     }
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (contrat::AlloueSortie(Sortie[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        // An audio signal: its samples vary within the block.
-        Sortie[v].Constante = 0;
-        Sortie[v].Globale = 0;
+    // An audio signal: its samples vary within the block.
+    if (contrat::AlloueSortieModule(Sortie, TailleHistorique, TailleBloc, kSignalEchantillons, 0, 0) != 0) {
+        Fin();
+        return 1;
     }
     return 0;
 }
@@ -138,14 +134,11 @@ int64_t CFormant::Parametrage(const ParamFormant& param, int64_t sousCommande) {
     const int64_t filtre = std::clamp(param.Index, int64_t{0}, kNbrFiltres - 1);
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = contrat::VoieCommande(param.Index, NbrPolyphonie);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Index, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeFiltre:
         Base[filtre] = {param.Frequence, param.Gain, std::max(param.Resonance, kLargeurMin)};
         if (param.Gain != 0.0f)

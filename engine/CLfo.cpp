@@ -64,7 +64,7 @@ int CLfo::SlotSortie(int64_t local) {
 int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
     Fin();
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.NbrEchSynthese;
         TailleHistorique = param.NbrEchGarde;
     } else {
@@ -124,13 +124,10 @@ int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
 
     for (int slot = 0; slot < kNbrSorties; ++slot) {
         const int64_t type = slot == kTrigg ? kSignalTrigg : kSignalEchantillons;
-        for (int64_t v = 0; v < kNbrVoix; ++v) {
-            if (contrat::AlloueSortie(Sortie[slot][v], TailleHistorique, TailleBloc, type) != 0) {
-                Fin();
-                return 1;
-            }
-            Sortie[slot][v].Constante = 1;
-            Sortie[slot][v].Globale = slot == kTrigg ? 1 : 0;
+        if (contrat::AlloueSortieModule(Sortie[slot], TailleHistorique, TailleBloc, type, 1,
+                                        slot == kTrigg ? 1 : 0) != 0) {
+            Fin();
+            return 1;
         }
     }
     return 0;
@@ -219,7 +216,7 @@ int64_t CLfo::Parametrage(const ParamLfo& param, int64_t sousCommande) {
         break;
     }
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeRelance: {
         const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);

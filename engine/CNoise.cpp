@@ -59,7 +59,7 @@ int CNoise::SlotSortie(int64_t local) {
 int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
     Fin();
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -96,13 +96,9 @@ int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
         1.0 - std::exp(static_cast<double>(TailleBloc) / static_cast<double>(FreqEch * kEchellePonderation)));
 
     for (SortieModule& s : Sortie) {
-        for (int64_t v = 0; v < kNbrVoix; ++v) {
-            if (contrat::AlloueSortie(s[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-                Fin();
-                return 1;
-            }
-            s[v].Constante = 0;
-            s[v].Globale = 0;
+        if (contrat::AlloueSortieModule(s, TailleHistorique, TailleBloc, kSignalEchantillons, 0, 0) != 0) {
+            Fin();
+            return 1;
         }
     }
     return 0;
@@ -132,14 +128,11 @@ void CNoise::ChgtFreq(float freqEch) {
 int64_t CNoise::Parametrage(const ParamNoise& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeFiltres:
         if (param.FreqPasseBas != DernierPasseBas) {
             DernierPasseBas = param.FreqPasseBas;

@@ -122,13 +122,9 @@ int64_t CRingMod::Init(const ParamRingMod& param, int64_t code, float freqEch) {
         Fin();
         return 1;
     }
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (contrat::AlloueSortie(Sortie[v], NbrEchGarde, NbrEchSynthese, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        Sortie[v].Constante = 0;
-        Sortie[v].Globale = 0;
+    if (contrat::AlloueSortieModule(Sortie, NbrEchGarde, NbrEchSynthese, kSignalEchantillons, 0, 0) != 0) {
+        Fin();
+        return 1;
     }
     constexpr int64_t kAnneauxParVoix = 3;
     MemoireAnneaux = contrat::AlloueTableau<float>(kNbrVoix * kAnneauxParVoix * kTailleAnneau);
@@ -172,14 +168,11 @@ int64_t CRingMod::Parametrage(const ParamRingMod& param, int64_t sousCommande) {
         Surech = param.Etat;
         break;
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
-        EtatVoie[v] = param.Etat;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.Etat);
         break;
-    }
     case kCodeAmountFm:
         AmountFm = param.Niveau;
         break;

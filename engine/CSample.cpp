@@ -28,7 +28,7 @@ int64_t CSample::Init(const ParamSample& param, int64_t code, int64_t freqEch) {
     EchParMs = FreqEch * 0.001f;
     InvFreqEch = 1.0f / FreqEch;
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -60,13 +60,9 @@ int64_t CSample::Init(const ParamSample& param, int64_t code, int64_t freqEch) {
     EffacementEnAttente = 0;
     References = {};
 
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (contrat::AlloueSortie(Sortie[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        Sortie[v].Constante = 1;
-        Sortie[v].Globale = 0;
+    if (contrat::AlloueSortieModule(Sortie, TailleHistorique, TailleBloc, kSignalEchantillons, 1, 0) != 0) {
+        Fin();
+        return 1;
     }
     return 0;
 }
@@ -92,14 +88,11 @@ void CSample::ChgtFreq(float freqEch) {
 int64_t CSample::Parametrage(const ParamSample& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeReglages:
         Frequence = param.Rate;
         TempsGlide = param.Portamento;

@@ -57,7 +57,7 @@ int64_t IndexAccord(float cible, int64_t taille) {
 int64_t CSequenceur::Init(const ParamSequenceur& param, int64_t code, int64_t freqEch) {
     Fin();
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -201,7 +201,7 @@ int64_t CSequenceur::Parametrage(const ParamSequenceur& param, int64_t sousComma
         DemandeStop = 1;
         break;
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeHorloge: {
         Progression = param.Progression;

@@ -26,7 +26,7 @@ int64_t CSuiveur::Init(const ParamSuiveur& param, int64_t code, int64_t freqEch)
     FreqEch = static_cast<float>(freqEch);
     EchParCentieme = static_cast<float>(static_cast<double>(FreqEch) * kCentieme);
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -100,14 +100,11 @@ void CSuiveur::ChgtFreq(float freqEch) {
 int64_t CSuiveur::Parametrage(const ParamSuiveur& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeReglages:
         Mode = param.Etat;
         Temps = param.TempsAttaque;

@@ -72,7 +72,7 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
     Fin();
     FreqEch = static_cast<float>(freqEch);
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -106,14 +106,10 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
     Coefficients();
 
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
-        for (int64_t v = 0; v < kNbrVoix; ++v) {
-            if (contrat::AlloueSortie(Sortie[ch][v], TailleHistorique, TailleBloc, kSignalEchantillons) !=
-                0) {
-                Fin();
-                return 1;
-            }
-            Sortie[ch][v].Constante = 0;
-            Sortie[ch][v].Globale = 0;
+        if (contrat::AlloueSortieModule(Sortie[ch], TailleHistorique, TailleBloc, kSignalEchantillons, 0,
+                                        0) != 0) {
+            Fin();
+            return 1;
         }
         if (WaveShape[ch].Init(freqEch) != 0) {
             Fin();
@@ -147,14 +143,11 @@ void CSuperMixe::ChgtFreq(float freqEch) {
 int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeNiveau: {
         const int64_t ch = CanalBorne(param.Canal);
         const double g = std::pow(10.0, kDbVersGain * static_cast<double>(param.Niveau));

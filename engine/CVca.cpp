@@ -137,7 +137,7 @@ int64_t CVca::Init(const ParamVca& param, int64_t code, int64_t freqEch) {
     NiveauCible = 0.0f;
     NiveauCourant = 0.0f;
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -163,13 +163,9 @@ int64_t CVca::Init(const ParamVca& param, int64_t code, int64_t freqEch) {
     Clip = 0;
     ToutesVoies = 0;
     Coefficients();
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (contrat::AlloueSortie(Sortie[v], TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        Sortie[v].Constante = 0;
-        Sortie[v].Globale = 0;
+    if (contrat::AlloueSortieModule(Sortie, TailleHistorique, TailleBloc, kSignalEchantillons, 0, 0) != 0) {
+        Fin();
+        return 1;
     }
     Modulation = contrat::AlloueTableau<float>((kNbrVoix + 1) * TailleBloc);
     if (Modulation == nullptr || WaveShape.Init(freqEch, true) != 0) {
@@ -204,14 +200,11 @@ void CVca::ChgtFreq(float freqEch) {
 int64_t CVca::Parametrage(const ParamVca& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeAmount:
         Amount = param.Amount;
         break;

@@ -28,6 +28,17 @@ inline int64_t VoieCommande(int64_t voie, int64_t nbrPolyphonie) {
     return VoieBornee(std::min(voie, nbrPolyphonie - 1));
 }
 
+// Sub-command "state of voice voie": stores etat for that voice (VoieCommande) in the module's
+// per-voice array.
+inline void PoseEtatVoie(int64_t (&etats)[kNbrVoix], int64_t voie, int64_t nbrPolyphonie, int64_t etat) {
+    etats[VoieCommande(voie, nbrPolyphonie)] = etat;
+}
+
+// The voice count of a sub-command or of Init's record, at most the arrays' size.
+inline int64_t NbrVoixCommande(int64_t nbrPolyphonie) {
+    return std::min(nbrPolyphonie, kNbrVoix);
+}
+
 // Asks the test hook (ReglagesEssai::RefuseAllocation) whether the next allocation must fail as
 // if memory had run out. False in the product.
 bool AllocationRefusee();
@@ -44,6 +55,20 @@ inline int64_t AlloueSorties(BufferAudio* b, int64_t nbr, int64_t nbrEchGarde, i
 // One output record's storage.
 inline int64_t AlloueSortie(BufferAudio& b, int64_t nbrEchGarde, int64_t nbrEchSynthese, int64_t typeSignal) {
     return AlloueSorties(&b, 1, nbrEchGarde, nbrEchSynthese, typeSignal);
+}
+
+// The 32 records of a module output, each given its storage (AlloueSortie: the hook is asked for
+// each) and the flags Constante and Globale. Answers 0, or 1 at the first record that fails (the
+// caller frees what was allocated, Fin).
+inline int64_t AlloueSortieModule(SortieModule& sortie, int64_t nbrEchGarde, int64_t nbrEchSynthese,
+                                  int64_t typeSignal, int64_t constante, int64_t globale) {
+    for (BufferAudio& b : sortie) {
+        if (AlloueSortie(b, nbrEchGarde, nbrEchSynthese, typeSignal) != 0)
+            return 1;
+        b.Constante = constante;
+        b.Globale = globale;
+    }
+    return 0;
 }
 
 // n zeroed values of T, or null when the hook refuses or memory ran out; freed with delete[].
