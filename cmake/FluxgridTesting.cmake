@@ -15,10 +15,11 @@ function(fluxgrid_test_warnings target)
     endif()
 endfunction()
 
-# fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...])
-# One GoogleTest executable; each of its tests becomes a CTest test.
+# fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...] [TIMEOUT seconds])
+# One GoogleTest executable; each of its tests becomes a CTest test (TIMEOUT: each one's limit,
+# instead of ctest's --timeout).
 function(fluxgrid_add_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     list(LENGTH T_LABELS labelCount)
     if(labelCount GREATER 1)
         message(FATAL_ERROR "fluxgrid_add_test(${name}): one label at most (gtest_discover_tests would split a list)")
@@ -31,12 +32,18 @@ function(fluxgrid_add_test name)
     fluxgrid_test_warnings(${name})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set(limite "")
+    if(T_TIMEOUT)
+        set(limite TIMEOUT ${T_TIMEOUT})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         # One value per property: gtest_discover_tests splits a list value into separate
         # arguments, which would shift the properties after it (the labels were lost that way).
         PROPERTIES ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR}"
                    ENVIRONMENT_MODIFICATION "FLUXGRID_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
+                   ${limite}
+                   # Last: without labels its value is empty, and dropped.
                    LABELS "${T_LABELS}")
 endfunction()
 

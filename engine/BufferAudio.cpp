@@ -1,4 +1,11 @@
+// The storage of the engine's signal buffers (BufferAudio.h): allocation of a record's history
+// and block in one array (samples or cells), its release, clearing, the move of a block's last
+// values into the history in front of the next one, and the one test hook of the modules' Init
+// allocations (ContratModule.h).
 #include "engine/BufferAudio.h"
+
+#include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 
 #include <cstring>
 #include <new>
@@ -70,4 +77,8 @@ void DecaleHistoriqueGeneral(BufferAudio& b) {
                      static_cast<size_t>(garde) * sizeof(float));
     if (b.Trigg != nullptr)
         std::memmove(b.Trigg - garde, b.Trigg + debut, static_cast<size_t>(garde) * sizeof(int64_t));
+}
+
+bool contrat::AllocationRefusee() {
+    return sEssai.RefuseAllocation != nullptr && sEssai.RefuseAllocation();
 }

@@ -52,7 +52,7 @@
 //   void SetAdrBufferInput(long local, BufferAudio* b, long voix) / LibereAdrInput(local, voix)
 //        (and the Modulation / Trigg variants): store or clear one input pointer.
 //
-// REFERENCE COUNTING (CompteurReferences)
+// REFERENCE COUNTING (CompteurReferences, ContratModule.h)
 //   A module starts off. Each GetAdrOutput adds one reference to the counted output (or to the
 //   module, as its class says) and sets the active flag; each LibereAdrOutput removes one, and
 //   a count at 0 or less switches that output (or the module) off. The routing takes one
@@ -62,7 +62,14 @@
 //
 // VOICE STATE
 //   Per-voice sub-commands carry the voice index and the engine's state of that voice:
-//   kEtatVoixSonne (16) while it sounds, kEtatVoixSilence (18) while it is silent.
+//   kEtatVoixSonne (16) while it sounds, kEtatVoixSilence (18) while it is silent. The index is
+//   held within the voice count and the arrays (contrat::VoieCommande); a voice index given with
+//   an input or output outside 0..31 addresses nothing (contrat::VoieValide).
+//
+// ALLOCATION
+//   Init allocates through contrat::AlloueSortie and contrat::AlloueTableau (or asks
+//   contrat::AllocationRefusee before its own allocation), so that a test can make any one of
+//   them fail (ReglagesEssai::RefuseAllocation).
 //
 // THREADS
 //   All of this runs on the engine's thread; nothing here locks or allocates outside Init/Fin.
@@ -207,22 +214,3 @@ inline const int64_t* CellulesEntree(const BufferAudio* b, int64_t typeSignal) {
         return sCellulesNeutres + kNbrEchSynthese;
     return b->Trigg;
 }
-
-// Reference count of one output (or of a whole module, as its class says).
-//   GetAdrOutput:    Compteur.Prend();  active = 1;
-//   LibereAdrOutput: if (Compteur.Rend(arretAZero)) { switch off; clear the records once }
-struct CompteurReferences {
-    int64_t Nombre = 0; // references taken minus references dropped
-
-    // One more reader.
-    void Prend() { ++Nombre; }
-
-    // One reader less. With arretAZero the count stops at 0, otherwise it may go below (as the
-    // class states). Answers true when the count is now 0 or less: the output or module is off.
-    bool Rend(bool arretAZero) {
-        --Nombre;
-        if (arretAZero && Nombre < 0)
-            Nombre = 0;
-        return Nombre <= 0;
-    }
-};

@@ -16,7 +16,9 @@
 // its voice alone. A voice that reaches its hand-over level within the block runs its block
 // again on its own (the hand-over changes its segment in mid-block).
 #include "engine/CAdsr.h"
-#include "engine/VoiesGroupe.h"
+#include "engine/ContratModule.h"
+#include "engine/JeuInstructions.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <bit>
@@ -48,10 +50,6 @@ float Coefficient(float echParMs, float temps) {
 // The same for the fixed time constants, all in double precision.
 float CoefficientDouble(float echParMs, double temps) {
     return static_cast<float>(1.0 - std::exp(-1.0 / (temps * static_cast<double>(echParMs))));
-}
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
 }
 
 // The attack, slope and decay glides of CAdsr::kVoiesPic voices, one to an element: starting
@@ -100,7 +98,7 @@ struct LanesPic {
 int64_t CAdsr::Init(const ParamAdsr& param, int64_t code, int64_t freqEch) {
     EchParMs = static_cast<float>(freqEch) / 1000.0f;
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -135,16 +133,11 @@ int64_t CAdsr::Init(const ParamAdsr& param, int64_t code, int64_t freqEch) {
     }
     Actif = 0;
     EffacementEnAttente = 0;
-    NbrReferences = 0;
+    References = {};
 
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-        if (refuse || AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        Sortie[v].Constante = 1;
-        Sortie[v].Globale = 0;
+    if (contrat::AlloueSortieModule(Sortie, TailleHistorique, TailleBloc, kSignalEchantillons, 1, 0) != 0) {
+        Fin();
+        return 1;
     }
     return 0;
 }
@@ -173,11 +166,11 @@ void CAdsr::CoefficientsSegments() {
 int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeRepos: {
         // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         BouclageActif[v] = 0;
         Etat[v] = ETAT_REPOS;
         GatePrecedent[v] = 0;
@@ -205,41 +198,41 @@ int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
 }
 
 void CAdsr::SetAdrBufferTrigg(BufferAudio* b, int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeTrigg[voix] = b;
 }
 
 void CAdsr::LibereAdrTrigg(int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeTrigg[voix] = nullptr;
 }
 
 BufferAudio* CAdsr::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    if ((local != kLocalSortie && local != kLocalSortieBis) || !VoieValide(voix))
+    References.Prend();
+    if ((local != kLocalSortie && local != kLocalSortieBis) || !contrat::VoieValide(voix))
         return nullptr;
     return &Sortie[voix];
 }
 
 void CAdsr::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 
 int64_t CAdsr::SortieEtat(int64_t voix) const {
-    if (Actif == 0 || !VoieValide(voix))
+    if (Actif == 0 || !contrat::VoieValide(voix))
         return ETAT_REPOS;
     return Etat[voix];
 }
 
 int64_t CAdsr::SortieCompteurRelease(int64_t voix) const {
-    return VoieValide(voix) ? CompteurRelease[voix] : 0;
+    return contrat::VoieValide(voix) ? CompteurRelease[voix] : 0;
 }
 
 int64_t CAdsr::SortieCompteurActif(int64_t voix) const {
-    return VoieValide(voix) ? CompteurActif[voix] : 0;
+    return contrat::VoieValide(voix) ? CompteurActif[voix] : 0;
 }
 
 void CAdsr::GestionAdsr() {
@@ -317,7 +310,7 @@ void CAdsr::GestionAdsrEnveloppe() {
 }
 
 void CAdsr::SegmentPicGroupe(GroupePic& groupe, int64_t v, double cible, float coefficient, float seuil) {
-    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocPicMax) {
+    if (sEssai.AdsrVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocPicMax) {
         SegmentPic(v, cible, coefficient, seuil);
         return;
     }
@@ -352,7 +345,7 @@ void CAdsr::RenduGroupePic(GroupePic& groupe) {
         else if (Etat[v] == ETAT_SLOP || Etat[v] == ETAT_DECAY)
             lanes.Bas[l] = static_cast<float>(groupe.Seuil[l] + MargePic);
     }
-    voies::ParNiveau(lanes, TailleBloc);
+    jeu::ParNiveau([&](auto) __attribute__((always_inline)) { lanes.Corps(TailleBloc); });
     for (int64_t l = 0; l < groupe.Nombre; ++l) {
         const int64_t v = groupe.Voix[l];
         if (lanes.Passe[l] != 0) {

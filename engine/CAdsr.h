@@ -21,7 +21,7 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -116,15 +116,6 @@ public:
     // Renders one block for every voice in use (per-block entry).
     void GestionAdsr();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each voice's
-    // buffer; answering true makes that allocation fail as if memory had run out. Null in the
-    // product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, every attack, slope and decay block runs voice by voice on the plain
-    // path (the form that runs up to eight voices side by side must equal it to the bit). False
-    // in the product.
-    static inline bool sVoieParVoie = false;
-
     // Voices whose attack, slope or decay blocks run side by side, and the longest block they
     // take (longer blocks run voice by voice).
     static constexpr int64_t kVoiesPic = 8;
@@ -193,7 +184,7 @@ private:
     // Switching (reference counting of the module).
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
-    int64_t NbrReferences = 0;
+    CompteurReferences References;
 
     // Per voice.
     int64_t Etat[kNbrVoix] = {};

@@ -28,9 +28,9 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
-#include "engine/VoiesGroupe.h"
 #include "engine/CRingMod.h"
+#include "engine/ContratModule.h"
+#include "engine/VoiesGroupe.h"
 
 #include <cstdint>
 
@@ -125,14 +125,6 @@ public:
     // Renders one block for every sounding voice below the voice count (per-block entry).
     void GestionBodshift();
 
-    // Test seam for allocation failures: when set, Init calls it before each of its allocations;
-    // answering true makes that allocation fail as if memory had run out. Null in the product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, each voice's oscillator products and outputs run on their own on the
-    // plain path (the form that runs a group's voices side by side must equal it to the bit).
-    // False in the product.
-    static inline bool sVoieParVoie = false;
-
 private:
     static constexpr int64_t kNbrSorties = 3;
 
@@ -177,7 +169,7 @@ private:
     // Switching.
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
-    int64_t NbrReferences = 0; // every GetAdrOutput minus every LibereAdrOutput
+    CompteurReferences References; // every GetAdrOutput minus every LibereAdrOutput
     CompteurReferences ReferencesSortie[kNbrSorties];
 
     // Per voice.

@@ -106,10 +106,6 @@ public:
     // Tables present (Init succeeded).
     bool Pret() const { return Sinus != nullptr && TablePuissance != nullptr; }
 
-    // Test seam for allocation failures: when set, Init asks it before allocating each table;
-    // answering true makes that allocation fail as if memory had run out. Null in the product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     float FreqEch = 0.0f;
     float Pas = 0.0f; // NbrEch / rate, s per call

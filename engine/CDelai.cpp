@@ -1,4 +1,10 @@
 // CDelai: two spline-read delay lines with feedback, cross-feedback and tempo sync.
+//
+// Per sample dL, dR = the lines read at TL, TR ms (spline reads, CGestionFifo.h); the left line
+// takes inL + dL fbL + dR xRL, the right inR + dR fbR + dL xLR, and the wet echoes are added to
+// the bus. Gains are held so that no line receives more than 0.99 of the delayed signals; times
+// follow tempo sync (60000 / tempo ms per beat times the ratio) and glide toward their targets
+// by 1/10000 of the distance per sample (CDelai.h).
 #include "engine/CDelai.h"
 
 #include <algorithm>

@@ -1,4 +1,9 @@
 // CDistortion: power or logarithmic curve, bilinear band-pass, smoothed level.
+//
+// The curve: |s| = |x|^p with p = 1 - 0.9 drive, or a logarithmic rise (ln |x| + 1 - ln t) /
+// (1 - ln t) from the threshold t = drive / 5; then the band-pass (w/Q) s / (s^2 + (w/Q) s + w^2)
+// through the bilinear transform without prewarping (coefficients in CDistortion.h), and the
+// output level gliding toward 10^(dB / 20).
 #include "engine/CDistortion.h"
 
 #include <algorithm>

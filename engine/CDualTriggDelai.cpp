@@ -4,6 +4,7 @@
 // gate is n > D. A low gate resets n and closes the output at once, so only rising edges are
 // delayed.
 #include "engine/CDualTriggDelai.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,6 @@ namespace {
 
 constexpr int64_t kCelluleLibre = 3; // carried from the input while its gate is low
 constexpr float kDelaiMax = 1e15f;   // blocks; longer delays (and infinities) are cut here
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 // A delay in blocks, truncated toward zero; NaN counts as 0.
 int64_t BlocsEntiers(float delai) {
@@ -58,7 +55,7 @@ int64_t CDualTriggDelai::Init(const ParamDualTriggDelai& param, int64_t code, in
     Fin();
     FreqEch = static_cast<float>(freqEch);
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -77,13 +74,13 @@ int64_t CDualTriggDelai::Init(const ParamDualTriggDelai& param, int64_t code, in
     TempsDelaiTrigg[0] = TempsDelaiTrigg[1] = 0.0f;
     Delai1 = Delai2 = 0;
     Mode = kModeEntree2;
-    NbrReferences = 0;
+    References = {};
     Actif = 0;
     EffacementEnAttente = 0;
 
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-        if (refuse || AlloueBuffers(&Sortie1[v], 1, TailleHistorique, TailleBloc, kSignalTrigg) != 0 ||
+        if (contrat::AllocationRefusee() ||
+            AlloueBuffers(&Sortie1[v], 1, TailleHistorique, TailleBloc, kSignalTrigg) != 0 ||
             AlloueBuffers(&Sortie2[v], 1, TailleHistorique, TailleBloc, kSignalTrigg) != 0) {
             Fin();
             return 1;
@@ -108,7 +105,7 @@ void CDualTriggDelai::ChgtFreq(float freqEch) {
 int64_t CDualTriggDelai::Parametrage(const ParamDualTriggDelai& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeReglages:
         TempsDelaiTrigg[0] = param.TempsDelaiTrigg[0];
@@ -124,7 +121,7 @@ int64_t CDualTriggDelai::Parametrage(const ParamDualTriggDelai& param, int64_t s
 }
 
 void CDualTriggDelai::SetAdrBufferTriggInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kLocal1)
         Entree1[voix] = b;
@@ -139,8 +136,8 @@ void CDualTriggDelai::LibereAdrTrigg(int64_t local, int64_t voix) {
 BufferAudio* CDualTriggDelai::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    if (!VoieValide(voix))
+    References.Prend();
+    if (!contrat::VoieValide(voix))
         return nullptr;
     if (local == kLocal1)
         return &Sortie1[voix];
@@ -150,7 +147,7 @@ BufferAudio* CDualTriggDelai::GetAdrOutput(int64_t local, int64_t voix) {
 }
 
 void CDualTriggDelai::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 

@@ -19,7 +19,7 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -86,11 +86,6 @@ public:
     // Renders one block for every voice below the voice count (per-block entry).
     void GestionDualTriggDelai();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each voice's
-    // buffers; answering true makes that allocation fail as if memory had run out. Null in the
-    // product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     void Efface();
 
@@ -116,7 +111,7 @@ private:
     int64_t Mode = 0;
 
     // Switching.
-    int64_t NbrReferences = 0;
+    CompteurReferences References;
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
 };

@@ -29,6 +29,8 @@
 // restarts (state zeroed, coefficients set to the design at once) after an unfiltered block, a
 // type change, or a change from the ladder family.
 #include "engine/CFiltrage.h"
+#include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,21 +107,21 @@ int64_t CFiltrage::Init(const ParamFiltrage& param, int64_t /*code*/, int64_t fr
     }
     std::fill(std::begin(Amount), std::end(Amount), 1.0f);
 
-    const auto taille = static_cast<size_t>(TailleBuffer);
-    BufferFm = new (std::nothrow) float[taille]();
-    BufferDouble = new (std::nothrow) float[static_cast<size_t>(kNbrVoix * 2 * TailleBloc)]();
-    BufferLanesBrut = new (std::nothrow) double[static_cast<size_t>(kNbrVoix * 2 * TailleBloc + 8)]();
+    BufferFm = contrat::AlloueTableau<float>(TailleBuffer);
+    BufferDouble = contrat::AlloueTableau<float>(kNbrVoix * 2 * TailleBloc);
+    BufferLanesBrut = contrat::AlloueTableau<double>(kNbrVoix * 2 * TailleBloc + 8);
     if (BufferLanesBrut != nullptr) {
         const auto adresse = reinterpret_cast<uintptr_t>(BufferLanesBrut);
         BufferLanes = BufferLanesBrut + ((64 - adresse % 64) % 64) / sizeof(double);
     }
-    bool ok = BufferFm != nullptr && BufferDouble != nullptr && BufferLanes != nullptr &&
-              AlloueBuffers(Sortie, kNbrVoix, TailleHistorique, TailleBloc, kSignalEchantillons) == 0;
+    bool ok =
+        BufferFm != nullptr && BufferDouble != nullptr && BufferLanes != nullptr &&
+        contrat::AlloueSorties(Sortie, kNbrVoix, TailleHistorique, TailleBloc, kSignalEchantillons) == 0;
     for (int64_t voix = 0; ok && voix < kNbrVoix; ++voix) {
         // Filtered audio varies within the block.
         Sortie[voix].Constante = 0;
         Sortie[voix].Globale = 0;
-        Voies[voix].Fenetre = new (std::nothrow) float[static_cast<size_t>(kTailleFenetre + TailleBloc)]();
+        Voies[voix].Fenetre = contrat::AlloueTableau<float>(kTailleFenetre + TailleBloc);
         ok = Voies[voix].Fenetre != nullptr;
     }
     if (!ok) {
@@ -184,7 +186,7 @@ void CFiltrage::ChgtFreq(float freqEch) {
 int64_t CFiltrage::Parametrage(const ParamFiltrage& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kFiltrageReglageVoie: {
-        Voix& v = Voies[std::clamp<int64_t>(param.Voie, 0, kNbrVoix - 1)];
+        Voix& v = Voies[contrat::VoieBornee(param.Voie)];
         v.TypeDemande = param.TypeFiltre;
         v.Coupure = param.Frequence;
         v.GainDb = param.Gain;
@@ -203,7 +205,7 @@ int64_t CFiltrage::Parametrage(const ParamFiltrage& param, int64_t sousCommande)
         break;
     }
     case kFiltrageEtatVoie:
-        Voies[std::clamp<int64_t>(param.Voie, 0, kNbrVoix - 1)].Etat = param.EtatVoie;
+        Voies[contrat::VoieBornee(param.Voie)].Etat = param.EtatVoie;
         break;
     case kFiltrageAmounts:
         std::copy(std::begin(param.Amount), std::end(param.Amount), std::begin(Amount));
@@ -268,7 +270,7 @@ void CFiltrage::Filtrage() {
     if (Actif != 0) {
         // Biquad voices, and ladder voices whose block has constant terms, are set aside and
         // run together at the end (FiltrageGroupes).
-        Groupage = sSansGroupes ? 0 : 1;
+        Groupage = sEssai.FiltrageVoieParVoie ? 0 : 1;
         NbrDifferes = 0;
         NbrDifferesBiquads = 0;
         std::fill(std::begin(NbrDifferesChaines), std::end(NbrDifferesChaines), 0);

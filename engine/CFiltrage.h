@@ -38,7 +38,7 @@
 // on the engine's thread; only Init allocates, only Fin frees.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 #include "engine/TablesFonctions.h"
 
 #include <cstdint>
@@ -165,10 +165,6 @@ public:
     // One voice's block (called by Filtrage).
     void FiltrageVoie(int64_t voix);
 
-    // Test seam: true makes Filtrage run every voice on its own instead of several at once (the
-    // two give the same samples). False in the product.
-    static inline bool sSansGroupes = false;
-
 private:
     // Second-order section H(z) = (B0 + B1 z^-1 + B2 z^-2) / (1 + A1 z^-1 + A2 z^-2).
     struct Biquad {
@@ -259,10 +255,7 @@ private:
     // The voices set aside during Filtrage, run several at once (FiltreZalk.cpp): ladder
     // low-pass voices with constant terms, ladder types 13..15 with settled edges, biquads.
     void FiltrageGroupes();
-    void FiltrageGroupesBase();
-    void FiltrageGroupesAvx2();
-    void FiltrageGroupesAvx512();
-    template <int L, bool Avx512> void GroupesLowZalk();
+    template <int L> void GroupesLowZalk();
     template <int L> void GroupesChaines();
     template <int L> void GroupesBiquads();
 

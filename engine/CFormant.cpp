@@ -18,7 +18,7 @@
 // k = 1 - exp(-1 / (0.005 fs)). Both ends are stable and the stable region of (a1, a2) is
 // convex, so every filter on the way is stable too.
 #include "engine/CFormant.h"
-#include "engine/SommesBloc.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +37,6 @@ namespace {
 constexpr float kPiF = std::numbers::pi_v<float>;
 constexpr double kPi = std::numbers::pi;
 constexpr double kTempsLissage = 0.5 * 0.01; // s, the coefficient glide
-constexpr double kAntiDenormal = 1e-25;
 
 // Modulation ranges.
 constexpr float kFrequenceMin = 30.0f;    // Hz
@@ -51,16 +50,12 @@ constexpr float kVoyelleParUnite = 0.5f;
 
 constexpr CFormant::Bande kBandeInitiale = {100.0f, 0.0f, 1.0f};
 
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
-
 } // namespace
 
 int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch) {
     Fin();
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -80,7 +75,7 @@ int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch)
     }
     AmountVoyelle = 0.0f;
     PositionVoyelle = 0.0f;
-    NbrReferences = 0;
+    References = {};
     Actif = 0;
     EffacementEnAttente = 0;
     for (int64_t v = 0; v < kNbrVoix; ++v) {
@@ -95,10 +90,8 @@ int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch)
         Ecrit[v] = 1;
         DernierePosition[v] = -1.0f;
     }
-
-    auto refuse = [] { return sRefuseAllocation != nullptr && sRefuseAllocation(); };
     if (param.TablePuissance512 == nullptr || param.TableTan == nullptr) {
-        if (refuse() || TablesPropres.Construire() != 0) {
+        if (contrat::AllocationRefusee() || TablesPropres.Construire() != 0) {
             Fin();
             return 1;
         }
@@ -109,15 +102,10 @@ int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch)
                                     param.MinPuissance512, param.MaxPuissance512);
         LecteurTan.Prepare(param.TableTan, param.TailleTableTan, param.MinTan, param.MaxTan);
     }
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (refuse() ||
-            AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        // An audio signal: its samples vary within the block.
-        Sortie[v].Constante = 0;
-        Sortie[v].Globale = 0;
+    // An audio signal: its samples vary within the block.
+    if (contrat::AlloueSortieModule(Sortie, TailleHistorique, TailleBloc, kSignalEchantillons, 0, 0) != 0) {
+        Fin();
+        return 1;
     }
     return 0;
 }
@@ -146,14 +134,11 @@ int64_t CFormant::Parametrage(const ParamFormant& param, int64_t sousCommande) {
     const int64_t filtre = std::clamp(param.Index, int64_t{0}, kNbrFiltres - 1);
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Index, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Index, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeFiltre:
         Base[filtre] = {param.Frequence, param.Gain, std::max(param.Resonance, kLargeurMin)};
         if (param.Gain != 0.0f)
@@ -195,7 +180,7 @@ void CFormant::ChargeVoyelle(float position) {
 }
 
 void CFormant::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kLocalAudio)
         EntreeAudio[voix] = b;
@@ -216,12 +201,12 @@ void CFormant::LibereAdrInput(int64_t local, int64_t voix) {
 BufferAudio* CFormant::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    return (local == kLocalSortie && VoieValide(voix)) ? &Sortie[voix] : nullptr;
+    References.Prend();
+    return (local == kLocalSortie && contrat::VoieValide(voix)) ? &Sortie[voix] : nullptr;
 }
 
 void CFormant::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 
@@ -358,136 +343,4 @@ void CFormant::GestionFormant() {
     }
     if (nbr > 0)
         FiltreGroupe(groupe, actifs, nbr, k);
-}
-
-namespace {
-
-using voies::kMoities;
-using voies::Voies4;
-using voies::Voies4f;
-
-// One of the four filters for a group of voices: coefficients, their targets and the memories.
-// Voices without this filter hold zeros (and are not written back).
-struct EtageGroupe {
-    Voies4 B0[kMoities], B1[kMoities], B2[kMoities], A1[kMoities], A2[kMoities];
-    Voies4 CibleB0[kMoities], CibleB1[kMoities], CibleB2[kMoities], CibleA1[kMoities], CibleA2[kMoities];
-    Voies4 X1[kMoities], X2[kMoities], Y1[kMoities], Y2[kMoities];
-
-    // n samples of y (sample i of the voices in y[i]), in place: each coefficient glides, then the
-    // biquad, its output rounded to float.
-    [[gnu::always_inline]] inline void FiltreCorps(Voies4f (*y)[kMoities], int64_t n, double k) {
-        for (int64_t i = 0; i < n; ++i) {
-            for (int64_t h = 0; h < kMoities; ++h) {
-                B0[h] = B0[h] - (B0[h] - CibleB0[h]) * k;
-                B1[h] = B1[h] - (B1[h] - CibleB1[h]) * k;
-                B2[h] = B2[h] - (B2[h] - CibleB2[h]) * k;
-                A1[h] = A1[h] - (A1[h] - CibleA1[h]) * k;
-                A2[h] = A2[h] - (A2[h] - CibleA2[h]) * k;
-                const Voies4 e = __builtin_convertvector(y[i][h], Voies4);
-                Voies4 s = B0[h] * e + B1[h] * X1[h] + B2[h] * X2[h] - A1[h] * Y1[h] - A2[h] * Y2[h];
-                s = (s + kAntiDenormal) - kAntiDenormal;
-                X2[h] = X1[h];
-                X1[h] = e;
-                Y2[h] = Y1[h];
-                Y1[h] = s;
-                y[i][h] = __builtin_convertvector(s, Voies4f);
-            }
-        }
-    }
-    void FiltreBase(Voies4f (*y)[kMoities], int64_t n, double k) { FiltreCorps(y, n, k); }
-    __attribute__((target("avx2"))) void FiltreAvx2(Voies4f (*y)[kMoities], int64_t n, double k) {
-        FiltreCorps(y, n, k);
-    }
-    // The AVX2 form (twice the lanes to a register) where the processor has it; both give the same bits.
-    void Filtre(Voies4f (*y)[kMoities], int64_t n, double k) {
-        if (sommes::Niveau() >= sommes::kNiveauAvx2)
-            FiltreAvx2(y, n, k);
-        else
-            FiltreBase(y, n, k);
-    }
-};
-
-} // namespace
-
-// The active filters of a group of voices (whose outputs hold their inputs) in series, run side
-// by side: each filter in turn over a run of samples, the voices without it keeping their samples.
-void CFormant::FiltreGroupe(const int64_t* voies, const bool (*actifs)[kNbrFiltres], int64_t nbr, double k) {
-    EtageGroupe etages[kNbrFiltres] = {};
-    bool etageActif[kNbrFiltres] = {};
-    bool etageComplet[kNbrFiltres] = {};
-    for (int64_t i = 0; i < kNbrFiltres; ++i) {
-        etageComplet[i] = nbr == kVoiesGroupe;
-        for (int64_t l = 0; l < nbr; ++l) {
-            etageComplet[i] = etageComplet[i] && actifs[l][i];
-            if (!actifs[l][i])
-                continue;
-            etageActif[i] = true;
-            const Cellule& c = Cellules[i][voies[l]];
-            EtageGroupe& e = etages[i];
-            const int64_t h = l / voies::kParVecteur, j = l % voies::kParVecteur;
-            e.B0[h][j] = c.Courants.B0;
-            e.B1[h][j] = c.Courants.B1;
-            e.B2[h][j] = c.Courants.B2;
-            e.A1[h][j] = c.Courants.A1;
-            e.A2[h][j] = c.Courants.A2;
-            e.CibleB0[h][j] = c.Cibles.B0;
-            e.CibleB1[h][j] = c.Cibles.B1;
-            e.CibleB2[h][j] = c.Cibles.B2;
-            e.CibleA1[h][j] = c.Cibles.A1;
-            e.CibleA2[h][j] = c.Cibles.A2;
-            e.X1[h][j] = c.X1;
-            e.X2[h][j] = c.X2;
-            e.Y1[h][j] = c.Y1;
-            e.Y2[h][j] = c.Y2;
-        }
-    }
-
-    Voies4f y[kTranche][kMoities] = {};
-    float garde[kVoiesGroupe][kTranche];
-    for (int64_t debut = 0; debut < TailleBloc; debut += kTranche) {
-        const int64_t n = std::min(kTranche, TailleBloc - debut);
-        for (int64_t l = 0; l < nbr; ++l) {
-            const float* s = Sortie[voies[l]].Echantillons + debut;
-            for (int64_t i = 0; i < n; ++i)
-                y[i][l / voies::kParVecteur][l % voies::kParVecteur] = s[i];
-        }
-        for (int64_t f = 0; f < kNbrFiltres; ++f) {
-            if (!etageActif[f])
-                continue;
-            if (etageComplet[f]) {
-                etages[f].Filtre(y, n, k);
-                continue;
-            }
-            // Some voices lack this filter: their samples are put back after it.
-            for (int64_t l = 0; l < nbr; ++l)
-                if (!actifs[l][f])
-                    for (int64_t i = 0; i < n; ++i)
-                        garde[l][i] = y[i][l / voies::kParVecteur][l % voies::kParVecteur];
-            etages[f].Filtre(y, n, k);
-            for (int64_t l = 0; l < nbr; ++l)
-                if (!actifs[l][f])
-                    for (int64_t i = 0; i < n; ++i)
-                        y[i][l / voies::kParVecteur][l % voies::kParVecteur] = garde[l][i];
-        }
-        for (int64_t l = 0; l < nbr; ++l) {
-            float* s = Sortie[voies[l]].Echantillons + debut;
-            for (int64_t i = 0; i < n; ++i)
-                s[i] = y[i][l / voies::kParVecteur][l % voies::kParVecteur];
-        }
-    }
-
-    for (int64_t i = 0; i < kNbrFiltres; ++i) {
-        for (int64_t l = 0; l < nbr; ++l) {
-            if (!actifs[l][i])
-                continue;
-            Cellule& c = Cellules[i][voies[l]];
-            const EtageGroupe& e = etages[i];
-            const int64_t h = l / voies::kParVecteur, j = l % voies::kParVecteur;
-            c.Courants = {e.B0[h][j], e.B1[h][j], e.B2[h][j], e.A1[h][j], e.A2[h][j]};
-            c.X1 = e.X1[h][j];
-            c.X2 = e.X2[h][j];
-            c.Y1 = e.Y1[h][j];
-            c.Y2 = e.Y2[h][j];
-        }
-    }
 }

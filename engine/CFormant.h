@@ -29,9 +29,9 @@
 // by the editor through the engine without a lock: three floats per filter, each written whole.
 #pragma once
 
-#include "engine/BufferAudio.h"
-#include "engine/VoiesGroupe.h"
+#include "engine/ContratModule.h"
 #include "engine/TablesFonctions.h"
+#include "engine/VoiesGroupe.h"
 
 #include <cstdint>
 
@@ -145,10 +145,6 @@ public:
     // Renders one block for every sounding voice below the voice count (per-block entry).
     void GestionFormant();
 
-    // Test seam for allocation failures: when set, Init calls it before each of its allocations;
-    // answering true makes that allocation fail as if memory had run out. Null in the product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     // The five coefficients of one biquad: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
     struct Coefficients {
@@ -201,7 +197,7 @@ private:
     TablesFonctions TablesPropres;
 
     // Switching.
-    int64_t NbrReferences = 0;
+    CompteurReferences References;
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
 

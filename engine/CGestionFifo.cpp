@@ -1,217 +1,23 @@
 // CGestionFifo: mirrored delay line with truncated, linear, allpass and spline reads.
+//
+// The line writes every sample twice, N apart, so the last N samples always lie contiguously
+// behind the newest. A read at t ms takes d = t x samples per ms, held within the line's depth,
+// and interpolates at its fraction f: truncated x0, linear (1 - f) x0 + f x1, the allpass
+// y = x1 + (1 - f)(x0 - y_prev), or the sign-reversed quadratic B-spline w0 x0 + w1 x1 + w2 x2
+// (weights in CGestionFifoLecture.h; runs of spline reads in CGestionFifoFormes.cpp).
 #include "engine/CGestionFifo.h"
+#include "engine/ContratModule.h"
 
-#include "engine/SommesBloc.h"
+#include "engine/CGestionFifoLecture.h"
+#include "engine/JeuInstructions.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <new>
 
-#include <immintrin.h>
-
 namespace {
 
 constexpr float kMsParSeconde = 0.001f;
-
-// Older samples each read mode interpolates with, behind the one it starts at.
-constexpr int64_t kVoisinsTronque = 0;
-constexpr int64_t kVoisinsLineaire = 1;
-constexpr int64_t kVoisinsSpline = 2;
-
-// The delay t ms in samples, held within 0..dMax (negative, zero and undefined delays give 0),
-// split into its whole part (the answer) and its fraction f.
-inline int64_t Retard(float t, float echParMs, float dMax, float& f) {
-    float d = t * echParMs;
-    if (!(d > 0.0f)) // negative, zero or undefined
-        d = 0.0f;
-    if (d > dMax)
-        d = dMax;
-    const auto i = static_cast<int64_t>(d);
-    f = d - static_cast<float>(i);
-    return i;
-}
-
-// The spline weights of the fraction f, in double from the float fraction (and its float square).
-struct Poids {
-    double W0, W1, W2;
-};
-inline Poids PoidsSpline(float f) {
-    const double fd = f;
-    const double f2 = f * f;
-    return {-0.5 * (1.0 - fd) * (1.0 - fd), -0.5 * (1.0 + fd) * (1.0 + fd) + 1.5 * f2, -0.5 * f2};
-}
-
-// The spline read from x[0] (the newest of the three samples) with the weights w.
-[[gnu::always_inline]] inline float Spline(const float* x, const Poids& w) {
-    float s = static_cast<float>(x[0] * w.W0);
-    s = static_cast<float>(s + x[-1] * w.W1);
-    return static_cast<float>(s + x[-2] * w.W2);
-}
-
-inline float Spline(const float* x, float f) {
-    return Spline(x, PoidsSpline(f));
-}
-
-// n spline reads with the same weights starting at consecutive samples: y[i] from x[i].
-[[gnu::always_inline]] inline void SplineFixeCorps(const float* x, const Poids& w, float* y, int64_t n) {
-    for (int64_t i = 0; i < n; ++i)
-        y[i] = Spline(x + i, w);
-}
-
-void SplineFixeBase(const float* x, const Poids& w, float* y, int64_t n) {
-    SplineFixeCorps(x, w, y, n);
-}
-
-__attribute__((target("avx2"))) void SplineFixeAvx2(const float* x, const Poids& w, float* y, int64_t n) {
-    SplineFixeCorps(x, w, y, n);
-}
-
-// Reads i0..n-1 of SortieFifoSplineBloc one at a time: read i starts at dernier + decalage + i
-// - k, held within [3 - taille, 0] of dernier (the history the line holds).
-void SplineBlocBase(const float* dernier, int64_t taille, float echParMs, const float* t, float* y,
-                    int64_t i0, int64_t n, int64_t decalage) {
-    const auto dMax = static_cast<float>(taille - 1 - kVoisinsSpline);
-    for (int64_t i = i0; i < n; ++i) {
-        float f;
-        const int64_t ecart = decalage + i - Retard(t[i], echParMs, dMax, f);
-        const float* x = dernier + std::clamp(ecart, 1 + kVoisinsSpline - taille, int64_t{0});
-        y[i] = Spline(x, f);
-    }
-}
-
-// The same four reads at a time, each lane with the scalar operations in the same order; answers
-// how many reads it made (n rounded down to a multiple of 4).
-__attribute__((target("avx2"))) int64_t SplineBlocAvx2(const float* dernier, int64_t taille, float echParMs,
-                                                       const float* t, float* y, int64_t n,
-                                                       int64_t decalage) {
-    const __m128 vEchParMs = _mm_set1_ps(echParMs);
-    const __m128 dMax = _mm_set1_ps(static_cast<float>(taille - 1 - kVoisinsSpline));
-    const __m128 zero = _mm_setzero_ps();
-    const __m128i ecartMax = _mm_setzero_si128();
-    const __m128i ecartMin = _mm_set1_epi32(static_cast<int32_t>(1 + kVoisinsSpline - taille));
-    const __m256d un = _mm256_set1_pd(1.0);
-    const __m256d moinsDemi = _mm256_set1_pd(-0.5);
-    const __m256d unEtDemi = _mm256_set1_pd(1.5);
-    const __m128i quatre = _mm_set1_epi32(4);
-    __m128i position =
-        _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(decalage)), _mm_setr_epi32(0, 1, 2, 3));
-    int64_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128 d = _mm_mul_ps(_mm_loadu_ps(t + i), vEchParMs);
-        d = _mm_and_ps(_mm_cmpgt_ps(d, zero), d); // not above 0 (or undefined): 0
-        d = _mm_min_ps(d, dMax);
-        const __m128i k = _mm_cvttps_epi32(d);
-        const __m128 f = _mm_sub_ps(d, _mm_cvtepi32_ps(k));
-        const __m128i ecart = _mm_max_epi32(_mm_min_epi32(_mm_sub_epi32(position, k), ecartMax), ecartMin);
-        position = _mm_add_epi32(position, quatre);
-
-        // Each lane's four samples from x[-3] to x[0] in one load (x[-3] lies within the buffer:
-        // the most recent sample sits at N or later), then turned into one vector per age.
-        alignas(16) int32_t e[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(e), ecart);
-        __m128 a = _mm_loadu_ps(dernier + e[0] - 3);
-        __m128 b = _mm_loadu_ps(dernier + e[1] - 3);
-        __m128 c = _mm_loadu_ps(dernier + e[2] - 3);
-        __m128 x0f = _mm_loadu_ps(dernier + e[3] - 3);
-        _MM_TRANSPOSE4_PS(a, b, c, x0f);
-        const __m256d x0 = _mm256_cvtps_pd(x0f);
-        const __m256d x1 = _mm256_cvtps_pd(c);
-        const __m256d x2 = _mm256_cvtps_pd(b);
-        const __m256d fd = _mm256_cvtps_pd(f);
-        const __m256d f2 = _mm256_cvtps_pd(_mm_mul_ps(f, f));
-        const __m256d moins = _mm256_sub_pd(un, fd);
-        const __m256d plus = _mm256_add_pd(un, fd);
-        const __m256d w0 = _mm256_mul_pd(_mm256_mul_pd(moinsDemi, moins), moins);
-        const __m256d w1 =
-            _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(moinsDemi, plus), plus), _mm256_mul_pd(unEtDemi, f2));
-        const __m256d w2 = _mm256_mul_pd(moinsDemi, f2);
-        __m128 s = _mm256_cvtpd_ps(_mm256_mul_pd(x0, w0));
-        s = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(s), _mm256_mul_pd(x1, w1)));
-        s = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(s), _mm256_mul_pd(x2, w2)));
-        _mm_storeu_ps(y + i, s);
-    }
-    return i;
-}
-
-// GCC 12 takes the AVX-512 intrinsics' undefined start values for uninitialised reads.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-// Four samples from a, four from b.
-__attribute__((target("avx2"), always_inline)) inline __m256 Deux(const float* a, const float* b) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
-}
-
-// Eight reads at a time (AVX-512): the same operations per lane as SplineBlocAvx2, the weights
-// in vectors of eight doubles. The run's last reads are made under a mask: the lanes beyond it
-// read at delay 0, inside the line, and are not stored. Makes all n reads.
-__attribute__((target("avx512f"))) int64_t SplineBlocAvx512(const float* dernier, int64_t taille, float echParMs,
-                                                            const float* t, float* y, int64_t n,
-                                                            int64_t decalage) {
-    const __m256 vEchParMs = _mm256_set1_ps(echParMs);
-    const __m256 dMax = _mm256_set1_ps(static_cast<float>(taille - 1 - kVoisinsSpline));
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256i ecartMax = _mm256_setzero_si256();
-    const __m256i ecartMin = _mm256_set1_epi32(static_cast<int32_t>(1 + kVoisinsSpline - taille));
-    const __m512d un = _mm512_set1_pd(1.0);
-    const __m512d moinsDemi = _mm512_set1_pd(-0.5);
-    const __m512d unEtDemi = _mm512_set1_pd(1.5);
-    const __m256i huit = _mm256_set1_epi32(8);
-    __m256i position =
-        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(decalage)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    int64_t i = 0;
-    for (; i < n; i += 8) {
-        const bool entier = n - i >= 8;
-        const auto m = static_cast<__mmask8>(entier ? 0xFF : (1u << (n - i)) - 1u);
-        __m256 d = _mm256_mul_ps(entier ? Deux(t + i, t + i + 4) : _mm512_castps512_ps256(_mm512_maskz_loadu_ps(m, t + i)),
-                                 vEchParMs);
-        d = _mm256_and_ps(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), d); // not above 0 (or undefined): 0
-        d = _mm256_min_ps(d, dMax);
-        const __m256i k = _mm256_cvttps_epi32(d);
-        const __m256 f = _mm256_sub_ps(d, _mm256_cvtepi32_ps(k));
-        const __m256i ecart =
-            _mm256_max_epi32(_mm256_min_epi32(_mm256_sub_epi32(position, k), ecartMax), ecartMin);
-        position = _mm256_add_epi32(position, huit);
-
-        // Each lane's four samples from x[-3] to x[0] in one load, lanes j and j + 4 side by side,
-        // then turned into one vector per age.
-        alignas(32) int32_t e[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(e), ecart);
-        const __m256 r0 = Deux(dernier + e[0] - 3, dernier + e[4] - 3);
-        const __m256 r1 = Deux(dernier + e[1] - 3, dernier + e[5] - 3);
-        const __m256 r2 = Deux(dernier + e[2] - 3, dernier + e[6] - 3);
-        const __m256 r3 = Deux(dernier + e[3] - 3, dernier + e[7] - 3);
-        const __m256 bas01 = _mm256_unpacklo_ps(r0, r1);
-        const __m256 haut01 = _mm256_unpackhi_ps(r0, r1);
-        const __m256 bas23 = _mm256_unpacklo_ps(r2, r3);
-        const __m256 haut23 = _mm256_unpackhi_ps(r2, r3);
-        const __m512d x0 = _mm512_cvtps_pd(_mm256_shuffle_ps(haut01, haut23, 0xEE));
-        const __m512d x1 = _mm512_cvtps_pd(_mm256_shuffle_ps(haut01, haut23, 0x44));
-        const __m512d x2 = _mm512_cvtps_pd(_mm256_shuffle_ps(bas01, bas23, 0xEE));
-        const __m512d fd = _mm512_cvtps_pd(f);
-        const __m512d f2 = _mm512_cvtps_pd(_mm256_mul_ps(f, f));
-        const __m512d moins = _mm512_sub_pd(un, fd);
-        const __m512d plus = _mm512_add_pd(un, fd);
-        const __m512d w0 = _mm512_mul_pd(_mm512_mul_pd(moinsDemi, moins), moins);
-        const __m512d w1 =
-            _mm512_add_pd(_mm512_mul_pd(_mm512_mul_pd(moinsDemi, plus), plus), _mm512_mul_pd(unEtDemi, f2));
-        const __m512d w2 = _mm512_mul_pd(moinsDemi, f2);
-        __m256 s = _mm512_cvtpd_ps(_mm512_mul_pd(x0, w0));
-        s = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(s), _mm512_mul_pd(x1, w1)));
-        s = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(s), _mm512_mul_pd(x2, w2)));
-        if (entier)
-            _mm256_storeu_ps(y + i, s);
-        else
-            _mm512_mask_storeu_ps(y + i, m, _mm512_castps256_ps512(s));
-    }
-    return n;
-}
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 } // namespace
 
@@ -234,9 +40,9 @@ int64_t CGestionFifo::Init(float freqEch, float delaiMaxMs) {
 int64_t CGestionFifo::AllocationFifo() {
     if (Buffer != nullptr)
         return 0;
-    if (Taille2N <= 0 || (sRefuseAllocation != nullptr && sRefuseAllocation()))
+    if (Taille2N <= 0)
         return 1;
-    Buffer = new (std::nothrow) float[static_cast<size_t>(Taille2N)]();
+    Buffer = contrat::AlloueTableau<float>(Taille2N);
     return Buffer == nullptr ? 1 : 0;
 }
 
@@ -286,7 +92,7 @@ void CGestionFifo::EntreeFifoBloc(const float* x, int64_t n) {
 }
 
 const float* CGestionFifo::Position(float t, int64_t voisins, float& f) const {
-    return Buffer + (Dernier - Retard(t, EchParMs, static_cast<float>(N - 1 - voisins), f));
+    return Buffer + (Dernier - fifo::Retard(t, EchParMs, static_cast<float>(N - 1 - voisins), f));
 }
 
 float CGestionFifo::SortieFifo(float t) {
@@ -306,14 +112,14 @@ float CGestionFifo::SortieFifoTronc(float t) const {
     if (Buffer == nullptr)
         return 0.0f;
     float f;
-    return Position(t, kVoisinsTronque, f)[0];
+    return Position(t, fifo::kVoisinsTronque, f)[0];
 }
 
 float CGestionFifo::SortieFifoLineaire(float t) const {
     if (Buffer == nullptr)
         return 0.0f;
     float f;
-    const float* x = Position(t, kVoisinsLineaire, f);
+    const float* x = Position(t, fifo::kVoisinsLineaire, f);
     return (1.0f - f) * x[0] + f * x[-1];
 }
 
@@ -321,7 +127,7 @@ float CGestionFifo::SortieFifoPasseTout(float t) {
     if (Buffer == nullptr)
         return 0.0f;
     float f;
-    const float* x = Position(t, kVoisinsLineaire, f);
+    const float* x = Position(t, fifo::kVoisinsLineaire, f);
     EtatPasseTout = x[-1] + (1.0f - f) * (x[0] - EtatPasseTout);
     return EtatPasseTout;
 }
@@ -330,8 +136,8 @@ float CGestionFifo::SortieFifoSpline(float t) const {
     if (Buffer == nullptr)
         return 0.0f;
     float f;
-    const float* x = Position(t, kVoisinsSpline, f);
-    return Spline(x, f);
+    const float* x = Position(t, fifo::kVoisinsSpline, f);
+    return fifo::Spline(x, f);
 }
 
 void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int64_t decalage) const {
@@ -344,13 +150,13 @@ void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int
     // for the run, over consecutive samples, when none of them is held at an end of the line.
     if (n > 0 && std::all_of(t + 1, t + n, [t](float u) { return u == t[0]; })) {
         float f;
-        const int64_t k = Retard(t[0], EchParMs, static_cast<float>(N - 1 - kVoisinsSpline), f);
+        const int64_t k = fifo::Retard(t[0], EchParMs, static_cast<float>(N - 1 - fifo::kVoisinsSpline), f);
         const int64_t premier = decalage - k;
-        if (premier >= 1 + kVoisinsSpline - N && premier + n - 1 <= 0) {
-            if (sommes::Niveau() >= sommes::kNiveauAvx2)
-                SplineFixeAvx2(dernier + premier, PoidsSpline(f), y, n);
-            else
-                SplineFixeBase(dernier + premier, PoidsSpline(f), y, n);
+        if (premier >= 1 + fifo::kVoisinsSpline - N && premier + n - 1 <= 0) {
+            const fifo::Poids w = fifo::PoidsSpline(f);
+            jeu::ParNiveau<jeu::Niveau::Avx2>([&](auto) __attribute__((always_inline)) {
+                fifo::SplineFixeCorps(dernier + premier, w, y, n);
+            });
             return;
         }
     }
@@ -358,13 +164,9 @@ void CGestionFifo::SortieFifoSplineBloc(const float* t, float* y, int64_t n, int
     // The vector form computes positions in 32 bits.
     constexpr int64_t kLimite32 = int64_t{1} << 30;
     if (N < kLimite32 && decalage > -kLimite32 && decalage + n < kLimite32) {
-        const int64_t niveau = sommes::Niveau();
-        if (niveau == sommes::kNiveauAvx512)
-            faits = SplineBlocAvx512(dernier, N, EchParMs, t, y, n, decalage);
-        else if (niveau == sommes::kNiveauAvx2)
-            faits = SplineBlocAvx2(dernier, N, EchParMs, t, y, n, decalage);
+        faits = fifo::SplineBlocVecteurs(dernier, N, EchParMs, t, y, n, decalage);
     }
-    SplineBlocBase(dernier, N, EchParMs, t, y, faits, n, decalage);
+    fifo::SplineBlocBase(dernier, N, EchParMs, t, y, faits, n, decalage);
 }
 
 bool CGestionFifo::SplineBlocPossible(const Plage& plage, int64_t n, int64_t decalage) const {
@@ -373,11 +175,11 @@ bool CGestionFifo::SplineBlocPossible(const Plage& plage, int64_t n, int64_t dec
     // (Monotonic in the delay only at a positive rate.)
     if (Buffer == nullptr || !(EchParMs > 0.0f))
         return Buffer == nullptr;
-    const auto dMax = static_cast<float>(N - 1 - kVoisinsSpline);
+    const auto dMax = static_cast<float>(N - 1 - fifo::kVoisinsSpline);
     float f;
-    const int64_t kMin = Retard(plage.Min, EchParMs, dMax, f);
-    const int64_t kMax = Retard(plage.Max, EchParMs, dMax, f);
-    return decalage + (n - 1) - kMin <= 0 && decalage - kMax >= 1 + kVoisinsSpline - N;
+    const int64_t kMin = fifo::Retard(plage.Min, EchParMs, dMax, f);
+    const int64_t kMax = fifo::Retard(plage.Max, EchParMs, dMax, f);
+    return decalage + (n - 1) - kMin <= 0 && decalage - kMax >= 1 + fifo::kVoisinsSpline - N;
 }
 
 void CGestionFifo::ReInitFifo() {

@@ -130,10 +130,6 @@ public:
     // Depth N in samples (0 before Init).
     int64_t Taille() const { return N; }
 
-    // Test seam for allocation failures: when set, every allocation asks it first; answering true
-    // makes the allocation fail as if memory had run out. Null in the product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     // Most recent sample minus i, and f, for a read t ms back whose interpolation needs
     // `voisins` older samples; the delay is clamped into the line (see the header comment).

@@ -19,6 +19,7 @@
 // S&H: x <- 4 r x (1 - x) stays in (0, 1) for r <= 1; r = 0.5 w + 0.749999 is kept at most
 // 0.999999 (its value at w = 0.5), so that widths above 0.5 cannot push x out of (0, 1).
 #include "engine/CLfo.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +39,6 @@ constexpr double kShHaut = 0.999999;
 constexpr double kBaseFm = 64.0; // rate x 64^fm
 constexpr double kE = 2.71828183;
 constexpr float kFractionBlocMax = 0.499f; // highest rate, as a share of the block rate
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 } // namespace
 
@@ -67,7 +64,7 @@ int CLfo::SlotSortie(int64_t local) {
 int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
     Fin();
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.NbrEchSynthese;
         TailleHistorique = param.NbrEchGarde;
     } else {
@@ -76,13 +73,11 @@ int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
         TailleHistorique = 12;
     }
     ChgtFreq(static_cast<float>(freqEch));
-
-    auto refuse = [] { return sRefuseAllocation != nullptr && sRefuseAllocation(); };
     if (param.TableSinus != nullptr && param.TailleTableSinus > 0) {
         TableSinus = param.TableSinus;
         TailleTableSinus = param.TailleTableSinus;
     } else {
-        TablePropre = refuse() ? nullptr : new (std::nothrow) float[kTailleTablePropre + 1];
+        TablePropre = contrat::AlloueTableau<float>(kTailleTablePropre + 1);
         if (TablePropre == nullptr) {
             Fin();
             return 1;
@@ -115,10 +110,10 @@ int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
     AmountFm = AmountPwm = 0.0f;
     Actif = 0;
     EffacementEnAttente = 0;
-    NbrTotal = 0;
-    ReferencesPartagees = 0;
-    for (int64_t& r : References)
-        r = 0;
+    NbrTotal = {};
+    ReferencesPartagees = {};
+    for (CompteurReferences& r : References)
+        r = {};
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         Etat[v] = kEtatVoixSilence;
         CompteurDelai[v] = 0;
@@ -129,13 +124,10 @@ int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
 
     for (int slot = 0; slot < kNbrSorties; ++slot) {
         const int64_t type = slot == kTrigg ? kSignalTrigg : kSignalEchantillons;
-        for (int64_t v = 0; v < kNbrVoix; ++v) {
-            if (refuse() || AlloueBuffers(&Sortie[slot][v], 1, TailleHistorique, TailleBloc, type) != 0) {
-                Fin();
-                return 1;
-            }
-            Sortie[slot][v].Constante = 1;
-            Sortie[slot][v].Globale = slot == kTrigg ? 1 : 0;
+        if (contrat::AlloueSortieModule(Sortie[slot], TailleHistorique, TailleBloc, type, 1,
+                                        slot == kTrigg ? 1 : 0) != 0) {
+            Fin();
+            return 1;
         }
     }
     return 0;
@@ -215,7 +207,7 @@ int64_t CLfo::Parametrage(const ParamLfo& param, int64_t sousCommande) {
         break;
     }
     case kCodeEtatVoie: {
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         Etat[v] = param.Etat;
         if (param.Etat == kEtatVoixSilence) {
             CompteurDelai[v] = 0;
@@ -224,10 +216,10 @@ int64_t CLfo::Parametrage(const ParamLfo& param, int64_t sousCommande) {
         break;
     }
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeRelance: {
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
+        const int64_t v = contrat::VoieCommande(param.Voie, NbrPolyphonie);
         CompteurDelai[v] = 0;
         GainFade[v] = 0.0f;
         break;
@@ -241,30 +233,30 @@ int64_t CLfo::Parametrage(const ParamLfo& param, int64_t sousCommande) {
 BufferAudio* CLfo::GetAdrOutput(int64_t local, int64_t voix) {
     const int slot = SlotSortie(local);
     if (slot >= 0) {
-        ++References[slot];
+        References[slot].Prend();
         if (slot != kSinus && slot != kSh)
-            ++ReferencesPartagees;
+            ReferencesPartagees.Prend();
     }
-    ++NbrTotal;
+    NbrTotal.Prend();
     Actif = 1;
     EffacementEnAttente = 1;
-    return slot >= 0 && VoieValide(voix) ? &Sortie[slot][voix] : nullptr;
+    return slot >= 0 && contrat::VoieValide(voix) ? &Sortie[slot][voix] : nullptr;
 }
 
 int64_t CLfo::LibereAdrOutput(int64_t local, int64_t) {
     const int slot = SlotSortie(local);
     if (slot >= 0) {
-        References[slot] = std::max(References[slot] - 1, int64_t{0});
+        References[slot].Rend(true);
         if (slot != kSinus && slot != kSh)
-            ReferencesPartagees = std::max(ReferencesPartagees - 1, int64_t{0});
+            ReferencesPartagees.Rend(true);
     }
-    if (--NbrTotal < 1)
+    if (NbrTotal.Rend(false))
         Actif = 0;
-    return NbrTotal;
+    return NbrTotal.Nombre;
 }
 
 void CLfo::SetAdrBufferModulation(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kEntreeFm)
         EntreeFm[voix] = b;
@@ -333,7 +325,7 @@ void CLfo::GestionLfo() {
     CoefSh = FacteurSh();
     SeuilSh = Periode;
 
-    if (References[kSinus] > 0) {
+    if (References[kSinus].Nombre > 0) {
         const float taille = static_cast<float>(TailleTableSinus);
         PhaseSinus += dt * taille * Freq;
         while (PhaseSinus > taille - 1.0f) {
@@ -346,7 +338,7 @@ void CLfo::GestionLfo() {
         Remplit(kSinus, (1.0f - fr) * TableSinus[i] + fr * TableSinus[i + 1]);
     }
 
-    if (References[kSh] > 0) {
+    if (References[kSh].Nombre > 0) {
         HorlogeSh += dt;
         if (HorlogeSh > SeuilSh) {
             Pulse = 1;
@@ -360,7 +352,7 @@ void CLfo::GestionLfo() {
         Remplit(kSh, static_cast<float>(ValeurSh));
     }
 
-    if (ReferencesPartagees > 0) {
+    if (ReferencesPartagees.Nombre > 0) {
         Scie -= static_cast<double>(dt) * PenteMontee;
         if (SecondePartie != 0) {
             Triangle += static_cast<double>(dt) * PenteDescente;
@@ -381,13 +373,13 @@ void CLfo::GestionLfo() {
                 }
             }
         }
-        if (References[kScie] > 0)
+        if (References[kScie].Nombre > 0)
             Remplit(kScie, static_cast<float>(Scie));
-        if (References[kCarre] > 0)
+        if (References[kCarre].Nombre > 0)
             Remplit(kCarre, static_cast<float>(SecondePartie));
-        if (References[kTriangle] > 0)
+        if (References[kTriangle].Nombre > 0)
             Remplit(kTriangle, static_cast<float>(Triangle));
-        if (References[kTrigg] > 0) {
+        if (References[kTrigg].Nombre > 0) {
             int64_t* c = Sortie[kTrigg][0].Trigg;
             c[kCelluleGate] = SecondePartie == 0 ? 1 : 0;
             c[kCelluleGateGlobale] = SecondePartie == 1 ? 1 : 0;

@@ -30,7 +30,7 @@
 // called through the engine from the editor's queries without locking (a single word).
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -131,11 +131,6 @@ public:
     // Renders one block (per-block entry; the engine calls it every block).
     void GestionLfo();
 
-    // Test seam for allocation failures: when set, Init calls it before each allocation (the own
-    // sine table, then each output storage); answering true makes that allocation fail as if
-    // memory had run out. Null in the product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     // Output slots.
     enum : int { kSinus, kScie, kCarre, kTriangle, kSh, kTrigg, kNbrSorties };
@@ -194,9 +189,9 @@ private:
     // Switching.
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
-    int64_t NbrTotal = 0;
-    int64_t References[kNbrSorties] = {};
-    int64_t ReferencesPartagees = 0; // ramp, square, triangle and trigger
+    CompteurReferences NbrTotal;
+    CompteurReferences References[kNbrSorties];
+    CompteurReferences ReferencesPartagees; // ramp, square, triangle and trigger
 
     // Per voice.
     int64_t Etat[kNbrVoix] = {};

@@ -1,6 +1,7 @@
 // CModZalk: construction, initialisation, release, sample-rate change, restarts, and the
 // reference counting of the engine's own outputs.
 #include "engine/CModZalk.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,16 +43,12 @@ float CoefLissage(float khz, double ms) {
 }
 
 float* AlloueFloats(int64_t n) {
-    return new (std::nothrow) float[static_cast<size_t>(n)]();
+    return contrat::AlloueTableau<float>(n);
 }
 
 void LibereFloats(float*& p) {
     delete[] p;
     p = nullptr;
-}
-
-bool VoieValide(int64_t voix) {
-    return voix >= 0 && voix < kNbrVoix;
 }
 
 // The head of a module record as every Init reads it: voice count, block size, history length
@@ -307,15 +304,15 @@ int64_t CModZalk::AlloueSortiesMoteur() {
     for (int slot = 0; slot < kNbrSortiesMoteur; ++slot) {
         const int64_t nbr = slot < kNbrSortiesParVoix ? kNbrVoix : 1;
         BufferAudio* b = Sortie(slot);
-        if (AlloueBuffers(b, nbr, NbrEchGarde, NbrEchSynthese, kFormes[slot].Type) != 0)
+        if (contrat::AlloueSorties(b, nbr, NbrEchGarde, NbrEchSynthese, kFormes[slot].Type) != 0)
             return 1;
         for (int64_t v = 0; v < nbr; ++v) {
             b[v].Constante = kFormes[slot].Constante;
             b[v].Globale = kFormes[slot].Globale;
         }
-        References[slot] = 0;
+        References[slot] = {};
     }
-    TotalReferences = 0;
+    TotalReferences = {};
     return 0;
 }
 
@@ -633,23 +630,23 @@ BufferAudio* CModZalk::Sortie(int slot) {
 
 BufferAudio* CModZalk::GetAdrOutput(int64_t local, int64_t voix) {
     const int slot = Emplacement(local);
-    if (Initialise == 0 || slot < 0 || !VoieValide(voix))
+    if (Initialise == 0 || slot < 0 || !contrat::VoieValide(voix))
         return nullptr;
-    ++References[slot];
-    ++TotalReferences;
+    References[slot].Prend();
+    TotalReferences.Prend();
     return slot < kNbrSortiesParVoix ? &SortiesParVoix[slot][voix] : Sortie(slot);
 }
 
 int64_t CModZalk::LibereAdrOutput(int64_t local, int64_t voix) {
     const int slot = Emplacement(local);
-    if (Initialise == 0 || slot < 0 || !VoieValide(voix))
-        return TotalReferences;
-    References[slot] = std::max<int64_t>(References[slot] - 1, 0);
-    TotalReferences = std::max<int64_t>(TotalReferences - 1, 0);
-    return TotalReferences;
+    if (Initialise == 0 || slot < 0 || !contrat::VoieValide(voix))
+        return TotalReferences.Nombre;
+    References[slot].Rend(true);
+    TotalReferences.Rend(true);
+    return TotalReferences.Nombre;
 }
 
 int64_t CModZalk::GetNbrReferences(int64_t local) const {
     const int slot = Emplacement(local);
-    return slot < 0 ? 0 : References[slot];
+    return slot < 0 ? 0 : References[slot].Nombre;
 }

@@ -28,7 +28,6 @@
 // caller serialises them. Nothing here allocates outside Init and Fin.
 #pragma once
 
-#include "engine/BufferAudio.h"
 #include "engine/CAdsr.h"
 #include "engine/CBodshift.h"
 #include "engine/CChorus.h"
@@ -47,6 +46,7 @@
 #include "engine/CSuiveur.h"
 #include "engine/CSuperMixe.h"
 #include "engine/CVca.h"
+#include "engine/ContratModule.h"
 #include "engine/ParamModZalk.h"
 #include "engine/TablesFonctions.h"
 
@@ -277,7 +277,7 @@ private:
     static int Emplacement(int64_t local);
     // The records of a slot: 32 for a per-voice output, one for a single output.
     BufferAudio* Sortie(int slot);
-    bool Reference(int slot) const { return References[slot] > 0; }
+    bool Reference(int slot) const { return References[slot].Nombre > 0; }
 
     // Keyboard follower k (1..4).
     struct SuiviClavier {
@@ -521,8 +521,8 @@ private:
     // ---- Engine outputs ----
     SortieModule SortiesParVoix[kNbrSortiesParVoix];
     BufferAudio SortiesUniques[kNbrSortiesUniques];
-    int64_t References[kNbrSortiesMoteur] = {};
-    int64_t TotalReferences = 0;
+    CompteurReferences References[kNbrSortiesMoteur];
+    CompteurReferences TotalReferences;
 
     // ---- Routing: the output id feeding each input, the input last fed by each output ----
     int64_t ConnectionEntree[kNbrIdEntrees] = {};

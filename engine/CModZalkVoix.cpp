@@ -22,6 +22,7 @@
 // oscillator and filter chooses a follower (or none) and multiplies its frequency by the ratio
 // at the voice's position; positions are held within the table whatever the settings.
 #include "engine/CModZalk.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,10 +46,6 @@ int64_t LimiteVelocite(int64_t velocite) {
     return std::clamp(velocite, int64_t{0}, CModZalk::kNbrVelocites - 1);
 }
 
-bool VoieValide(int64_t voix) {
-    return voix >= 0 && voix < kNbrVoix;
-}
-
 // Sub-command of both LFOs: a note starts on the voice (delay and fade restart).
 constexpr int64_t kCodeRelanceLfo = CLfo::kCodeRelance;
 
@@ -62,7 +59,8 @@ int64_t CModZalk::Gate(int slot, int64_t voix) const {
 }
 
 void CModZalk::TriggOnOff(BufferAudio* sortie, int64_t on, int64_t voix) {
-    if (sortie == nullptr || !VoieValide(voix) || sortie[voix].Trigg == nullptr || sortie[0].Trigg == nullptr)
+    if (sortie == nullptr || !contrat::VoieValide(voix) || sortie[voix].Trigg == nullptr ||
+        sortie[0].Trigg == nullptr)
         return;
     int64_t* cellules = sortie[voix].Trigg;
     int64_t* global = sortie[0].Trigg;
@@ -88,7 +86,7 @@ void CModZalk::TriggOnOff(BufferAudio* sortie, int64_t on, int64_t voix) {
 }
 
 int64_t CModZalk::GetToucheEnfoncee(int64_t voix) const {
-    if (Initialise == 0 || !VoieValide(voix))
+    if (Initialise == 0 || !contrat::VoieValide(voix))
         return 0;
     return Gate(kTriggClavier, voix);
 }
@@ -435,7 +433,7 @@ void CModZalk::ReglageBend(float bend) {
 }
 
 void CModZalk::MajSuivitClavier(float p, int64_t voix, int64_t k) {
-    if (k < 1 || k > kNbrSuivisClavier || !VoieValide(voix))
+    if (k < 1 || k > kNbrSuivisClavier || !contrat::VoieValide(voix))
         return;
     SuiviClavier& s = Suivis[k - 1];
     float valeur = 0.0f;
@@ -466,7 +464,7 @@ float CModZalk::AppliqueSuivi(float x, int64_t h, int64_t voix) const {
     const SuiviClavier& s = Suivis[h - 1];
     const float* table = Tables.DemiTons.Table;
     const auto dernier = static_cast<float>(kTailleTableDemiTons - 1);
-    float t = s.Position[std::clamp(voix, int64_t{0}, kNbrVoix - 1)];
+    float t = s.Position[contrat::VoieBornee(voix)];
     t = !(t >= 0.0f) ? 0.0f : std::min(t, dernier);
     const auto i = static_cast<int64_t>(t);
     const float f = t - static_cast<float>(i);

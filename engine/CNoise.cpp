@@ -13,6 +13,8 @@
 // Filters: for a cutoff f, a = (2 f / rate - 1)^2, 1 at f = 0 and 0 at f = rate / 2. The
 // coefficients glide to their targets once per block with k_b = 1 - exp(-N / (0.005 rate)).
 #include "engine/CNoise.h"
+#include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 #include "engine/VoiesGroupe.h"
 
 #include <algorithm>
@@ -32,10 +34,6 @@ constexpr double kPasR = 1e-10;
 
 constexpr float kEchellePonderation = 50.0f * -0.0001f; // rate x this = -0.005 rate: 5 ms in samples
 constexpr float kEchelleRose = 0.25f;
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 } // namespace
 
@@ -61,7 +59,7 @@ int CNoise::SlotSortie(int64_t local) {
 int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
     Fin();
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -84,9 +82,9 @@ int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
         Rose0[v] = EtatRose{};
         Rose1[v] = EtatRose{};
     }
-    for (int64_t& r : References)
-        r = 0;
-    NbrReferences = 0;
+    for (CompteurReferences& r : ReferencesSortie)
+        r = {};
+    References = {};
     Actif = 0;
     EffacementEnAttente = 0;
     CoefPasseBas = CiblePasseBas = 1.0f;
@@ -98,14 +96,9 @@ int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
         1.0 - std::exp(static_cast<double>(TailleBloc) / static_cast<double>(FreqEch * kEchellePonderation)));
 
     for (SortieModule& s : Sortie) {
-        for (int64_t v = 0; v < kNbrVoix; ++v) {
-            const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-            if (refuse || AlloueBuffers(&s[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-                Fin();
-                return 1;
-            }
-            s[v].Constante = 0;
-            s[v].Globale = 0;
+        if (contrat::AlloueSortieModule(s, TailleHistorique, TailleBloc, kSignalEchantillons, 0, 0) != 0) {
+            Fin();
+            return 1;
         }
     }
     return 0;
@@ -135,14 +128,11 @@ void CNoise::ChgtFreq(float freqEch) {
 int64_t CNoise::Parametrage(const ParamNoise& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeFiltres:
         if (param.FreqPasseBas != DernierPasseBas) {
             DernierPasseBas = param.FreqPasseBas;
@@ -160,7 +150,7 @@ int64_t CNoise::Parametrage(const ParamNoise& param, int64_t sousCommande) {
 }
 
 void CNoise::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kEntreePasseHaut)
         EntreePasseHaut[voix] = b;
@@ -175,18 +165,18 @@ void CNoise::LibereAdrInput(int64_t local, int64_t voix) {
 BufferAudio* CNoise::GetAdrOutput(int64_t local, int64_t voix) {
     const int slot = SlotSortie(local);
     if (slot >= 0)
-        ++References[slot];
+        ReferencesSortie[slot].Prend();
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    return slot >= 0 && VoieValide(voix) ? &Sortie[slot][voix] : nullptr;
+    References.Prend();
+    return slot >= 0 && contrat::VoieValide(voix) ? &Sortie[slot][voix] : nullptr;
 }
 
 void CNoise::LibereAdrOutput(int64_t local, int64_t) {
     const int slot = SlotSortie(local);
     if (slot >= 0)
-        References[slot] = std::max(References[slot] - 1, int64_t{0});
-    if (--NbrReferences <= 0)
+        ReferencesSortie[slot].Rend(true);
+    if (References.Rend(false))
         Actif = 0;
 }
 
@@ -283,7 +273,7 @@ void CNoise::GestionNoise() {
 // Whether the white noises may all run before the voices' pass: no sounding voice's filter reads
 // a noise output of a later voice.
 bool CNoise::BlancsEnAvance() const {
-    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax)
+    if (sEssai.NoiseVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax)
         return false;
     const BufferAudio* debut = &Sortie[0][0];
     const auto suivante = [&](const BufferAudio* b, int64_t v) {
@@ -304,77 +294,6 @@ bool CNoise::BlancsEnAvance() const {
     return true;
 }
 
-namespace {
-
-// Blanc for CNoise::kVoiesFiltre noises, one to a vector element, with the operations of one
-// noise in the same order: X and R carry each noise's state and parameter, Y[i] receives sample
-// i of each.
-struct BlancsNoise {
-    using V8d = double __attribute__((vector_size(8 * sizeof(double))));
-    using V8f = float __attribute__((vector_size(8 * sizeof(float))));
-
-    alignas(64) double X[8];
-    alignas(64) double R[8];
-    alignas(32) float Y[CNoise::kBlocFiltreMax][8];
-
-    [[gnu::always_inline]] inline void Corps(int64_t n) {
-        V8d x, r;
-        std::memcpy(&x, X, sizeof x);
-        std::memcpy(&r, R, sizeof r);
-        for (int64_t i = 0; i < n; ++i) {
-            x = (1.0 - x) * (4.0 * r * x);
-            const V8f y = __builtin_convertvector(2.0 * x - 1.0, V8f);
-            std::memcpy(Y[i], &y, sizeof y);
-        }
-        std::memcpy(X, &x, sizeof x);
-    }
-};
-
-} // namespace
-
-// The white noises of every sounding voice, eight at a time side by side (unused elements run
-// from 0).
-void CNoise::BlancsGroupes() {
-    const bool blanc[2] = {Reference(kBlanc0) || Reference(kRose0), Reference(kBlanc1) || Reference(kRose1)};
-    int64_t voix[kVoiesFiltre];
-    int64_t bruits[kVoiesFiltre];
-    int64_t nombre = 0;
-    const auto rendu = [&] {
-        BlancsNoise g;
-        for (int64_t l = 0; l < kVoiesFiltre; ++l) {
-            const bool utilise = l < nombre;
-            g.X[l] = !utilise ? 0.0 : bruits[l] == 0 ? X0[voix[l]] : X1[voix[l]];
-            g.R[l] = !utilise ? 0.0 : bruits[l] == 0 ? R0[voix[l]] : R1[voix[l]];
-        }
-        voies::ParNiveau(g, TailleBloc);
-        for (int64_t l = 0; l < nombre; ++l) {
-            BufferAudio& sortie = Sortie[bruits[l] == 0 ? kBlanc0 : kBlanc1][voix[l]];
-            DecaleHistorique(sortie);
-            for (int64_t i = 0; i < TailleBloc; ++i)
-                sortie.Echantillons[i] = g.Y[i][l];
-            (bruits[l] == 0 ? X0 : X1)[voix[l]] = g.X[l];
-        }
-        nombre = 0;
-    };
-    for (int64_t v = 0; v < NbrPolyphonie; ++v) {
-        if (EtatVoie[v] != kEtatVoixSonne)
-            continue;
-        for (int64_t b = 0; b < 2; ++b) {
-            if (!blanc[b])
-                continue;
-            voix[nombre] = v;
-            bruits[nombre] = b;
-            if (++nombre == kVoiesFiltre)
-                rendu();
-        }
-    }
-    if (nombre > 0)
-        rendu();
-}
-
-// Whether voice v's filter may read b later in the pass: b is not an output of this module
-// that the pass writes after voice v (a low-pass or high-pass output, or a noise output of a
-// later voice).
 bool CNoise::LectureDifferable(const BufferAudio* b, int64_t v) const {
     const BufferAudio* debut = &Sortie[0][0];
     if (std::less<const BufferAudio*>()(b, debut) || !std::less<const BufferAudio*>()(b, debut + kNbrSorties * kNbrVoix))
@@ -414,7 +333,7 @@ template <bool Haut> void CNoise::FiltreVoix(int64_t v, const float* x) {
 }
 
 template <bool Haut> void CNoise::Filtre(GroupeFiltre& groupe, int64_t v, const BufferAudio* entree) {
-    if (sVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax) {
+    if (sEssai.NoiseVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax) {
         FiltreVoix<Haut>(v, EchantillonsEntree(entree));
         return;
     }
@@ -422,73 +341,4 @@ template <bool Haut> void CNoise::Filtre(GroupeFiltre& groupe, int64_t v, const 
     groupe.Entrees[groupe.Nombre] = EchantillonsEntree(entree);
     if (++groupe.Nombre == kVoiesFiltre)
         RenduGroupe<Haut>(groupe);
-}
-
-namespace {
-
-// FiltreVoix for CNoise::kVoiesFiltre voices, one to a vector element, with the operations of
-// one voice in the same order: X[i] holds sample i of the voices' inputs, Y[i] receives their
-// outputs; Etat and Precedent carry y and the high-pass's previous input.
-template <bool Haut> struct FiltresNoise {
-    using V8d = double __attribute__((vector_size(8 * sizeof(double))));
-    using V8f = float __attribute__((vector_size(8 * sizeof(float))));
-    static_assert(CNoise::kVoiesFiltre == 8);
-
-    alignas(64) double Etat[8];
-    alignas(64) double Precedent[8];
-    alignas(32) float X[CNoise::kBlocFiltreMax][8];
-    alignas(32) float Y[CNoise::kBlocFiltreMax][8];
-
-    [[gnu::always_inline]] inline void Corps(double a, int64_t n) {
-        V8d y, precedent;
-        std::memcpy(&y, Etat, sizeof y);
-        std::memcpy(&precedent, Precedent, sizeof precedent);
-        for (int64_t i = 0; i < n; ++i) {
-            V8f xf;
-            std::memcpy(&xf, X[i], sizeof xf);
-            const V8d xi = __builtin_convertvector(xf, V8d);
-            if constexpr (Haut) {
-                y = (y + xi - precedent) * a;
-                precedent = xi;
-            } else {
-                y = xi - a * (xi - y);
-            }
-            const V8f yf = __builtin_convertvector(y, V8f);
-            std::memcpy(Y[i], &yf, sizeof yf);
-        }
-        std::memcpy(Etat, &y, sizeof y);
-        std::memcpy(Precedent, &precedent, sizeof precedent);
-    }
-};
-
-} // namespace
-
-// The voices put aside, side by side; unused elements filter zeros.
-template <bool Haut> void CNoise::RenduGroupe(GroupeFiltre& groupe) {
-    if (groupe.Nombre == 0)
-        return;
-    FiltresNoise<Haut> f;
-    for (int64_t l = 0; l < kVoiesFiltre; ++l) {
-        const bool voix = l < groupe.Nombre;
-        const int64_t v = voix ? groupe.Voix[l] : 0;
-        f.Etat[l] = !voix ? 0.0 : Haut ? PasseHaut[v] : PasseBas[v];
-        f.Precedent[l] = voix && Haut ? PasseHautEntree[v] : 0.0;
-        for (int64_t i = 0; i < TailleBloc; ++i)
-            f.X[i][l] = voix ? groupe.Entrees[l][i] : 0.0f;
-    }
-    voies::ParNiveau(f, static_cast<double>(Haut ? CoefPasseHaut : CoefPasseBas), TailleBloc);
-    for (int64_t l = 0; l < groupe.Nombre; ++l) {
-        const int64_t v = groupe.Voix[l];
-        BufferAudio& sortie = Sortie[Haut ? kPasseHaut : kPasseBas][v];
-        DecaleHistorique(sortie);
-        for (int64_t i = 0; i < TailleBloc; ++i)
-            sortie.Echantillons[i] = f.Y[i][l];
-        if constexpr (Haut) {
-            PasseHaut[v] = f.Etat[l];
-            PasseHautEntree[v] = f.Precedent[l];
-        } else {
-            PasseBas[v] = f.Etat[l];
-        }
-    }
-    groupe.Nombre = 0;
 }

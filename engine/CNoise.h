@@ -22,7 +22,7 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -100,15 +100,6 @@ public:
     // clears the buffers once).
     void GestionNoise();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each output
-    // buffer; answering true makes that allocation fail as if memory had run out. Null in the
-    // product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, every voice's low-pass and high-pass run on their own on the plain
-    // path (the form that runs up to eight voices side by side must equal it to the bit). False
-    // in the product.
-    static inline bool sVoieParVoie = false;
-
     // Voices whose low-pass or high-pass run side by side, and the longest block they take
     // (longer blocks run voice by voice).
     static constexpr int64_t kVoiesFiltre = 8;
@@ -124,7 +115,7 @@ private:
     };
 
     static int SlotSortie(int64_t local);
-    bool Reference(int slot) const { return References[slot] > 0; }
+    bool Reference(int slot) const { return ReferencesSortie[slot].Nombre > 0; }
     float Coefficient(float frequence) const;
     void Blanc(BufferAudio& sortie, double& x, double r);
     void Rosir(BufferAudio& sortie, const BufferAudio& blanc, EtatRose& etat);
@@ -168,8 +159,8 @@ private:
     EtatRose Rose1[kNbrVoix];
 
     // Switching.
-    int64_t References[kNbrSorties] = {};
-    int64_t NbrReferences = 0;
+    CompteurReferences ReferencesSortie[kNbrSorties];
+    CompteurReferences References; // the module's: every GetAdrOutput minus every LibereAdrOutput
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
 

@@ -1,6 +1,8 @@
 // COscillateur: set-up, sub-commands, block driver, output copies and modulation gathering.
 // The waveform generation itself is in OscillateurGeneration.cpp.
 #include "engine/COscillateur.h"
+#include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/TableMidi.h"
 
@@ -64,9 +66,9 @@ void RemplitBloc(int64_t* x, int64_t valeur) {
 // as DecaleHistorique moves them; a copy of fixed size for the history lengths the step tables
 // give (Confirmation + 1: 9 up to 48000 Hz, 5 above).
 template <class T> [[gnu::always_inline]] inline void DecaleBloc(T* x, int64_t garde) {
-    if (garde == 9 && !COscillateur::sSansRaccourcis)
+    if (garde == 9 && !sEssai.OscillateurSansRaccourcis)
         std::memcpy(x - 9, x + kNbrEchSynthese - 9, 9 * sizeof(T));
-    else if (garde == 5 && !COscillateur::sSansRaccourcis)
+    else if (garde == 5 && !sEssai.OscillateurSansRaccourcis)
         std::memcpy(x - 5, x + kNbrEchSynthese - 5, 5 * sizeof(T));
     else
         std::memmove(x - garde, x + kNbrEchSynthese - garde, static_cast<size_t>(garde) * sizeof(T));
@@ -76,7 +78,7 @@ template <class T> [[gnu::always_inline]] inline void DecaleBloc(T* x, int64_t g
 // block wraps.
 template <class V, class T>
 [[gnu::always_inline]] inline void CopieDepuisAnneau(T* dest, const T* anneau, int64_t debut, int64_t taille) {
-    if (debut + kNbrEchSynthese <= taille && !COscillateur::sSansRaccourcis) {
+    if (debut + kNbrEchSynthese <= taille && !sEssai.OscillateurSansRaccourcis) {
         CopieVecteurs<V>(dest, anneau + debut, kVecteursBloc<V, T>);
         return;
     }
@@ -206,7 +208,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
         TableSinus = p.TableSinus;
         TailleTableSinus = p.TailleTableSinus;
     } else {
-        TableSinusPropre = new (std::nothrow) float[kTailleTableDefaut + 1];
+        TableSinusPropre = contrat::AlloueTableau<float>(kTailleTableDefaut + 1);
         if (TableSinusPropre == nullptr) {
             Fin();
             return 1;
@@ -222,7 +224,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
         Puissance16Lecteur.Prepare(p.TablePuissance16, p.TailleTablePuissance16, p.MinPuissance16,
                                    p.MaxPuissance16);
     } else {
-        TablePuissance16Propre = new (std::nothrow) float[kTailleTableDefaut];
+        TablePuissance16Propre = contrat::AlloueTableau<float>(kTailleTableDefaut);
         if (TablePuissance16Propre == nullptr) {
             Fin();
             return 1;
@@ -239,7 +241,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
     // History and modulation buffers.
     NbrEchGarde = Confirmation + 1;
     const int64_t tailleMod = NbrEchGarde + NbrEchSynthese;
-    StockageModulation = new (std::nothrow) float[static_cast<size_t>(3 * tailleMod)]();
+    StockageModulation = contrat::AlloueTableau<float>(3 * tailleMod);
     if (StockageModulation == nullptr) {
         Fin();
         return 1;
@@ -255,7 +257,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
                                                     kSignalEchantillons, kSignalEchantillons,
                                                     kSignalSync,         kSignalTrigg};
     for (int s = 0; s < kNbrSorties; ++s) {
-        if (AlloueBuffers(Sorties[s], kNbrVoix, NbrEchGarde, NbrEchSynthese, kTypes[s]) != 0) {
+        if (contrat::AlloueSorties(Sorties[s], kNbrVoix, NbrEchGarde, NbrEchSynthese, kTypes[s]) != 0) {
             Fin();
             return 1;
         }
@@ -278,8 +280,8 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
         TailleAnneau *= 2;
     MasqueAnneau = TailleAnneau - 1;
     BalayagesParTour = (TailleAnneau + NbrEchSynthese - 1) / NbrEchSynthese;
-    StockageAnneaux = new (std::nothrow) float[static_cast<size_t>(4 * kNbrVoix * TailleAnneau)]();
-    StockageSynchro = new (std::nothrow) int64_t[static_cast<size_t>(kNbrVoix * TailleAnneau)];
+    StockageAnneaux = contrat::AlloueTableau<float>(4 * kNbrVoix * TailleAnneau);
+    StockageSynchro = contrat::AlloueTableau<int64_t>(kNbrVoix * TailleAnneau);
     if (StockageAnneaux == nullptr || StockageSynchro == nullptr) {
         Fin();
         return 1;
@@ -322,7 +324,7 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
     ToutesVoix = 0;
     Actif = 0;
     EffacementEnAttente = 0;
-    TotalReferences = 0;
+    TotalReferences = {};
     return 0;
 }
 
@@ -357,7 +359,7 @@ int64_t COscillateur::Parametrage(const ParamOscillateur& p, int64_t sousCommand
         NbrVoix = std::clamp<int64_t>(p.NbrPolyphonie, 0, kNbrVoix - 1);
         break;
     case kCmdVoix: {
-        const int64_t iv = std::clamp<int64_t>(p.Voie, 0, std::max<int64_t>(NbrVoix - 1, 0));
+        const int64_t iv = contrat::VoieCommande(p.Voie, NbrVoix);
         Voix& v = Voies[iv];
         v.Etat = p.Etat;
         v.FrequenceBase = p.Frequence;
@@ -440,18 +442,14 @@ int IndexSortie(int64_t local) {
     }
 }
 
-bool VoixValide(int64_t voix) {
-    return voix >= 0 && voix < kNbrVoix;
-}
-
 } // namespace
 
 BufferAudio* COscillateur::GetAdrOutput(int64_t local, int64_t voix) {
-    ++TotalReferences;
+    TotalReferences.Prend();
     Actif = 1;
     EffacementEnAttente = 1;
     const int s = IndexSortie(local);
-    if (s < 0 || !VoixValide(voix))
+    if (s < 0 || !contrat::VoieValide(voix))
         return nullptr;
     ++Voies[voix].References[s];
     return &Sorties[s][voix];
@@ -459,7 +457,7 @@ BufferAudio* COscillateur::GetAdrOutput(int64_t local, int64_t voix) {
 
 int64_t COscillateur::LibereAdrOutput(int64_t local, int64_t voix) {
     const int s = IndexSortie(local);
-    if (s >= 0 && VoixValide(voix)) {
+    if (s >= 0 && contrat::VoieValide(voix)) {
         int64_t& n = Voies[voix].References[s];
         if (n > 0) {
             --n;
@@ -469,14 +467,13 @@ int64_t COscillateur::LibereAdrOutput(int64_t local, int64_t voix) {
                 EffaceSortie(voix, s);
         }
     }
-    --TotalReferences;
-    if (TotalReferences < 1)
+    if (TotalReferences.Rend(false))
         Actif = 0;
-    return TotalReferences;
+    return TotalReferences.Nombre;
 }
 
 void COscillateur::SetAdrBufferModulation(int64_t local, BufferAudio* buffer, int64_t voix) {
-    if (local < kEntreeFm1 || local > kEntreeSync || !VoixValide(voix))
+    if (local < kEntreeFm1 || local > kEntreeSync || !contrat::VoieValide(voix))
         return;
     if (local == kEntreeSync &&
         (buffer == nullptr || buffer->TypeSignal != kSignalSync || buffer->Trigg == nullptr))
@@ -490,7 +487,7 @@ void COscillateur::BrancheEntree(int e, int64_t voix, BufferAudio* buffer) {
 }
 
 void COscillateur::LibereAdrInput(int64_t local, int64_t voix) {
-    if (local < kEntreeFm1 || local > kEntreeSync || !VoixValide(voix))
+    if (local < kEntreeFm1 || local > kEntreeSync || !contrat::VoieValide(voix))
         return;
     BrancheEntree(static_cast<int>(local - kEntreeFm1), voix, nullptr);
 }
@@ -590,7 +587,7 @@ void COscillateur::EffaceDerriere(Voix& v) const {
     // sweeps holds only cleared slots: it is left as it is.
     const int64_t debut = (IndexLecture - Avance) & MasqueAnneau;
     const int64_t premier = std::min(NbrEchSynthese, TailleAnneau - debut); // slots before the wrap
-    const bool toutes = sSansRaccourcis;
+    const bool toutes = sEssai.OscillateurSansRaccourcis;
     const bool entier = premier == kNbrEchSynthese && !toutes;
     float* const anneaux[] = {v.AnneauScie, v.AnneauCarre, v.AnneauTriangle, v.AnneauSinus};
     static_assert(kAnneauScie == 0 && kAnneauCarre == 1 && kAnneauTriangle == 2 && kAnneauSinus == 3);
@@ -735,7 +732,7 @@ void COscillateur::SortieEchTriangle(Voix& v, float* dest) {
 void COscillateur::TraitBufferModulationFm(int64_t iv) {
     // Nothing plugged into any voice's FM: constant FM of 0, the sums cleared once.
     if (Branchees[kFm1] + Branchees[kFm2] + Branchees[kFm3] + Branchees[kFm4] + Branchees[kFm5] == 0 &&
-        !sSansRaccourcis) {
+        !sEssai.OscillateurSansRaccourcis) {
         Voies[iv].FmLente = 1;
         Accumule(ModExp, nullptr, AmountFm[0], true, 1);
         Accumule(ModLin, nullptr, AmountFm[2], true, 1);
@@ -759,7 +756,7 @@ void COscillateur::TraitBufferModulationFm(int64_t iv) {
 }
 
 void COscillateur::TraitBufferModulationWidth(int64_t iv) {
-    if (Branchees[kPwm1] + Branchees[kPwm2] == 0 && !sSansRaccourcis) {
+    if (Branchees[kPwm1] + Branchees[kPwm2] == 0 && !sEssai.OscillateurSansRaccourcis) {
         Accumule(ModPwm, nullptr, AmountPwm[0], true, 1);
         return;
     }

@@ -21,7 +21,7 @@
 //            16 sync (takes only a sync-kind buffer)
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 #include "engine/TablesFonctions.h"
 
 #include <cstdint>
@@ -134,16 +134,8 @@ public:
     // Does nothing.
     void ReStart() {}
 
-    // Test seam: when set, every sample takes the full generation step and the rewind after an
-    // edge goes slot by slot (the plain form that the free run between edges and the rewind's
-    // slots taken several at once must equal to the bit). False in the product.
-    static inline bool sSansCourseLibre = false;
     // Longest rewind after an edge, in samples (Confirmation + 1).
     static constexpr int64_t kReculMax = 16;
-    // Test seam: when set, the block driver clears every ring of a running voice at every block,
-    // gathers unplugged modulation inputs one by one and copies blocks with copies sized at run
-    // time (the plain form the shortcuts must equal to the bit). False in the product.
-    static inline bool sSansRaccourcis = false;
 
     // Read-only views for tests and the engine's assembly.
     int64_t GetSurechantillonnage() const { return Surech; } // ticks per sample: 512, 1024 or 2048
@@ -319,7 +311,7 @@ private:
     // Module switching.
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
-    int64_t TotalReferences = 0;
+    CompteurReferences TotalReferences;
 
     // Modulation buffers of the voice being generated.
     BufferModulation ModExp, ModLin, ModPwm;

@@ -16,6 +16,8 @@
 // samples each: the product lags the dry input by 32.5 samples. The sums run in double and are
 // rounded to float.
 #include "engine/CRingMod.h"
+#include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
@@ -39,10 +41,6 @@ constexpr float kEcartProfondeur = 0.0001f;  // below this the smoothed depth ju
 constexpr double kTempsProfondeur = 0.03 * 0.0001;
 constexpr int64_t kPrisesInterpolation = 32;
 
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
-
 // x held to lo .. hi; a NaN gives lo.
 float Borne(float x, float lo, float hi) {
     if (!(x > lo))
@@ -57,14 +55,14 @@ const double* Noyau() {
 
 } // namespace
 
-int64_t LecteurSinus::Prend(const float* table, int64_t taille, bool (*refuse)()) {
+int64_t LecteurSinus::Prend(const float* table, int64_t taille) {
     Libere();
     if (table != nullptr && taille > 0) {
         Table = table;
         Taille = taille;
         return 0;
     }
-    if ((refuse != nullptr && refuse()) || Propres.Construire() != 0)
+    if (contrat::AllocationRefusee() || Propres.Construire() != 0)
         return 1;
     Table = Propres.Sinus.Table;
     Taille = Propres.Sinus.Taille;
@@ -108,7 +106,7 @@ int64_t CRingMod::Init(const ParamRingMod& param, int64_t code, float freqEch) {
 
     Actif = 0;
     EffacementEnAttente = 0;
-    NbrReferences = 0;
+    References = {};
     ReferencesSortie = {};
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         EntreeAudio[v] = nullptr;
@@ -120,25 +118,16 @@ int64_t CRingMod::Init(const ParamRingMod& param, int64_t code, float freqEch) {
         Phase[v] = 0.0;
         ProfondeurLissee[v] = 1.0f;
     }
-
-    auto refuse = [] { return sRefuseAllocation != nullptr && sRefuseAllocation(); };
-    if (Sinus.Prend(param.TableSinus, param.TailleTableSinus, sRefuseAllocation) != 0) {
+    if (Sinus.Prend(param.TableSinus, param.TailleTableSinus) != 0) {
         Fin();
         return 1;
     }
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (refuse() || AlloueBuffers(&Sortie[v], 1, NbrEchGarde, NbrEchSynthese, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        Sortie[v].Constante = 0;
-        Sortie[v].Globale = 0;
+    if (contrat::AlloueSortieModule(Sortie, NbrEchGarde, NbrEchSynthese, kSignalEchantillons, 0, 0) != 0) {
+        Fin();
+        return 1;
     }
     constexpr int64_t kAnneauxParVoix = 3;
-    MemoireAnneaux =
-        refuse()
-            ? nullptr
-            : new (std::nothrow) float[static_cast<size_t>(kNbrVoix * kAnneauxParVoix * kTailleAnneau)]();
+    MemoireAnneaux = contrat::AlloueTableau<float>(kNbrVoix * kAnneauxParVoix * kTailleAnneau);
     if (MemoireAnneaux == nullptr) {
         Fin();
         return 1;
@@ -179,14 +168,11 @@ int64_t CRingMod::Parametrage(const ParamRingMod& param, int64_t sousCommande) {
         Surech = param.Etat;
         break;
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
-        EtatVoie[v] = param.Etat;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.Etat);
         break;
-    }
     case kCodeAmountFm:
         AmountFm = param.Niveau;
         break;
@@ -200,7 +186,7 @@ int64_t CRingMod::Parametrage(const ParamRingMod& param, int64_t sousCommande) {
 }
 
 void CRingMod::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     switch (local) {
     case kLocalAudio:
@@ -225,19 +211,19 @@ void CRingMod::LibereAdrInput(int64_t local, int64_t voix) {
 }
 
 BufferAudio* CRingMod::GetAdrOutput(int64_t local, int64_t voix) {
-    ++NbrReferences;
+    References.Prend();
     Actif = 1;
     EffacementEnAttente = 1;
     if (local != kLocalSortie)
         return nullptr;
     ReferencesSortie.Prend();
-    return VoieValide(voix) ? &Sortie[voix] : nullptr;
+    return contrat::VoieValide(voix) ? &Sortie[voix] : nullptr;
 }
 
 void CRingMod::LibereAdrOutput(int64_t local, int64_t) {
     if (local == kLocalSortie)
         ReferencesSortie.Rend(true);
-    if (--NbrReferences < 1)
+    if (References.Rend(false))
         Actif = 0;
 }
 
@@ -331,16 +317,10 @@ void CRingMod::TraitementVoie(int64_t v) {
         phase = Sinus.Enroule(phase + increment);
         return Sinus.Lire(phase);
     };
-    if (Surech != 0 && !sEchantillonParEchantillon) {
+    if (Surech != 0 && !sEssai.RingModEchantillonParEchantillon) {
         const BufferAudio* mult = EntreeMultiplicateur[v];
         const float* m = mult != nullptr ? EchantillonsEntree(mult) : nullptr;
-        const int64_t niveau = sommes::Niveau();
-        if (niveau == sommes::kNiveauAvx512)
-            BlocHauteQualiteAvx512(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
-        else if (niveau == sommes::kNiveauAvx2)
-            BlocHauteQualiteAvx2(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
-        else
-            BlocHauteQualiteBase(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
+        BlocHauteQualiteParNiveau(anneaux, a, m, y, NbrEchSynthese, d, sec, phase, increment);
     } else if (const BufferAudio* mult = EntreeMultiplicateur[v]) {
         const float* m = EchantillonsEntree(mult);
         if (Surech == 0) {
@@ -519,21 +499,10 @@ template <class V>
     }
 }
 
-void CRingMod::BlocHauteQualiteBase(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n,
-                                    float d, float sec, double& phase, double increment) const {
-    BlocHauteQualite<sommes::V2d>(anneaux, a, m, y, n, d, sec, phase, increment);
-}
-
-__attribute__((target("avx2"))) void CRingMod::BlocHauteQualiteAvx2(Anneaux& anneaux, const float* a,
-                                                                     const float* m, float* y, int64_t n,
-                                                                     float d, float sec, double& phase,
-                                                                     double increment) const {
-    BlocHauteQualite<sommes::V4d>(anneaux, a, m, y, n, d, sec, phase, increment);
-}
-
-__attribute__((target("avx512f"))) void CRingMod::BlocHauteQualiteAvx512(Anneaux& anneaux, const float* a,
-                                                                          const float* m, float* y, int64_t n,
-                                                                          float d, float sec, double& phase,
-                                                                          double increment) const {
-    BlocHauteQualite<sommes::V8d>(anneaux, a, m, y, n, d, sec, phase, increment);
+void CRingMod::BlocHauteQualiteParNiveau(Anneaux& anneaux, const float* a, const float* m, float* y,
+                                         int64_t n, float d, float sec, double& phase,
+                                         double increment) const {
+    jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+        BlocHauteQualite<jeu::Doubles<forme.value>>(anneaux, a, m, y, n, d, sec, phase, increment);
+    });
 }

@@ -25,7 +25,7 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 #include "engine/TablesFonctions.h"
 
 #include <cstdint>
@@ -67,9 +67,9 @@ struct TaillesModule {
 // none.
 class LecteurSinus {
 public:
-    // Takes the given table, or builds one when it is null; `refuse` (the owner's test seam, may
-    // be null) is asked before that allocation. Answers 0, or 1 when memory ran out.
-    int64_t Prend(const float* table, int64_t taille, bool (*refuse)());
+    // Takes the given table, or builds one when it is null (an allocation of Init: the test hook
+    // is asked before it, contrat::AllocationRefusee). Answers 0, or 1 when memory ran out.
+    int64_t Prend(const float* table, int64_t taille);
     // Frees a table built by Prend; safe to call twice.
     void Libere();
 
@@ -151,15 +151,6 @@ public:
     // Renders one block for every sounding voice below the voice count (per-block entry).
     void GestionRingMod();
 
-    // Test seam: when set, the high-quality path runs sample by sample (the plain form that the
-    // block form must equal to the bit). False in the product.
-    static inline bool sEchantillonParEchantillon = false;
-
-    // Test seam for allocation failures: when set, Init calls it before each of its allocations
-    // (its own sine table when the record carries none, each output buffer, the rings);
-    // answering true makes that allocation fail as if memory had run out. Null in the product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     // A mirrored ring: every value is written at A and at B = A - 256; when A reaches 512 it
     // returns to 256 and B to 0, so the last 256 values always lie contiguously just below A.
@@ -196,17 +187,15 @@ private:
     // The high-quality path over a block, the sums of the filters taken a block at a time
     // (SommesBloc.h): n samples of audio a (and of the multiplier m, or null for the carrier)
     // into y, with depth d, dry gain sec and the carrier's phase and increment. The same values
-    // as the two routines above sample by sample; compiled for each instruction set.
+    // as the two routines above sample by sample; compiled for each instruction set (V: the
+    // vectors of doubles of the set, JeuInstructions.h).
     template <class V> static void InterpoleBloc(Anneau& anneau, const float* entree, int64_t nb, float* x0, float* x1);
     template <class V>
     void BlocHauteQualite(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
                           float sec, double& phase, double increment) const;
-    void BlocHauteQualiteBase(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
-                              float sec, double& phase, double increment) const;
-    void BlocHauteQualiteAvx2(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
-                              float sec, double& phase, double increment) const;
-    void BlocHauteQualiteAvx512(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
-                                float sec, double& phase, double increment) const;
+    // BlocHauteQualite with the vectors of the instruction set in use.
+    void BlocHauteQualiteParNiveau(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n,
+                                   float d, float sec, double& phase, double increment) const;
 
     // Rate and sizes.
     float FreqEch = 0.0f;
@@ -227,7 +216,7 @@ private:
     // Switching.
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
-    int64_t NbrReferences = 0; // every GetAdrOutput minus every LibereAdrOutput
+    CompteurReferences References; // every GetAdrOutput minus every LibereAdrOutput
     CompteurReferences ReferencesSortie;
 
     // Per voice.

@@ -9,6 +9,7 @@
 // at x / 2. The table spans 64^-3 .. 64^3, so F follows 8^x for |x| < 6 and holds its end values
 // beyond (within +-1 amounts and inputs |x| stays below 1).
 #include "engine/CSample.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +20,6 @@ constexpr float kFrequenceInitiale = 1.0f; // Hz
 constexpr float kGlideInitial = 0.01f;     // ms
 constexpr float kDemiArgument = 0.5f;      // 8^x = 64^(x / 2)
 
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
-
 } // namespace
 
 int64_t CSample::Init(const ParamSample& param, int64_t code, int64_t freqEch) {
@@ -31,7 +28,7 @@ int64_t CSample::Init(const ParamSample& param, int64_t code, int64_t freqEch) {
     EchParMs = FreqEch * 0.001f;
     InvFreqEch = 1.0f / FreqEch;
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -61,16 +58,11 @@ int64_t CSample::Init(const ParamSample& param, int64_t code, int64_t freqEch) {
     }
     Actif = 0;
     EffacementEnAttente = 0;
-    NbrReferences = 0;
+    References = {};
 
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-        if (refuse || AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        Sortie[v].Constante = 1;
-        Sortie[v].Globale = 0;
+    if (contrat::AlloueSortieModule(Sortie, TailleHistorique, TailleBloc, kSignalEchantillons, 1, 0) != 0) {
+        Fin();
+        return 1;
     }
     return 0;
 }
@@ -96,14 +88,11 @@ void CSample::ChgtFreq(float freqEch) {
 int64_t CSample::Parametrage(const ParamSample& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeReglages:
         Frequence = param.Rate;
         TempsGlide = param.Portamento;
@@ -118,7 +107,7 @@ int64_t CSample::Parametrage(const ParamSample& param, int64_t sousCommande) {
 }
 
 void CSample::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kEntreeSignal)
         EntreeSignal[voix] = b;
@@ -135,12 +124,12 @@ void CSample::LibereAdrInput(int64_t local, int64_t voix) {
 BufferAudio* CSample::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
-    return local == kSortie && VoieValide(voix) ? &Sortie[voix] : nullptr;
+    References.Prend();
+    return local == kSortie && contrat::VoieValide(voix) ? &Sortie[voix] : nullptr;
 }
 
 void CSample::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 

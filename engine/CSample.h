@@ -14,7 +14,7 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 #include "engine/TablesFonctions.h"
 
 #include <cstdint>
@@ -95,11 +95,6 @@ public:
     // on; when off it clears the buffers once).
     void GestionSample();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each output
-    // buffer; answering true makes that allocation fail as if memory had run out. Null in the
-    // product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     void Repos(int64_t v);
     void Glisse(int64_t v);
@@ -136,7 +131,7 @@ private:
     LecteurTable Puissance64; // F(x) = 64^(x / 2) = 8^x
 
     // Switching.
-    int64_t NbrReferences = 0;
+    CompteurReferences References;
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
 };

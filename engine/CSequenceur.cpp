@@ -10,6 +10,7 @@
 // Random choices (a random successor, output-4 rule 10) read the logistic sequence
 // x = 4 r x (1 - x), r = 1, advanced at every tick; x is kept off its fixed points 0 and 1.
 #include "engine/CSequenceur.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,10 +36,6 @@ constexpr int64_t kLigne1 = 0;
 constexpr int64_t kLigne2 = 1;
 constexpr int64_t kLigne3 = 2;
 
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
-
 // (long)(x), truncated toward zero, with NaN as 0 and the range cut to +-kBlocsMax.
 int64_t Tronque(double x) {
     if (std::isnan(x))
@@ -60,7 +57,7 @@ int64_t IndexAccord(float cible, int64_t taille) {
 int64_t CSequenceur::Init(const ParamSequenceur& param, int64_t code, int64_t freqEch) {
     Fin();
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -74,7 +71,7 @@ int64_t CSequenceur::Init(const ParamSequenceur& param, int64_t code, int64_t fr
 
     Actif = 0;
     EffacementEnAttente = 0;
-    NbrReferences = 0;
+    References = {};
     NbrEntreesPas = 0;
     EnMarche = 0;
     DemandeStart = 0;
@@ -136,8 +133,7 @@ int64_t CSequenceur::Init(const ParamSequenceur& param, int64_t code, int64_t fr
         TableRatio[k] = static_cast<float>(std::pow(DemiTon, static_cast<double>(k - kDemiTonsCentre)));
 
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-        bool echec = refuse;
+        bool echec = contrat::AllocationRefusee();
         for (int64_t k = 0; k < kNbrSorties && !echec; ++k)
             echec =
                 AlloueBuffers(&SortieValeur[k][v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0;
@@ -205,7 +201,7 @@ int64_t CSequenceur::Parametrage(const ParamSequenceur& param, int64_t sousComma
         DemandeStop = 1;
         break;
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
     case kCodeHorloge: {
         Progression = param.Progression;
@@ -267,7 +263,7 @@ int64_t CSequenceur::Parametrage(const ParamSequenceur& param, int64_t sousComma
 
 BufferAudio* CSequenceur::GetAdrOutput(int64_t local, int64_t voix) {
     DemandeSortieAccord();
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return nullptr;
     if (local >= kLocalSortie1 && local < kLocalSortie1 + kNbrSorties)
         return &SortieValeur[local - kLocalSortie1][voix];
@@ -285,12 +281,11 @@ void CSequenceur::LibereAdrOutput(int64_t, int64_t) {
 void CSequenceur::DemandeSortieAccord() {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
+    References.Prend();
 }
 
 void CSequenceur::LibereSortieAccord() {
-    if (--NbrReferences <= 0) {
-        NbrReferences = 0;
+    if (References.Rend(true)) {
         Actif = 0;
     }
 }
@@ -307,7 +302,7 @@ bool EntreeComptee(int64_t local) {
 
 void CSequenceur::SetAdrBufferTrigg(int64_t local, BufferAudio* b, int64_t voix) {
     EntreeModule* entree = EntreeTrigg(local);
-    if (entree == nullptr || !VoieValide(voix))
+    if (entree == nullptr || !contrat::VoieValide(voix))
         return;
     (*entree)[voix] = b;
     if (EntreeComptee(local))
@@ -316,7 +311,7 @@ void CSequenceur::SetAdrBufferTrigg(int64_t local, BufferAudio* b, int64_t voix)
 
 void CSequenceur::LibereAdrTrigg(int64_t local, int64_t voix) {
     EntreeModule* entree = EntreeTrigg(local);
-    if (entree == nullptr || !VoieValide(voix))
+    if (entree == nullptr || !contrat::VoieValide(voix))
         return;
     (*entree)[voix] = nullptr;
     if (EntreeComptee(local))
@@ -340,7 +335,7 @@ EntreeModule* CSequenceur::EntreeTrigg(int64_t local) {
 }
 
 void CSequenceur::SetAdrBufferModulation(BufferAudio* b, int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeModulation[voix] = b;
 }
 

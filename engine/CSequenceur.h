@@ -29,7 +29,7 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -153,11 +153,6 @@ public:
     // clears the outputs once.
     void GestionSequenceur();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each voice's
-    // buffers; answering true makes that allocation fail as if memory had run out. Null in the
-    // product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     static constexpr int64_t kTailleTableRatio = 25; // -12..+12 semitones
 
@@ -189,7 +184,7 @@ private:
     // Switching.
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
-    int64_t NbrReferences = 0;
+    CompteurReferences References;
     int64_t NbrEntreesPas = 0; // connected go-to-step and row inputs
 
     // Transport.

@@ -6,6 +6,7 @@
 //
 // The gate opens above t h and closes below t / h, h = 10^(1/20): 2 dB apart, centred on t.
 #include "engine/CSuiveur.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,6 @@ constexpr float kSeuilInit = 0.5f;      // t after Init
 constexpr double kDbVersGain = 0.05;    // 10^(dB / 20)
 constexpr float kAntiDenormal = 1e-25f; // added and removed to flush tiny values
 
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
-
 } // namespace
 
 int64_t CSuiveur::Init(const ParamSuiveur& param, int64_t code, int64_t freqEch) {
@@ -29,7 +26,7 @@ int64_t CSuiveur::Init(const ParamSuiveur& param, int64_t code, int64_t freqEch)
     FreqEch = static_cast<float>(freqEch);
     EchParCentieme = static_cast<float>(static_cast<double>(FreqEch) * kCentieme);
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -55,7 +52,7 @@ int64_t CSuiveur::Init(const ParamSuiveur& param, int64_t code, int64_t freqEch)
         Suivi[v] = 0.0f;
         Ecrit[v] = 1;
     }
-    NbrReferences = 0;
+    References = {};
     NbrEntreesSignal = 0;
     NbrEntreesLaterales = 0;
     NbrSortiesGate = 0;
@@ -64,8 +61,7 @@ int64_t CSuiveur::Init(const ParamSuiveur& param, int64_t code, int64_t freqEch)
     EtatGate = 0;
 
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-        if (refuse ||
+        if (contrat::AllocationRefusee() ||
             AlloueBuffers(&SortieNiveau[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0 ||
             AlloueBuffers(&SortieGate[v], 1, TailleHistorique, TailleBloc, kSignalTrigg) != 0 ||
             AlloueBuffers(&SortieGateInverse[v], 1, TailleHistorique, TailleBloc, kSignalTrigg) != 0) {
@@ -104,14 +100,11 @@ void CSuiveur::ChgtFreq(float freqEch) {
 int64_t CSuiveur::Parametrage(const ParamSuiveur& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeReglages:
         Mode = param.Etat;
         Temps = param.TempsAttaque;
@@ -128,12 +121,12 @@ int64_t CSuiveur::Parametrage(const ParamSuiveur& param, int64_t sousCommande) {
 }
 
 void CSuiveur::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kLocalSignal) {
         EntreeSignal[voix] = b;
         ++NbrEntreesSignal;
-        ++NbrReferences;
+        References.Prend();
         Actif = 1;
         EffacementEnAttente = 1;
     } else if (local == kLocalLaterale) {
@@ -143,12 +136,12 @@ void CSuiveur::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
 }
 
 void CSuiveur::LibereAdrInput(int64_t local, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kLocalSignal) {
         EntreeSignal[voix] = nullptr;
         NbrEntreesSignal = std::max<int64_t>(NbrEntreesSignal - 1, 0);
-        if (--NbrReferences <= 0)
+        if (References.Rend(false))
             Actif = 0;
     } else if (local == kLocalLaterale) {
         EntreeLaterale[voix] = nullptr;
@@ -159,10 +152,10 @@ void CSuiveur::LibereAdrInput(int64_t local, int64_t voix) {
 BufferAudio* CSuiveur::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
-    ++NbrReferences;
+    References.Prend();
     if (local == kLocalGate || local == kLocalGateInverse)
         ++NbrSortiesGate;
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return nullptr;
     switch (local) {
     case kLocalNiveau:
@@ -179,7 +172,7 @@ BufferAudio* CSuiveur::GetAdrOutput(int64_t local, int64_t voix) {
 void CSuiveur::LibereAdrOutput(int64_t local, int64_t) {
     if (local == kLocalGate || local == kLocalGateInverse)
         NbrSortiesGate = std::max<int64_t>(NbrSortiesGate - 1, 0);
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 

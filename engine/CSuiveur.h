@@ -23,7 +23,7 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -102,11 +102,6 @@ public:
     // outputs once.
     void GestionSuiveur();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each voice's
-    // buffers; answering true makes that allocation fail as if memory had run out. Null in the
-    // product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     void CalculeCoefficient();
     void Niveau(int64_t v);
@@ -143,7 +138,7 @@ private:
     int64_t TempsRecu = 0; // a sub-command 39 has set T
 
     // Switching.
-    int64_t NbrReferences = 0;
+    CompteurReferences References;
     int64_t NbrEntreesSignal = 0;
     int64_t NbrEntreesLaterales = 0;
     int64_t NbrSortiesGate = 0;

@@ -7,6 +7,8 @@
 // Order: channels are rendered 0..15 every block, because the first channel of a chain sets the
 // per-voice sum target that the linked channels after it add into.
 #include "engine/CSuperMixe.h"
+#include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +23,6 @@ constexpr double kDecadesAm = 2.0;      // 10^(2 A am)
 constexpr float kFacteurAm = 4.0f;      // A target = 4 x the amount sent
 constexpr float kEcartGain = 0.0001f;   // closer than this, the gain jumps to its target
 constexpr float kAmInitial = 1.0f;      // A after Init (an amount of 0.25)
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 int64_t CanalBorne(int64_t canal) {
     return std::clamp(canal, int64_t{0}, CSuperMixe::kNbrCanaux - 1);
@@ -74,7 +72,7 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
     Fin();
     FreqEch = static_cast<float>(freqEch);
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -98,7 +96,7 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
         Link[ch] = 0;
         Clip[ch] = 0;
         AmLineaire[ch] = ch >= kPremierCanalLineaire ? 1 : 0;
-        NbrReferences[ch] = 0;
+        References[ch] = {};
         EffacementEnAttente[ch] = 1;
         ConstantesMarquees[ch] = 0;
     }
@@ -108,15 +106,10 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
     Coefficients();
 
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
-        for (int64_t v = 0; v < kNbrVoix; ++v) {
-            const bool refuse = sRefuseAllocation != nullptr && sRefuseAllocation();
-            if (refuse ||
-                AlloueBuffers(&Sortie[ch][v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-                Fin();
-                return 1;
-            }
-            Sortie[ch][v].Constante = 0;
-            Sortie[ch][v].Globale = 0;
+        if (contrat::AlloueSortieModule(Sortie[ch], TailleHistorique, TailleBloc, kSignalEchantillons, 0,
+                                        0) != 0) {
+            Fin();
+            return 1;
         }
         if (WaveShape[ch].Init(freqEch) != 0) {
             Fin();
@@ -150,14 +143,11 @@ void CSuperMixe::ChgtFreq(float freqEch) {
 int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeNiveau: {
         const int64_t ch = CanalBorne(param.Canal);
         const double g = std::pow(10.0, kDbVersGain * static_cast<double>(param.Niveau));
@@ -185,16 +175,16 @@ int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommand
 }
 
 void CSuperMixe::SetAdrBufferInput(int64_t canal, BufferAudio* b, int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeAudio[CanalBorne(canal)][voix] = b;
 }
 
 const BufferAudio* CSuperMixe::GetAdrInput(int64_t canal, int64_t voix) const {
-    return VoieValide(voix) ? EntreeAudio[CanalBorne(canal)][voix] : nullptr;
+    return contrat::VoieValide(voix) ? EntreeAudio[CanalBorne(canal)][voix] : nullptr;
 }
 
 int64_t CSuperMixe::GetNbrReferences(int64_t canal) const {
-    return NbrReferences[CanalBorne(canal)];
+    return References[CanalBorne(canal)].Nombre;
 }
 
 void CSuperMixe::LibereAdrInput(int64_t canal, int64_t voix) {
@@ -202,7 +192,7 @@ void CSuperMixe::LibereAdrInput(int64_t canal, int64_t voix) {
 }
 
 void CSuperMixe::SetAdrBufferModulation(int64_t canal, BufferAudio* b, int64_t voix) {
-    if (VoieValide(voix))
+    if (contrat::VoieValide(voix))
         EntreeAm[CanalBorne(canal)][voix] = b;
 }
 
@@ -212,15 +202,14 @@ void CSuperMixe::LibereAdrMod(int64_t canal, int64_t voix) {
 
 BufferAudio* CSuperMixe::GetAdrOutput(int64_t canal, int64_t voix) {
     const int64_t ch = CanalBorne(canal);
-    ++NbrReferences[ch];
+    References[ch].Prend();
     EffacementEnAttente[ch] = 1;
-    return VoieValide(voix) ? &Sortie[ch][voix] : nullptr;
+    return contrat::VoieValide(voix) ? &Sortie[ch][voix] : nullptr;
 }
 
 void CSuperMixe::LibereAdrOutput(int64_t canal, int64_t) {
     const int64_t ch = CanalBorne(canal);
-    if (--NbrReferences[ch] < 0)
-        NbrReferences[ch] = 0;
+    References[ch].Rend(true);
 }
 
 void CSuperMixe::GestionSuperMixe() {
@@ -232,7 +221,7 @@ void CSuperMixe::GestionSuperMixe() {
     // referenced.
     bool chaineReferencee = false;
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
-        const bool reference = NbrReferences[ch] > 0;
+        const bool reference = References[ch].Nombre > 0;
         const bool lie = ch > 0 && Link[ch] != 0;
         const bool actif = reference || (lie && chaineReferencee);
         chaineReferencee = reference || (lie && chaineReferencee);
@@ -304,7 +293,8 @@ void CSuperMixe::CanalActif(int64_t ch) {
         // Such a voice of a linked channel without shaping adds y into the chain's sum in the
         // same pass.
         const float G = GainCible[ch];
-        const bool pose = !sSansRaccourci && am == nullptr && !(std::fabs(Gain[ch][v] - G) > kEcartGain);
+        const bool pose =
+            !sEssai.SuperMixeSansRaccourcis && am == nullptr && !(std::fabs(Gain[ch][v] - G) > kEcartGain);
         if (pose && lie && Somme[v] != nullptr && !(Clip[ch] != 0 && entree->Constante == 0)) {
             Gain[ch][v] = G;
             BufferAudio& somme = *Somme[v];

@@ -27,8 +27,8 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
 #include "engine/CWaveShape.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -107,15 +107,6 @@ public:
     // (per-block entry, called every block).
     void GestionSuperMixe();
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each output
-    // buffer; answering true makes that allocation fail as if memory had run out. Null in the
-    // product. (The waveshapers have their own: CWaveShape::sRefuseAllocation.)
-    static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, every voice takes the general gain path (AppliqueGain) and a linked
-    // channel adds into its chain's sum after it (the form that the settled-gain pass must equal
-    // to the bit). False in the product.
-    static inline bool sSansRaccourci = false;
-
 private:
     void Coefficients();
     void CanalInactif(int64_t ch);
@@ -143,7 +134,7 @@ private:
     int64_t Link[kNbrCanaux] = {};
     int64_t Clip[kNbrCanaux] = {};
     int64_t AmLineaire[kNbrCanaux] = {};
-    int64_t NbrReferences[kNbrCanaux] = {};
+    CompteurReferences References[kNbrCanaux];
     int64_t EffacementEnAttente[kNbrCanaux] = {};
     int64_t ConstantesMarquees[kNbrCanaux] = {}; // idle since its first n voices were flagged constant
     CWaveShape WaveShape[kNbrCanaux];

@@ -4,8 +4,10 @@
 // one-pole high-pass with pole a = 10^(-16 / rate) = exp(-2 pi fc / rate), fc = 16 ln 10 / 2 pi.
 // Smoothing coefficients are 1 - exp(-n / (rate T)) for n samples per step and time constant T s.
 #include "engine/CVca.h"
+#include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 
-#include "engine/SommesBloc.h"
+#include "engine/JeuInstructions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +23,6 @@ constexpr double kTempsNiveau = 0.01;   // s
 constexpr float kAntiDenormal = 1e-25f; // added and removed to flush tiny values
 constexpr double kDecadesAm = 2.0;      // 10^(2 amount am): +-40 dB at amount 1
 constexpr double kDbVersGain = 0.05;    // 10^(dB / 20)
-
-bool VoieValide(int64_t v) {
-    return v >= 0 && v < kNbrVoix;
-}
 
 float Lissage(double echantillons, double temps, float freqEch) {
     return static_cast<float>(1.0 - std::exp(-echantillons / (temps * static_cast<double>(freqEch))));
@@ -116,17 +114,16 @@ template <int L>
     }
 }
 
-void LanesBase(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
-    PassesLanes<4>(p, nbr, n, a, b, niveau);
-}
-
-__attribute__((target("avx2"))) void LanesAvx2(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
-    PassesLanes<8>(p, nbr, n, a, b, niveau);
-}
-
-__attribute__((target("avx512f"))) void LanesAvx512(Lanes& p, int64_t nbr, int64_t n, float a, float b,
-                                                    float niveau) {
-    if (nbr <= 8)
+// The passes with the widest vectors of instruction set N (AVX-512: a vector of eight when eight
+// voices or fewer run).
+template <jeu::Niveau N>
+[[gnu::always_inline]] inline void LanesNiveau(Lanes& p, int64_t nbr, int64_t n, float a, float b,
+                                               float niveau) {
+    if constexpr (N == jeu::Niveau::Base)
+        PassesLanes<4>(p, nbr, n, a, b, niveau);
+    else if constexpr (N == jeu::Niveau::Avx2)
+        PassesLanes<8>(p, nbr, n, a, b, niveau);
+    else if (nbr <= 8)
         PassesLanes<8>(p, nbr, n, a, b, niveau);
     else
         PassesLanes<16>(p, nbr, n, a, b, niveau);
@@ -140,7 +137,7 @@ int64_t CVca::Init(const ParamVca& param, int64_t code, int64_t freqEch) {
     NiveauCible = 0.0f;
     NiveauCourant = 0.0f;
     if (code == kCodeNbrPolyphonie) {
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         TailleBloc = param.TailleBloc;
         TailleHistorique = param.TailleHistorique;
     } else {
@@ -161,23 +158,16 @@ int64_t CVca::Init(const ParamVca& param, int64_t code, int64_t freqEch) {
     Actif = 0;
     EffacementEnAttente = 0;
     NbrEntrees = 0;
-    NbrReferences = 0;
+    References = {};
     Amount = 0.0f;
     Clip = 0;
     ToutesVoies = 0;
     Coefficients();
-
-    auto refuse = [] { return sRefuseAllocation != nullptr && sRefuseAllocation(); };
-    for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (refuse() ||
-            AlloueBuffers(&Sortie[v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0) {
-            Fin();
-            return 1;
-        }
-        Sortie[v].Constante = 0;
-        Sortie[v].Globale = 0;
+    if (contrat::AlloueSortieModule(Sortie, TailleHistorique, TailleBloc, kSignalEchantillons, 0, 0) != 0) {
+        Fin();
+        return 1;
     }
-    Modulation = refuse() ? nullptr : new (std::nothrow) float[static_cast<size_t>((kNbrVoix + 1) * TailleBloc)]();
+    Modulation = contrat::AlloueTableau<float>((kNbrVoix + 1) * TailleBloc);
     if (Modulation == nullptr || WaveShape.Init(freqEch, true) != 0) {
         Fin();
         return 1;
@@ -210,14 +200,11 @@ void CVca::ChgtFreq(float freqEch) {
 int64_t CVca::Parametrage(const ParamVca& param, int64_t sousCommande) {
     switch (sousCommande) {
     case kCodeNbrPolyphonie:
-        NbrPolyphonie = std::min(param.NbrPolyphonie, kNbrVoix);
+        NbrPolyphonie = contrat::NbrVoixCommande(param.NbrPolyphonie);
         break;
-    case kCodeEtatVoie: {
-        // Clamped into the voice range, and into the arrays whatever the voice count.
-        const int64_t v = std::clamp(std::min(param.Voie, NbrPolyphonie - 1), int64_t{0}, kNbrVoix - 1);
-        EtatVoie[v] = param.EtatVoie;
+    case kCodeEtatVoie:
+        contrat::PoseEtatVoie(EtatVoie, param.Voie, NbrPolyphonie, param.EtatVoie);
         break;
-    }
     case kCodeAmount:
         Amount = param.Amount;
         break;
@@ -240,24 +227,24 @@ int64_t CVca::Parametrage(const ParamVca& param, int64_t sousCommande) {
 }
 
 void CVca::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (local == kLocalAudio && VoieValide(voix))
+    if (local == kLocalAudio && contrat::VoieValide(voix))
         EntreeAudio[voix] = b;
     ++NbrEntrees;
-    if (NbrReferences > 0) {
+    if (References.Nombre > 0) {
         Actif = 1;
         EffacementEnAttente = 1;
     }
 }
 
 void CVca::LibereAdrInput(int64_t local, int64_t voix) {
-    if (local == kLocalAudio && VoieValide(voix))
+    if (local == kLocalAudio && contrat::VoieValide(voix))
         EntreeAudio[voix] = nullptr;
     if (--NbrEntrees <= 0)
         Actif = 0;
 }
 
 void CVca::SetAdrModulation(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!VoieValide(voix))
+    if (!contrat::VoieValide(voix))
         return;
     if (local == kLocalEnveloppe)
         EntreeEnveloppe[voix] = b;
@@ -274,12 +261,12 @@ BufferAudio* CVca::GetAdrOutput(int64_t, int64_t voix) {
         Actif = 1;
         EffacementEnAttente = 1;
     }
-    ++NbrReferences;
-    return VoieValide(voix) ? &Sortie[voix] : nullptr;
+    References.Prend();
+    return contrat::VoieValide(voix) ? &Sortie[voix] : nullptr;
 }
 
 void CVca::LibereAdrOutput(int64_t, int64_t) {
-    if (--NbrReferences <= 0)
+    if (References.Rend(false))
         Actif = 0;
 }
 
@@ -307,7 +294,7 @@ void CVca::GestionVca(const CVca* modele) {
     int64_t voies[kNbrVoix];
     const float* entrees[kNbrVoix];
     int64_t nbr = 0;
-    bool propre = sVoieParVoie;
+    bool propre = sEssai.VcaVoieParVoie;
     const auto debutSorties = reinterpret_cast<uintptr_t>(std::begin(Sortie));
     const auto finSorties = reinterpret_cast<uintptr_t>(std::end(Sortie));
     const auto lueIci = [&](const BufferAudio* b) {
@@ -353,13 +340,10 @@ void CVca::GestionVca(const CVca* modele) {
                 lanes.Y[k] = Modulation + kNbrVoix * TailleBloc;
                 lanes.D[k] = 0.0f;
             }
-            const int64_t niveau = sommes::Niveau();
-            if (niveau == sommes::kNiveauAvx512)
-                LanesAvx512(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
-            else if (niveau == sommes::kNiveauAvx2)
-                LanesAvx2(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
-            else
-                LanesBase(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
+            jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+                LanesNiveau<forme.value>(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement,
+                                         NiveauCourant);
+            });
             nbrLanes = 0;
             for (int64_t k = 0; k < nbr; ++k)
                 if (entrees[k] != nullptr)

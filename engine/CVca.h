@@ -19,8 +19,8 @@
 // Threads: every operation runs on the engine's thread; only Init allocates.
 #pragma once
 
-#include "engine/BufferAudio.h"
 #include "engine/CWaveShape.h"
+#include "engine/ContratModule.h"
 
 #include <cstdint>
 
@@ -99,14 +99,6 @@ public:
     // same signal) takes the model's result instead of recomputing it: the same bits.
     void GestionVca(const CVca* modele = nullptr);
 
-    // Test seam for allocation failures: when set, Init calls it before allocating each output
-    // buffer and the modulation buffer; answering true makes that allocation fail as if memory
-    // had run out. Null in the product. (The waveshaper has its own: CWaveShape::sRefuseAllocation.)
-    static inline bool (*sRefuseAllocation)() = nullptr;
-    // Test seam: when set, every voice takes the plain path on its own (the form that voices run
-    // side by side in vector lanes must equal to the bit). False in the product.
-    static inline bool sVoieParVoie = false;
-
 private:
     // Voice v's modulation block m (N values): the envelope's own samples, or the envelope times
     // the AM gain in the voice's row of Modulation, or zeros there without an envelope.
@@ -137,7 +129,7 @@ private:
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
     int64_t NbrEntrees = 0;
-    int64_t NbrReferences = 0;
+    CompteurReferences References;
 
     // Coefficients and settings.
     float CoefDc = 0.0f;           // a

@@ -26,6 +26,8 @@
 // sum's term k and an odd sum's term k - 2, which read the same value (SommesBloc.h, Decime2).
 // Between blocks a channel keeps the last 32 inputs and the last 64 shaped values.
 #include "engine/CWaveShape.h"
+#include "engine/CWaveShapeFormes.h"
+#include "engine/ContratModule.h"
 
 #include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
@@ -33,7 +35,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <immintrin.h>
 #include <new>
 
 namespace {
@@ -41,13 +42,6 @@ namespace {
 // The kernel h[0..65] (symmetric: h[65 - i] = h[i]).
 const double* Noyau() {
     return sTableMidi.NoyauDemiBande2;
-}
-
-// Allocates n zeroed floats, or answers null when memory ran out or the test seam refuses.
-float* AlloueFloats(int64_t n) {
-    if (CWaveShape::sRefuseAllocation != nullptr && CWaveShape::sRefuseAllocation())
-        return nullptr;
-    return new (std::nothrow) float[static_cast<size_t>(n)]();
 }
 
 // The shaping table, built once per process on first use (the initialisation of a function-local
@@ -82,11 +76,11 @@ int64_t CWaveShape::Init(int64_t freqEch, bool memoire) {
     Fin();
     FreqEch = static_cast<float>(freqEch);
 
-    Historiques = AlloueFloats(kNbrCanaux * kTailleHistorique);
+    Historiques = contrat::AlloueTableau<float>(kNbrCanaux * kTailleHistorique);
     if (Historiques == nullptr)
         return 1;
     if (memoire) {
-        Memoires = AlloueFloats(kNbrCanaux * kTailleMemoire);
+        Memoires = contrat::AlloueTableau<float>(kNbrCanaux * kTailleMemoire);
         if (Memoires == nullptr) {
             Fin();
             return 1;
@@ -150,117 +144,14 @@ float CWaveShape::Forme(float x) const {
     return (1.0f - f) * Table[i] + f * Table[i + 1];
 }
 
-// GCC 12 takes the intrinsics' undefined start values, and the pass arrays below (each
-// read only where a pass wrote it), for uninitialised reads.
+// GCC 12 takes the pass arrays below (each read only where a pass wrote it) for uninitialised
+// reads.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 namespace {
-
-// The shaping curve of CWaveShape::Forme over a pass of values 2 x s[n] (n < m, rounded up to the
-// vector width; s holds that many), eight at a time: the same comparisons, the same
-// products and sums in the same order, and each lane takes the value the scalar curve's first
-// matching case gives. Lanes outside the table read entry 0 and are replaced.
-__attribute__((target("avx2"))) void FormeAvx2(const float* t, float haut, float bas, const double* s, float* y,
-                                               int64_t m) {
-    const __m256 deux = _mm256_set1_ps(2.0f);
-    const __m256 limite = _mm256_set1_ps(CWaveShape::kLimiteTable);
-    const __m256 moinsLimite = _mm256_set1_ps(-CWaveShape::kLimiteTable);
-    const __m256 echelle = _mm256_set1_ps(CWaveShape::kEchelleTable);
-    const __m256 centre = _mm256_set1_ps(static_cast<float>(CWaveShape::kCentreTable));
-    const __m256 dernier = _mm256_set1_ps(static_cast<float>(CWaveShape::kTailleTable - 1));
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 un = _mm256_set1_ps(1.0f);
-    const __m256 vHaut = _mm256_set1_ps(haut);
-    const __m256 vBas = _mm256_set1_ps(bas);
-    for (int64_t n = 0; n < m; n += 8) {
-        const __m128 a = _mm256_cvtpd_ps(_mm256_loadu_pd(s + n));
-        const __m128 b = _mm256_cvtpd_ps(_mm256_loadu_pd(s + n + 4));
-        const __m256 x = _mm256_mul_ps(deux, _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1));
-        const __m256 hautX = _mm256_cmp_ps(x, limite, _CMP_GE_OQ);
-        const __m256 basX = _mm256_cmp_ps(x, moinsLimite, _CMP_LT_OQ);
-        const __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
-        const __m256 p = _mm256_add_ps(_mm256_mul_ps(x, echelle), centre);
-        const __m256 hautP = _mm256_cmp_ps(p, dernier, _CMP_NLT_UQ);
-        const __m256 basP = _mm256_cmp_ps(p, zero, _CMP_NGT_UQ);
-        const __m256 dehors =
-            _mm256_or_ps(_mm256_or_ps(_mm256_or_ps(hautX, basX), _mm256_or_ps(nan, hautP)), basP);
-        const __m256i i = _mm256_andnot_si256(_mm256_castps_si256(dehors), _mm256_cvttps_epi32(p));
-        const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(i));
-        // Entries i and i + 1 together, as one 64-bit read per lane (four lanes to a gather),
-        // then the first and the second of each pair put back in lane order.
-        const auto* paires = reinterpret_cast<const long long*>(t);
-        const __m256d p0 = _mm256_castsi256_pd(_mm256_i32gather_epi64(paires, _mm256_castsi256_si128(i), 4));
-        const __m256d p1 = _mm256_castsi256_pd(_mm256_i32gather_epi64(paires, _mm256_extracti128_si256(i, 1), 4));
-        const __m256 premiers = _mm256_shuffle_ps(_mm256_castpd_ps(p0), _mm256_castpd_ps(p1), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 seconds = _mm256_shuffle_ps(_mm256_castpd_ps(p0), _mm256_castpd_ps(p1), _MM_SHUFFLE(3, 1, 3, 1));
-        const __m256 t0 =
-            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(premiers), _MM_SHUFFLE(3, 1, 2, 0)));
-        const __m256 t1 =
-            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(seconds), _MM_SHUFFLE(3, 1, 2, 0)));
-        __m256 r = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(un, f), t0), _mm256_mul_ps(f, t1));
-        r = _mm256_blendv_ps(r, vBas, basP);
-        r = _mm256_blendv_ps(r, vHaut, hautP);
-        r = _mm256_blendv_ps(r, zero, nan);
-        r = _mm256_blendv_ps(r, vBas, basX);
-        r = _mm256_blendv_ps(r, vHaut, hautX);
-        _mm256_storeu_ps(y + n, r);
-    }
-}
-
-// FormeAvx2 with AVX-512, sixteen values at a time: the same comparisons, products and sums in
-// the same order, the masks in mask registers, and the table pairs read one by one (sixteen loads
-// cost less than two gathers of eight here). m is rounded up to 16; s holds that many.
-__attribute__((target("avx512f"))) void FormeAvx512(const float* t, float haut, float bas, const double* s,
-                                                    float* y, int64_t m) {
-    const __m512 deux = _mm512_set1_ps(2.0f);
-    const __m512 limite = _mm512_set1_ps(CWaveShape::kLimiteTable);
-    const __m512 moinsLimite = _mm512_set1_ps(-CWaveShape::kLimiteTable);
-    const __m512 echelle = _mm512_set1_ps(CWaveShape::kEchelleTable);
-    const __m512 centre = _mm512_set1_ps(static_cast<float>(CWaveShape::kCentreTable));
-    const __m512 dernier = _mm512_set1_ps(static_cast<float>(CWaveShape::kTailleTable - 1));
-    const __m512 zero = _mm512_setzero_ps();
-    const __m512 un = _mm512_set1_ps(1.0f);
-    const __m512 vHaut = _mm512_set1_ps(haut);
-    const __m512 vBas = _mm512_set1_ps(bas);
-    // The first and the second float of each of sixteen pairs, in lane order.
-    const __m512i premiers = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
-    const __m512i seconds = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
-    for (int64_t n = 0; n < m; n += 16) {
-        const __m256 a = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n));
-        const __m256 b = _mm512_cvtpd_ps(_mm512_loadu_pd(s + n + 8));
-        const __m512 x =
-            _mm512_mul_ps(deux, _mm512_castpd_ps(_mm512_insertf64x4(
-                                    _mm512_castpd256_pd512(_mm256_castps_pd(a)), _mm256_castps_pd(b), 1)));
-        const __mmask16 hautX = _mm512_cmp_ps_mask(x, limite, _CMP_GE_OQ);
-        const __mmask16 basX = _mm512_cmp_ps_mask(x, moinsLimite, _CMP_LT_OQ);
-        const __mmask16 nan = _mm512_cmp_ps_mask(x, x, _CMP_UNORD_Q);
-        const __m512 p = _mm512_add_ps(_mm512_mul_ps(x, echelle), centre);
-        const __mmask16 hautP = _mm512_cmp_ps_mask(p, dernier, _CMP_NLT_UQ);
-        const __mmask16 basP = _mm512_cmp_ps_mask(p, zero, _CMP_NGT_UQ);
-        const auto dedans = static_cast<__mmask16>(~(hautX | basX | nan | hautP | basP));
-        const __m512i i = _mm512_maskz_cvttps_epi32(dedans, p);
-        const __m512 f = _mm512_sub_ps(p, _mm512_cvtepi32_ps(i));
-        alignas(64) int32_t indices[16];
-        _mm512_store_si512(indices, i);
-        long long paires[16];
-        for (int64_t l = 0; l < 16; ++l)
-            std::memcpy(&paires[l], t + indices[l], sizeof(long long)); // entries i and i + 1
-        const __m512 p0 = _mm512_castsi512_ps(_mm512_loadu_si512(paires));
-        const __m512 p1 = _mm512_castsi512_ps(_mm512_loadu_si512(paires + 8));
-        const __m512 t0 = _mm512_permutex2var_ps(p0, premiers, p1);
-        const __m512 t1 = _mm512_permutex2var_ps(p0, seconds, p1);
-        __m512 r = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(un, f), t0), _mm512_mul_ps(f, t1));
-        r = _mm512_mask_mov_ps(r, basP, vBas);
-        r = _mm512_mask_mov_ps(r, hautP, vHaut);
-        r = _mm512_mask_mov_ps(r, nan, zero);
-        r = _mm512_mask_mov_ps(r, basX, vBas);
-        r = _mm512_mask_mov_ps(r, hautX, vHaut);
-        _mm512_storeu_ps(y + n, r);
-    }
-}
 
 // The terms of the two filters, in the order of their sums (see the top of this file): the
 // interpolation's offsets into X and the coefficients of u0 and u1; the decimation's coefficients.
@@ -291,11 +182,11 @@ const Termes& TermesFiltres() {
 
 } // namespace
 
-// The three stages of a block, for vectors V and the shaping of level kNiveau; inlined into the
-// routine of each instruction set, which gives it its registers (SommesBloc.h: the same bits with
-// every set).
-template <class V, int64_t kNiveau>
+// The three stages of a block with the vectors and the shaping of instruction set N; inlined into
+// the form of each set, which gives it its registers (the same bits with every set).
+template <jeu::Niveau N>
 [[gnu::always_inline]] inline void CWaveShape::Etapes(float* x, int64_t m, Canal& c) const {
+    using V = jeu::Doubles<N>;
     const Termes& termes = TermesFiltres();
     constexpr int64_t P = kPrisesInterpolation;
     constexpr int64_t D = kDemiHistoriqueFormes;
@@ -331,12 +222,12 @@ template <class V, int64_t kNiveau>
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
     for (int64_t i = m; i < (m + 15) / 16 * 16; ++i)
         s0[i] = s1[i] = 0.0; // the last pass of the shaping's lanes
-    if constexpr (kNiveau == sommes::kNiveauAvx512) {
-        FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else if constexpr (kNiveau == sommes::kNiveauAvx2) {
-        FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
+    if constexpr (N == jeu::Niveau::Avx512) {
+        formes::FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
+        formes::FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
+    } else if constexpr (N == jeu::Niveau::Avx2) {
+        formes::FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
+        formes::FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
     } else {
         for (int64_t n = 0; n < m; ++n) {
             pairs[D + n] = Forme(2.0f * static_cast<float>(s0[n]));
@@ -369,19 +260,6 @@ template <class V, int64_t kNiveau>
     std::memcpy(c.Impairs, impairs + m, D * sizeof(float));
 }
 
-void CWaveShape::TraitementBlocBase(float* x, int64_t m, Canal& c) const {
-    Etapes<sommes::V2d, sommes::kNiveauBase>(x, m, c);
-}
-
-__attribute__((target("avx2"))) void CWaveShape::TraitementBlocAvx2(float* x, int64_t m, Canal& c) const {
-    Etapes<sommes::V4d, sommes::kNiveauAvx2>(x, m, c);
-}
-
-__attribute__((target("avx512f"))) void CWaveShape::TraitementBlocAvx512(float* x, int64_t m,
-                                                                         Canal& c) const {
-    Etapes<sommes::V8d, sommes::kNiveauAvx512>(x, m, c);
-}
-
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -397,16 +275,10 @@ void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
         std::memcpy(memoire.Avant, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
         std::memcpy(memoire.Entree, echantillons, static_cast<size_t>(nbr) * sizeof(float));
     }
-    const int64_t niveau = sommes::Niveau();
-    for (int64_t debut = 0; debut < nbr; debut += kBlocMax) {
-        const int64_t m = std::min(nbr - debut, kBlocMax);
-        if (niveau == sommes::kNiveauAvx512)
-            TraitementBlocAvx512(echantillons + debut, m, Canaux[canal]);
-        else if (niveau == sommes::kNiveauAvx2)
-            TraitementBlocAvx2(echantillons + debut, m, Canaux[canal]);
-        else
-            TraitementBlocBase(echantillons + debut, m, Canaux[canal]);
-    }
+    jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+        for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
+            Etapes<forme.value>(echantillons + debut, std::min(nbr - debut, kBlocMax), Canaux[canal]);
+    });
     if (garde) {
         std::memcpy(memoire.Apres, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
         std::memcpy(memoire.Sortie, echantillons, static_cast<size_t>(nbr) * sizeof(float));

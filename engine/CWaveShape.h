@@ -23,6 +23,8 @@
 // Traitement and ReInit on the engine's thread while rendering, without allocating.
 #pragma once
 
+#include "engine/JeuInstructions.h"
+
 #include <cstdint>
 
 class CWaveShape {
@@ -77,10 +79,6 @@ public:
     // (atan(-10) = -1.4711276), and a NaN gives 0. Needs a filled table (after a successful Init).
     float Forme(float x) const;
 
-    // Test seam for allocation failures: when set, Init calls it before allocating the states;
-    // answering true makes that allocation fail as if memory had run out. Null in the product.
-    static inline bool (*sRefuseAllocation)() = nullptr;
-
 private:
     const float* Table = nullptr; // the shared shaping table (after a successful Init)
 
@@ -97,11 +95,8 @@ private:
     };
 
     // A block of at most kBlocMax samples: one arithmetic, written for vectors and compiled for
-    // each instruction set of SommesBloc.h, which Traitement picks.
-    template <class V, int64_t kNiveau> void Etapes(float* x, int64_t m, Canal& c) const;
-    void TraitementBlocBase(float* x, int64_t m, Canal& c) const;
-    void TraitementBlocAvx2(float* x, int64_t m, Canal& c) const;
-    void TraitementBlocAvx512(float* x, int64_t m, Canal& c) const;
+    // each instruction set (JeuInstructions.h), which Traitement picks.
+    template <jeu::Niveau N> void Etapes(float* x, int64_t m, Canal& c) const;
 
     // A channel's last block, with memoire: its state before and after (Entrees, Pairs, Impairs
     // as laid out in Historiques), its input and its output; Nbr is 0 when none is kept.

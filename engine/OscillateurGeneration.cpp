@@ -42,6 +42,7 @@
 // Everything here runs on the engine thread, allocates nothing and reads tables only inside
 // their bounds.
 #include "engine/COscillateur.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <bit>
@@ -332,7 +333,7 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
     if (synchroLu)
         v.BalayagesDus[kAnneauSynchro] = tour;
     // The free run below serves voices whose edges are used but not their sync positions.
-    const bool libre = frontsUtiles && !synchroLu && !lfoTri && !sSansCourseLibre;
+    const bool libre = frontsUtiles && !synchroLu && !lfoTri && !sEssai.OscillateurPasParPas;
     const float tailleSinus = static_cast<float>(TailleTableSinus);
     const float dernierIndexSinus = tailleSinus - 1.0f;
     const float* tableSinus = TableSinus;
@@ -624,7 +625,7 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     // Each slot takes one subtraction, whatever the order: the slots are done
                     // several at once where they do not wrap and no sync position is written.
                     const int64_t premier = (courant - (S + 1)) & masque;
-                    if (!synchroLu && premier + S + 1 <= masque + 1 && !sSansCourseLibre) {
+                    if (!synchroLu && premier + S + 1 <= masque + 1 && !sEssai.OscillateurPasParPas) {
                         float* __restrict a = scie + premier;
                         float* __restrict b = carre + premier;
                         const float niveau = e.Niveau;

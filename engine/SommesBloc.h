@@ -12,9 +12,11 @@
 // compiled without contraction of products and sums): the result is the same to the bit as the
 // sample-by-sample sums, with every instruction set.
 //
-// The routines using this are compiled for three instruction sets (plain x86-64, AVX2, AVX-512)
-// and pick the best one the processor runs (Niveau).
+// The routines using this are compiled for each instruction set, with its widest vectors of
+// doubles (JeuInstructions.h: V2d, V4d, V8d are Doubles of the base, AVX2 and AVX-512 levels).
 #pragma once
+
+#include "engine/JeuInstructions.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,25 +25,9 @@
 
 namespace sommes {
 
-using V2d = double __attribute__((vector_size(16)));
-using V4d = double __attribute__((vector_size(32)));
-using V8d = double __attribute__((vector_size(64)));
-
-// Instruction sets: plain x86-64 (vectors of two doubles), AVX2 (four), AVX-512 (eight).
-inline constexpr int64_t kNiveauBase = 0;
-inline constexpr int64_t kNiveauAvx2 = 1;
-inline constexpr int64_t kNiveauAvx512 = 2;
-
-// The best instruction set of this processor.
-int64_t NiveauMachine();
-
-// Test seam: when 0 or more, the routines use that instruction set (at most the machine's best).
-// -1 in the product.
-inline int64_t sNiveauForce = -1;
-
-inline int64_t Niveau() {
-    return sNiveauForce >= 0 ? std::min(sNiveauForce, NiveauMachine()) : NiveauMachine();
-}
+using V2d = jeu::Doubles<jeu::Niveau::Base>;
+using V4d = jeu::Doubles<jeu::Niveau::Avx2>;
+using V8d = jeu::Doubles<jeu::Niveau::Avx512>;
 
 // Vectors per pass: with two sums per sample (S = 2) twelve sums stay in registers, on AVX2's
 // sixteen as on the baseline's sixteen.

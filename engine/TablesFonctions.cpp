@@ -1,3 +1,7 @@
+// The engine's function tables (TablesFonctions.h): sine, the exponentials 512^x, 8^x, 64^x, 10^x
+// and 16^x over -3..3, the semitone ratios 2^((i - 508) / 12) and tan over 0..pi/2, each entry
+// computed in double precision from its formula and stored as a float; built all at once, or
+// none when memory runs out.
 #include "engine/TablesFonctions.h"
 
 #include <cmath>

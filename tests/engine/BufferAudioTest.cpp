@@ -1,5 +1,5 @@
 // BufferAudio and the module contract, driven through a trivial producer and consumer.
-#include "engine/BufferAudio.h"
+#include "engine/ContratModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // CNoise: exact first white samples, white statistics and flat spectrum, pink slope, filter
 // responses and their smoothing over sample rates, voice status, switching, allocation failure.
 #include "engine/CNoise.h"
-#include "engine/SommesBloc.h"
+#include "../NiveauxEssai.h"
+#include "engine/ReglagesEssai.h"
 
 #include "../mixer/EchecInit.h"
 #include "support/AudioAnalysis.h"
@@ -337,24 +338,27 @@ std::vector<uint32_t> RenduFiltres(int cablage) {
     return bits;
 }
 
-TEST(CNoise, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
+class CNoiseParNiveau : public niveaux::ParNiveau {};
+
+TEST_P(CNoiseParNiveau, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
     for (int cablage : {0, 1, 2}) {
-        CNoise::sVoieParVoie = true;
-        const std::vector<uint32_t> seules = RenduFiltres(cablage);
-        CNoise::sVoieParVoie = false;
-        for (int64_t niveau : {sommes::kNiveauBase, sommes::kNiveauAvx2, sommes::kNiveauAvx512}) {
-            sommes::sNiveauForce = niveau;
-            EXPECT_TRUE(RenduFiltres(cablage) == seules) << "wiring " << cablage << ", level " << niveau;
+        std::vector<uint32_t> seules;
+        {
+            GardeEssai garde;
+            sEssai.NoiseVoieParVoie = true;
+            seules = RenduFiltres(cablage);
         }
-        sommes::sNiveauForce = -1;
+        EXPECT_TRUE(RenduFiltres(cablage) == seules) << "wiring " << cablage;
     }
 }
+
+NIVEAUX_INSTANCIE(CNoiseParNiveau);
 
 TEST(CNoise, InitAnswersOneWhenAnyAllocationFails) {
     ParamNoise p;
     for (int64_t rang : {0, 50, 191})
         banc::VerifieEchecInit<CNoise>(
-            &CNoise::sRefuseAllocation, rang, [&p](CNoise& n) { return n.Init(p, 0, 44100); },
+            rang, [&p](CNoise& n) { return n.Init(p, 0, 44100); },
             [](CNoise& n) { return n.GetAdrOutput(CNoise::kSortieBlanc0, 0); },
             [](CNoise& n) { n.GestionNoise(); });
 }

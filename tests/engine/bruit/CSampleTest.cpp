@@ -273,7 +273,7 @@ TEST(CSample, InitAnswersOneWhenAnyAllocationFails) {
     ParamSample p;
     for (int64_t rang : {0, 31})
         banc::VerifieEchecInit<CSample>(
-            &CSample::sRefuseAllocation, rang, [&p](CSample& s) { return s.Init(p, 0, 44100); },
+            rang, [&p](CSample& s) { return s.Init(p, 0, 44100); },
             [](CSample& s) { return s.GetAdrOutput(CSample::kSortie, 0); },
             [](CSample& s) { s.GestionSample(); });
 }

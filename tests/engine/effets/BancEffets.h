@@ -4,6 +4,7 @@
 
 #include "engine/CChorus.h"
 #include "engine/CGestionFifo.h"
+#include "engine/ReglagesEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ inline std::vector<Echo> Echos(const std::vector<float>& x, int64_t debut, int64
     return echos;
 }
 
-// Allocation refusal through the seams of the delay line and of the sine modulator: while an
-// instance lives, the allocation after n granted ones is refused (one refusal in all).
+// Allocation refusal through the test hook (ReglagesEssai::RefuseAllocation): while an instance
+// lives, the allocation after n granted ones is refused (one refusal in all).
 inline int64_t Refus = -1;
 inline int64_t Refusees = 0;
 inline bool Refuse() {
@@ -92,17 +93,13 @@ inline bool Refuse() {
     return false;
 }
 struct RefusAllocation {
+    GardeEssai Garde; // puts the hook back after the destructor's body
     explicit RefusAllocation(int64_t n) {
         Refus = n;
         Refusees = 0;
-        CGestionFifo::sRefuseAllocation = Refuse;
-        CLfoSin::sRefuseAllocation = Refuse;
+        sEssai.RefuseAllocation = Refuse;
     }
-    ~RefusAllocation() {
-        CGestionFifo::sRefuseAllocation = nullptr;
-        CLfoSin::sRefuseAllocation = nullptr;
-        Refus = -1;
-    }
+    ~RefusAllocation() { Refus = -1; }
     RefusAllocation(const RefusAllocation&) = delete;
     RefusAllocation& operator=(const RefusAllocation&) = delete;
 };

@@ -2,8 +2,8 @@
 // the stereo offsets), depth held within 0..1, taps beyond the line at high rates, aliasing of
 // input and output, blocks against single samples, and a failed Init. CLfoSin: runs of steps and
 // of factors against single ones.
+#include "../NiveauxEssai.h"
 #include "engine/CChorus.h"
-#include "engine/SommesBloc.h"
 
 #include "BancEffets.h"
 
@@ -232,44 +232,42 @@ TEST(CChorus, InputMayBeAnOutput) {
 // 96000-sample lines are full, taps held at their depth (read sample by sample between the
 // writes), also when a fast stereo modulator takes single samples of a side beyond the line
 // (offsets swinging 0 to 2178.5 ms against a line of 2177 ms). The blocks run with each
-// instruction set this processor has, the single samples with the plain one.
-TEST(CChorus, BlocksSoundAsSampleBySample) {
+// instruction set, the single samples with the plain one.
+class CChorusParNiveau : public niveaux::ParNiveau {};
+
+TEST_P(CChorusParNiveau, BlocksSoundAsSampleBySample) {
     constexpr size_t kBlocs = 2600;
     const std::vector<float> x = effets::Bruit(N * kBlocs, 5);
     struct Cas {
         float Sweep, RateStereo, ProfStereo;
     };
-    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
-        for (int64_t type : {0, 1, 2, 3}) {
-            for (const Cas& cas : {Cas{7.0f, 0.2f, 0.4f}, Cas{990.0f, 0.2f, 0.4f}, Cas{0.01f, 501.0f, 87.14f}}) {
-                const float sweep = cas.Sweep;
-                SCOPED_TRACE(testing::Message() << niveau << " " << type << " " << sweep);
-                Banc bloc(44100.0f, type), seul(44100.0f, type);
-                std::vector<float> g1(x.size(), 0.0f), d1(x.size(), 0.0f), g2(g1), d2(d1);
-                for (size_t b = 0; b < kBlocs; ++b) {
-                    if (b % 500 == 0) {
-                        for (Banc* c : {&bloc, &seul}) {
-                            c->P.Sweep = sweep * (1.0f + 0.0004f * static_cast<float>(b));
-                            c->P.Profondeur = b == 0 ? 0.3f : (b == 1000 ? 0.0f : 1.0f);
-                            c->P.RateEffet = 0.6f + 0.001f * static_cast<float>(b);
-                            c->P.RateStereo = cas.RateStereo;
-                            c->P.ProfStereo = cas.ProfStereo;
-                            c->P.Wet = -4.0f - 0.001f * static_cast<float>(b);
-                            c->Commande();
-                        }
+    for (int64_t type : {0, 1, 2, 3}) {
+        for (const Cas& cas : {Cas{7.0f, 0.2f, 0.4f}, Cas{990.0f, 0.2f, 0.4f}, Cas{0.01f, 501.0f, 87.14f}}) {
+            const float sweep = cas.Sweep;
+            SCOPED_TRACE(testing::Message() << type << " " << sweep);
+            Banc bloc(44100.0f, type), seul(44100.0f, type);
+            std::vector<float> g1(x.size(), 0.0f), d1(x.size(), 0.0f), g2(g1), d2(d1);
+            for (size_t b = 0; b < kBlocs; ++b) {
+                if (b % 500 == 0) {
+                    for (Banc* c : {&bloc, &seul}) {
+                        c->P.Sweep = sweep * (1.0f + 0.0004f * static_cast<float>(b));
+                        c->P.Profondeur = b == 0 ? 0.3f : (b == 1000 ? 0.0f : 1.0f);
+                        c->P.RateEffet = 0.6f + 0.001f * static_cast<float>(b);
+                        c->P.RateStereo = cas.RateStereo;
+                        c->P.ProfStereo = cas.ProfStereo;
+                        c->P.Wet = -4.0f - 0.001f * static_cast<float>(b);
+                        c->Commande();
                     }
-                    const size_t i = b * N;
-                    sommes::sNiveauForce = niveau;
-                    bloc.E.Traitement(x.data() + i, g1.data() + i, d1.data() + i, N);
-                    sommes::sNiveauForce = sommes::kNiveauBase;
-                    for (size_t k = i; k < i + N; ++k)
-                        seul.E.Traitement(x.data() + k, g2.data() + k, d2.data() + k, 1);
-                    sommes::sNiveauForce = -1;
                 }
-                for (size_t i = 0; i < x.size(); ++i) {
-                    ASSERT_EQ(std::bit_cast<uint32_t>(g1[i]), std::bit_cast<uint32_t>(g2[i])) << i;
-                    ASSERT_EQ(std::bit_cast<uint32_t>(d1[i]), std::bit_cast<uint32_t>(d2[i])) << i;
-                }
+                const size_t i = b * N;
+                bloc.E.Traitement(x.data() + i, g1.data() + i, d1.data() + i, N);
+                jeu::NiveauImpose base(jeu::Niveau::Base);
+                for (size_t k = i; k < i + N; ++k)
+                    seul.E.Traitement(x.data() + k, g2.data() + k, d2.data() + k, 1);
+            }
+            for (size_t i = 0; i < x.size(); ++i) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(g1[i]), std::bit_cast<uint32_t>(g2[i])) << i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(d1[i]), std::bit_cast<uint32_t>(d2[i])) << i;
             }
         }
     }
@@ -278,8 +276,8 @@ TEST(CChorus, BlocksSoundAsSampleBySample) {
 // Modulators stepped in runs, one to five side by side, give to the bit the phases and sines of
 // single steps: slow and fast rates, steps beyond two table lengths (wrapped by fmod), phases
 // crossing the wrap within a run, a modulator without tables (zeros), runs of 1 to 100 steps
-// (across the vector widths); with each instruction set this processor has.
-TEST(CLfoSin, RunsOfStepsMatchSingleSteps) {
+// (across the vector widths); with each instruction set.
+TEST_P(CChorusParNiveau, LfoRunsOfStepsMatchSingleSteps) {
     struct Cas {
         float Frequence; // Hz at 44100 Hz
         int64_t Avance;  // single steps taken first
@@ -297,41 +295,37 @@ TEST(CLfoSin, RunsOfStepsMatchSingleSteps) {
     ParamLfoSin p;
     p.FreqEch = 44100.0f;
     p.NbrEch = 1;
-    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
-        for (int64_t compte = 1; compte <= 5; ++compte) {
-            SCOPED_TRACE(testing::Message() << niveau << " " << compte);
-            CLfoSin bloc[5], seul[5];
-            CLfoSin* m[5];
-            for (int64_t j = 0; j < compte; ++j) {
-                // The modulators in another order for each count, so that each case meets each lane.
-                const Cas& c = cas[static_cast<size_t>(j + compte) % std::size(cas)];
-                for (CLfoSin* l : {&bloc[j], &seul[j]}) {
-                    effets::RefusAllocation refus(c.Tables ? -1 : 0);
-                    EXPECT_EQ(l->Init(p, 0), c.Tables ? 0 : 1);
-                    p.Frequence = c.Frequence;
-                    l->Parametrage(p, CLfoSin::kCodeFrequence);
-                    for (int64_t i = 0; i < c.Avance; ++i)
-                        l->GestionLfo();
-                }
-                m[j] = &bloc[j];
+    for (int64_t compte = 1; compte <= 5; ++compte) {
+        SCOPED_TRACE(compte);
+        CLfoSin bloc[5], seul[5];
+        CLfoSin* m[5];
+        for (int64_t j = 0; j < compte; ++j) {
+            // The modulators in another order for each count, so that each case meets each lane.
+            const Cas& c = cas[static_cast<size_t>(j + compte) % std::size(cas)];
+            for (CLfoSin* l : {&bloc[j], &seul[j]}) {
+                effets::RefusAllocation refus(c.Tables ? -1 : 0);
+                EXPECT_EQ(l->Init(p, 0), c.Tables ? 0 : 1);
+                p.Frequence = c.Frequence;
+                l->Parametrage(p, CLfoSin::kCodeFrequence);
+                for (int64_t i = 0; i < c.Avance; ++i)
+                    l->GestionLfo();
             }
-            std::vector<float> v[5];
-            float* pv[5];
-            for (int64_t n : longueurs) {
-                for (int64_t j = 0; j < compte; ++j) {
-                    v[j].assign(static_cast<size_t>(n), 7.0f);
-                    pv[j] = v[j].data();
-                }
-                sommes::sNiveauForce = niveau;
-                CLfoSin::GestionLfoBlocs(m, pv, compte, n);
-                sommes::sNiveauForce = -1;
-                for (int64_t j = 0; j < compte; ++j) {
-                    for (int64_t i = 0; i < n; ++i)
-                        ASSERT_EQ(std::bit_cast<uint32_t>(v[j][i]), std::bit_cast<uint32_t>(seul[j].GestionLfo()))
-                            << n << " " << j << " " << i;
-                    ASSERT_EQ(std::bit_cast<uint32_t>(bloc[j].Phase()), std::bit_cast<uint32_t>(seul[j].Phase()));
-                    ASSERT_EQ(bloc[j].SortieLfoPuissance(0.7f), seul[j].SortieLfoPuissance(0.7f));
-                }
+            m[j] = &bloc[j];
+        }
+        std::vector<float> v[5];
+        float* pv[5];
+        for (int64_t n : longueurs) {
+            for (int64_t j = 0; j < compte; ++j) {
+                v[j].assign(static_cast<size_t>(n), 7.0f);
+                pv[j] = v[j].data();
+            }
+            CLfoSin::GestionLfoBlocs(m, pv, compte, n);
+            for (int64_t j = 0; j < compte; ++j) {
+                for (int64_t i = 0; i < n; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(v[j][i]), std::bit_cast<uint32_t>(seul[j].GestionLfo()))
+                        << n << " " << j << " " << i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(bloc[j].Phase()), std::bit_cast<uint32_t>(seul[j].Phase()));
+                ASSERT_EQ(bloc[j].SortieLfoPuissance(0.7f), seul[j].SortieLfoPuissance(0.7f));
             }
         }
     }
@@ -341,8 +335,8 @@ TEST(CLfoSin, RunsOfStepsMatchSingleSteps) {
 // and undefined, sines from -1 to 1 (ends and the last table entry among them), undefined and
 // infinite; runs of slowly moving sines (their entries close together or spanning about 30) and
 // of scattered ones; runs not a multiple of the vector widths (the last factor answered too); a
-// modulator without tables (1); with each instruction set this processor has.
-TEST(CLfoSin, RunsOfFactorsMatchSingleFactors) {
+// modulator without tables (1); with each instruction set.
+TEST_P(CChorusParNiveau, LfoRunsOfFactorsMatchSingleFactors) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float profondeurs[] = {0.0f, 1.0f, 0.3f, 0.999f, -2.0f, 2.0f, nan, 1e-30f};
@@ -364,37 +358,33 @@ TEST(CLfoSin, RunsOfFactorsMatchSingleFactors) {
     p.NbrEch = 1;
     CLfoSin l, sans;
     ASSERT_EQ(l.Init(p, 0), 0);
-    {
-        effets::RefusAllocation refus(1);
-        ASSERT_EQ(sans.Init(p, 0), 1);
-    }
-    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
-        for (const CLfoSin* m : {&l, &sans}) {
-            for (float prof : profondeurs) {
-                for (const std::vector<float>* v : {&lent, &tresLent, &disperse}) {
-                    for (int64_t debut : {0, 3}) {
-                        for (int64_t n : {1, 9, 44, 197}) {
-                            SCOPED_TRACE(testing::Message() << niveau << " " << m->Pret() << " " << prof << " "
-                                                            << (v == &lent) << " " << debut << " " << n);
-                            std::vector<float> profondeur(static_cast<size_t>(n), prof), y(profondeur.size());
-                            if (n > 40)
-                                profondeur[40] = 0.5f; // one depth out of line
-                            const float* x = v->data() + debut;
-                            sommes::sNiveauForce = niveau;
-                            const float dernier = m->PuissanceBloc(profondeur.data(), x, y.data(), n);
-                            sommes::sNiveauForce = -1;
-                            ASSERT_EQ(std::bit_cast<uint32_t>(dernier), std::bit_cast<uint32_t>(y.back()));
-                            for (int64_t i = 0; i < n; ++i)
-                                ASSERT_EQ(std::bit_cast<uint32_t>(y[i]),
-                                          std::bit_cast<uint32_t>(m->Puissance(profondeur[i], x[i])))
-                                    << i;
-                        }
+    effets::RefusAllocation refus(1);
+    ASSERT_EQ(sans.Init(p, 0), 1);
+    for (const CLfoSin* m : {&l, &sans}) {
+        for (float prof : profondeurs) {
+            for (const std::vector<float>* v : {&lent, &tresLent, &disperse}) {
+                for (int64_t debut : {0, 3}) {
+                    for (int64_t n : {1, 9, 44, 197}) {
+                        SCOPED_TRACE(testing::Message() << m->Pret() << " " << prof << " " << (v == &lent)
+                                                        << " " << debut << " " << n);
+                        std::vector<float> profondeur(static_cast<size_t>(n), prof), y(profondeur.size());
+                        if (n > 40)
+                            profondeur[40] = 0.5f; // one depth out of line
+                        const float* x = v->data() + debut;
+                        const float dernier = m->PuissanceBloc(profondeur.data(), x, y.data(), n);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(dernier), std::bit_cast<uint32_t>(y.back()));
+                        for (int64_t i = 0; i < n; ++i)
+                            ASSERT_EQ(std::bit_cast<uint32_t>(y[i]),
+                                      std::bit_cast<uint32_t>(m->Puissance(profondeur[i], x[i])))
+                                << i;
                     }
                 }
             }
         }
     }
 }
+
+NIVEAUX_INSTANCIE(CChorusParNiveau);
 
 TEST(CChorus, FailedInitIsReportedAndTheChorusStaysSilent) {
     // The line, then two tables for each of the four modulators.

@@ -1,7 +1,7 @@
 // CGestionFifo: the four read modes on known histories, the mirrored wrap, reads held within the
 // line's depth at any rate, ReInitFifo and a failed allocation.
+#include "../NiveauxEssai.h"
 #include "engine/CGestionFifo.h"
-#include "engine/SommesBloc.h"
 
 #include "BancEffets.h"
 
@@ -219,14 +219,13 @@ void VerifieLecturesSpline() {
     }
 }
 
-TEST(CGestionFifo, RunsOfSplineReadsMatchSingleReads) {
-    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
-        SCOPED_TRACE(niveau);
-        sommes::sNiveauForce = niveau;
-        VerifieLecturesSpline();
-        sommes::sNiveauForce = -1;
-    }
+class CGestionFifoParNiveau : public niveaux::ParNiveau {};
+
+TEST_P(CGestionFifoParNiveau, RunsOfSplineReadsMatchSingleReads) {
+    VerifieLecturesSpline();
 }
+
+NIVEAUX_INSTANCIE(CGestionFifoParNiveau);
 
 TEST(CGestionFifo, FailedAllocationIsReportedAndTheLineStaysInert) {
     CGestionFifo fifo;

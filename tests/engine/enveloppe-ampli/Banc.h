@@ -30,7 +30,8 @@ struct Source {
 };
 
 // Allocation refusal: with Refus = n >= 0 the allocation after n granted ones is refused (and
-// the count stops); -1 grants everything. Install Refuse as a module's sRefuseAllocation seam.
+// the count stops); -1 grants everything. Install Refuse as the test hook
+// ReglagesEssai::RefuseAllocation.
 inline int64_t Refus = -1;
 inline bool Refuse() {
     if (Refus < 0)

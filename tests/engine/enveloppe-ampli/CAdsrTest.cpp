@@ -1,7 +1,8 @@
 // CAdsr: state sequences from gate patterns, segment time constants over sample rates, peak
 // targets, retrigger, hold, counters, switching and allocation failure.
 #include "engine/CAdsr.h"
-#include "engine/SommesBloc.h"
+#include "../NiveauxEssai.h"
+#include "engine/ReglagesEssai.h"
 
 #include "Banc.h"
 
@@ -438,7 +439,9 @@ std::vector<uint32_t> RenduEtage(const Reglages& r, int64_t voix) {
     return bits;
 }
 
-TEST(CAdsr, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
+class CAdsrParNiveau : public niveaux::ParNiveau {};
+
+TEST_P(CAdsrParNiveau, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
     const std::vector<Reglages> reglages = {
         {},
         {.Attaque = 20.0f, .Decay = 3000.0f, .NiveauSlop = 1.0f, .NiveauSustain = 0.8f},
@@ -448,23 +451,25 @@ TEST(CAdsr, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
     };
     for (size_t n = 0; n < reglages.size(); ++n) {
         for (int64_t voix : {3, 11, 32}) {
-            CAdsr::sVoieParVoie = true;
-            const std::vector<uint32_t> seules = RenduEtage(reglages[n], voix);
-            CAdsr::sVoieParVoie = false;
-            for (int64_t niveau : {sommes::kNiveauBase, sommes::kNiveauAvx2, sommes::kNiveauAvx512}) {
-                sommes::sNiveauForce = niveau;
-                EXPECT_TRUE(RenduEtage(reglages[n], voix) == seules)
-                    << "settings " << n << ", " << voix << " voices, level " << niveau;
+            std::vector<uint32_t> seules;
+            {
+                GardeEssai garde;
+                sEssai.AdsrVoieParVoie = true;
+                seules = RenduEtage(reglages[n], voix);
             }
-            sommes::sNiveauForce = -1;
+            EXPECT_TRUE(RenduEtage(reglages[n], voix) == seules)
+                << "settings " << n << ", " << voix << " voices";
         }
     }
 }
 
+NIVEAUX_INSTANCIE(CAdsrParNiveau);
+
 // ---- Allocation failure ----
 
 TEST(CAdsr, InitAnswersOneWhenAnyBufferAllocationFails) {
-    CAdsr::sRefuseAllocation = banc::Refuse;
+    GardeEssai garde;
+    sEssai.RefuseAllocation = banc::Refuse;
     ParamAdsr p;
     p.NbrPolyphonie = 8;
     p.TailleBloc = kNbrEchSynthese;
@@ -482,7 +487,6 @@ TEST(CAdsr, InitAnswersOneWhenAnyBufferAllocationFails) {
         EXPECT_NE(a.GetAdrOutput(CAdsr::kLocalSortie, 31)->Echantillons, nullptr);
     }
     banc::Refus = -1;
-    CAdsr::sRefuseAllocation = nullptr;
 }
 
 } // namespace

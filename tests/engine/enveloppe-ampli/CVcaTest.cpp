@@ -1,9 +1,10 @@
 // CVca: DC removal corner, AM range and smoothing, level glide, envelope gating, voice status,
 // switching, soft clip wiring and allocation failure.
 #include "engine/CVca.h"
+#include "engine/ReglagesEssai.h"
 
+#include "../NiveauxEssai.h"
 #include "Banc.h"
-#include "engine/SommesBloc.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -297,10 +298,12 @@ TEST(CVca, ClipPassesEachVoiceThroughItsWaveshaperChannelClearedWhenSilent) {
 // ---- Voices side by side ----
 
 // The voices rendered side by side in vector lanes give, to the bit, what they give one at a time
-// (CVca::sVoieParVoie), with every instruction set this processor runs: 1 to 32 voices, some
-// without audio input, without envelope, with per-sample or constant AM, some silenced for a
-// while, with and without clip, every voice or the sounding ones only, while the level glides.
-TEST(CVca, VoicesSideBySideGiveWhatTheyGiveOneAtATime) {
+// (ReglagesEssai::VcaVoieParVoie), with each instruction set: 1 to 32 voices, some without audio
+// input, without envelope, with per-sample or constant AM, some silenced for a while, with and
+// without clip, every voice or the sounding ones only, while the level glides.
+class CVcaParNiveau : public niveaux::ParNiveau {};
+
+TEST_P(CVcaParNiveau, VoicesSideBySideGiveWhatTheyGiveOneAtATime) {
     struct Cas {
         int64_t Voix;
         int64_t Clip;
@@ -346,32 +349,31 @@ TEST(CVca, VoicesSideBySideGiveWhatTheyGiveOneAtATime) {
             }
         }
     };
-    const int64_t machine = sommes::NiveauMachine();
-    for (int64_t niveau = 0; niveau <= machine; ++niveau) {
-        sommes::sNiveauForce = niveau;
-        for (const Cas& c : cas) {
-            SCOPED_TRACE(testing::Message() << "instruction set " << niveau << ", " << c.Voix << " voices, clip "
-                                            << c.Clip << ", every voice " << c.ToutesVoies);
-            Banc seules(c), cote(c);
-            bool entendu = false;
-            for (int64_t b = 0; b < 40; ++b) {
-                seules.Bloc(c, b);
-                cote.Bloc(c, b);
-                CVca::sVoieParVoie = true;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Voix << " voices, clip " << c.Clip << ", every voice " << c.ToutesVoies);
+        Banc seules(c), cote(c);
+        bool entendu = false;
+        for (int64_t b = 0; b < 40; ++b) {
+            seules.Bloc(c, b);
+            cote.Bloc(c, b);
+            {
+                GardeEssai garde;
+                sEssai.VcaVoieParVoie = true;
                 seules.A.Blocs(1);
-                CVca::sVoieParVoie = false;
-                cote.A.Blocs(1);
-                for (int64_t v = 0; v < c.Voix; ++v) {
-                    ASSERT_EQ(std::memcmp(seules.A.S(v), cote.A.S(v), N * sizeof(float)), 0)
-                        << "block " << b << ", voice " << v;
-                    entendu = entendu || seules.A.S(v)[N - 1] != 0.0f;
-                }
             }
-            EXPECT_TRUE(entendu);
+            cote.A.Blocs(1);
+            for (int64_t v = 0; v < c.Voix; ++v) {
+                ASSERT_EQ(std::memcmp(seules.A.S(v), cote.A.S(v), N * sizeof(float)), 0)
+                    << "block " << b << ", voice " << v;
+                entendu = entendu || seules.A.S(v)[N - 1] != 0.0f;
+            }
         }
+        EXPECT_TRUE(entendu);
     }
-    sommes::sNiveauForce = -1;
 }
+
+NIVEAUX_INSTANCIE(CVcaParNiveau);
 
 // ---- Allocation failure ----
 
@@ -380,21 +382,17 @@ TEST(CVca, InitAnswersOneWhenAnyAllocationFailsTheWaveshapersIncluded) {
     p.NbrPolyphonie = 4;
     p.TailleBloc = N;
     p.TailleHistorique = kNbrEchGarde;
-    // Output buffers 0..31, then the modulation buffer (32); then the waveshaper's rings (0).
-    const struct {
-        bool (**Seam)();
-        int64_t Rang;
-    } cas[] = {{&CVca::sRefuseAllocation, 0},
-               {&CVca::sRefuseAllocation, 20},
-               {&CVca::sRefuseAllocation, 32},
-               {&CWaveShape::sRefuseAllocation, 0}};
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.Rang);
+    // Output buffers 0..31, then the modulation buffer (32); then the waveshaper's rings (33)
+    // and its memory of the last blocks (34).
+    for (const int64_t rang : {0, 20, 32, 33, 34}) {
+        SCOPED_TRACE(rang);
         CVca v;
-        *c.Seam = banc::Refuse;
-        banc::Refus = c.Rang;
-        EXPECT_EQ(v.Init(p, CVca::kCodeNbrPolyphonie, 44100), 1);
-        *c.Seam = nullptr;
+        {
+            GardeEssai garde;
+            sEssai.RefuseAllocation = banc::Refuse;
+            banc::Refus = rang;
+            EXPECT_EQ(v.Init(p, CVca::kCodeNbrPolyphonie, 44100), 1);
+        }
         banc::Refus = -1;
         EXPECT_EQ(v.GetAdrOutput(0, 0)->Echantillons, nullptr);
         BufferAudio entree;

@@ -1,6 +1,7 @@
 // CWaveShape: linear response (impulse, DC gain), saturation, table edges, aliasing against a
 // plain per-sample arctangent, channel state and allocation failure.
 #include "engine/CWaveShape.h"
+#include "engine/ReglagesEssai.h"
 
 #include "Banc.h"
 #include "support/AudioAnalysis.h"
@@ -130,7 +131,8 @@ TEST(CWaveShape, ChannelsKeepTheirOwnStateAndReInitClearsIt) {
 
 TEST(CWaveShape, FailedInitAnswersOneAndLeavesBlocksUnchanged) {
     // The rings are the shaper's only allocation (the shared table is static).
-    CWaveShape::sRefuseAllocation = banc::Refuse;
+    GardeEssai garde;
+    sEssai.RefuseAllocation = banc::Refuse;
     for (int64_t n : {0}) {
         CWaveShape w;
         banc::Refus = n;
@@ -142,7 +144,6 @@ TEST(CWaveShape, FailedInitAnswersOneAndLeavesBlocksUnchanged) {
         EXPECT_EQ(w.Init(44100), 0);
         EXPECT_NE(Traite(w, x), x);
     }
-    CWaveShape::sRefuseAllocation = nullptr;
 }
 
 } // namespace

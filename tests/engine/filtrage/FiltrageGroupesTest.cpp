@@ -1,9 +1,10 @@
 // Voices that Filtrage runs several at once give, bit for bit, the samples they give one by one,
-// with every instruction set the processor runs: partial vectors, voices changing type,
+// with each instruction set: partial vectors, voices changing type,
 // restarting after silence, gliding after a cutoff change, with and without modulation inputs
 // (constant over the block or not), and NaN and infinite inputs confined to their voice.
+#include "../NiveauxEssai.h"
 #include "BancFiltrage.h"
-#include "engine/SommesBloc.h"
+#include "engine/ReglagesEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,9 @@ constexpr int64_t kBlocs = 120;
 // FM1 reaches a third of the voices constant over the block, voices 4, 10 and 16 varying within
 // it; the width/resonance input reaches voices 2, 7, 12 and 17, constant, voice 12 varying from
 // block 80 on.
-std::vector<std::vector<float>> Rendu(bool groupes, int64_t niveau, const std::vector<int64_t>& types) {
-    CFiltrage::sSansGroupes = !groupes;
-    sommes::sNiveauForce = niveau;
+std::vector<std::vector<float>> Rendu(bool groupes, const std::vector<int64_t>& types) {
+    GardeEssai garde;
+    sEssai.FiltrageVoieParVoie = !groupes;
     BancFiltrage banc(44100.0f, kVoix);
     banc.Amounts(1.0f, 1.0f, 1.0f, 0.5f);
     banc.BrancheModulation(kFiltrageLocalFm1, true, 0.0f);
@@ -75,8 +76,6 @@ std::vector<std::vector<float>> Rendu(bool groupes, int64_t niveau, const std::v
         for (int64_t v = 0; v < kVoix; ++v)
             y[v].insert(y[v].end(), banc.sortie[v]->Echantillons, banc.sortie[v]->Echantillons + kNbrEchSynthese);
     }
-    CFiltrage::sSansGroupes = false;
-    sommes::sNiveauForce = -1;
     return y;
 }
 
@@ -85,15 +84,13 @@ bool MemesEchantillons(float a, float b) {
 }
 
 void CompareGroupes(const std::vector<int64_t>& types) {
-    const auto seules = Rendu(false, -1, types);
-    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
-        const auto ensemble = Rendu(true, niveau, types);
-        for (int64_t v = 0; v < kVoix; ++v) {
-            size_t differents = 0;
-            for (size_t i = 0; i < seules[v].size(); ++i)
-                differents += MemesEchantillons(ensemble[v][i], seules[v][i]) ? 0 : 1;
-            EXPECT_EQ(differents, 0u) << "voice " << v << ", instruction set " << niveau;
-        }
+    const auto seules = Rendu(false, types);
+    const auto ensemble = Rendu(true, types);
+    for (int64_t v = 0; v < kVoix; ++v) {
+        size_t differents = 0;
+        for (size_t i = 0; i < seules[v].size(); ++i)
+            differents += MemesEchantillons(ensemble[v][i], seules[v][i]) ? 0 : 1;
+        EXPECT_EQ(differents, 0u) << "voice " << v;
     }
     // Every voice is heard (over the blocks before the NaN and infinite inputs).
     for (int64_t v = 0; v < kVoix; ++v) {
@@ -104,14 +101,18 @@ void CompareGroupes(const std::vector<int64_t>& types) {
     }
 }
 
-TEST(FiltrageGroupes, LadderHighPassBandPassAndNotchVoicesTogetherGiveWhatTheyGiveAlone) {
+class FiltrageGroupes : public niveaux::ParNiveau {};
+
+TEST_P(FiltrageGroupes, LadderHighPassBandPassAndNotchVoicesTogetherGiveWhatTheyGiveAlone) {
     CompareGroupes({kFiltreZalkPasseHaut, kFiltreZalkPasseBande, kFiltreZalkCoupeBande, kFiltreZalkPasseBas});
 }
 
-TEST(FiltrageGroupes, BiquadVoicesTogetherGiveWhatTheyGiveAlone) {
+TEST_P(FiltrageGroupes, BiquadVoicesTogetherGiveWhatTheyGiveAlone) {
     CompareGroupes({kFiltreCloche, kFiltrePasseHaut, kFiltrePasseBas, kFiltrePasseBande, kFiltrePlateauHaut,
                     kFiltrePlateauBas, kFiltreCoupeBande, kFiltreNeutre, kFiltreZalkPasseBande});
 }
+
+NIVEAUX_INSTANCIE(FiltrageGroupes);
 
 } // namespace
 } // namespace filtrage

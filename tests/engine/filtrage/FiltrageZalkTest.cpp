@@ -1,8 +1,9 @@
 // The ladder family of CFiltrage (types 12..15): low-pass calibration, slope and
 // self-oscillation, high-pass, band-pass and notch edges against their stage formulas, FM and
 // width modulation, restarts.
+#include "../NiveauxEssai.h"
 #include "BancFiltrage.h"
-#include "engine/SommesBloc.h"
+#include "engine/ReglagesEssai.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -271,14 +272,16 @@ TEST(FiltrageZalk, LowPassCutoffIsLimitedTo30HzAndFmax) {
     }
 }
 
-// Low-pass voices run together give the samples they give one by one, with every instruction set
-// the processor runs, also overdriven (the saturation's table position held at the table's end)
-// and with a NaN and an infinity in the input (the denormal guard's other path).
-TEST(FiltrageZalk, LowPassVoicesTogetherGiveWhatTheyGiveAloneAlsoOverdriven) {
+// Low-pass voices run together give the samples they give one by one, with each instruction set,
+// also overdriven (the saturation's table position held at the table's end) and with a NaN and an
+// infinity in the input (the denormal guard's other path).
+class FiltrageZalkParNiveau : public niveaux::ParNiveau {};
+
+TEST_P(FiltrageZalkParNiveau, LowPassVoicesTogetherGiveWhatTheyGiveAloneAlsoOverdriven) {
     constexpr int64_t kVoix = 20;
-    const auto rendu = [](bool groupes, int64_t niveau) {
-        CFiltrage::sSansGroupes = !groupes;
-        sommes::sNiveauForce = niveau;
+    const auto rendu = [](bool groupes) {
+        GardeEssai garde;
+        sEssai.FiltrageVoieParVoie = !groupes;
         BancFiltrage banc(44100.0f, kVoix);
         for (int64_t v = 0; v < kVoix; ++v)
             banc.reglage[v] = {kFiltreZalkPasseBas, 300.0f + 900.0f * static_cast<float>(v),
@@ -290,28 +293,25 @@ TEST(FiltrageZalk, LowPassVoicesTogetherGiveWhatTheyGiveAloneAlsoOverdriven) {
                 return std::numeric_limits<float>::infinity();
             return 40.0f * std::sin(0.01f * static_cast<float>((v + 1) * i));
         });
-        CFiltrage::sSansGroupes = false;
-        sommes::sNiveauForce = -1;
         return y;
     };
-    const auto seules = rendu(false, -1);
+    const auto seules = rendu(false);
     EXPECT_GT(fluxtest::rms(seules[0]), 5.0); // the saturation's table ends at 4.9
     EXPECT_TRUE(std::isnan(seules[7].back()));
-    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
-        const auto ensemble = rendu(true, niveau);
-        for (int64_t v = 0; v < kVoix; ++v) {
-            size_t differents = 0;
-            for (size_t i = 0; i < seules[v].size(); ++i) {
-                const float a = ensemble[v][i];
-                const float b = seules[v][i];
-                differents +=
-                    (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b)) ? 0
-                                                                                                       : 1;
-            }
-            EXPECT_EQ(differents, 0u) << "voice " << v << ", instruction set " << niveau;
+    const auto ensemble = rendu(true);
+    for (int64_t v = 0; v < kVoix; ++v) {
+        size_t differents = 0;
+        for (size_t i = 0; i < seules[v].size(); ++i) {
+            const float a = ensemble[v][i];
+            const float b = seules[v][i];
+            differents +=
+                (a == b && std::signbit(a) == std::signbit(b)) || (std::isnan(a) && std::isnan(b)) ? 0 : 1;
         }
+        EXPECT_EQ(differents, 0u) << "voice " << v;
     }
 }
+
+NIVEAUX_INSTANCIE(FiltrageZalkParNiveau);
 
 } // namespace
 } // namespace filtrage

@@ -432,7 +432,7 @@ TEST(CLfo, InitAnswersOneWhenAnyAllocationFails) {
     ParamLfo p; // no sine table: the first allocation is the LFO's own table, then 6 x 32 outputs
     for (int64_t rang : {0, 1, 100, 192})
         banc::VerifieEchecInit<CLfo>(
-            &CLfo::sRefuseAllocation, rang, [&p](CLfo& l) { return l.Init(p, 0, 44100); },
+            rang, [&p](CLfo& l) { return l.Init(p, 0, 44100); },
             [](CLfo& l) { return l.GetAdrOutput(CLfo::kSortieSinus, 0); }, [](CLfo& l) { l.GestionLfo(); });
 }
 

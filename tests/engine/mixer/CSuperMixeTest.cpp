@@ -1,6 +1,7 @@
 // CSuperMixe: link chains (which channels render, where sums land), AM laws, gain smoothing,
 // inversion, soft clip wiring, voice status, global inputs, reference floor, allocation failure.
 #include "engine/CSuperMixe.h"
+#include "engine/ReglagesEssai.h"
 
 #include "EchecInit.h"
 #include "support/AudioAnalysis.h"
@@ -172,7 +173,7 @@ TEST(CSuperMixe, IdleChannelFlagsItsOutputsConstantEachTimeItFallsIdle) {
 }
 
 // The settled-gain pass (a linked channel's y = G x added into its chain's sum together) gives,
-// to the bit, what the general path gives (CSuperMixe::sSansRaccourci): chains with and without
+// to the bit, what the general path gives (ReglagesEssai::SuperMixeSansRaccourcis): chains with and without
 // clip, constant and varying inputs and AM, level and invert changes that glide and settle, a
 // silent voice, a channel fed by its chain head's output and one fed by its own output.
 TEST(CSuperMixe, SettledGainPassGivesWhatTheGeneralPathGives) {
@@ -218,9 +219,11 @@ TEST(CSuperMixe, SettledGainPassGivesWhatTheGeneralPathGives) {
     };
     Banc general, raccourci;
     for (int64_t b = 0; b < 40; ++b) {
-        CSuperMixe::sSansRaccourci = true;
-        general.Bloc(b);
-        CSuperMixe::sSansRaccourci = false;
+        {
+            GardeEssai garde;
+            sEssai.SuperMixeSansRaccourcis = true;
+            general.Bloc(b);
+        }
         raccourci.Bloc(b);
         for (int64_t ch = 0; ch < kCanaux; ++ch)
             for (int64_t v = 0; v < kVoix; ++v) {
@@ -430,11 +433,10 @@ TEST(CSuperMixe, InitAnswersOneWhenAnyAllocationFailsTheWaveshapersIncluded) {
     auto init = [&p](CSuperMixe& m) { return m.Init(p, CSuperMixe::kCodeNbrPolyphonie, 44100); };
     auto sortie = [](CSuperMixe& m) { return m.GetAdrOutput(0, 0); };
     auto gestion = [](CSuperMixe& m) { m.GestionSuperMixe(); };
-    // Output buffers: 32 per channel, then the channel's waveshaper rings.
-    for (int64_t rang : {0, 200, 511})
-        banc::VerifieEchecInit<CSuperMixe>(&CSuperMixe::sRefuseAllocation, rang, init, sortie, gestion);
-    for (int64_t rang : {0, 9})
-        banc::VerifieEchecInit<CSuperMixe>(&CWaveShape::sRefuseAllocation, rang, init, sortie, gestion);
+    // Channel by channel (33 allocations each): its 32 output buffers, then its waveshaper's rings.
+    // Outputs of channels 0, 6 and 15, then the waveshapers of channels 0 and 9.
+    for (int64_t rang : {0, 6 * 33 + 8, 15 * 33 + 31, 32, 9 * 33 + 32})
+        banc::VerifieEchecInit<CSuperMixe>(rang, init, sortie, gestion);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../enveloppe-ampli/Banc.h"
+#include "engine/ReglagesEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +10,20 @@
 
 namespace banc {
 
-// Makes allocation number `rang` of a fresh module's Init fail through the test seam `seam` and
-// checks the contract: Init answers 1, the output records hold no storage, the per-block method
-// renders nothing without faulting, and a second Init succeeds.
+// Makes allocation number `rang` of a fresh module's Init fail through the test hook
+// (ReglagesEssai::RefuseAllocation) and checks the contract: Init answers 1, the output records hold no
+// storage, the per-block method renders nothing without faulting, and a second Init succeeds.
 //   init(m) -> Init's answer;  sortie(m) -> an output record;  gestion(m) renders one block.
 template <class Module, class Init, class Sortie, class Gestion>
-void VerifieEchecInit(bool (**seam)(), int64_t rang, Init init, Sortie sortie, Gestion gestion) {
+void VerifieEchecInit(int64_t rang, Init init, Sortie sortie, Gestion gestion) {
     SCOPED_TRACE(testing::Message() << "allocation " << rang << " refused");
     Module m;
-    *seam = Refuse;
-    Refus = rang;
-    EXPECT_EQ(init(m), 1);
-    *seam = nullptr;
+    {
+        GardeEssai garde;
+        sEssai.RefuseAllocation = Refuse;
+        Refus = rang;
+        EXPECT_EQ(init(m), 1);
+    }
     Refus = -1;
     EXPECT_EQ(sortie(m)->Echantillons, nullptr);
     gestion(m);

@@ -5,6 +5,10 @@
 //
 // The render holds every voice for 2,000 blocks, then releases every other voice, so that the
 // last 1,000 blocks also run the path of voices falling silent and staying silent.
+//
+// Each patch runs once per instruction set (the test's name ends with it; a set this processor
+// lacks is skipped), so every form of every routine on these paths is held to the same hash.
+#include "../NiveauxEssai.h"
 #include "PatchsModZalk.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +23,7 @@ constexpr int64_t kBlocs = 3000;
 constexpr int64_t kRelache = 2000;
 
 // FNV-1a over the bit patterns of both outputs, block by block.
-uint64_t Empreinte(std::unique_ptr<CModZalk> (*patch)(float), float freqEch, int64_t voix) {
+uint64_t Hache(std::unique_ptr<CModZalk> (*patch)(float), float freqEch, int64_t voix) {
     auto m = patch(freqEch);
     std::vector<float> g(kNbrEchSynthese), d(kNbrEchSynthese);
     uint64_t h = 14695981039346656037ull;
@@ -47,16 +51,27 @@ uint64_t Empreinte(std::unique_ptr<CModZalk> (*patch)(float), float freqEch, int
     return h;
 }
 
-TEST(Empreinte, TheFullPatchSoundsAsItAlwaysDid) {
-    EXPECT_EQ(Empreinte(patchs::Complet, 44100.0f, 32), 0xa80231bdd4087d24ull);
-    EXPECT_EQ(Empreinte(patchs::Complet, 96000.0f, 32), 0xe100c1c9f4e4bab6ull);
-    EXPECT_EQ(Empreinte(patchs::Complet, 48000.0f, 32), 0x3ce6dbb8a3be4e03ull); // the oscillators' middle band
+class Empreinte : public niveaux::ParNiveau {};
+
+// The full patch, one rate to a test (the longest renders).
+TEST_P(Empreinte, TheFullPatchSoundsAsItAlwaysDidAt44100) {
+    EXPECT_EQ(Hache(patchs::Complet, 44100.0f, 32), 0xa80231bdd4087d24ull);
 }
 
-TEST(Empreinte, TheTypicalPatchSoundsAsItAlwaysDid) {
-    EXPECT_EQ(Empreinte(patchs::Typique, 44100.0f, 8), 0xc7f077df9dfd4310ull);
-    EXPECT_EQ(Empreinte(patchs::Typique, 96000.0f, 8), 0x4bc274029e895fe4ull);
-    EXPECT_EQ(Empreinte(patchs::Typique, 48000.0f, 8), 0x8cd96616fccdb12dull);
+TEST_P(Empreinte, TheFullPatchSoundsAsItAlwaysDidAt96000) {
+    EXPECT_EQ(Hache(patchs::Complet, 96000.0f, 32), 0xe100c1c9f4e4bab6ull);
 }
+
+TEST_P(Empreinte, TheFullPatchSoundsAsItAlwaysDidAt48000) {
+    EXPECT_EQ(Hache(patchs::Complet, 48000.0f, 32), 0x3ce6dbb8a3be4e03ull); // the oscillators' middle band
+}
+
+TEST_P(Empreinte, TheTypicalPatchSoundsAsItAlwaysDid) {
+    EXPECT_EQ(Hache(patchs::Typique, 44100.0f, 8), 0xc7f077df9dfd4310ull);
+    EXPECT_EQ(Hache(patchs::Typique, 96000.0f, 8), 0x4bc274029e895fe4ull);
+    EXPECT_EQ(Hache(patchs::Typique, 48000.0f, 8), 0x8cd96616fccdb12dull);
+}
+
+NIVEAUX_INSTANCIE(Empreinte);
 
 } // namespace

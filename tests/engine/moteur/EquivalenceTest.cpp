@@ -5,14 +5,15 @@
 // free run between edges against their full step at every sample, the amplifier's voices two by
 // two against one at a time, and the whole engine with each, with every instruction set this
 // processor runs.
+#include "../NiveauxEssai.h"
 #include "../filtrage/TablesFiltrage.h"
 #include "PatchsModZalk.h"
 #include "engine/CFiltrage.h"
 #include "engine/COscillateur.h"
-#include "engine/CVca.h"
 #include "engine/CRingMod.h"
+#include "engine/CVca.h"
 #include "engine/CWaveShape.h"
-#include "engine/SommesBloc.h"
+#include "engine/ReglagesEssai.h"
 #include "engine/TableMidi.h"
 
 #include <gtest/gtest.h>
@@ -125,19 +126,17 @@ void VerifieWaveShape() {
     EXPECT_EQ(x, attendu);
 }
 
-// With every instruction set of the block routine this processor runs (baseline, AVX2, AVX-512).
-TEST(Equivalence, WaveshaperBlocksGiveTheFormulaSampleBySample) {
-    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
-        SCOPED_TRACE(niveau);
-        sommes::sNiveauForce = niveau;
-        VerifieWaveShape();
-        sommes::sNiveauForce = -1;
-    }
+class EquivalenceParNiveau : public niveaux::ParNiveau {};
+
+// With each instruction set of the block routine (baseline, AVX2, AVX-512).
+TEST_P(EquivalenceParNiveau, WaveshaperBlocksGiveTheFormulaSampleBySample) {
+    VerifieWaveShape();
 }
 
 // A ladder low-pass filter over `voix` sounding voices; `groupes` false runs each voice on its own.
 std::vector<float> RenduEchelle(bool groupes, int64_t voix) {
-    CFiltrage::sSansGroupes = !groupes;
+    GardeEssai garde;
+    sEssai.FiltrageVoieParVoie = !groupes;
     TablesFonctions tables;
     EXPECT_EQ(tables.Construire(), 0);
     ParamFiltrage p;
@@ -195,77 +194,70 @@ std::vector<float> RenduEchelle(bool groupes, int64_t voix) {
     f.Fin();
     LibereBuffers(entree, kNbrVoix);
     LibereBuffers(fm, kNbrVoix);
-    CFiltrage::sSansGroupes = false;
     return y;
 }
 
-// With every instruction set of the grouped routine this processor runs.
-TEST(Equivalence, LadderVoicesRunTogetherGiveWhatTheyGiveOneByOne) {
-    for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau) {
-        for (int64_t voix : {1, 3, 8, 13, 32}) {
-            sommes::sNiveauForce = niveau;
-            const std::vector<float> ensemble = RenduEchelle(true, voix);
-            const std::vector<float> seules = RenduEchelle(false, voix);
-            sommes::sNiveauForce = -1;
-            ASSERT_EQ(ensemble.size(), seules.size());
-            size_t differents = 0;
-            for (size_t i = 0; i < ensemble.size(); ++i)
-                differents += ensemble[i] != seules[i] ? 1 : 0; // NaN never appears here
-            EXPECT_EQ(differents, 0u) << voix << " voices, instruction set " << niveau;
-        }
+// With each instruction set of the grouped routine.
+TEST_P(EquivalenceParNiveau, LadderVoicesRunTogetherGiveWhatTheyGiveOneByOne) {
+    for (int64_t voix : {1, 3, 8, 13, 32}) {
+        const std::vector<float> ensemble = RenduEchelle(true, voix);
+        const std::vector<float> seules = RenduEchelle(false, voix);
+        ASSERT_EQ(ensemble.size(), seules.size());
+        size_t differents = 0;
+        for (size_t i = 0; i < ensemble.size(); ++i)
+            differents += ensemble[i] != seules[i] ? 1 : 0; // NaN never appears here
+        EXPECT_EQ(differents, 0u) << voix << " voices";
     }
 }
 
 TEST(Equivalence, TheWholeEngineSoundsTheSameWithLadderVoicesTogetherOrAlone) {
     const auto rendu = [](bool groupes) {
-        CFiltrage::sSansGroupes = !groupes;
+        GardeEssai garde;
+        sEssai.FiltrageVoieParVoie = !groupes;
         auto m = patchs::Complet(44100.0f);
         std::vector<float> y(44 * 150), d(44);
         for (int64_t b = 0; b < 150; ++b)
             m->Synthese(y.data() + 44 * b, d.data());
-        CFiltrage::sSansGroupes = false;
         return y;
     };
     EXPECT_EQ(rendu(true), rendu(false));
 }
 
-TEST(Equivalence, TheWholeEngineSoundsTheSameWithEveryInstructionSetOfTheWaveshaper) {
-    const auto rendu = [](int64_t niveau) {
-        sommes::sNiveauForce = niveau;
+// The full patch at each instruction set above the base against the base.
+class EquivalenceAuDessusDeLaBase : public niveaux::ParNiveau {};
+
+TEST_P(EquivalenceAuDessusDeLaBase, TheWholeEngineSoundsAsWithTheBaseInstructionSet) {
+    const auto rendu = [] {
         auto m = patchs::Complet(44100.0f);
         std::vector<float> y(44 * 150), d(44);
         for (int64_t b = 0; b < 150; ++b)
             m->Synthese(y.data() + 44 * b, d.data());
-        sommes::sNiveauForce = -1;
         return y;
     };
-    const std::vector<float> base = rendu(sommes::kNiveauBase);
-    for (int64_t niveau = sommes::kNiveauAvx2; niveau <= sommes::NiveauMachine(); ++niveau)
-        EXPECT_EQ(rendu(niveau), base) << niveau;
+    const std::vector<float> niveau = rendu();
+    jeu::NiveauImpose base(jeu::Niveau::Base);
+    EXPECT_EQ(niveau, rendu());
 }
 
+NIVEAUX_INSTANCIE_AU_DESSUS_DE_LA_BASE(EquivalenceAuDessusDeLaBase);
+
 // The ring modulator's high-quality path taken a block at a time gives what it gives sample by
-// sample, with its carrier (the full patch) and with a multiplier input, with every instruction set.
-TEST(Equivalence, TheRingModulatorsBlocksGiveItsSampleBySamplePath) {
-    const auto rendu = [](bool echantillonParEchantillon, int64_t niveau, bool multiplicateur) {
-        CRingMod::sEchantillonParEchantillon = echantillonParEchantillon;
-        sommes::sNiveauForce = niveau;
+// sample, with its carrier (the full patch) and with a multiplier input, with each instruction set.
+TEST_P(EquivalenceParNiveau, TheRingModulatorsBlocksGiveItsSampleBySamplePath) {
+    const auto rendu = [](bool echantillonParEchantillon, bool multiplicateur) {
+        GardeEssai garde;
+        sEssai.RingModEchantillonParEchantillon = echantillonParEchantillon;
         auto m = patchs::Complet(44100.0f);
         if (multiplicateur)
             m->ValideConnection(46, 184); // filter 2 into the multiplier input
         std::vector<float> y(44 * 150), d(44);
         for (int64_t b = 0; b < 150; ++b)
             m->Synthese(y.data() + 44 * b, d.data());
-        CRingMod::sEchantillonParEchantillon = false;
-        sommes::sNiveauForce = -1;
         return y;
     };
-    EXPECT_NE(rendu(false, -1, true), rendu(false, -1, false)); // the multiplier is heard
-    for (bool multiplicateur : {false, true}) {
-        const std::vector<float> reference = rendu(true, -1, multiplicateur);
-        for (int64_t niveau = sommes::kNiveauBase; niveau <= sommes::NiveauMachine(); ++niveau)
-            EXPECT_EQ(rendu(false, niveau, multiplicateur), reference) << multiplicateur << " " << niveau;
-    }
+    EXPECT_NE(rendu(false, true), rendu(false, false)); // the multiplier is heard
+    for (bool multiplicateur : {false, true})
+        EXPECT_EQ(rendu(false, multiplicateur), rendu(true, multiplicateur)) << multiplicateur;
 }
 
 // The oscillators' free run between edges gives what the full step gives at every sample: the
@@ -273,7 +265,8 @@ TEST(Equivalence, TheRingModulatorsBlocksGiveItsSampleBySamplePath) {
 // edge on), with constant and per-sample FM and a moving pulse width, in each step-table band.
 TEST(Equivalence, TheOscillatorsFreeRunGivesWhatTheirFullStepGives) {
     const auto rendu = [](bool pleinPas, float freqEch) {
-        COscillateur::sSansCourseLibre = pleinPas;
+        GardeEssai garde;
+        sEssai.OscillateurPasParPas = pleinPas;
         auto m = patchs::Typique(freqEch);
         CModZalk& e = *m;
         for (int64_t c = 3; c < 8; ++c)
@@ -291,7 +284,6 @@ TEST(Equivalence, TheOscillatorsFreeRunGivesWhatTheirFullStepGives) {
         std::vector<float> y(44 * 400), d(44);
         for (int64_t b = 0; b < 400; ++b)
             m->Synthese(y.data() + 44 * b, d.data());
-        COscillateur::sSansCourseLibre = false;
         return y;
     };
     for (float freqEch : {44100.0f, 48000.0f, 96000.0f}) {
@@ -304,7 +296,8 @@ TEST(Equivalence, TheOscillatorsFreeRunGivesWhatTheirFullStepGives) {
 // voices, with clip, some of them released half way.
 TEST(Equivalence, TheAmplifiersVoicesSideBySideGiveWhatTheyGiveOneAtATime) {
     const auto rendu = [](bool voieParVoie) {
-        CVca::sVoieParVoie = voieParVoie;
+        GardeEssai garde;
+        sEssai.VcaVoieParVoie = voieParVoie;
         auto m = patchs::Moteur(44100.0f);
         CModZalk& e = *m;
         patchs::Commun(e, 7);
@@ -323,7 +316,6 @@ TEST(Equivalence, TheAmplifiersVoicesSideBySideGiveWhatTheyGiveOneAtATime) {
                     });
             m->Synthese(y.data() + 44 * b, d.data());
         }
-        CVca::sVoieParVoie = false;
         return y;
     };
     const std::vector<float> seules = rendu(true);
@@ -378,5 +370,7 @@ TEST(Equivalence, AShaperTakingAnothersResultGivesWhatItWouldCompute) {
         ASSERT_EQ(y, attendu);
     }
 }
+
+NIVEAUX_INSTANCIE(EquivalenceParNiveau);
 
 } // namespace

@@ -7,6 +7,7 @@
 // slots taken several at once against the full step at every sample, at low, middle and
 // extreme pitches.
 #include "BancOscillateur.h"
+#include "engine/ReglagesEssai.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,12 @@ constexpr int64_t kSorties[] = {COscillateur::kSortieScie,  COscillateur::kSorti
 constexpr float kFrequencesMoyennes[kVoix] = {110.0f, 440.0f, 1000.0f, 3000.0f};
 
 // Every value of every output record (history and block), as bits, after every block, with the
-// test seam `plain` (COscillateur::sSansRaccourcis or sSansCourseLibre) set to `plain`.
+// test switch `seam` (ReglagesEssai::OscillateurSansRaccourcis or OscillateurPasParPas) set to `plain`.
 // Voices 1 and 3 read their sines from the start when `sinus`, else only their ramps and pulses.
-std::vector<uint64_t> Script(bool& seam, bool plain, int64_t rate,
+std::vector<uint64_t> Script(bool ReglagesEssai::*seam, bool plain, int64_t rate,
                              const float (&frequences)[kVoix] = kFrequencesMoyennes, bool sinus = true) {
-    seam = plain;
+    GardeEssai garde;
+    sEssai.*seam = plain;
     Banc banc(rate, kVoix);
     COscillateur& osc = banc.Osc;
     banc.Derive(2e-5f, 0.02f); // the pitch moves a little every block
@@ -116,7 +118,6 @@ std::vector<uint64_t> Script(bool& seam, bool plain, int64_t rate,
                 }
             }
     }
-    seam = false;
     return bits;
 }
 
@@ -131,13 +132,14 @@ size_t PremiereDifference(const std::vector<uint64_t>& a, const std::vector<uint
 TEST(OscillateurRaccourcis, LeRenduEgaleAuBitLeTravailComplet) {
     for (int64_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
-        const std::vector<uint64_t> plein = Script(COscillateur::sSansRaccourcis, true, rate);
+        const std::vector<uint64_t> plein = Script(&ReglagesEssai::OscillateurSansRaccourcis, true, rate);
         // The script renders: saw, square, triangle, sine, sync positions and gates move.
         size_t nonNuls = 0;
         for (uint64_t x : plein)
             nonNuls += x != 0 ? 1 : 0;
         EXPECT_GT(nonNuls, plein.size() / 4);
-        const std::vector<uint64_t> raccourcis = Script(COscillateur::sSansRaccourcis, false, rate);
+        const std::vector<uint64_t> raccourcis =
+            Script(&ReglagesEssai::OscillateurSansRaccourcis, false, rate);
         ASSERT_EQ(raccourcis.size(), plein.size());
         EXPECT_EQ(PremiereDifference(raccourcis, plein), plein.size());
     }
@@ -152,7 +154,7 @@ TEST(OscillateurRaccourcis, LaCourseLibreEgaleAuBitLePasComplet) {
             for (int64_t rate : {44100, 48000, 96000}) {
                 SCOPED_TRACE(testing::Message() << rate << " Hz, first voice at " << (*frequences)[0]
                                                 << " Hz, sines " << sinus);
-                bool& seam = COscillateur::sSansCourseLibre;
+                const auto seam = &ReglagesEssai::OscillateurPasParPas;
                 const std::vector<uint64_t> plein = Script(seam, true, rate, *frequences, sinus);
                 const std::vector<uint64_t> libre = Script(seam, false, rate, *frequences, sinus);
                 ASSERT_EQ(libre.size(), plein.size());

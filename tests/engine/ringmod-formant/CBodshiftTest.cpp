@@ -1,7 +1,8 @@
 // CBodshift: up and down shifts with the opposite sideband suppressed, zero shift, the glide,
 // FM ranges, per-voice shifts, fast FM, the mix, silent voices, failed Init.
 #include "engine/CBodshift.h"
-#include "engine/SommesBloc.h"
+#include "../NiveauxEssai.h"
+#include "engine/ReglagesEssai.h"
 
 #include "Mesures.h"
 #include "support/AudioAnalysis.h"
@@ -385,22 +386,25 @@ TEST(CBodshift, VoicesSoundAsTheyAlwaysDid) {
 // The oscillators of a group's voices side by side give the bits of each voice alone, on every
 // instruction set: shifts up and down (phases wrapping both ways), voices at 0 Hz among moving
 // ones, and a base shift so high that one step moves a phase by more than half the table.
-TEST(CBodshift, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
+class CBodshiftParNiveau : public niveaux::ParNiveau {};
+
+TEST_P(CBodshiftParNiveau, VoicesSideBySideGiveTheBitsOfVoicesAlone) {
     struct Cas {
         float Rate;
         int64_t Range;
     };
     for (const Cas c : {Cas{150.0f, 3}, Cas{-700.0f, 4}, Cas{0.0f, 0}, Cas{300.0f, 0}, Cas{30000.0f, 5}}) {
-        CBodshift::sVoieParVoie = true;
-        const uint64_t seules = EmpreinteVoix(c.Rate, c.Range);
-        CBodshift::sVoieParVoie = false;
-        for (int64_t niveau : {sommes::kNiveauBase, sommes::kNiveauAvx2, sommes::kNiveauAvx512}) {
-            sommes::sNiveauForce = niveau;
-            EXPECT_EQ(EmpreinteVoix(c.Rate, c.Range), seules) << c.Rate << " Hz, range " << c.Range << ", level " << niveau;
+        uint64_t seules = 0;
+        {
+            GardeEssai garde;
+            sEssai.BodshiftVoieParVoie = true;
+            seules = EmpreinteVoix(c.Rate, c.Range);
         }
-        sommes::sNiveauForce = -1;
+        EXPECT_EQ(EmpreinteVoix(c.Rate, c.Range), seules) << c.Rate << " Hz, range " << c.Range;
     }
 }
+
+NIVEAUX_INSTANCIE(CBodshiftParNiveau);
 
 // Every allocation of Init can fail: Init answers 1 having freed what it had (the sanitizer
 // checks for leaks), and rendering then does nothing.
@@ -410,7 +414,6 @@ TEST(CBodshift, FailedInitFreesEverything) {
     p.NbrEchGarde = kNbrEchGarde;
     p.NbrPolyphonie = kNbrVoix;
     const int64_t allocations = mesures::AllocationsInit<CBodshift>(
-        CBodshift::sRefuseAllocation,
         [&](CBodshift& d) { return d.Init(p, CBodshift::kCodeNbrPolyphonie, 44100.0f); },
         [](CBodshift& d) {
             d.GestionBodshift();

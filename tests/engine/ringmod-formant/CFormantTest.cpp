@@ -491,7 +491,6 @@ TEST(CFormant, FailedInitFreesEverything) {
     p.TailleBloc = N;
     p.TailleHistorique = kNbrEchGarde;
     const int64_t allocations = mesures::AllocationsInit<CFormant>(
-        CFormant::sRefuseAllocation,
         [&](CFormant& f) { return f.Init(p, CFormant::kCodeNbrPolyphonie, 44100); },
         [](CFormant& f) {
             f.GestionFormant();

@@ -322,7 +322,6 @@ TEST(CRingMod, FailedInitFreesEverything) {
     p.NbrEchGarde = kNbrEchGarde;
     p.NbrPolyphonie = kNbrVoix;
     const int64_t allocations = mesures::AllocationsInit<CRingMod>(
-        CRingMod::sRefuseAllocation,
         [&](CRingMod& r) { return r.Init(p, CRingMod::kCodeNbrPolyphonie, 44100.0f); },
         [](CRingMod& r) {
             r.GestionRingMod();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/BufferAudio.h"
+#include "engine/ReglagesEssai.h"
 #include "engine/TablesFonctions.h"
 #include "engine/enveloppe-ampli/Banc.h"
 
@@ -74,13 +75,13 @@ template <class F> std::vector<float> Rend(size_t n, const BufferAudio& sortie, 
     return y;
 }
 
-// Makes the allocations of a module's Init fail one after the other through its test seam
-// `refus`: Init must answer 1 having freed what it had (the sanitizer checks for leaks), and
-// rendering must then do nothing (rend). Answers how many allocations the first successful Init
+// Makes the allocations of a module's Init fail one after the other through the test hook
+// (ReglagesEssai::RefuseAllocation): Init must answer 1 having freed what it had (the sanitizer checks for
+// leaks), and rendering must then do nothing (rend). Answers how many allocations the first successful Init
 // made, -1 when none succeeded.
-template <class Module, class FInit, class FRend>
-int64_t AllocationsInit(bool (*&refus)(), FInit init, FRend rend) {
-    refus = banc::Refuse;
+template <class Module, class FInit, class FRend> int64_t AllocationsInit(FInit init, FRend rend) {
+    GardeEssai garde;
+    sEssai.RefuseAllocation = banc::Refuse;
     int64_t reussi = -1;
     for (int64_t n = 0; n < 200 && reussi < 0; ++n) {
         banc::Refus = n;
@@ -91,7 +92,6 @@ int64_t AllocationsInit(bool (*&refus)(), FInit init, FRend rend) {
             rend(m);
     }
     banc::Refus = -1;
-    refus = nullptr;
     return reussi;
 }
 

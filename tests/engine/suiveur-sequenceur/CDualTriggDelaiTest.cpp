@@ -1,6 +1,7 @@
 // CDualTriggDelai: a table of delays and modes against the output gates block by block, the
 // cells it carries and never writes, voices and global sources, switching and allocation failure.
 #include "engine/CDualTriggDelai.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/enveloppe-ampli/Banc.h"
 
@@ -204,7 +205,8 @@ TEST(CDualTriggDelai, NonFiniteDelays) {
 }
 
 TEST(CDualTriggDelai, FailedInitReleasesEverythingAndRendersNothing) {
-    CDualTriggDelai::sRefuseAllocation = banc::Refuse;
+    GardeEssai garde;
+    sEssai.RefuseAllocation = banc::Refuse;
     for (int64_t n : {0, 5, 31}) {
         SCOPED_TRACE(n);
         banc::Refus = n;
@@ -220,7 +222,6 @@ TEST(CDualTriggDelai, FailedInitReleasesEverythingAndRendersNothing) {
         EXPECT_EQ(d.Init(p, CDualTriggDelai::kCodeNbrPolyphonie, 44100), 0);
         EXPECT_NE(d.GetAdrOutput(CDualTriggDelai::kLocal2, 31), nullptr);
     }
-    CDualTriggDelai::sRefuseAllocation = nullptr;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // waits with repeats and ties, trigger length, output-4 rules, smoothing and chord ratios,
 // trigger inputs, unison, switching, ignored indices and allocation failure.
 #include "engine/CSequenceur.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/enveloppe-ampli/Banc.h"
 
@@ -569,7 +570,8 @@ TEST(CSequenceur, SwitchingOffClearsOutputsOnce) {
 }
 
 TEST(CSequenceur, FailedInitReleasesEverythingAndRendersNothing) {
-    CSequenceur::sRefuseAllocation = banc::Refuse;
+    GardeEssai garde;
+    sEssai.RefuseAllocation = banc::Refuse;
     for (int64_t n : {0, 7, 31}) {
         SCOPED_TRACE(n);
         banc::Refus = n;
@@ -585,7 +587,6 @@ TEST(CSequenceur, FailedInitReleasesEverythingAndRendersNothing) {
         EXPECT_EQ(s.Init(p, CSequenceur::kCodeNbrPolyphonie, 44100), 0);
         EXPECT_NE(s.GetAdrOutput(CSequenceur::kLocalTriggPas1 + 7, 31), nullptr);
     }
-    CSequenceur::sRefuseAllocation = nullptr;
 }
 
 } // namespace

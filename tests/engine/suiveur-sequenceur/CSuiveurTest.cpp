@@ -2,6 +2,7 @@
 // side input, gate cells of voice 0, silent voices, unreferenced gates, switching and allocation
 // failure.
 #include "engine/CSuiveur.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/enveloppe-ampli/Banc.h"
 
@@ -300,7 +301,8 @@ TEST(CSuiveur, SwitchingOffClearsOutputsOnce) {
 }
 
 TEST(CSuiveur, FailedInitReleasesEverythingAndRendersNothing) {
-    CSuiveur::sRefuseAllocation = banc::Refuse;
+    GardeEssai garde;
+    sEssai.RefuseAllocation = banc::Refuse;
     for (int64_t n : {0, 1, 31}) {
         SCOPED_TRACE(n);
         banc::Refus = n;
@@ -316,7 +318,6 @@ TEST(CSuiveur, FailedInitReleasesEverythingAndRendersNothing) {
         EXPECT_EQ(s.Init(p, CSuiveur::kCodeNbrPolyphonie, 44100), 0);
         EXPECT_NE(s.GetAdrOutput(CSuiveur::kLocalNiveau, 31), nullptr);
     }
-    CSuiveur::sRefuseAllocation = nullptr;
 }
 
 } // namespace
