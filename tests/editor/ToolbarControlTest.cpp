@@ -12,6 +12,8 @@
 #include "widgets/BitmapManager.h"
 #include "widgets/TimeMillis.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
