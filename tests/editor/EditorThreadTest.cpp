@@ -6,9 +6,10 @@
 //
 // Without Xvfb the editor is opened without a window; the threads are the same.
 #include "EditorTestSupport.h"
-#include "support/Xvfb.h"
 
+#include "editor/EditorContent.h"
 #include "editor/ZalkGuiInterface.h"
+#include "editor/ZalkInterface.h"
 #include "platform/vstgui/CFrame.h"
 #include "widgets/AKeyboard.h"
 
@@ -19,9 +20,17 @@
 #include <thread>
 #include <vector>
 
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include "support/Xvfb.h"
+
 namespace {
 
 using fluxtest::RecordingReceiver;
+
+// A host that answers from any thread and records nothing: the version, the rest 0.
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
 
 TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
     fluxtest::Xvfb server("1280x1024x24");
@@ -37,8 +46,7 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
     }
     {
         fluxtest::TemporaryDataDirectory data;
-        fluxtest::FakeHost host;
-        auto instance = fluxtest::makeInstance<CDuziraz>(true);
+        auto instance = fluxtest::makeInstance<CDuziraz>(true, quietHost);
         ZalkEditor* editor = fluxtest::editorOf(*instance);
         instance->setSampleRate(44100.0f);
         instance->resume();

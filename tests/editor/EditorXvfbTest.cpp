@@ -6,7 +6,7 @@
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
-#include "support/Xvfb.h"
+#include "LoadedBundle.h"
 
 #include "editor/EditorContent.h"
 #include "platform/vst2/FakeHost.h"
@@ -16,11 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include "support/Xvfb.h"
 
 namespace {
 
@@ -28,32 +29,13 @@ using fluxtest::childCount;
 using fluxtest::firstChild;
 using fluxtest::pixelAt;
 using fluxtest::pumpUntil;
+using fluxtest::send;
 using fluxtest::sendClick;
+using fluxtest::sendKey;
 using fluxtest::Xvfb;
-using Entry = AEffect* (*)(audioMasterCallback);
 
 // The host window's own colour, which the editor covers.
 constexpr unsigned long kHostBackground = 0xffffff;
-
-VstIntPtr send(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-               float opt = 0.0f) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
-}
-
-void sendKey(Display* dpy, Window target, unsigned int keycode) {
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = dpy;
-        event.xkey.window = target;
-        event.xkey.root = DefaultRootWindow(dpy);
-        event.xkey.time = CurrentTime;
-        event.xkey.keycode = keycode;
-        event.xkey.same_screen = True;
-        XSendEvent(dpy, target, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    }
-    XFlush(dpy);
-}
 
 class EditorUnderXvfb : public ::testing::Test {
 protected:
@@ -130,20 +112,14 @@ TEST_F(EditorUnderXvfb, BothBundlesOpenPaintTakeAClickAndAKeyAndCloseTwice) {
     fluxtest::FakeHost host;
     for (const char* library : {FLUXGRID_ZALKFLUXGRID2_LIBRARY, FLUXGRID_FLUXGRID_EFX_LIBRARY}) {
         SCOPED_TRACE(library);
-        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-        AEffect* effect = entry(fluxtest::FakeHost::callback);
-        ASSERT_NE(effect, nullptr);
-        send(effect, effOpen);
+        fluxtest::LoadedBundle bundle(library, fluxtest::FakeHost::callback);
+        ASSERT_NE(bundle.effect, nullptr) << bundle.error;
+        AEffect* effect = bundle.effect;
         EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             hostRound(effect);
         }
-        send(effect, effClose);
-        dlclose(handle);
     }
 }
 
@@ -170,6 +146,8 @@ TEST_F(EditorUnderXvfb, AClickOnTheWindowReachesTheWidgetUnderItAndDestructionTa
         auto probe = std::make_unique<Probe>();
         probe->setBounds(200, 500, 100, 50); // at (200, 500 - 322 + 24) in the window
         editor->getContentPanel()->panel()->addComponent(probe.get());
+        // The editor's idle asks the X server where the pointer is before JUCE reads its events:
+        // the click must still arrive.
         const auto idle = [&] { editor->idle(); };
         ASSERT_TRUE(pumpUntil(
             idle, [&] { return pixelAt(dpy, parent, 500, 300) != kHostBackground; }, dpy));
