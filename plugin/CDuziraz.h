@@ -160,9 +160,11 @@ public:
     static juce::File getFichierPreference();
 
     /// The three bank, sub-bank and preset positions 696..698 as indices, and their counts.
-    int64_t GetIndiceFichier() const { return position.indiceFichier; }
-    int64_t GetIndiceBanque() const { return position.indiceBanque; }
-    int64_t GetIndiceInstrument() const { return position.indiceInstrument; }
+    // The editor reads the position on its own thread while a chunk or a preset load may move it:
+    // under the engine lock (recursive for its owner).
+    int64_t GetIndiceFichier() { PriseMoteur prise(verrou); return position.indiceFichier; }
+    int64_t GetIndiceBanque() { PriseMoteur prise(verrou); return position.indiceBanque; }
+    int64_t GetIndiceInstrument() { PriseMoteur prise(verrou); return position.indiceInstrument; }
     int64_t GetNbrFichiers() const;
     int64_t GetNbrBanque(int64_t fichier) const;
     int64_t GetNbrInstrument(int64_t fichier, int64_t banque) const;
