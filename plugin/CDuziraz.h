@@ -162,9 +162,9 @@ public:
     /// The three bank, sub-bank and preset positions 696..698 as indices, and their counts.
     // The editor reads the position on its own thread while a chunk or a preset load may move it:
     // under the engine lock (recursive for its owner).
-    int64_t GetIndiceFichier() { PriseMoteur prise(verrou); return position.indiceFichier; }
-    int64_t GetIndiceBanque() { PriseMoteur prise(verrou); return position.indiceBanque; }
-    int64_t GetIndiceInstrument() { PriseMoteur prise(verrou); return position.indiceInstrument; }
+    int64_t GetIndiceFichier() const { PriseMoteur prise(verrou); return position.indiceFichier; }
+    int64_t GetIndiceBanque() const { PriseMoteur prise(verrou); return position.indiceBanque; }
+    int64_t GetIndiceInstrument() const { PriseMoteur prise(verrou); return position.indiceInstrument; }
     int64_t GetNbrFichiers() const;
     int64_t GetNbrBanque(int64_t fichier) const;
     int64_t GetNbrInstrument(int64_t fichier, int64_t banque) const;
@@ -437,7 +437,7 @@ protected:
     ParamModZalk param;
     CModZalk moteur;
     std::unique_ptr<ControlMapAccess> cartes;
-    VerrouMoteur verrou;
+    mutable VerrouMoteur verrou; // also taken by the const readers of the preset position
     PatchRecord* record = nullptr;
     PatchRecord chunkCopie{}; // what getChunk hands the host
     EditeurInstrument* editeur = nullptr; // owned by the VST base

@@ -18,15 +18,15 @@ namespace {
 /// Hands the reported notes to the keyboard, as the editor's idle does.
 struct ToKeyboard : GuiReportListener {
     AKeyboard& keyboard;
-    int delivered = 0;
+    int ons = 0, offs = 0;
     explicit ToKeyboard(AKeyboard& keyboard) : keyboard(keyboard) {}
     void reportedNoteOn(int note) override {
         keyboard.setNote(note, true);
-        ++delivered;
+        ++ons;
     }
     void reportedNoteOff(int note) override {
         keyboard.setNote(note, false);
-        ++delivered;
+        ++offs;
     }
 };
 
@@ -45,10 +45,10 @@ TEST(KeyboardReports, NotesFromTheAudioThreadLightKeysOnlyAtIdle) {
         EXPECT_FALSE(keyboard.isLit(4));
         reports.deliver(nullptr, &listener);
         EXPECT_TRUE(keyboard.isLit(4));
-        listener.delivered = 0;
+        listener.ons = listener.offs = 0;
 
         constexpr int kRounds = 40;
-        expected = kRounds * 2 * (AKeyboard::kKeyCount + 2);
+        expected = kRounds * (AKeyboard::kKeyCount + 2);
         std::atomic<bool> done{false};
         std::thread audio([&] {
             for (int round = 0; round < kRounds; ++round)
@@ -69,7 +69,11 @@ TEST(KeyboardReports, NotesFromTheAudioThreadLightKeysOnlyAtIdle) {
         audio.join();
         reports.deliver(nullptr, &listener);
 
-        EXPECT_EQ(listener.delivered, expected);
+        // Every note on arrives (the audio thread retries while the queue is full); note offs that
+        // found it full arrive after it, several of one note between two idles as one.
+        EXPECT_EQ(listener.ons, expected);
+        EXPECT_GE(listener.offs, 1);
+        EXPECT_LE(listener.offs, expected);
         for (int key = 0; key < AKeyboard::kKeyCount; ++key)
             EXPECT_FALSE(keyboard.isLit(key)) << key;
     }
