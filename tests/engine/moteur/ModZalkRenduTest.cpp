@@ -171,4 +171,30 @@ TEST(ModZalkRendu, ARateChangeSilencesEveryVoiceAndTheNextNotePlaysAtTheNewRate)
     EXPECT_NEAR(fluxtest::zeroCrossingFrequency(Fin(r.G, 96000), 96000.0), attendue, 0.01);
 }
 
+// A level that went wrong (no number, infinite, huge) reached the amplifier while every voice
+// played through filter, mixer, chorus and delay; after PanicReStart and a sound level the engine
+// renders exactly as one that never received it: nothing of it survives in a glide, a line or a
+// level follower.
+TEST(ModZalkRendu, APanicRestartLeavesNothingOfALevelThatWentWrong) {
+    for (float mauvais : {std::nanf(""), HUGE_VALF, 1.0e9f}) {
+        SCOPED_TRACE(mauvais);
+        auto m = patchs::Typique(44100.0f);
+        auto temoin = patchs::Typique(44100.0f);
+        Commande(*m, 66, [&](ParamModZalk& p) { p.Volume = mauvais; });
+        Rend(*m, 20);
+        Rend(*temoin, 20);
+        Commande(*m, 66, [](ParamModZalk& p) { p.Volume = -3.0f; });
+        for (CModZalk* e : {m.get(), temoin.get()}) {
+            e->PanicReStart();
+            patchs::Joue(*e, 8);
+        }
+        const Rendu a = Rend(*m, 300), b = Rend(*temoin, 300);
+        ASSERT_GT(fluxtest::rms(b.G), 0.01);
+        size_t differents = 0;
+        for (size_t i = 0; i < a.G.size(); ++i)
+            differents += a.G[i] != b.G[i] || a.D[i] != b.D[i] ? 1 : 0;
+        EXPECT_EQ(differents, 0u);
+    }
+}
+
 } // namespace
