@@ -203,13 +203,10 @@ int64_t CModZalk::InitModules() {
     for (float*& f : FileEntree)
         if ((f = AlloueFloats(kTailleFileEntree)) == nullptr)
             return 1;
-    LectureEntree = 0;
-    RemplissageEntree = 2 * NbrEchSynthese;
-    EntreeActive = 0;
     for (float*& f : FileSortie)
         if ((f = AlloueFloats(2 * NbrEchSynthese)) == nullptr)
             return 1;
-    RemplissageSortie = 0;
+    FilesAuDepart();
 
     Tete(ParamMixe, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     if (SuperMixe.Init(ParamMixe, CSuperMixe::kCodeNbrPolyphonie, kFreqEchInit) != 0)
@@ -510,9 +507,23 @@ void CModZalk::ChgtFreqEch(float freqEch) {
     CoefNiveau = CoefLissage(FreqEchKhz, kTempsNiveau);
 
     // 6. As a fresh engine at the new rate: the voices' notes, stacks, glides and followers at rest,
-    // every glide back at its start, the lines and queues empty.
+    // the engine's own outputs cleared (no gate left set), every glide back at its start, the lines
+    // and queues empty.
     VoixAuRepos();
+    for (int slot = 0; slot < kNbrSortiesMoteur; ++slot) {
+        BufferAudio* b = Sortie(slot);
+        for (int64_t v = 0; v < (slot < kNbrSortiesParVoix ? kNbrVoix : 1); ++v)
+            EffaceBuffer(b[v]);
+    }
     ReStart();
+    FilesAuDepart();
+}
+
+void CModZalk::FilesAuDepart() {
+    LectureEntree = 0;
+    RemplissageEntree = 2 * NbrEchSynthese;
+    EntreeActive = 0;
+    RemplissageSortie = 0;
 }
 
 void CModZalk::EtatVoixModules(int64_t voix, int64_t etat, bool tous) {

@@ -355,6 +355,9 @@ private:
     void Defauts();
     void VoixAuRepos();
     void LissagesAuRepos();
+    // The queues' fill levels as Init leaves them: the input behind its cushion of two silent
+    // blocks, the output empty (ReStart zeroes their samples).
+    void FilesAuDepart();
     void EcartInit();
     void EcartVoix(float amplitude);
     void ChgtFreqBloc();

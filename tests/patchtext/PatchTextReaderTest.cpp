@@ -4,6 +4,7 @@
 
 #include "PatchTextTestSupport.h"
 
+#include "parameters/ParameterTable.h"
 #include "patchtext/PatchTextEncoder.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,8 @@ TEST_F(PatchTextReaderTest, WrittenRecordReadsBackIntoTheSameSlots) {
         } else {
             SetParameter(source, index, unite(hasard));
         }
-    // The encoded parameters keep any bit pattern.
+    // The encoded parameters carry any bit pattern; the reader settles what lies outside the
+    // parameter's range as setParameter does.
     SetParameter(source, 0, -0.0f);
     SetParameter(source, 23, std::bit_cast<float>(0x00000001u));
     SetParameter(source, 46, std::numeric_limits<float>::quiet_NaN());
@@ -131,7 +133,7 @@ TEST_F(PatchTextReaderTest, WrittenRecordReadsBackIntoTheSameSlots) {
     const PatchRecord init = RecordInit();
     const PatchRecord lu = LireInit(Ecrire(source, connexions));
     for (int index = 0; index < kNbrParametresStockes; ++index) {
-        const float ecrit = GetParameter(source, index);
+        const float ecrit = AdmitValue(index, GetParameter(source, index), GetParameter(init, index));
         const float relu = GetParameter(lu, index);
         if (Genre(index) == GenreLigne::Position || Genre(index) == GenreLigne::SansMotCle || Bouton(index)) {
             EXPECT_EQ(Bits(relu), Bits(GetParameter(init, index))) << index; // left to the init patch

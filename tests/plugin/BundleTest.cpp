@@ -340,7 +340,8 @@ TEST_F(BundleTest, InvalidSampleRatesAreRefusedAndARateChangeStartsAfresh) {
         EXPECT_NEAR(fluxtest::toDb(fluxtest::peak(apres)), fluxtest::toDb(fluxtest::peak(attendu)), 0.5);
         EXPECT_NEAR(fluxtest::toDb(fluxtest::rms(apres)), fluxtest::toDb(fluxtest::rms(attendu)), 0.5);
         // The pitch from the note's start (past its first 10 ms) over its first quarter second, and
-        // once settled: nothing of the voices' glide or followers is left from the old rate.
+        // once settled: nothing of the voices' notes, glides, followers or gates is left from the old
+        // rate.
         const auto morceau = [](const std::vector<float>& x, std::size_t debut, std::size_t fin) {
             return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(debut),
                                       x.begin() + static_cast<std::ptrdiff_t>(fin));
