@@ -124,6 +124,10 @@ void CBodshift::Coefficients() {
     }
 }
 
+void CBodshift::ReStart() {
+    FrequenceGlissee = kGlisseInitiale;
+}
+
 void CBodshift::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     Coefficients();

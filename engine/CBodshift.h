@@ -104,6 +104,10 @@ public:
     // increments are computed from the rate every block. Gives the same sound as an Init there.
     void ChgtFreq(float freqEch);
 
+    // Back to the glide of Init: the glided base frequency at its start value, gliding to the
+    // frequency set. Settings and connections stay.
+    void ReStart();
+
     // Applies sub-command 34 to 37 (see the constants); other codes do nothing. Answers 0.
     int64_t Parametrage(const ParamBodshift& param, int64_t sousCommande);
 

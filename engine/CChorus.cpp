@@ -428,4 +428,7 @@ void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64
 
 void CChorus::ReStart() {
     Ligne.ReInitFifo();
+    WetCourant = 1.0f;
+    DelaiCourant = kDelaiInitialMs;
+    ProfondeurCourante = kProfondeurInitiale;
 }

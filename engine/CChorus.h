@@ -162,7 +162,8 @@ public:
     // input may be one of the outputs. Does nothing before Init.
     void Traitement(const float* entree, float* sortieG, float* sortieD, int64_t n);
 
-    // Empties the line; modulator phases and tap factors stay.
+    // Empties the line and puts the wet, depth and delay glides back where Init puts them (they
+    // glide from there to the targets set); modulator phases and tap factors stay.
     void ReStart();
 
 private:

@@ -207,4 +207,9 @@ void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG,
 void CDelai::ReStart() {
     LigneG.ReInitFifo();
     LigneD.ReInitFifo();
+    WetCourant = 1.0f;
+    for (float& g : Gains)
+        g = 1.0f;
+    for (float& t : TempsCourants)
+        t = kTempsInitialMs;
 }

@@ -80,7 +80,7 @@ public:
     // The same with one input feeding both lines.
     void TraitementMono(const float* entree, float* sortieG, float* sortieD, int64_t n);
 
-    // Empties both lines.
+    // Empties both lines and puts the wet, gain and time glides back where Init puts them.
     void ReStart();
 
 private:

@@ -200,13 +200,10 @@ int64_t CModZalk::InitModules() {
     for (float*& f : FileEntree)
         if ((f = AlloueFloats(kTailleFileEntree)) == nullptr)
             return 1;
-    LectureEntree = 0;
-    RemplissageEntree = 2 * NbrEchSynthese;
-    EntreeActive = 0;
     for (float*& f : FileSortie)
         if ((f = AlloueFloats(2 * NbrEchSynthese)) == nullptr)
             return 1;
-    RemplissageSortie = 0;
+    FilesAuDepart();
 
     Tete(ParamMixe, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     if (SuperMixe.Init(ParamMixe, CSuperMixe::kCodeNbrPolyphonie, kFreqEchInit) != 0)
@@ -316,8 +313,8 @@ int64_t CModZalk::AlloueSortiesMoteur() {
     return 0;
 }
 
-void CModZalk::Defauts() {
-    // 5. Voices silent, no note, empty stack, glide at note 64 and free to jump, followers centred.
+void CModZalk::VoixAuRepos() {
+    // Voices silent, no note, empty stack, glide at note 64 and free to jump, followers centred.
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         EtatVoix[v] = kEtatVoixSilence;
         Note[v] = kPasDeNote;
@@ -334,6 +331,24 @@ void CModZalk::Defauts() {
         }
     }
     NbrNotesPileCourant = 0;
+    VoixMono = 0;
+}
+
+void CModZalk::LissagesAuRepos() {
+    // Where Init and Defauts put them; each glides from there to the target set.
+    Volume = 1.0f;
+    MoletteCourante = 0.0f;
+    for (float& p : PadsCourants)
+        p = 0.0f;
+    for (Bus& b : Buses)
+        b.NiveauFin = 0.0f;
+    Buses[0].PanGauche = Buses[0].PanDroite = 1.0f;
+    Buses[1].PanGauche = Buses[1].PanDroite = 0.0f;
+}
+
+void CModZalk::Defauts() {
+    // 5. The voices at rest.
+    VoixAuRepos();
     for (ReglageOscillateur& o : ReglagesOsc) {
         o.Largeur = kLargeurOsc;
         o.FacteurGrossier = kFacteurGrossierOsc;
@@ -345,7 +360,6 @@ void CModZalk::Defauts() {
         o.SuiviClavier = 1;
         o.FacteurBend = 1.0f;
     }
-    VoixMono = 0;
 
     // 7. Filters, followers, play mode, glide, wheels, buses, tables, routing.
     FrequenceClavier = kFrequenceClavier;
@@ -488,6 +502,25 @@ void CModZalk::ChgtFreqEch(float freqEch) {
     CoefMoyen = CoefLissage(FreqEchKhz, kTempsMoyen);
     CoefPanVolume = CoefLissage(FreqEchKhz, kTempsPanVolume);
     CoefNiveau = CoefLissage(FreqEchKhz, kTempsNiveau);
+
+    // 6. As a fresh engine at the new rate: the voices' notes, stacks, glides and followers at rest,
+    // the engine's own outputs cleared (no gate left set), every glide back at its start, the lines
+    // and queues empty.
+    VoixAuRepos();
+    for (int slot = 0; slot < kNbrSortiesMoteur; ++slot) {
+        BufferAudio* b = Sortie(slot);
+        for (int64_t v = 0; v < (slot < kNbrSortiesParVoix ? kNbrVoix : 1); ++v)
+            EffaceBuffer(b[v]);
+    }
+    ReStart();
+    FilesAuDepart();
+}
+
+void CModZalk::FilesAuDepart() {
+    LectureEntree = 0;
+    RemplissageEntree = 2 * NbrEchSynthese;
+    EntreeActive = 0;
+    RemplissageSortie = 0;
 }
 
 void CModZalk::EtatVoixModules(int64_t voix, int64_t etat, bool tous) {
@@ -558,6 +591,11 @@ void CModZalk::ReStart() {
         Delais[b].ReStart();
         Phasers[b].ReStart();
     }
+    for (CVca& v : Vca)
+        v.ReStart();
+    SuperMixe.ReStart();
+    Bodshift.ReStart();
+    LissagesAuRepos();
     for (float* f : FileSortie)
         std::fill_n(f, 2 * NbrEchSynthese, 0.0f);
     for (float* f : FileEntree)

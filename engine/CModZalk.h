@@ -123,10 +123,14 @@ public:
     void Fin();
     // New sample rate in Hz (command 26): silences every voice, runs one block at the old rate
     // so that the silence reaches every buffer, then hands the rate to every module and renews
-    // the engine's smoothing coefficients. Rates that are not positive are ignored.
+    // the engine's smoothing coefficients; then puts the voices (notes, stacks, glides, keyboard
+    // followers) at rest and restarts (ReStart), so that the engine goes on as a fresh one at the
+    // new rate with the same settings. Rates that are not positive are ignored.
     void ChgtFreqEch(float freqEch);
-    // Puts every voice's envelopes to rest, empties the delay, chorus and phaser lines and zeroes
-    // the samples of the audio queues (fill levels stay).
+    // Puts every voice's envelopes to rest, empties the delay, chorus and phaser lines, puts every
+    // level glide (amplifiers, mixer AM, frequency shifter, bus effects, pans, master volume,
+    // wheel, pads) back at its start, from which it glides to the value set, and zeroes the samples
+    // of the audio queues (fill levels stay). No value that went wrong survives it.
     void ReStart();
     // Every note off (command 1 with note -1), then ReStart.
     void PanicReStart();
@@ -349,6 +353,11 @@ private:
     int64_t InitModules();
     int64_t AlloueSortiesMoteur();
     void Defauts();
+    void VoixAuRepos();
+    void LissagesAuRepos();
+    // The queues' fill levels as Init leaves them: the input behind its cushion of two silent
+    // blocks, the output empty (ReStart zeroes their samples).
+    void FilesAuDepart();
     void EcartInit();
     void EcartVoix(float amplitude);
     void ChgtFreqBloc();

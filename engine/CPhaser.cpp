@@ -187,6 +187,10 @@ void CPhaser::Traitement(const float* entree, float* sortieG, float* sortieD, in
 }
 
 void CPhaser::ReStart() {
+    WetCourant = kWetInitial;
+    SweepCourant = kSweepInitial;
+    ResonanceCourante = 0.0f;
+    ProfondeurCourante = kProfondeurInitiale;
     for (int64_t c = 0; c < 2; ++c) {
         for (int64_t e = 0; e < kNbrEtagesMax; ++e)
             EntreeEtage[c][e] = 0.0;

@@ -127,8 +127,8 @@ public:
     // its index are written). Does nothing without the LFO's tables.
     void Traitement(const float* entree, float* sortieG, float* sortieD, int64_t n);
 
-    // Zeroes the stages' input memories and the low-pass memories of both sides; the stages'
-    // output memories stay.
+    // Zeroes the stages' input memories and the low-pass memories of both sides and puts the wet,
+    // sweep, resonance and depth glides back where Init puts them; the stages' output memories stay.
     void ReStart();
 
 private:

@@ -133,6 +133,11 @@ void CSuperMixe::Coefficients() {
         static_cast<float>(1.0 - std::exp(-static_cast<double>(TailleBloc) / static_cast<double>(produit)));
 }
 
+void CSuperMixe::ReStart() {
+    for (float& a : AmLisse)
+        a = kAmInitial;
+}
+
 void CSuperMixe::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     Coefficients();

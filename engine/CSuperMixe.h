@@ -80,6 +80,10 @@ public:
     // New sample rate in Hz: recomputes the smoothing coefficients, tells the waveshapers.
     void ChgtFreq(float freqEch);
 
+    // Back to the glides of Init: every channel's AM gain where Init puts it, gliding to the amount
+    // set. Settings and connections stay.
+    void ReStart();
+
     // Applies sub-command 116 to 121, 129 or 130 (see the constants); other codes do nothing.
     // Channel and voice indices are clamped into their ranges; channel 0 cannot be linked.
     // Answers 0.

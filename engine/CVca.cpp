@@ -191,6 +191,14 @@ void CVca::Coefficients() {
     CoefNiveau = Lissage(static_cast<double>(TailleBloc), kTempsNiveau, FreqEch);
 }
 
+void CVca::ReStart() {
+    NiveauCourant = 0.0f;
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
+        GainAm[v] = 0.0f;
+        EstimationDc[v] = 0.0f;
+    }
+}
+
 void CVca::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     Coefficients();

@@ -71,6 +71,10 @@ public:
     // New sample rate in Hz: recomputes the DC, AM and level coefficients.
     void ChgtFreq(float freqEch);
 
+    // Back to the glides of Init: the level at 0, gliding to the level set, every voice's AM gain
+    // and DC estimate at 0. Settings and connections stay.
+    void ReStart();
+
     // Applies sub-command 100 to 105 or 112 (see the constants); other codes do nothing. Answers 0.
     int64_t Parametrage(const ParamVca& param, int64_t sousCommande);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace ParameterModel {
@@ -234,6 +235,19 @@ ValueRange RangeOf(int index) {
     default:
         return {0.0f, 1.0f};
     }
+}
+
+float AdmitValue(int index, float value, float previous) {
+    const ParameterInfo* p = FindParameter(index);
+    if (p == nullptr || p->kind == Action)
+        return value;
+    const ParameterInfo& genre = p->kind == Ganged ? *FindParameter(p->source) : *p;
+    const ValueRange r = RangeOf(index);
+    if (genre.kind == Cable || genre.kind == Rack2U || genre.kind == Rack1U)
+        return std::isfinite(value) && value >= r.min && value <= r.max ? value : -1.0f;
+    if (!std::isfinite(value))
+        value = std::isfinite(previous) ? previous : genre.initValue;
+    return std::clamp(value, r.min, r.max);
 }
 
 const OutputInfo* FindOutput(long id) {

@@ -137,6 +137,17 @@ const ParameterInfo* FindParameterByHostName(std::string_view hostName);
 // outside 0..1028.
 ValueRange RangeOf(int index);
 
+// The value index takes when `value` comes from outside (a host, a state chunk, a preset text, a
+// control map): every door of the plug-in passes its values through here once.
+// - A normalized parameter (and a ganged control of one) keeps `previous` for a value that is no
+//   number or infinite (its init value when `previous` is none either), and any other value is
+//   held within its range.
+// - A cable and a rack slot take -1 (nothing connected, an empty slot) for a value that is no
+//   number, infinite or outside their range: never the nearest id, which would connect or load
+//   something nobody asked for. A value within the range is kept as it is.
+// - An action and an index outside 0..1028 keep the value: nothing stores it.
+float AdmitValue(int index, float value, float previous);
+
 // Output 0..158 (its name is nullptr for 48); nullptr for every other id.
 const OutputInfo* FindOutput(long id);
 

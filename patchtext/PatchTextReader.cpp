@@ -42,6 +42,20 @@ template <std::size_t N> bool TropLong(const char (&buffer)[N]) {
     return std::strlen(buffer) >= N - 1;
 }
 
+// Whether the token just read ran into the end of the data: the byte that ended it was none, or
+// a zero byte (a plain value there is not taken). Looks at the byte before the read position and
+// puts the position back; a stream that cannot tell its position answers false.
+bool FinDesDonnees(CCPFileIO& fichier) {
+    long position = 0;
+    if (fichier.GetPos(&position) != CCPFileIO::kOk || position <= 0 ||
+        fichier.SetPos(position - 1) != CCPFileIO::kOk)
+        return false;
+    unsigned char dernier = 0;
+    const bool lu = fichier.Read(&dernier, 1, 1) == 1;
+    fichier.SetPos(position);
+    return lu && (dernier == 0 || (dernier >= 33 && dernier <= 122));
+}
+
 bool Chiffre(char c) {
     return c >= '0' && c <= '9';
 }
@@ -168,18 +182,19 @@ void LireTextePatch(CCPFileIO& fichier, PatchRecord& record, AttributsLus* attri
             lecture = LitValeurCodee(fichier, valeur);
         } else {
             char texte[kTailleJetonValeur + 1];
-            if (!LitJeton(fichier, texte))
+            if (!LitJeton(fichier, texte) || FinDesDonnees(fichier))
                 return;
             lecture = !TropLong(texte) && LitNombre(texte, valeur) ? Lecture::Lue : Lecture::Illisible;
         }
         if (lecture == Lecture::Fin)
             return;
-        if (lecture == Lecture::Illisible) {
-            const ParameterInfo* cible = Cible(Parametre(motCle));
-            if (cible == nullptr)
-                continue;
-            valeur = GetParameter(initial, cible->index);
-        }
+        // A value that cannot be read keeps the parameter's value of the start of the read; one that
+        // is no number or lies outside its range is settled as a host's value is.
+        const ParameterInfo* cible = Cible(Parametre(motCle));
+        if (cible == nullptr)
+            continue;
+        const float precedente = GetParameter(initial, cible->index);
+        valeur = lecture == Lecture::Illisible ? precedente : AdmitValue(cible->index, valeur, precedente);
         AffecteParametre(record, motCle, valeur);
     } while (LitJeton(fichier, motCle));
 }

@@ -9,12 +9,15 @@
 // the name of an output for a patch cable (stored as the output id, -1 for "None" or any text
 // that names no output), four encoded lines for the host-visible parameters whose index is a
 // multiple of 23 (or one plain number containing '.'), one plain number for the others. The read
-// ends at the first token that is missing.
+// ends at the first token that is missing, and at a plain number that runs into the end of the data
+// (the last line of a cut file, without its line end), which is not stored.
 //
 // A text may come from outside (an imported bank), so nothing in it is trusted: every token is
 // read into a buffer of fixed size, a token longer than its buffer is cut (a keyword or output
 // name then matches nothing) or refused (a value), and a value that cannot be read stores the
 // value its parameter had when the read began (the init patch, as a preset load writes it first).
+// A value read is settled by ParameterModel::AdmitValue against that value: held within its range,
+// a value that is no number keeps it, a cable outside the outputs is unplugged.
 // No allocation: the read may run on the audio thread (a MIDI program change).
 
 #include "parameters/PatchRecord.h"

@@ -132,7 +132,8 @@ public:
 
     // ---- VstInstInterface and parameters (CDuzirazParametres.cpp) ----
 
-    /// Host, editor or map sets a value: stored (0..798), applied to the engine, the editor told.
+    /// Host, editor or map sets a value: checked against its range (ParameterModel::AdmitValue),
+    /// stored (0..798), applied to the engine, the editor told.
     void setParameter(VstInt32 index, float value) override;
     /// As setParameter, and 0..343 also reported to the host as automation.
     void setParameterAutomated(VstInt32 index, float value) override;

@@ -8,11 +8,14 @@
 //   else a chunk from the other byte order would lose its map.
 // - The texts read from a chunk may lack their terminator: they are read no further than their
 //   field. A joined path or a host's program name longer than its field is cut and terminated.
+// - Every stored value is checked against its range before anything applies it (a value that is
+//   no number keeps the init patch's; see ParameterModel::AdmitValue).
 // - getChunk hands the host a copy of the record taken under the engine lock, so the host's copy
 //   of the bytes never meets a store from another thread.
 #include "plugin/CDuziraz.h"
 
 #include "parameters/ParameterModel.h"
+#include "parameters/ParameterTable.h"
 #include "platform/vst2/VstText.h"
 
 #include <algorithm>
@@ -105,6 +108,7 @@ VstInt32 CDuziraz::setChunk(void* data, VstInt32 byteSize, bool) {
     }
 
     // 4. The chunk's bytes over the start of the record.
+    const PatchRecord init = *record;
     const int taille = data == nullptr ? 0 : std::clamp<int>(byteSize, 0, kTailleRecord);
     if (taille > 0) {
         std::memcpy(record, data, static_cast<std::size_t>(taille));
@@ -130,6 +134,13 @@ VstInt32 CDuziraz::setChunk(void* data, VstInt32 byteSize, bool) {
                 InverseCellule(cellules + 4 * i);
             }
         }
+    }
+
+    // 5b. Each stored value checked against its range; one that is no number keeps the init patch's.
+    for (int i = 0; i < ParameterModel::kNbrParametresStockes; ++i) {
+        const float lu = ParameterModel::GetParameter(*record, i);
+        const float admise = ParameterModel::AdmitValue(i, lu, ParameterModel::GetParameter(init, i));
+        ParameterModel::SetParameter(*record, i, admise);
     }
 
     // 6. The names of the path, also as the names of the next save.

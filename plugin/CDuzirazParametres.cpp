@@ -1,5 +1,5 @@
-// CDuziraz::setParameter: the single road of every value: store into the patch
-// record, dispatch by index (module handlers, cables, preset positions, polyphony, resonator
+// CDuziraz::setParameter: the single road of every value: check it against its range, store into
+// the patch record, dispatch by index (module handlers, cables, preset positions, polyphony, resonator
 // reset, ganged controls), then tell the editor. Also the host-visible store, the parameter
 // texts and the learn wait list.
 #include "plugin/CDuziraz.h"
@@ -8,6 +8,7 @@
 
 #include "parameters/ParameterModel.h"
 #include "parameters/ParameterNames.h"
+#include "parameters/ParameterTable.h"
 #include "parameters/ParameterTexts.h"
 
 #include <array>
@@ -69,7 +70,12 @@ void CDuziraz::setParameter(VstInt32 index, float value) {
 }
 
 void CDuziraz::AppliqueParametre(int index, float valeur) {
-    // 1. Store.
+    // 1. Check (a value that is no number or lies outside its range never reaches the engine), then
+    // store. A ganged control checks against its group's first member, which its text shows.
+    const ParameterModel::ParameterInfo* info = ParameterModel::FindParameter(index);
+    const bool gange = info != nullptr && info->kind == ParameterModel::ParameterKind::Ganged;
+    const int precedent = gange ? info->source : index;
+    valeur = ParameterModel::AdmitValue(index, valeur, ParameterModel::GetParameter(*record, precedent));
     ParameterModel::SetParameter(*record, index, valeur);
 
     // 2. Dispatch.

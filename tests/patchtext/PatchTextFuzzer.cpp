@@ -1,16 +1,18 @@
 // Fuzz target of the preset text reader: the input is a "Parametres" file, read into the init
 // patch with its attributes going to a preset. Besides the sanitizers' faults, it traps when the
-// read writes anything but a parameter slot the text may set, stores a cable value that is no
-// output id, or leaves an attribute longer than the preset keeps.
+// read writes anything but a parameter slot the text may set, stores a value outside its parameter's
+// range or a cable value that is no output id, or leaves an attribute longer than the preset keeps.
 #include "parameters/DuzirazDefaut.h"
 #include "parameters/OutputNames.h"
 #include "parameters/ParameterModel.h"
+#include "parameters/ParameterTable.h"
 #include "parameters/PatchKeywords.h"
 #include "patchtext/PatchTextReader.h"
 #include "presets/CJuceFileIO.h"
 #include "presets/CPreset.h"
 #include "presets/PluginSpecific.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int index = IndexOfSlot(slot);
         const bool inchange = std::memcmp(&record.Slot(slot), &init.Slot(slot), sizeof(float)) == 0;
         Verifie(inchange || (index >= 0 && Modifiable(index)));
+        if (index >= 0) {
+            // Every value held within its parameter's range, as a host's would be.
+            const float v = record.Slot(slot);
+            const ValueRange r = RangeOf(index);
+            Verifie(std::isfinite(v) && v >= r.min && v <= r.max);
+        }
         if (index >= 0 && Genre(index) == GenreLigne::Cable) {
             const float sortie = record.Slot(slot);
             Verifie(sortie == -1.0f || NomSortie(static_cast<long>(sortie)) != nullptr);

@@ -4,6 +4,7 @@
 
 #include "PatchTextTestSupport.h"
 
+#include "parameters/ParameterTable.h"
 #include "patchtext/PatchTextEncoder.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,8 @@ TEST_F(PatchTextReaderTest, WrittenRecordReadsBackIntoTheSameSlots) {
         } else {
             SetParameter(source, index, unite(hasard));
         }
-    // The encoded parameters keep any bit pattern.
+    // The encoded parameters carry any bit pattern; the reader settles what lies outside the
+    // parameter's range as setParameter does.
     SetParameter(source, 0, -0.0f);
     SetParameter(source, 23, std::bit_cast<float>(0x00000001u));
     SetParameter(source, 46, std::numeric_limits<float>::quiet_NaN());
@@ -131,7 +133,7 @@ TEST_F(PatchTextReaderTest, WrittenRecordReadsBackIntoTheSameSlots) {
     const PatchRecord init = RecordInit();
     const PatchRecord lu = LireInit(Ecrire(source, connexions));
     for (int index = 0; index < kNbrParametresStockes; ++index) {
-        const float ecrit = GetParameter(source, index);
+        const float ecrit = AdmitValue(index, GetParameter(source, index), GetParameter(init, index));
         const float relu = GetParameter(lu, index);
         if (Genre(index) == GenreLigne::Position || Genre(index) == GenreLigne::SansMotCle || Bouton(index)) {
             EXPECT_EQ(Bits(relu), Bits(GetParameter(init, index))) << index; // left to the init patch
@@ -188,7 +190,9 @@ std::vector<CasAbime> CasAbimes() {
         {"no header", "TEMPS_SLOP_VCA1 2.500000e-01\nVOLUME_VCA1 1\n", {{1, 0.25f}, {6, 1.0f}}},
         {"crlf line ends", "TEMPS_SLOP_VCA1 2.500000e-01\r\nVOLUME_VCA1 1\r\n", {{1, 0.25f}, {6, 1.0f}}},
         {"keyword without value at the end", "TEMPS_SLOP_VCA1 2.5e-01\nVOLUME_VCA1", {{1, 0.25f}, {6, {}}}},
-        {"last plain value without line end", "TEMPS_SLOP_VCA1 2.5e-01", {{1, 0.25f}}},
+        {"last plain value without line end", "TEMPS_SLOP_VCA1 2.5e-01", {{1, {}}}},
+        {"cut file", "TEMPS_SLOP_VCA1 2.5e-01\nVOLUME_GENERAL 8.750000e-0", {{1, 0.25f}, {342, {}}}},
+        {"plain value ended by a zero byte", Octets("TEMPS_SLOP_VCA1 0.25\0\n"), {{1, {}}}},
         {"unknown keyword takes its value along",
          "PAS_UN_MOT 2.5e-01\nTEMPS_SLOP_VCA1 0.125\n",
          {{1, 0.125f}}},
@@ -198,9 +202,15 @@ std::vector<CasAbime> CasAbimes() {
          {{1, {}}}},
         {"unreadable value after a readable one", "TEMPS_SLOP_VCA1 0.5\nTEMPS_SLOP_VCA1 abc\n", {{1, {}}}},
         {"value with trailing junk", "TEMPS_SLOP_VCA1 0.5xyz\n", {{1, 0.5f}}},
-        {"words for infinite values",
-         "TEMPS_SLOP_VCA1 -inf\nVOLUME_VCA1 1e999\n",
-         {{1, -INFINITY}, {6, INFINITY}}},
+        {"values that are no number keep the init patch's",
+         "TEMPS_SLOP_VCA1 -inf\nVOLUME_VCA1 1e999\nNIVEAU_SUSTAIN_VCA1 nan\n",
+         {{1, {}}, {6, {}}, {5, {}}}},
+        {"values held within their range",
+         "TEMPS_SLOP_VCA1 -1\nVOLUME_VCA1 1e9\nVOLUME_GENERAL 8.75\nNIVEAU_SUSTAIN_VCA1 2\n",
+         {{1, 0.0f}, {6, 1.0f}, {342, 1.0f}, {5, 1.0f}}},
+        {"rack slots outside the catalogue are empty",
+         "TRANCHE2U_1 6\nTRANCHE2U_2 nan\nTRANCHE2U_3 5\nTRANCHE2U_4 -2\n",
+         {{412, -1.0f}, {413, -1.0f}, {414, 5.0f}, {415, -1.0f}}},
         {"output names",
          "IN_RM1_FILTRE1 OUT_OSC1_SAW\nIN_FM1_FILTRE1 None\nIN_FM2_FILTRE1 OUT_PAS_UNE\n"
          "IN_FM3_FILTRE1 " +

@@ -4,9 +4,7 @@
 // sample offsets, a chunk rendering the same in another instance, the host transport driving the
 // external trigger outputs, the MIDI channel filter, note offs past their block, the pin record,
 // refused and changed sample rates, and no child process started without a display.
-#include "MidiTestSupport.h"
-#include "platform/vst2/FakeHost.h"
-#include "platform/vst2/VstAbi.h"
+#include "BundleTestSupport.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -27,28 +25,9 @@
 
 namespace {
 
+using fluxtest::Envoie;
 using fluxtest::FakeHost;
 using fluxtest::ListeMidi;
-using Entry = AEffect* (*)(audioMasterCallback);
-
-class Bibliotheque {
-public:
-    explicit Bibliotheque(const char* chemin) : handle(dlopen(chemin, RTLD_NOW | RTLD_LOCAL)) {}
-    ~Bibliotheque() {
-        if (handle != nullptr) {
-            dlclose(handle);
-        }
-    }
-    Bibliotheque(const Bibliotheque&) = delete;
-    Bibliotheque& operator=(const Bibliotheque&) = delete;
-    Entry entree(const char* nom) const { return reinterpret_cast<Entry>(dlsym(handle, nom)); }
-    void* handle;
-};
-
-VstIntPtr Envoie(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                 float opt = 0.0f) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
-}
 
 std::string Texte(AEffect* e, VstInt32 opcode) {
     char tampon[256] = {};
@@ -56,69 +35,8 @@ std::string Texte(AEffect* e, VstInt32 opcode) {
     return tampon;
 }
 
-class BundleTest : public ::testing::Test {
+class BundleTest : public fluxtest::BundleFixture {
 protected:
-    static void SetUpTestSuite() {
-        fluxtest::DossierDonneesTemporaire();
-        ::unsetenv("DISPLAY"); // scanners and render servers run without one
-        // A library that holds a bank of the factory bank's name, whose first preset is empty: the
-        // bundle's autoload skips its bank, and every instance starts on the init patch.
-        const std::filesystem::path banque =
-            std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "ZalkFluxgrid2" / "save" / "P0";
-        std::filesystem::create_directories(banque / "B0" / "I0");
-        for (const auto& [fichier, texte] : {std::pair<const char*, const char*>{"NomPreset", "Factory"},
-                                             {"B0/NomBanque", "Tests"},
-                                             {"B0/I0/NomInstrument", "Init"},
-                                             {"B0/I0/Parametres", ""}}) {
-            std::ofstream(banque / fichier, std::ios::binary) << texte;
-        }
-    }
-
-    AEffect* Ouvre(const char* chemin = FLUXGRID_ZALKFLUXGRID2_LIBRARY, float taux = 44100.0f) {
-        bibliotheques.push_back(std::make_unique<Bibliotheque>(chemin));
-        EXPECT_NE(bibliotheques.back()->handle, nullptr) << dlerror();
-        Entry main = bibliotheques.back()->entree("VSTPluginMain");
-        EXPECT_NE(main, nullptr);
-        AEffect* e = main(FakeHost::callback);
-        EXPECT_NE(e, nullptr);
-        Envoie(e, effOpen);
-        Envoie(e, effSetSampleRate, 0, 0, nullptr, taux);
-        Envoie(e, effSetBlockSize, 0, 512);
-        Envoie(e, effMainsChanged, 0, 1);
-        return e;
-    }
-
-    static void Ferme(AEffect* e) {
-        Envoie(e, effMainsChanged, 0, 0);
-        Envoie(e, effClose);
-    }
-
-    // A playable patch: oscillator 1's sine, following keyboard follower 1 set chromatic, into
-    // amplifier 1, whose envelope the keyboard gate (or `declencheur`) triggers, at 0 dB.
-    static void Patch(AEffect* e, float declencheur = 77.0f) {
-        e->setParameter(e, 468, 0.0f);         // SEUIL_SUIVIT1: every note
-        e->setParameter(e, 469, 0.25f);        // PENTE_SUIVIT1: a semitone per semitone
-        e->setParameter(e, 470, 60.0f / 127);  // PIVOT_SUIVIT1: note 60
-        e->setParameter(e, 496, 0.4f);         // CHOIX_KEYB_OSC1: follower 1
-        e->setParameter(e, 660, 2.0f);         // INPUT_VCA1 <- OUT_OSC1_SIN
-        e->setParameter(e, 699, declencheur);  // IN_TRIGG_ADSR_VCA1
-        e->setParameter(e, 6, 0.75f);          // VOLUME_VCA1 0 dB
-        e->setParameter(e, 3, 0.0f);           // TEMPS_RELEASE_VCA1: quick
-    }
-
-    static void Evenements(AEffect* e, ListeMidi& midi) { Envoie(e, effProcessEvents, 0, 0, midi.liste()); }
-
-    // Renders n frames in blocks of `bloc`; answers the left channel.
-    static std::vector<float> Rend(AEffect* e, int n, int bloc = 512) {
-        std::vector<float> g(static_cast<std::size_t>(n)), d(static_cast<std::size_t>(n));
-        for (int p = 0; p < n; p += bloc) {
-            const int k = std::min(bloc, n - p);
-            float* sorties[2] = {g.data() + p, d.data() + p};
-            e->processReplacing(e, nullptr, sorties, k);
-        }
-        return g;
-    }
-
     static int Debut(const std::vector<float>& x, float seuil = 1.0e-3f) {
         for (std::size_t i = 0; i < x.size(); ++i) {
             if (std::fabs(x[i]) > seuil) {
@@ -127,9 +45,6 @@ protected:
         }
         return -1;
     }
-
-    FakeHost hote;
-    std::vector<std::unique_ptr<Bibliotheque>> bibliotheques;
 };
 
 TEST_F(BundleTest, ScannerReadsTheIdentityWithoutADisplay) {
@@ -424,12 +339,18 @@ TEST_F(BundleTest, InvalidSampleRatesAreRefusedAndARateChangeStartsAfresh) {
         Ferme(neuf);
         EXPECT_NEAR(fluxtest::toDb(fluxtest::peak(apres)), fluxtest::toDb(fluxtest::peak(attendu)), 0.5);
         EXPECT_NEAR(fluxtest::toDb(fluxtest::rms(apres)), fluxtest::toDb(fluxtest::rms(attendu)), 0.5);
-        // The pitch once settled (the settling itself still follows the old rate's state).
-        const auto tenu = [n](const std::vector<float>& x) {
-            return std::vector<float>(x.begin() + n / 2, x.end());
+        // The pitch from the note's start (past its first 10 ms) over its first quarter second, and
+        // once settled: nothing of the voices' notes, glides, followers or gates is left from the old
+        // rate.
+        const auto morceau = [](const std::vector<float>& x, std::size_t debut, std::size_t fin) {
+            return std::vector<float>(x.begin() + static_cast<std::ptrdiff_t>(debut),
+                                      x.begin() + static_cast<std::ptrdiff_t>(fin));
         };
-        EXPECT_NEAR(fluxtest::zeroCrossingFrequency(tenu(apres), c.apres),
-                    fluxtest::zeroCrossingFrequency(tenu(attendu), c.apres), 2.0);
+        const std::size_t quart = static_cast<std::size_t>(c.apres / 4), centieme = quart / 25;
+        EXPECT_NEAR(fluxtest::zeroCrossingFrequency(morceau(apres, centieme, quart), c.apres),
+                    fluxtest::zeroCrossingFrequency(morceau(attendu, centieme, quart), c.apres), 4.4);
+        EXPECT_NEAR(fluxtest::zeroCrossingFrequency(morceau(apres, n / 2, apres.size()), c.apres),
+                    fluxtest::zeroCrossingFrequency(morceau(attendu, n / 2, attendu.size()), c.apres), 2.0);
     }
 }
 

@@ -670,9 +670,12 @@ TEST_F(InstanceTest, PositionsAndPolyphonyKeepOddValuesInRange) {
         EXPECT_GE(i->GetIndiceInstrument(), 0);
         Rend(*i, 128);
     }
-    // The stored value comes back bit for bit, whatever it is.
+    // The stored value is held within 0..1; one that is no number keeps the value before it.
     i->setParameter(798, -3.5f);
-    EXPECT_EQ(i->getParameter(798), -3.5f);
+    EXPECT_EQ(i->getParameter(798), 0.0f);
+    i->setParameter(798, 0.25f);
+    i->setParameter(798, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(i->getParameter(798), 0.25f);
 }
 
 // ---- Life ----

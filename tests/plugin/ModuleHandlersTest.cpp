@@ -287,7 +287,7 @@ TEST_F(ModuleHandlersTest, Oscillators) {
         range(Dessus(F(5.0 / 6)), 5),
         range(1.0f, 5),
         range(-3.0f, 0),
-        range(kNaN, 5),
+        range(kNaN, 0), // no number keeps the value before it (-3 stored as 0)
         // Each oscillator reads its own footage.
         {{{395, 1.0f}}, 396, 0.1f, {16}, {{0, CHAMP(Index), 5}, {0, CHAMP(Range), 0}}},
         // Keyboard choice: the lowest sixth turns tracking off and keeps the previous follower.
@@ -305,10 +305,11 @@ TEST_F(ModuleHandlersTest, Oscillators) {
         {{}, 401, 0.0f, {16}, {{0, CHAMP(Index), 1}, {0, CHAMP(SyncOn), 2}}},
         {{}, 401, 1.0f, {16}, {{0, CHAMP(SyncOn), 1}}},
         {{}, 498, 0.0f, {16}, {{0, CHAMP(RangeAccord), 1}}},
-        // Frequency and coarse tune are table positions: held within 0..1, no number at the centre.
+        // Frequency and coarse tune are table positions: held within 0..1; no number keeps the
+        // value before it.
         {{}, 63, 1.5f, {16}, {{0, CHAMP(Transpose), 1.0}}},
         {{}, 63, -0.25f, {16}, {{0, CHAMP(Transpose), 0.0}}},
-        {{}, 63, kNaN, {16}, {{0, CHAMP(Transpose), 0.5}}},
+        {{}, 63, kNaN, {16}, {{0, CHAMP(Transpose), 0.0}}},
         {{}, 64, 2.0f, {16}, {{0, CHAMP(Accord), 1.0}}},
         {{}, 64, 1.0f, {16}, {{0, CHAMP(Accord), 1.0}}},
         // FM of oscillator 2, PWM of oscillator 9.
@@ -614,7 +615,7 @@ TEST_F(ModuleHandlersTest, LfosSequencerTriggerDelayFollowers) {
         attente1(0.0f, 1),
         attente1(0.5f, 5),
         attente1(1.0f, 8),
-        attente1(kNaN, 0),
+        attente1(kNaN, 8), // no number keeps the value before it
         {{{250, 0.0f}, {251, 1.0f}, {723, 0.0f}},
          249,
          0.75f,
@@ -1008,7 +1009,7 @@ TEST_F(ModuleHandlersTest, ButtonsActOnceOnPressAndOnceOnRelease) {
         {359, 0.5f, {}, 0.5f},
         {359, 0.0f, {88}, 1.0f},
         {359, 0.5f, {}, 0.5f},
-        {359, kNaN, {}, kNaN},
+        {359, kNaN, {}, 0.5f}, // no number keeps the value before it
         // Set step before any row was chosen: row 0.
         {372, 1.0f, {89}, 1.0f, 1, 0},
         // Set row 2, then a step selects it again, also after a mixer channel wrote the record.

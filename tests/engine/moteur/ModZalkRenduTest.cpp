@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -169,6 +172,63 @@ TEST(ModZalkRendu, ARateChangeSilencesEveryVoiceAndTheNextNotePlaysAtTheNewRate)
     const Rendu r = Rend(*m, 2300);
     const double attendue = 261.62 * std::pow(2.0, 9.0 / 12.0) * static_cast<double>(A::FacteurEcart(*m, 0));
     EXPECT_NEAR(fluxtest::zeroCrossingFrequency(Fin(r.G, 96000), 96000.0), attendue, 0.01);
+}
+
+// A note played after a rate change sounds as on an engine set up at the new rate: its pitch from
+// the first sample (nothing of the old notes, glides, followers or gates is left) and its level.
+TEST(ModZalkRendu, AfterARateChangeANoteSoundsAsOnAFreshEngine) {
+    for (const auto& [avant, apres] :
+         {std::pair{1000.0f, 44100.0f}, {48000.0f, 1000.0f}, {44100.0f, 96000.0f}}) {
+        SCOPED_TRACE(std::to_string(avant) + " Hz to " + std::to_string(apres) + " Hz");
+        auto m = Moteur(avant);
+        Instrument(*m);
+        NoteOn(*m, 57);
+        NoteOn(*m, 64);
+        Rend(*m, 100);
+        Commande(*m, kCmdFreqEch, [&](ParamModZalk& p) { p.FreqEch = apres; });
+        NoteOff(*m, 57);
+        NoteOff(*m, 64);
+        auto neuf = Moteur(apres);
+        Instrument(*neuf);
+        for (CModZalk* e : {m.get(), neuf.get()})
+            NoteOn(*e, 69);
+        const auto blocs = static_cast<int64_t>(apres / 4.0f) / kNbrEchSynthese;
+        const Rendu a = Rend(*m, blocs), b = Rend(*neuf, blocs);
+        ASSERT_GT(fluxtest::rms(b.G), 0.01);
+        for (size_t fin : {a.G.size() / 2, a.G.size()}) {
+            const std::vector<float> x(a.G.begin(), a.G.begin() + static_cast<std::ptrdiff_t>(fin));
+            const std::vector<float> y(b.G.begin(), b.G.begin() + static_cast<std::ptrdiff_t>(fin));
+            EXPECT_NEAR(fluxtest::zeroCrossingFrequency(x, apres), fluxtest::zeroCrossingFrequency(y, apres),
+                        2.0);
+            EXPECT_NEAR(fluxtest::toDb(fluxtest::rms(x)), fluxtest::toDb(fluxtest::rms(y)), 0.2);
+        }
+    }
+}
+
+// A level that went wrong (no number, infinite, huge) reached the amplifier while every voice
+// played through filter, mixer, chorus and delay; after PanicReStart and a sound level the engine
+// renders exactly as one that never received it: nothing of it survives in a glide, a line or a
+// level follower.
+TEST(ModZalkRendu, APanicRestartLeavesNothingOfALevelThatWentWrong) {
+    for (float mauvais : {std::nanf(""), HUGE_VALF, 1.0e9f}) {
+        SCOPED_TRACE(mauvais);
+        auto m = patchs::Typique(44100.0f);
+        auto temoin = patchs::Typique(44100.0f);
+        Commande(*m, 66, [&](ParamModZalk& p) { p.Volume = mauvais; });
+        Rend(*m, 20);
+        Rend(*temoin, 20);
+        Commande(*m, 66, [](ParamModZalk& p) { p.Volume = -3.0f; });
+        for (CModZalk* e : {m.get(), temoin.get()}) {
+            e->PanicReStart();
+            patchs::Joue(*e, 8);
+        }
+        const Rendu a = Rend(*m, 300), b = Rend(*temoin, 300);
+        ASSERT_GT(fluxtest::rms(b.G), 0.01);
+        size_t differents = 0;
+        for (size_t i = 0; i < a.G.size(); ++i)
+            differents += a.G[i] != b.G[i] || a.D[i] != b.D[i] ? 1 : 0;
+        EXPECT_EQ(differents, 0u);
+    }
 }
 
 } // namespace
