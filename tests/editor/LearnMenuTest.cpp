@@ -10,6 +10,7 @@
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiSeam.h"
 #include "support/ScriptedSeam.h"
+#include "support/UniqueTempFolder.h"
 #include "widgets/BitmapManager.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ class LearnMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BitmapManager::regist();
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("fluxgrid-learnmenu", "", false);
+        root = makeUniqueTempFolder("fluxgrid-learnmenu");
+        ASSERT_TRUE(root.isDirectory());
         control = root.getChildFile("control");
         control.createDirectory();
         for (const auto& [name, id] : std::vector<std::pair<std::string, int>>{{"A", 0}, {"B", 1}, {"C", 2}})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/UniqueTempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -8,11 +10,11 @@
 class TemporaryFolder {
 public:
     TemporaryFolder()
-        : mRoot(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getNonexistentChildFile("fluxgrid-midimap", "", false)) {
-        mRoot.createDirectory();
+        : mRoot(makeUniqueTempFolder("fluxgrid-midimap")) {}
+    ~TemporaryFolder() {
+        if (mRoot != juce::File())
+            mRoot.deleteRecursively();
     }
-    ~TemporaryFolder() { mRoot.deleteRecursively(); }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 

@@ -6,6 +6,7 @@
 #include "platform/vstgui/BundleResources.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/BitmapManager.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,8 @@ protected:
     static inline juce::File folder;
 
     static void SetUpTestSuite() {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("keyboard-bitmaps", "", false);
-        ASSERT_TRUE(folder.createDirectory());
+        folder = makeUniqueTempFolder("keyboard-bitmaps");
+        ASSERT_TRUE(folder.isDirectory());
         const struct {
             int id, width, frameHeight, frames;
         } bitmaps[] = {
