@@ -6,6 +6,8 @@
 
 #include "widgets/AComponent.h"
 
+class InstrumentInterface;
+
 class AAssignableComponent : public AComponent {
 public:
     explicit AAssignableComponent(bool assignable = false) : assignable(assignable) {}
@@ -16,6 +18,11 @@ public:
     void setDragged(bool value) { dragged = value; }
 
 protected:
+    /// The learn click of the sliders, switches and the joystick: while the instrument learns and
+    /// the widget is assignable, opens the learn window for `id` beside the widget and starts
+    /// learning it. True when it did.
+    bool learnClickFor(InstrumentInterface* instrument, int id);
+
     bool assignable;
     bool dragged = false;
 };
