@@ -6,10 +6,18 @@ namespace {
 constexpr int kAudio = 1;
 constexpr int kTrigger = 2;
 
-constexpr StyleRef knobStyle(int n) { return {StyleSource::SharedKnob, n}; }
-constexpr StyleRef switchStyle(int n) { return {StyleSource::SharedSwitch, n}; }
-constexpr StyleRef jackStyle(int n) { return {StyleSource::SharedConnector, n}; }
-constexpr StyleRef own(int n) { return {StyleSource::Own, n}; }
+constexpr StyleRef knobStyle(int n) {
+    return {StyleSource::SharedKnob, n};
+}
+constexpr StyleRef switchStyle(int n) {
+    return {StyleSource::SharedSwitch, n};
+}
+constexpr StyleRef jackStyle(int n) {
+    return {StyleSource::SharedConnector, n};
+}
+constexpr StyleRef own(int n) {
+    return {StyleSource::Own, n};
+}
 
 constexpr StyleRef kPlainJack = jackStyle(0);
 constexpr StyleRef kModulationJack = jackStyle(1);
@@ -26,20 +34,50 @@ constexpr WidgetRow lamp(StyleRef style, int x, int y) {
 }
 constexpr WidgetRow input(int id, int stride, StyleRef style, int x, int y, const char* name, int signal,
                           const char* keyword, bool registered = true) {
-    return {WidgetKind::Input, id, stride, -1, 0, style, x, y, name, signal, 0, true, registered, keyword, nullptr};
+    return {WidgetKind::Input, id,      stride, -1, 0, style, x, y, name, signal, 0, true,
+            registered,        keyword, nullptr};
 }
 constexpr WidgetRow modulation(int id, int stride, int amount, int amountStride, StyleRef style, int x, int y,
                                const char* name, const char* keyword, const char* amountWord) {
-    return {WidgetKind::ModulationInput, id, stride, amount, amountStride, style, x, y, name, kAudio, 0, true, true,
-            keyword, amountWord};
+    return {WidgetKind::ModulationInput,
+            id,
+            stride,
+            amount,
+            amountStride,
+            style,
+            x,
+            y,
+            name,
+            kAudio,
+            0,
+            true,
+            true,
+            keyword,
+            amountWord};
 }
-constexpr WidgetRow output(int id, int stride, StyleRef style, int x, int y, const char* name, int signal, int flavor,
-                           const char* keyword) {
-    return {WidgetKind::Output, id, stride, -1, 0, style, x, y, name, signal, flavor, true, true, keyword, nullptr};
+constexpr WidgetRow output(int id, int stride, StyleRef style, int x, int y, const char* name, int signal,
+                           int flavor, const char* keyword) {
+    return {WidgetKind::Output,
+            id,
+            stride,
+            -1,
+            0,
+            style,
+            x,
+            y,
+            name,
+            signal,
+            flavor,
+            true,
+            true,
+            keyword,
+            nullptr};
 }
 /// An output listed in the connection menus only; it keeps the default colour 5.
-constexpr WidgetRow menuOutput(int id, int stride, StyleRef style, const char* name, int signal, const char* keyword) {
-    return {WidgetKind::Output, id, stride, -1, 0, style, 0, 0, name, signal, 5, false, true, keyword, nullptr};
+constexpr WidgetRow menuOutput(int id, int stride, StyleRef style, const char* name, int signal,
+                               const char* keyword) {
+    return {
+        WidgetKind::Output, id, stride, -1, 0, style, 0, 0, name, signal, 5, false, true, keyword, nullptr};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -78,9 +116,12 @@ constexpr WidgetRow kBodeRows[] = {
     knob(311, 0, own(0), 26, 162, "BODSHIFT_DEPTH"),
     knob(389, 0, knobStyle(7), 51, 17, "BODSHIFT_RANGE"),
     input(794, 0, kPlainJack, 2, 200, "Input", kAudio, "INPUT_BOD_SHIFT"),
-    modulation(795, 0, 312, 0, kModulationJack, 26, 212, "FM 1", "INPUT_FM1_BOD_SHIFT", "BODSHIFT_FM_AMOUNT1"),
-    modulation(796, 0, 313, 0, kModulationJack, 47, 212, "FM 2", "INPUT_FM2_BOD_SHIFT", "BODSHIFT_FM_AMOUNT2"),
-    modulation(797, 0, 314, 0, kModulationJack, 68, 212, "FM 3", "INPUT_FM3_BOD_SHIFT", "BODSHIFT_FM_AMOUNT3"),
+    modulation(795, 0, 312, 0, kModulationJack, 26, 212, "FM 1", "INPUT_FM1_BOD_SHIFT",
+               "BODSHIFT_FM_AMOUNT1"),
+    modulation(796, 0, 313, 0, kModulationJack, 47, 212, "FM 2", "INPUT_FM2_BOD_SHIFT",
+               "BODSHIFT_FM_AMOUNT2"),
+    modulation(797, 0, 314, 0, kModulationJack, 68, 212, "FM 3", "INPUT_FM3_BOD_SHIFT",
+               "BODSHIFT_FM_AMOUNT3"),
     output(156, 0, kPlainJack, 94, 154, "OUT Mix", kAudio, 3, "OUT_M_BOD_SHIFT"),
     output(154, 0, kPlainJack, 94, 177, "OUT A", kAudio, 3, "OUT_A_BOD_SHIFT"),
     output(155, 0, kPlainJack, 94, 200, "OUT B", kAudio, 3, "OUT_B_BOD_SHIFT"),
@@ -161,7 +202,8 @@ constexpr WidgetRow kRingModRows[] = {
     knob(306, 0, knobStyle(0), 6, 25, "RINGMOD_FREQ"),
     knob(307, 0, knobStyle(0), 6, 71, "RINGMOD_DEPTH"),
     modulation(778, 0, 308, 0, kModulationJack, 18, 127, "FM", "INPUT_FM_RINGMOD", "RINGMOD_FM_AMOUNT"),
-    modulation(779, 0, 309, 0, kModulationJack, 18, 150, "Depth", "INPUT_DEPTH_RINGMOD", "RINGMOD_DEPTH_AMOUNT"),
+    modulation(779, 0, 309, 0, kModulationJack, 18, 150, "Depth", "INPUT_DEPTH_RINGMOD",
+               "RINGMOD_DEPTH_AMOUNT"),
     input(776, 0, kPlainJack, 5, 211, "Input", kAudio, "INPUT_AUDIO_RINGMOD"),
     input(777, 0, kPlainJack, 5, 180, "Mult", kAudio, "INPUT_MULT_RINGMOD"),
     output(152, 0, kPlainJack, 32, 211, "Out", kAudio, 1, "OUT_RINGMOD"),
@@ -211,7 +253,8 @@ constexpr WidgetRow kFilterJacks[] = {
                "AMOUNT_FM2_FILTRE1"),
     modulation(576, 5, 45, 7, own(Filter::C1), 77, 191, "Freq. modulation 3", "IN_FM3_FILTRE1",
                "AMOUNT_FM3_FILTRE1"),
-    modulation(573, 5, 46, 7, own(Filter::C1), 20, 191, "Res. modulation", "IN_RM1_FILTRE1", "AMOUNT_RES_FILTRE1"),
+    modulation(573, 5, 46, 7, own(Filter::C1), 20, 191, "Res. modulation", "IN_RM1_FILTRE1",
+               "AMOUNT_RES_FILTRE1"),
     output(45, 1, own(Filter::C0), 92, 168, "Output", kAudio, 2, "OUT_FILT1_OUTPUT"),
 };
 
@@ -234,12 +277,16 @@ using Filter::KnobPlace;
 using Filter::Mode;
 using Filter::Resonance;
 
-constexpr KnobPlace kType0Knobs[] = {
-    {Cutoff, 59, 97, Filter::F1}, {Resonance, 2, 97, Filter::F1}, {Mode, 36, 41, Filter::F3}, {Gain, 47, 158, Filter::F5}};
+constexpr KnobPlace kType0Knobs[] = {{Cutoff, 59, 97, Filter::F1},
+                                     {Resonance, 2, 97, Filter::F1},
+                                     {Mode, 36, 41, Filter::F3},
+                                     {Gain, 47, 158, Filter::F5}};
 constexpr KnobPlace kType1Knobs[] = {{Cutoff, 30, 43, Filter::F1}, {Resonance, 70, 103, Filter::F2}};
 constexpr KnobPlace kType2Knobs[] = {{Cutoff, 29, 43, Filter::F1}};
-constexpr KnobPlace kType3Knobs[] = {
-    {Cutoff, 59, 97, Filter::F1}, {Resonance, 2, 97, Filter::F1}, {Mode, 36, 41, Filter::F4}, {Gain, 47, 158, Filter::F5}};
+constexpr KnobPlace kType3Knobs[] = {{Cutoff, 59, 97, Filter::F1},
+                                     {Resonance, 2, 97, Filter::F1},
+                                     {Mode, 36, 41, Filter::F4},
+                                     {Gain, 47, 158, Filter::F5}};
 
 constexpr Filter::TypeLayout kFilterTypes[] = {
     {2503, Filter::kResonanceInput, Filter::kFirstFmInput, 54, kType0Knobs},
@@ -251,15 +298,17 @@ constexpr Filter::TypeLayout kFilterTypes[] = {
 } // namespace
 
 const ModuleLayout kLfo{"Panel2ULFO", 2511, -1, "LFO 1", "LFO 1", false, kLfoStyles, kLfoRows};
-const ModuleLayout kBode{"Panel2UBode", 2506, -1, "Bode shifter", "Bode shifter", false, kBodeStyles, kBodeRows};
+const ModuleLayout kBode{"Panel2UBode",  2506,  -1,          "Bode shifter",
+                         "Bode shifter", false, kBodeStyles, kBodeRows};
 const ModuleLayout kFormant{"Panel2UFormant", 2507, -1, "Formant", "Formant", false, {}, kFormantRows};
 const ModuleLayout kEnvelope{"Panel1UEnv", 2512, 2604, "Envelope ", "Envelope ", true, {}, kEnvelopeRows};
 const ModuleLayout kTrig{"Panel1UTrig", 2513, -1, "Trig", "Trigger Delay", false, {}, kTrigRows};
 const ModuleLayout kNoise{"Panel1UNoise", 2514, -1, "Noise", "Noise", false, {}, kNoiseRows};
 const ModuleLayout kRingMod{"Panel1URingMod", 2508, -1, "Ring mod", "Ring mod", false, {}, kRingModRows};
-const ModuleLayout kSuiveur{"Panel1USuiveur", 2509, 2610, "Env. Follower ", "Env. Follower ", true, {}, kSuiveurRows};
-const ModuleLayout kSampleAndHold{
-    "Panel1USampleAndHold", 2510, 2614, "Sample and hold ", "Sample and hold ", true, {}, kSampleAndHoldRows};
+const ModuleLayout kSuiveur{"Panel1USuiveur", 2509, 2610, "Env. Follower ",
+                            "Env. Follower ", true, {},   kSuiveurRows};
+const ModuleLayout kSampleAndHold{"Panel1USampleAndHold", 2510, 2614, "Sample and hold ",
+                                  "Sample and hold ",     true, {},   kSampleAndHoldRows};
 
 namespace Filter {
 const std::span<const OwnStyle> kOwnStyles{kFilterStyles};

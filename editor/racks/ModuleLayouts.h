@@ -76,7 +76,7 @@ struct OwnStyle {
 struct ModuleLayout {
     const char* className;
     int background;
-    int titleBitmap;       // title of instance 0, -1 for none; instance k shows titleBitmap + k
+    int titleBitmap;            // title of instance 0, -1 for none; instance k shows titleBitmap + k
     const char* inputCategory;  // category of the inputs; numbered classes append instance + 1
     const char* outputCategory; // the same for the outputs
     bool numbered;              // one panel per instance k, categories and title counted by k
@@ -113,11 +113,12 @@ inline constexpr RackGeometry kRack2U{4, 120, 412, 6, 480, 237};
 inline constexpr RackGeometry kRack1U{8, 60, 416, 15, 480, 237};
 
 /// The catalogues: the name of each module (its menu entry), in catalogue order.
-inline constexpr const char* kRack2UNames[] = {"Filter 1", "Filter 2", "Filter 3", "LFO", "Bode shifter", "Formant"};
+inline constexpr const char* kRack2UNames[] = {"Filter 1", "Filter 2",     "Filter 3",
+                                               "LFO",      "Bode shifter", "Formant"};
 inline constexpr const char* kRack1UNames[] = {
-    "Envelope 1", "Envelope 2",    "Envelope 3",     "Envelope 4",     "Envelope 5",
-    "Envelope 6", "Trig",          "Noise",          "Ring Mod",       "Env. Follow. 1",
-    "Env. Follow. 2", "Env. Follow. 3", "Env. Follow. 4", "S & H 1", "S & H 2"};
+    "Envelope 1",     "Envelope 2",     "Envelope 3",     "Envelope 4", "Envelope 5",
+    "Envelope 6",     "Trig",           "Noise",          "Ring Mod",   "Env. Follow. 1",
+    "Env. Follow. 2", "Env. Follow. 3", "Env. Follow. 4", "S & H 1",    "S & H 2"};
 inline constexpr const char* kEmptyName = "Empty";
 
 // The plain modules.
@@ -164,7 +165,7 @@ struct SelectRow {
 extern const std::span<const SelectRow> kSelects;
 
 inline constexpr const char* kCategory = "Filter "; // followed by n + 1
-inline constexpr int kSelectParameter = 453;          // SELECT_FILTRE1
+inline constexpr int kSelectParameter = 453;        // SELECT_FILTRE1
 inline constexpr int kSelectStride = 4;
 inline constexpr int kTitleBitmap = 2600;
 inline constexpr int kTypeCount = 4;

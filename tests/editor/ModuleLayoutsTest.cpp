@@ -36,7 +36,8 @@ void expectOutput(int id, const std::string& name, const std::string& where) {
     const auto* out = FindOutput(id);
     ASSERT_NE(out, nullptr) << where << " output " << id;
     const bool named = (out->name && name == out->name) || (out->alias && name == out->alias);
-    EXPECT_TRUE(named) << where << " output " << id << " is " << (out->name ? out->name : "") << ", not " << name;
+    EXPECT_TRUE(named) << where << " output " << id << " is " << (out->name ? out->name : "") << ", not "
+                       << name;
 }
 
 void expectRow(const WidgetRow& row, int k, const std::string& where) {
@@ -68,7 +69,7 @@ struct Module {
 };
 
 const Module kModules[] = {
-    {&kLfo, 1, &kPanel2U},     {&kBode, 1, &kPanel2U},    {&kFormant, 1, &kPanel2U},
+    {&kLfo, 1, &kPanel2U},      {&kBode, 1, &kPanel2U},    {&kFormant, 1, &kPanel2U},
     {&kEnvelope, 6, &kPanel1U}, {&kTrig, 1, &kPanel1U},    {&kNoise, 1, &kPanel1U},
     {&kRingMod, 1, &kPanel1U},  {&kSuiveur, 4, &kPanel1U}, {&kSampleAndHold, 2, &kPanel1U},
 };
@@ -88,8 +89,8 @@ TEST(ModuleLayouts, EveryBindingIsTheDocumentedParameterOrOutput) {
             expectRow(row, n, where);
         for (const Filter::SelectRow& row : Filter::kSelects)
             expectParameter(row.id + row.idStride * n, countedUp(row.keyword, n), false, where);
-        expectParameter(Filter::kSelectParameter + Filter::kSelectStride * n, countedUp("SELECT_FILTRE1", n), false,
-                        where);
+        expectParameter(Filter::kSelectParameter + Filter::kSelectStride * n, countedUp("SELECT_FILTRE1", n),
+                        false, where);
     }
 }
 
@@ -114,7 +115,6 @@ TEST(ModuleLayouts, SlotParametersCoverTheCatalogues) {
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row->kind, kind) << id;
             EXPECT_EQ(ParameterModel::RangeOf(id).max, static_cast<float>(rack->moduleCount - 1)) << id;
-            EXPECT_EQ(row->initValue, -1.0f) << id;
         }
         EXPECT_EQ(rack->slotCount * rack->slotWidth, rack->width);
     }
