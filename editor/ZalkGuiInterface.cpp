@@ -146,6 +146,12 @@ void ZalkGuiInterface::setToolbar(EditorToolbar* value) {
         toolbar->updateCableTension();
 }
 
+void ZalkGuiInterface::setCabledPanel(ACablePanel* panel) {
+    cabledPanel = panel;
+    if (toolbar)
+        toolbar->updateCableTension();
+}
+
 void ZalkGuiInterface::setCableTension(double) {}
 
 double ZalkGuiInterface::getCableTension() const {

@@ -71,8 +71,9 @@ public:
     void setPad2X(const char* text) override { setPadText(2, text); }
     void setPad2Y(const char* text) override { setPadText(3, text); }
 
-    /// The content panel, which carries the cables (set by its constructor).
-    void setCabledPanel(ACablePanel* panel) { cabledPanel = panel; }
+    /// The content panel, which carries the cables (set by its constructor); a registered
+    /// toolbar then shows its cable tension.
+    void setCabledPanel(ACablePanel* panel);
     ACablePanel* getCabledPanel() const { return cabledPanel; }
 
     /// Scrolling of the widget host; nothing without one.

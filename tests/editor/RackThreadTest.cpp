@@ -36,17 +36,8 @@ Chunk chunkWith(CDuziraz& instance, const std::vector<std::pair<int, float>>& va
 }
 
 TEST(RackThreads, ChunksChangingSlotsAndFilterTypesWhileTheEditorIdles) {
-    fluxtest::Xvfb server("1280x1024x24");
-    Display* dpy = nullptr;
-    Window parent = 0;
-    if (!server.display.empty()) {
-        setenv("DISPLAY", server.display.c_str(), 1);
-        dpy = XOpenDisplay(server.display.c_str());
-        ASSERT_NE(dpy, nullptr);
-        parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1016, 646, 0, 0, 0);
-        XMapWindow(dpy, parent);
-        XSync(dpy, False);
-    }
+    fluxtest::XvfbHostWindow window(1016, 646);
+    ASSERT_TRUE(window.usable());
     {
         fluxtest::TemporaryDataDirectory data;
         fluxtest::FakeHost host;
@@ -73,7 +64,7 @@ TEST(RackThreads, ChunksChangingSlotsAndFilterTypesWhileTheEditorIdles) {
         const Chunk b = chunkWith(*instance, valuesB);
         instance->setChunk(const_cast<unsigned char*>(a.data()), static_cast<VstInt32>(a.size()));
 
-        ASSERT_TRUE(editor->open(parent ? reinterpret_cast<void*>(parent) : nullptr));
+        ASSERT_TRUE(editor->open(window.parent()));
         auto* content = dynamic_cast<ZalkPanel*>(editor->getContentPanel());
         ASSERT_NE(content, nullptr);
         Rack2U* rack2U = content->getRack2U();
@@ -114,11 +105,6 @@ TEST(RackThreads, ChunksChangingSlotsAndFilterTypesWhileTheEditorIdles) {
         EXPECT_EQ(rack2U->getComponents().size(), 4u);
         EXPECT_EQ(rack1U->getComponents().size(), 8u);
         editor->close();
-    }
-    if (dpy) {
-        XDestroyWindow(dpy, parent);
-        XCloseDisplay(dpy);
-        unsetenv("DISPLAY");
     }
 }
 
