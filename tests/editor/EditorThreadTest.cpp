@@ -27,13 +27,17 @@ namespace {
 
 using fluxtest::RecordingReceiver;
 
+// A host that answers from any thread and records nothing: the version, the rest 0.
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
 TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
     fluxtest::XvfbHostWindow window(1016, 646);
     ASSERT_TRUE(window.usable());
     {
         fluxtest::TemporaryDataDirectory data;
-        fluxtest::FakeHost host;
-        auto instance = fluxtest::makeInstance<CDuziraz>(true);
+        auto instance = fluxtest::makeInstance<CDuziraz>(true, quietHost);
         ZalkEditor* editor = fluxtest::editorOf(*instance);
         instance->setSampleRate(44100.0f);
         instance->resume();
