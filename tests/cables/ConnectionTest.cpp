@@ -324,6 +324,18 @@ TEST_F(Connection, TheRebuildDrawsTheCablesTheParametersDescribe) {
     kittest::writePngOnFailure(screen);
 }
 
+TEST_F(Connection, RebuildsAtMostEvery500Milliseconds) {
+    CableSetView view;
+    manager->idle(1000, &view);
+    EXPECT_EQ(manager->getLastRebuild(), 1000);
+    load(600, 10.0f);
+    manager->idle(1500, &view);
+    EXPECT_EQ(view.getCableCount(), 0);
+    manager->idle(1501, &view);
+    EXPECT_EQ(view.getCableCount(), 1);
+    manager->forgetView(&view); // the view goes before the jacks
+}
+
 TEST_F(Connection, APressOnAnInputFedByAnUnknownOutputNeverFails) {
     load(600, 99.0f);
     press(centre(*in1));
