@@ -39,6 +39,9 @@ public:
     /// The cable solo shows; does not count as a change of the filter.
     void setSelectedCable(Cable* cable) { selectedCable = cable; }
     Cable* getSelectedCable() const { return selectedCable; }
+    bool isColorHidden(int32_t bits) const { return (hiddenColors & bits) == bits; }
+    bool isShowingAll() const { return showAll; }
+    bool isSolo() const { return solo; }
     bool hasChanged() const { return changed; }
     void resetChanged() { changed = false; }
     /// true: the cable is hidden.

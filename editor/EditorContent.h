@@ -3,8 +3,8 @@
 // MIDI learn window. ZalkEditor only makes, drives and deletes these through the operations
 // below, so each piece can be exchanged here without touching the editor.
 //
-// What stands here now: a plain content panel of 1016 x 1360 pixels with no pages, an empty
-// toolbar strip of 24 pixels over its background bitmap, no connection model and no learn window.
+// What stands here now: the content panel ZalkPanel with the connection model ZalkConnectionManager,
+// the toolbar ZalkBar, and no learn window.
 //
 // GUI thread only.
 #pragma once
@@ -80,13 +80,11 @@ public:
     virtual void setSizeHeight(int h) = 0;
     /// The window height the panel remembers (stored as preference when the editor closes).
     virtual int getWindowHeight() const = 0;
-    /// Shows `page` (Page); with deferred the switch waits for the panel's next idle. Nothing in
-    /// a panel without pages.
-    virtual void setPage(int page, bool deferred);
-    /// The window 40 pixels higher or lower (the toolbar's size buttons). Nothing in a panel
-    /// without pages.
-    virtual void sizeUp();
-    virtual void sizeDown();
+    /// Shows `page` (Page); with deferred the switch waits for the panel's next idle.
+    virtual void setPage(int page, bool deferred) = 0;
+    /// The window 40 pixels higher or lower (the toolbar's size buttons).
+    virtual void sizeUp() = 0;
+    virtual void sizeDown() = 0;
 };
 
 namespace EditorContent {

@@ -50,4 +50,21 @@ inline constexpr std::array<SwitchStyleRow, 6> kSwitchStyles{{
     {4017, 32, 33, 2},
 }};
 
+struct ConnectorStyleRow {
+    int bitmap;
+    int width;
+    int height;
+    int frames;
+    /// Connected inputs show the second frame.
+    bool showConnectedFrame = false;
+};
+
+/// Plain audio jacks, modulation jacks (64 frames showing the amount), trigger jacks, sync jacks.
+inline constexpr std::array<ConnectorStyleRow, 4> kConnectorStyles{{
+    {9000, 19, 19, 1},
+    {9002, 20, 20, 64},
+    {9001, 21, 21, 1, true},
+    {9003, 21, 21, 2, true},
+}};
+
 } // namespace EditorStyles

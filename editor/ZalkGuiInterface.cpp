@@ -1,5 +1,7 @@
 #include "editor/ZalkGuiInterface.h"
 
+#include "cables/ACableConnectorStyle.h"
+#include "cables/ACablePanel.h"
 #include "editor/EditorContent.h"
 #include "editor/EditorStyles.h"
 #include "editor/OscillatorDrivers.h"
@@ -11,6 +13,7 @@
 #include "widgets/ASwitch.h"
 #include "widgets/BitmapManager.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -21,6 +24,7 @@ struct SharedStyles {
     std::mutex lock;
     std::array<AKnobStyle*, ZalkGuiInterface::kKnobStyleCount> knobs{};
     std::array<ASwitchStyle*, ZalkGuiInterface::kSwitchStyleCount> switches{};
+    std::array<ACableConnectorStyle*, ZalkGuiInterface::kConnectorStyleCount> connectors{};
     int registerCount = 0;
 };
 
@@ -59,7 +63,23 @@ void makeSwitchStyles(SharedStyles& s) {
     }
 }
 
+void makeConnectorStyles(SharedStyles& s) {
+    if (s.connectors[0])
+        return;
+    for (std::size_t i = 0; i < s.connectors.size(); ++i) {
+        const EditorStyles::ConnectorStyleRow& row = EditorStyles::kConnectorStyles[i];
+        auto* style = new ACableConnectorStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height,
+                                               true, row.frames);
+        style->showConnectedFrame = row.showConnectedFrame;
+        s.connectors[i] = style;
+    }
+}
+
 void deleteStylesLocked(SharedStyles& s) {
+    for (ACableConnectorStyle*& style : s.connectors) {
+        delete style;
+        style = nullptr;
+    }
     for (AKnobStyle*& style : s.knobs) {
         delete style;
         style = nullptr;
@@ -128,45 +148,70 @@ void ZalkGuiInterface::setToolbar(EditorToolbar* value) {
         toolbar->updateCableTension();
 }
 
+void ZalkGuiInterface::setCabledPanel(ACablePanel* panel) {
+    cabledPanel = panel;
+    if (toolbar)
+        toolbar->updateCableTension();
+}
+
 void ZalkGuiInterface::setCableFilterAll(bool all) {
-    if (cableSettings)
-        cableSettings->setCableFilterAll(all);
+    if (cabledPanel)
+        cabledPanel->setCableFilterAll(all);
 }
 
 void ZalkGuiInterface::setCableFilterRed(bool show) {
-    if (cableSettings)
-        cableSettings->setCableFilterRed(show);
+    if (cabledPanel)
+        cabledPanel->setCableFilterRed(show);
 }
 
 void ZalkGuiInterface::setCableFilterYellow(bool show) {
-    if (cableSettings)
-        cableSettings->setCableFilterYellow(show);
+    if (cabledPanel)
+        cabledPanel->setCableFilterYellow(show);
 }
 
 void ZalkGuiInterface::setCableFilterGreen(bool show) {
-    if (cableSettings)
-        cableSettings->setCableFilterGreen(show);
+    if (cabledPanel)
+        cabledPanel->setCableFilterGreen(show);
 }
 
 void ZalkGuiInterface::setCableFilterBlue(bool show) {
-    if (cableSettings)
-        cableSettings->setCableFilterBlue(show);
+    if (cabledPanel)
+        cabledPanel->setCableFilterBlue(show);
 }
 
 void ZalkGuiInterface::setCableFilterWhite(bool show) {
-    if (cableSettings)
-        cableSettings->setCableFilterWhite(show);
+    if (cabledPanel)
+        cabledPanel->setCableFilterWhite(show);
+}
+
+void ZalkGuiInterface::setCableFilterSolo(bool solo) {
+    if (cabledPanel)
+        cabledPanel->setCableFilterSolo(solo);
 }
 
 void ZalkGuiInterface::setFingerActive(bool active) {
-    if (cableSettings)
-        cableSettings->setFingerActive(active);
+    if (cabledPanel)
+        cabledPanel->setFingerActive(active);
 }
 
-void ZalkGuiInterface::setCableTension(double) {}
+namespace {
+
+// The slider's 0..1 against the spring strength of the cables.
+constexpr double kTensionFloor = 2.5;
+constexpr double kTensionSpan = 17.5;
+
+} // namespace
+
+void ZalkGuiInterface::setCableTension(double tension) {
+    if (cabledPanel)
+        cabledPanel->setCableTension(kTensionSpan * tension * tension * tension * tension + kTensionFloor);
+}
 
 double ZalkGuiInterface::getCableTension() const {
-    return 0.0;
+    if (!cabledPanel)
+        return 0.0;
+    const double t = (cabledPanel->getCableTension() - kTensionFloor) / kTensionSpan;
+    return t > 0.0 ? std::sqrt(std::sqrt(t)) : 0.0;
 }
 
 void ZalkGuiInterface::setPadText(int pad, const char* text) {
@@ -202,6 +247,13 @@ ASwitchStyle* ZalkGuiInterface::getSwitchStyle(int i) {
     return s.switches[static_cast<std::size_t>(i)];
 }
 
+ACableConnectorStyle* ZalkGuiInterface::getConnectorStyle(int i) {
+    SharedStyles& s = shared();
+    std::lock_guard<std::mutex> guard(s.lock);
+    makeConnectorStyles(s);
+    return s.connectors[static_cast<std::size_t>(i)];
+}
+
 void ZalkGuiInterface::deleteStyles() {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -217,5 +269,5 @@ int ZalkGuiInterface::getRegisterCount() {
 bool ZalkGuiInterface::hasStyles() {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
-    return s.knobs[0] || s.switches[0];
+    return s.knobs[0] || s.switches[0] || s.connectors[0];
 }

@@ -4,18 +4,21 @@
 // then hands the value to the widgets registered for it.
 //
 // It is also the switchboard to what is not a widget of the tree: the toolbar (preset modified
-// and clean, cable tension), the on-screen keyboard (played notes), the joystick pad labels and
-// the widget host's scrolling. And it keeps the style tables shared by every panel: ten knob
-// styles and six switch styles, made at their first use and deleted with the last bridge of the
-// process.
+// and clean, cable tension), the cable panel (the toolbar's colour filters, finger and tension),
+// the on-screen keyboard (played notes), the joystick pad labels and the widget host's scrolling.
+// And it keeps the style tables shared by every panel: ten knob styles, six switch styles and four
+// jack styles, made at their first use and deleted with the last bridge of the process.
 //
 // GUI thread only: the editor hands the instrument's reports over at idle (GuiReports).
 #pragma once
 
+#include "cables/ZalkConnectionManager.h"
 #include "widgets/GuiInterface.h"
 
 #include <array>
 
+class ACableConnectorStyle;
+class ACablePanel;
 class ADisplay;
 class AFrame;
 class AKeyboard;
@@ -24,23 +27,11 @@ class ASwitchStyle;
 class CBitmap;
 class EditorToolbar;
 
-/// The cable display settings as the cable panel takes them from the toolbar.
-class CableDisplaySettings {
-public:
-    virtual ~CableDisplaySettings() = default;
-    virtual void setCableFilterAll(bool all) = 0;
-    virtual void setCableFilterRed(bool show) = 0;
-    virtual void setCableFilterYellow(bool show) = 0;
-    virtual void setCableFilterGreen(bool show) = 0;
-    virtual void setCableFilterBlue(bool show) = 0;
-    virtual void setCableFilterWhite(bool show) = 0;
-    virtual void setFingerActive(bool active) = 0;
-};
-
-class ZalkGuiInterface : public GuiInterface {
+class ZalkGuiInterface : public GuiInterface, public JoystickPadLabels {
 public:
     static constexpr int kKnobStyleCount = 10;
     static constexpr int kSwitchStyleCount = 6;
+    static constexpr int kConnectorStyleCount = 4;
 
     /// One more living bridge in the process.
     ZalkGuiInterface();
@@ -66,19 +57,18 @@ public:
     void setFrame(AFrame* value) { frame = value; }
     AFrame* getFrame() const { return frame; }
 
-    /// Where the toolbar's cable display settings go (the cable panel; null: nowhere).
-    void setCableDisplaySettings(CableDisplaySettings* value) { cableSettings = value; }
-    CableDisplaySettings* getCableDisplaySettings() const { return cableSettings; }
-    /// The toolbar's cable display settings, passed on; nothing without a receiver.
+    /// The toolbar's cable display settings, passed on to the cable panel; nothing without one.
     void setCableFilterAll(bool all);
     void setCableFilterRed(bool show);
     void setCableFilterYellow(bool show);
     void setCableFilterGreen(bool show);
     void setCableFilterBlue(bool show);
     void setCableFilterWhite(bool show);
+    void setCableFilterSolo(bool solo);
     void setFingerActive(bool active);
 
-    /// The cable tension 0..1 of the cable view; nothing (0.0) while no cable view exists.
+    /// The cable tension 0..1 of the toolbar's slider: the cable panel's spring strength
+    /// 2.5..20 rises with its fourth power. Nothing (0.0) while no cable panel exists.
     void setCableTension(double tension);
     double getCableTension() const;
 
@@ -87,10 +77,15 @@ public:
     void setPad1Y(ADisplay* display) { pads[1] = display; }
     void setPad2X(ADisplay* display) { pads[2] = display; }
     void setPad2Y(ADisplay* display) { pads[3] = display; }
-    void setPad1X(const char* text) { setPadText(0, text); }
-    void setPad1Y(const char* text) { setPadText(1, text); }
-    void setPad2X(const char* text) { setPadText(2, text); }
-    void setPad2Y(const char* text) { setPadText(3, text); }
+    void setPad1X(const char* text) override { setPadText(0, text); }
+    void setPad1Y(const char* text) override { setPadText(1, text); }
+    void setPad2X(const char* text) override { setPadText(2, text); }
+    void setPad2Y(const char* text) override { setPadText(3, text); }
+
+    /// The content panel, which carries the cables (set by its constructor); a registered
+    /// toolbar then shows its cable tension.
+    void setCabledPanel(ACablePanel* panel);
+    ACablePanel* getCabledPanel() const { return cabledPanel; }
 
     /// Scrolling of the widget host; nothing without one.
     void enableScroll(bool value);
@@ -101,6 +96,8 @@ public:
     /// Entry i of the shared tables (0..9, 0..5), all made at the first request.
     static AKnobStyle* getKnobStyle(int i);
     static ASwitchStyle* getSwitchStyle(int i);
+    /// Entry i (0..3) of the jack styles, made at the first request.
+    static ACableConnectorStyle* getConnectorStyle(int i);
     /// Deletes every shared style; the next request makes them anew.
     static void deleteStyles();
     /// Number of living bridges in the process.
@@ -115,5 +112,5 @@ private:
     AKeyboard* keyboard = nullptr;
     std::array<ADisplay*, 4> pads{};
     AFrame* frame = nullptr;
-    CableDisplaySettings* cableSettings = nullptr;
+    ACablePanel* cabledPanel = nullptr;
 };

@@ -222,7 +222,7 @@ TEST_F(EditorTest, NotificationsFromOtherThreadsReachTheWidgetsAtTheNextIdle) {
     EXPECT_FALSE(editor->getReports().hasPending());
 }
 
-TEST_F(EditorTest, DrawsTheToolbarStripAndThePlainContentPanel) {
+TEST_F(EditorTest, DrawsTheToolbarStripAndTheContentPanel) {
     auto instance = make();
     ZalkEditor* editor = editorOf(*instance);
     editor->open(nullptr);
@@ -237,8 +237,8 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndThePlainContentPanel) {
     frame->drawRect(&image, CRect(0, 0, 1016, 646));
     const juce::Image& pixels = image.getImage();
     const juce::Colour plain = pixels.getPixelAt(500, 300);
-    EXPECT_EQ(plain, pixels.getPixelAt(20, 600)) << "a plain content panel";
     EXPECT_NE(plain, juce::Colour(0xff000000u)) << "the content panel paints";
+    EXPECT_NE(pixels.getPixelAt(20, 600), juce::Colour(0xff000000u)) << "the content panel paints";
     EXPECT_EQ(pixels.getPixelAt(120, 120), juce::Colour(0xffff0000u)) << "the probe, scrolled to the modules";
     if (BitmapManager::getBitmap(EditorToolbar::kBackgroundBitmap)->getWidth() > 0) {
         EXPECT_NE(pixels.getPixelAt(500, 10), plain) << "the toolbar strip shows its background";
@@ -249,8 +249,9 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndThePlainContentPanel) {
     frame->onMouseDown(where, kLButton);
     frame->onMouseUp(where, 0);
     EXPECT_EQ(probe->presses, (std::vector<std::pair<int, int>>{{10, 10}}));
-    EXPECT_EQ(instance->dispatcher(effEditKeyDown, 0, 27, nullptr, 0.0f), 1);
-    EXPECT_EQ(probe->keys, (std::vector<int>{27}));
+    // (A key the content panel leaves to its children: the keypad keys switch pages.)
+    EXPECT_EQ(instance->dispatcher(effEditKeyDown, 0, VKEY_F5, nullptr, 0.0f), 1);
+    EXPECT_EQ(probe->keys, (std::vector<int>{VKEY_F5}));
 
     // The host's wheel, through the instance's vendor call, scrolls the content.
     EXPECT_EQ(
@@ -262,7 +263,7 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndThePlainContentPanel) {
         instance->dispatcher(effVendorSpecific, CDuziraz::kVendorStCA, CDuziraz::kVendorWhee, nullptr, -1.0f),
         0)
         << "no frame, no wheel";
-    VstKeyCode later{0, 27, 0};
+    VstKeyCode later{0, VKEY_F5, 0};
     EXPECT_FALSE(editor->onKeyDown(later));
 }
 

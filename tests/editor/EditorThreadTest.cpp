@@ -33,17 +33,8 @@ VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float
 }
 
 TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
-    fluxtest::Xvfb server("1280x1024x24");
-    Display* dpy = nullptr;
-    Window parent = 0;
-    if (!server.display.empty()) {
-        setenv("DISPLAY", server.display.c_str(), 1);
-        dpy = XOpenDisplay(server.display.c_str());
-        ASSERT_NE(dpy, nullptr);
-        parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1016, 646, 0, 0, 0);
-        XMapWindow(dpy, parent);
-        XSync(dpy, False);
-    }
+    fluxtest::XvfbHostWindow window(1016, 646);
+    ASSERT_TRUE(window.usable());
     {
         fluxtest::TemporaryDataDirectory data;
         auto instance = fluxtest::makeInstance<CDuziraz>(true, quietHost);
@@ -55,7 +46,7 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
         const std::vector<unsigned char> chunk(static_cast<unsigned char*>(saved),
                                                static_cast<unsigned char*>(saved) + chunkSize);
 
-        ASSERT_TRUE(editor->open(parent ? reinterpret_cast<void*>(parent) : nullptr));
+        ASSERT_TRUE(editor->open(window.parent()));
         RecordingReceiver receiver;
         for (int id : {20, 100, 932, 990, 2000})
             editor->getGuiBridge()->addParameterListener(id, &receiver);
@@ -112,11 +103,6 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
         editor->getGuiBridge()->setKeyboard(nullptr);
         keyboard.reset();
         editor->close();
-    }
-    if (dpy) {
-        XDestroyWindow(dpy, parent);
-        XCloseDisplay(dpy);
-        unsetenv("DISPLAY");
     }
 }
 

@@ -5,6 +5,8 @@
 #include "ToolbarTestSupport.h"
 
 #include "../plugin/MidiTestSupport.h"
+#include "cables/ACablePanel.h"
+#include "cables/CableSetView.h"
 #include "editor/ZalkBarLayout.h"
 #include "midimap/ControlMapClient.h"
 #include "platform/vstgui/CControls.h"
@@ -23,18 +25,6 @@ namespace {
 
 namespace L = ZalkBarLayout;
 using fluxtest::ToolbarTest;
-
-class RecordingCableSettings : public CableDisplaySettings {
-public:
-    void setCableFilterAll(bool v) override { calls.push_back("all " + std::to_string(v)); }
-    void setCableFilterRed(bool v) override { calls.push_back("red " + std::to_string(v)); }
-    void setCableFilterYellow(bool v) override { calls.push_back("yellow " + std::to_string(v)); }
-    void setCableFilterGreen(bool v) override { calls.push_back("green " + std::to_string(v)); }
-    void setCableFilterBlue(bool v) override { calls.push_back("blue " + std::to_string(v)); }
-    void setCableFilterWhite(bool v) override { calls.push_back("white " + std::to_string(v)); }
-    void setFingerActive(bool v) override { calls.push_back("finger " + std::to_string(v)); }
-    std::vector<std::string> calls;
-};
 
 class RecordingPanel : public EditorContentPanel {
 public:
@@ -174,18 +164,24 @@ TEST_F(ToolbarControlTest, MidiLampHoldsFiveHundredMilliseconds) {
     EXPECT_EQ(bar->getMidiLamp()->getValue(), 0.0f);
 }
 
-TEST_F(ToolbarControlTest, CableDisplayMenuAndFingerReachTheCableSettings) {
-    RecordingCableSettings cables;
-    editor->getGuiBridge()->setCableDisplaySettings(&cables);
+TEST_F(ToolbarControlTest, CableDisplayMenuAndFingerReachTheCablePanel) {
+    auto* cables = dynamic_cast<ACablePanel*>(editor->getContentPanel()->panel());
+    ASSERT_NE(cables, nullptr);
+    const CableDisplayFilter& filter = *cables->getCableView()->getDisplayFilter();
+    EXPECT_FALSE(filter.isShowingAll());
     pick(L::kCableMenu.rect, {0});
+    EXPECT_TRUE(filter.isShowingAll());
     pick(L::kCableMenu.rect, {2});
+    EXPECT_TRUE(filter.isColorHidden(CableDisplayFilter::CABLE_DISPLAY_YELLOW));
+    EXPECT_FALSE(filter.isColorHidden(CableDisplayFilter::CABLE_DISPLAY_RED));
     pick(L::kCableMenu.rect, {2});
+    EXPECT_FALSE(filter.isColorHidden(CableDisplayFilter::CABLE_DISPLAY_YELLOW));
+    EXPECT_TRUE(cables->getCableView()->getPhysics().fingerActive);
     click(L::kCableFinger.rect);
-    EXPECT_EQ(cables.calls, (std::vector<std::string>{"all 1", "yellow 0", "yellow 1", "finger 0"}));
+    EXPECT_FALSE(cables->getCableView()->getPhysics().fingerActive);
     EXPECT_EQ(bar->getCableMenu()->getEntry(0)->getIcon(), BitmapManager::getBitmap(11001));
     EXPECT_EQ(bar->getCableMenu()->getEntry(2)->getIcon(), BitmapManager::getBitmap(11201));
     EXPECT_TRUE(bar->getCableFlag(0));
-    editor->getGuiBridge()->setCableDisplaySettings(nullptr);
 }
 
 // A switch pressed writes the pair of bus sends; a value arriving shows lit below 0.5, at the

@@ -17,6 +17,7 @@ inline constexpr int kXKeyPress = KeyPress;
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -92,6 +93,45 @@ private:
 
     std::string screen;
     pid_t pid = -1;
+};
+
+// A host's parent window of width x height on a virtual X server, with DISPLAY pointing there while
+// it lives; without Xvfb, no server, no display and a window id of 0 (the editor then opens
+// without a window).
+class XvfbHostWindow {
+public:
+    XvfbHostWindow(int width, int height) : server("1280x1024x24") {
+        if (server.display.empty())
+            return;
+        setenv("DISPLAY", server.display.c_str(), 1);
+        dpy = XOpenDisplay(server.display.c_str());
+        if (!dpy)
+            return;
+        window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, 0, 0);
+        XMapWindow(dpy, window);
+        XSync(dpy, False);
+    }
+    ~XvfbHostWindow() {
+        if (dpy) {
+            XDestroyWindow(dpy, window);
+            XCloseDisplay(dpy);
+        }
+        if (!server.display.empty())
+            unsetenv("DISPLAY");
+    }
+    XvfbHostWindow(const XvfbHostWindow&) = delete;
+    XvfbHostWindow& operator=(const XvfbHostWindow&) = delete;
+
+    /// False when the server started but no display could be opened on it.
+    bool usable() const { return server.display.empty() || dpy; }
+    /// What effEditOpen takes: the window id, null without a server.
+    void* parent() const { return window ? reinterpret_cast<void*>(window) : nullptr; }
+
+private:
+    Xvfb server;
+    Display* dpy = nullptr;
+    Window window = 0;
 };
 
 // Runs the host's idle until `done` or the time runs out.

@@ -54,7 +54,7 @@ TEST_F(HostEdit, ShowsTheInstrumentsEditorAndWritesItsScreenshot) {
     EXPECT_EQ(image.getHeight(), 646);
     const juce::Colour content = image.getPixelAt(500, 300);
     EXPECT_NE(content, juce::Colours::black) << "the window shows the editor, not its own background";
-    EXPECT_EQ(image.getPixelAt(30, 600), content) << "the plain content panel";
+    EXPECT_NE(image.getPixelAt(30, 600), juce::Colours::black) << "the content panel";
     EXPECT_NE(image.getPixelAt(500, 10), content) << "the toolbar strip";
 }
 
