@@ -90,6 +90,8 @@ public:
     static int compareNodePair(const Cable& a, const Cable& b, int i, int j);
 
     CableKey* getKey() const { return key; }
+    /// The input jack the cable ends at from now on; none when it went.
+    void setKey(CableKey* newKey) { key = newKey; }
     int64_t getLastIdle() const { return lastIdle; }
     int32_t getNodeCount() const { return kNodeCount; }
     const CableNode& getNode(int i) const { return nodes[static_cast<std::size_t>(i)]; }

@@ -135,6 +135,12 @@ void CableSetView::deleteSelectedCable() {
         key->disconnect();
 }
 
+void CableSetView::forgetKey(const CableKey* key) {
+    for (const auto& cable : cables)
+        if (cable->getKey() == key)
+            cable->setKey(nullptr);
+}
+
 void CableSetView::moveCables(int dx, int dy) {
     for (const auto& cable : cables)
         cable->move(dx, dy);

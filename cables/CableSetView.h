@@ -62,6 +62,8 @@ public:
     /// Unplugs the input jack of every selected cable that ends at one; the cable itself goes at
     /// the next rebuild.
     void deleteSelectedCable();
+    /// The input jack `key` is going: no cable may go on ending at it.
+    void forgetKey(const CableKey* key);
     /// Swings every cable (the editor window moved).
     void moveCables(int dx, int dy);
     void setFingerPosition(double x, double y);

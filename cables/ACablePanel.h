@@ -1,0 +1,100 @@
+// ACablePanel: the panel that carries the patch cables over all of its children (the editor's
+// content panel derives from it).
+//
+// It keeps a picture of its children in an offscreen of its own size, so that moving cables are
+// redrawn over it without repainting any widget: an update copies back from the picture only
+// what the cables (or changed children) covered, and draws the cables crossing it. Its idle runs
+// the connection model's throttled rebuild and the simulation; a press on a cable selects it
+// (the children do not see that press), Backspace or Delete unplugs the selected cable, the
+// pointer moves the simulation's finger, and window moves swing the cables. When ten updates in
+// a row with moving cables take more than a second, the cables lose their shaded top line until
+// ten fit into one second again.
+//
+// The panel is drawn at the origin of the host control's picture, so content coordinates (in
+// which the cables live), panel coordinates and the picture's coordinates are the same.
+//
+// GUI thread only.
+#pragma once
+
+#include "widgets/APanel.h"
+
+#include <cstdint>
+
+class CableConnectionManager;
+class CableSetView;
+class COffscreenContext;
+
+class ACablePanel : public APanel {
+public:
+    /// Changed updates measured at a time, and the time they must fit into (ms).
+    static constexpr int32_t kQualityUpdates = 10;
+    static constexpr int64_t kQualityWindow = 1000;
+    /// A window move swings the cables by a quarter of it the other way, at most this much to the
+    /// right or down (a window moved left or up); the other way is not limited.
+    static constexpr int32_t kMaxSwing = 4;
+
+    /// The connection model it works with is the one `instrument` answers at each use; the
+    /// third argument is not kept.
+    ACablePanel(InstrumentInterface* instrument, GuiInterface* gui, CableConnectionManager* manager);
+    /// Deletes the cable view (telling the connection model) and the picture.
+    ~ACablePanel() override;
+
+    /// Full paint at (px, py): the children into the picture, the picture to `context`, then
+    /// every shown cable.
+    void paint(CDrawContext* context, int px, int py) override;
+    /// Paints `area` (context coordinates): the children within it into the picture, that part
+    /// of the picture to `context`, the cables crossing it clipped to it.
+    void paint(CDrawContext* context, int px, int py, const CRect& area) override;
+    /// The incremental paint of the host control: `dirty` answers what was drawn.
+    void update(CDrawContext* context, int px, int py, CRect& dirty) override;
+    /// False while cables move, else the panel's answer.
+    bool isUpToDate() override;
+    /// The connection model's rebuild, the simulation, then the children.
+    void idle() override;
+    bool mouseMoved(int mx, int my) override;
+    bool mouseDragged(int mx, int my) override;
+    bool mousePressed(int mx, int my, long buttons) override;
+    /// Backspace and Delete unplug the selected cable.
+    bool onKeyDown(VstKeyCode& key) override;
+    /// Swings the cables by the window's move; the first report only records the position.
+    void currentPositionChanged(int wx, int wy) override;
+
+    // The toolbar's cable options.
+    void setCableFilterRed(bool show);
+    void setCableFilterYellow(bool show);
+    void setCableFilterGreen(bool show);
+    void setCableFilterBlue(bool show);
+    void setCableFilterWhite(bool show);
+    void setCableFilterSolo(bool solo);
+    void setCableFilterAll(bool all);
+    void setFingerActive(bool active);
+    void setCableTension(double tension);
+    double getCableTension() const;
+
+    CableSetView* getCableView() const { return cableView; }
+    COffscreenContext* getOffscreen() const { return offscreen; }
+    int32_t getQualityCounter() const { return qualityCounter; }
+
+protected:
+    /// The connection model the instrument bridge answers; none without one.
+    CableConnectionManager* connectionManager() const;
+    /// Makes the picture when there is none.
+    void makeOffscreen();
+    /// Shows (unmasks) or hides (masks) the colours of `bits`.
+    void showColor(int32_t bits, bool show);
+    /// The quality measure of one update.
+    void measureQuality(int64_t now, bool cablesChanged);
+    /// Copies `area` (context coordinates) of the picture to `context` and draws the cables
+    /// meeting it; with `clipCables` they are clipped to it.
+    void drawOver(CDrawContext* context, int px, int py, const CRect& area, bool clipCables);
+
+    CableSetView* cableView;
+    COffscreenContext* offscreen = nullptr;
+    int32_t lastWindowX = -1;
+    int32_t lastWindowY = -1;
+    int32_t perspectiveX = 500;
+    int32_t perspectiveY = 300;
+    double perspective = 0.001;
+    int32_t qualityCounter = -1;
+    int64_t qualityStart = 0;
+};
