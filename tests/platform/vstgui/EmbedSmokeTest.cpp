@@ -8,19 +8,10 @@
 #include "platform/vstgui/vstgui.h"
 
 #include "KitTestSupport.h"
+#include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef KeyPress // an X event type; the name is JUCE's key class here
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -29,134 +20,12 @@
 
 namespace {
 
-// Xvfb on the first free display from :100 up. Not :0: X clients of the other tests running at the
-// same time, which have no DISPLAY, try ":0.0", and would lose their connection when this server
-// stops. The server writes the number it listens on to a pipe (-displayfd); one that cannot take
-// its number exits without writing, and the next number is tried.
-class Xvfb {
-public:
-    Xvfb() {
-        for (int number = 100; number < 164 && display.empty(); ++number)
-            Start(number);
-    }
-    ~Xvfb() { Stop(); }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-
-    std::string display; // empty when the server did not start
-
-private:
-    void Start(int number) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        const std::string name = ":" + std::to_string(number);
-        pid = fork();
-        if (pid == 0) {
-            // The server goes with this process, however it ends, and keeps off its output.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, 0);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-            if (fds[1] == 3)
-                fcntl(3, F_SETFD, 0);
-            else
-                dup2(fds[1], 3);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return;
-        }
-        std::string written;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            written += c;
-        }
-        close(fds[0]);
-        if (!written.empty())
-            display = ":" + written;
-        else
-            Stop();
-    }
-    void Stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-
-    pid_t pid = -1;
-};
-
-// Runs the host's idle until `done` or the time runs out.
-bool pumpUntil(const std::function<void()>& idle, const std::function<bool()>& done, Display* dpy,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        idle();
-        XSync(dpy, False);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-unsigned int childCount(Display* dpy, Window window) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
-        return 0;
-    if (children)
-        XFree(children);
-    return count;
-}
-
-Window firstChild(Display* dpy, Window window) {
-    Window root = 0, parent = 0, *children = nullptr, child = 0;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && count > 0)
-        child = children[0];
-    if (children)
-        XFree(children);
-    return child;
-}
-
-unsigned long pixelAt(Display* dpy, Window window, int x, int y) {
-    XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0;
-    const unsigned long value = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return value & 0xffffff;
-}
-
-void sendClick(Display* dpy, Window target, int x, int y) {
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = dpy;
-        event.xbutton.window = target;
-        event.xbutton.root = DefaultRootWindow(dpy);
-        event.xbutton.time = CurrentTime;
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.button = Button1;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        event.xbutton.same_screen = True;
-        XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-    XFlush(dpy);
-}
+using fluxtest::childCount;
+using fluxtest::firstChild;
+using fluxtest::pixelAt;
+using fluxtest::pumpUntil;
+using fluxtest::sendClick;
+using fluxtest::Xvfb;
 
 // A view that fills itself red and counts draws and presses.
 struct ProbeView : CView {

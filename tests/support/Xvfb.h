@@ -1,0 +1,154 @@
+// A virtual X server for tests that show windows, and small Xlib helpers to look at them and
+// click into them. Tests that use it are skipped where Xvfb is not installed.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef KeyPress // an X event type; the name is JUCE's key class
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace fluxtest {
+
+// Xvfb on the first free display from :100 up. Not :0: X clients of the other tests running at the
+// same time, which have no DISPLAY, try ":0.0", and would lose their connection when this server
+// stops. The server writes the number it listens on to a pipe (-displayfd); one that cannot take
+// its number exits without writing, and the next number is tried.
+class Xvfb {
+public:
+    /// `screen` is the screen's width x height x depth.
+    explicit Xvfb(std::string screen = "640x480x24") : screen(std::move(screen)) {
+        for (int number = 100; number < 164 && display.empty(); ++number)
+            Start(number);
+    }
+    ~Xvfb() { Stop(); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    std::string display; // empty when the server did not start
+
+private:
+    void Start(int number) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        const std::string name = ":" + std::to_string(number);
+        pid = fork();
+        if (pid == 0) {
+            // The server goes with this process, however it ends, and keeps off its output.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            if (fds[1] == 3)
+                fcntl(3, F_SETFD, 0);
+            else
+                dup2(fds[1], 3);
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return;
+        }
+        std::string written;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            written += c;
+        }
+        close(fds[0]);
+        if (!written.empty())
+            display = ":" + written;
+        else
+            Stop();
+    }
+    void Stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+
+    std::string screen;
+    pid_t pid = -1;
+};
+
+// Runs the host's idle until `done` or the time runs out.
+inline bool pumpUntil(const std::function<void()>& idle, const std::function<bool()>& done, Display* dpy,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        idle();
+        XSync(dpy, False);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+inline unsigned int childCount(Display* dpy, Window window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return count;
+}
+
+inline Window firstChild(Display* dpy, Window window) {
+    Window root = 0, parent = 0, *children = nullptr, child = 0;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && count > 0)
+        child = children[0];
+    if (children)
+        XFree(children);
+    return child;
+}
+
+inline unsigned long pixelAt(Display* dpy, Window window, int x, int y) {
+    XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return value & 0xffffff;
+}
+
+inline void sendClick(Display* dpy, Window target, int x, int y) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = dpy;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow(dpy);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(dpy);
+}
+
+} // namespace fluxtest
