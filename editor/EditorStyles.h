@@ -1,4 +1,5 @@
-// The widget styles every panel of the editor shares: the knob and switch filmstrips by index.
+// The widget styles every panel of the editor shares: the knob, switch and jack filmstrips by
+// index.
 // Each style is made with the bitmap of its id from the bitmap cache, keyed transparent and
 // without a shadow; the fields listed after the frames are changed after construction.
 #pragma once
@@ -48,6 +49,24 @@ inline constexpr std::array<SwitchStyleRow, 6> kSwitchStyles{{
     {4015, 15, 15, 2, true},
     {4016, 15, 15, 2, true},
     {4017, 32, 33, 2},
+}};
+
+struct ConnectorStyleRow {
+    int bitmap;
+    int width;
+    int height;
+    /// Frames of the filmstrip; 1 for a jack of one frame.
+    int frames;
+    /// The second frame shows a plugged input.
+    bool showConnectedFrame = false;
+};
+
+/// Audio jacks, modulation jacks (64 frames of the amount), trigger jacks and sync jacks.
+inline constexpr std::array<ConnectorStyleRow, 4> kConnectorStyles{{
+    {9000, 19, 19, 1},
+    {9002, 20, 20, 64},
+    {9001, 21, 21, 1, true},
+    {9003, 21, 21, 2, true},
 }};
 
 } // namespace EditorStyles

@@ -1,5 +1,6 @@
 #include "editor/ZalkGuiInterface.h"
 
+#include "cables/ACableConnectorStyle.h"
 #include "editor/EditorContent.h"
 #include "editor/EditorStyles.h"
 #include "editor/OscillatorDrivers.h"
@@ -21,6 +22,7 @@ struct SharedStyles {
     std::mutex lock;
     std::array<AKnobStyle*, ZalkGuiInterface::kKnobStyleCount> knobs{};
     std::array<ASwitchStyle*, ZalkGuiInterface::kSwitchStyleCount> switches{};
+    std::array<ACableConnectorStyle*, ZalkGuiInterface::kConnectorStyleCount> connectors{};
     int registerCount = 0;
 };
 
@@ -59,12 +61,28 @@ void makeSwitchStyles(SharedStyles& s) {
     }
 }
 
+void makeConnectorStyles(SharedStyles& s) {
+    if (s.connectors[0])
+        return;
+    for (std::size_t i = 0; i < s.connectors.size(); ++i) {
+        const EditorStyles::ConnectorStyleRow& row = EditorStyles::kConnectorStyles[i];
+        auto* style =
+            new ACableConnectorStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height, true, row.frames);
+        style->showConnectedFrame = row.showConnectedFrame;
+        s.connectors[i] = style;
+    }
+}
+
 void deleteStylesLocked(SharedStyles& s) {
     for (AKnobStyle*& style : s.knobs) {
         delete style;
         style = nullptr;
     }
     for (ASwitchStyle*& style : s.switches) {
+        delete style;
+        style = nullptr;
+    }
+    for (ACableConnectorStyle*& style : s.connectors) {
         delete style;
         style = nullptr;
     }
@@ -167,6 +185,13 @@ ASwitchStyle* ZalkGuiInterface::getSwitchStyle(int i) {
     return s.switches[static_cast<std::size_t>(i)];
 }
 
+ACableConnectorStyle* ZalkGuiInterface::getConnectorStyle(int i) {
+    SharedStyles& s = shared();
+    std::lock_guard<std::mutex> guard(s.lock);
+    makeConnectorStyles(s);
+    return s.connectors[static_cast<std::size_t>(i)];
+}
+
 void ZalkGuiInterface::deleteStyles() {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -182,5 +207,5 @@ int ZalkGuiInterface::getRegisterCount() {
 bool ZalkGuiInterface::hasStyles() {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
-    return s.knobs[0] || s.switches[0];
+    return s.knobs[0] || s.switches[0] || s.connectors[0];
 }

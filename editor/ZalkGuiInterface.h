@@ -7,7 +7,7 @@
 // and clean, cable tension), the on-screen keyboard (played notes), the joystick pad labels and
 // the widget host's scrolling. And it keeps the style tables shared by every panel: ten knob
 // styles and six switch styles, made at their first use and deleted with the last bridge of the
-// process.
+// process, and the four jack styles.
 //
 // GUI thread only: the editor hands the instrument's reports over at idle (GuiReports).
 #pragma once
@@ -16,6 +16,7 @@
 
 #include <array>
 
+class ACableConnectorStyle;
 class ADisplay;
 class AFrame;
 class AKeyboard;
@@ -28,6 +29,7 @@ class ZalkGuiInterface : public GuiInterface {
 public:
     static constexpr int kKnobStyleCount = 10;
     static constexpr int kSwitchStyleCount = 6;
+    static constexpr int kConnectorStyleCount = 4;
 
     /// One more living bridge in the process.
     ZalkGuiInterface();
@@ -73,9 +75,10 @@ public:
 
     /// The bitmap cache's bitmap of `id`.
     CBitmap* getBitmap(int id);
-    /// Entry i of the shared tables (0..9, 0..5), all made at the first request.
+    /// Entry i of the shared tables (0..9, 0..5, 0..3), all made at the first request.
     static AKnobStyle* getKnobStyle(int i);
     static ASwitchStyle* getSwitchStyle(int i);
+    static ACableConnectorStyle* getConnectorStyle(int i);
     /// Deletes every shared style; the next request makes them anew.
     static void deleteStyles();
     /// Number of living bridges in the process.
