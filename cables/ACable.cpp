@@ -45,6 +45,25 @@ void ACable::pressCable(int mx, int my, long buttons) {
         openConnectionMenu();
 }
 
+bool ACable::mousePressed(int mx, int my, long buttons) {
+    if (!enabled)
+        return false;
+    pressCable(mx, my, buttons);
+    return true;
+}
+
+bool ACable::mouseDragged(int mx, int my) {
+    if (connectionManager)
+        connectionManager->dragCable(contentX(mx), contentY(my));
+    return true;
+}
+
+bool ACable::mouseReleased(int mx, int my) {
+    if (connectionManager)
+        connectionManager->endCable(contentX(mx), contentY(my));
+    return true;
+}
+
 void ACable::paintJack(CDrawContext* context, int px, int py, int frame, int outlineGrow) {
     const CRect r(px, py, px + style->width, py + style->height);
     if (auto* panel = dynamic_cast<APanel*>(container))
@@ -107,25 +126,8 @@ void ACableInput::paint(CDrawContext* context, int px, int py) {
     paintJack(context, px, py, plugged ? 1 : 0, 0);
 }
 
-bool ACableInput::mousePressed(int mx, int my, long buttons) {
-    if (!enabled)
-        return false;
-    pressCable(mx, my, buttons);
-    return true;
-}
-
 bool ACableInput::mouseDragged(int mx, int my) {
-    if (!enabled)
-        return false;
-    if (connectionManager)
-        connectionManager->dragCable(contentX(mx), contentY(my));
-    return true;
-}
-
-bool ACableInput::mouseReleased(int mx, int my) {
-    if (connectionManager)
-        connectionManager->endCable(contentX(mx), contentY(my));
-    return true;
+    return enabled && ACable::mouseDragged(mx, my);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -156,23 +158,4 @@ void ACableOutput::setHighlight(float) {}
 
 void ACableOutput::paint(CDrawContext* context, int px, int py) {
     paintJack(context, px, py, 0, 0);
-}
-
-bool ACableOutput::mousePressed(int mx, int my, long buttons) {
-    if (!enabled)
-        return false;
-    pressCable(mx, my, buttons);
-    return true;
-}
-
-bool ACableOutput::mouseDragged(int mx, int my) {
-    if (connectionManager)
-        connectionManager->dragCable(contentX(mx), contentY(my));
-    return true;
-}
-
-bool ACableOutput::mouseReleased(int mx, int my) {
-    if (connectionManager)
-        connectionManager->endCable(contentX(mx), contentY(my));
-    return true;
 }

@@ -44,6 +44,12 @@ public:
 
     /// Shows or hides the drag-target outline.
     virtual void setHighLight(bool value);
+    /// A press on an enabled jack is a cable operation (see pressCable); a disabled one answers
+    /// false.
+    bool mousePressed(int mx, int my, long buttons) override;
+    /// The connection model's drag and drop, with the pointer in content coordinates.
+    bool mouseDragged(int mx, int my) override;
+    bool mouseReleased(int mx, int my) override;
     /// The category under which the connection menus list the jack (set by registration).
     void setCatName(const std::string& category) { categoryName = category; }
     const std::string& getCatName() const { return categoryName; }
@@ -109,9 +115,8 @@ public:
     int32_t getConnection();
 
     void paint(CDrawContext* context, int px, int py) override;
-    bool mousePressed(int mx, int my, long buttons) override;
+    /// A disabled input jack answers false.
     bool mouseDragged(int mx, int my) override;
-    bool mouseReleased(int mx, int my) override;
 
 protected:
     void startCable(int cx, int cy) override;
@@ -138,9 +143,6 @@ public:
     int32_t getFlavor() const { return flavor; }
 
     void paint(CDrawContext* context, int px, int py) override;
-    bool mousePressed(int mx, int my, long buttons) override;
-    bool mouseDragged(int mx, int my) override;
-    bool mouseReleased(int mx, int my) override;
 
 protected:
     void startCable(int cx, int cy) override;

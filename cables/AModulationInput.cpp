@@ -1,7 +1,6 @@
 #include "cables/AModulationInput.h"
 
 #include "cables/ACableConnectorStyle.h"
-#include "cables/CableConnectionManager.h"
 #include "widgets/AControlPopup.h"
 #include "widgets/APanel.h"
 #include "widgets/GuiInterface.h"
@@ -83,8 +82,7 @@ bool AModulationInput::mouseDragged(int mx, int my) {
     if (!enabled)
         return false;
     if (dragMode == DRAG_CONNECTION) {
-        if (connectionManager)
-            connectionManager->dragCable(contentX(mx), contentY(my));
+        ACable::mouseDragged(mx, my);
     } else if (dragMode == DRAG_AMOUNT) {
         const double amount = std::clamp(startAmount - (my - pressY) / pixelsPerRange, 0.0, 1.0);
         setAmountValue(static_cast<float>(amount));
@@ -93,12 +91,10 @@ bool AModulationInput::mouseDragged(int mx, int my) {
 }
 
 bool AModulationInput::mouseReleased(int mx, int my) {
-    if (dragMode == DRAG_CONNECTION) {
-        if (connectionManager)
-            connectionManager->endCable(contentX(mx), contentY(my));
-    } else if (dragMode == DRAG_AMOUNT) {
+    if (dragMode == DRAG_CONNECTION)
+        ACable::mouseReleased(mx, my);
+    else if (dragMode == DRAG_AMOUNT)
         endAmountDrag();
-    }
     dragMode = DRAG_OFF;
     return true;
 }

@@ -244,56 +244,50 @@ void CableConnectionManager::setAutoScroll(bool on) {
         root->setAutoScroll(on);
 }
 
-void CableConnectionManager::startCable(ACableInput* jack, int x, int y) {
-    if (!jack || !instrument)
-        return;
-    endHeldGesture();
-    const int inputId = jack->getId();
-    ACableOutput* from = nullptr;
-    if (const int32_t v = readConnection(inputId); v >= 0) {
-        // The cable is picked up at its input end: the input is unplugged at once, in a gesture
-        // that stays open until the drop, which may plug it again.
-        const auto found = audioOutputs.find(v);
-        heldGestureId = inputId;
-        instrument->beginParameterAutomated(inputId);
-        instrument->setParameter(inputId, -1.0f);
-        if (found != audioOutputs.end())
-            from = found->second;
-        // An output that no jack stands for leaves nothing to hang from: the input, unplugged
-        // now, starts a new cable of its own.
-    }
-    if (from) {
-        highlightAll(audioInputs, true);
-        dragInput = nullptr;
-        dragOutput = from;
-        dragStartX = from->getCentreX();
-        dragStartY = from->getCentreY();
-    } else {
+void CableConnectionManager::beginDrag(ACableInput* input, ACableOutput* output, int x, int y) {
+    // The cable hangs from the one end given; the jacks of the other direction are its targets.
+    ACable* fixed = input ? static_cast<ACable*>(input) : output;
+    if (input)
         highlightAll(audioOutputs, true);
-        dragInput = jack;
-        dragOutput = nullptr;
-        dragStartX = jack->getCentreX();
-        dragStartY = jack->getCentreY();
-    }
+    else
+        highlightAll(audioInputs, true);
+    dragInput = input;
+    dragOutput = output;
+    dragStartX = fixed->getCentreX();
+    dragStartY = fixed->getCentreY();
     dragEndX = x;
     dragEndY = y;
     setAutoScroll(true);
     dragging = true;
 }
 
+void CableConnectionManager::startCable(ACableInput* jack, int x, int y) {
+    if (!jack || !instrument)
+        return;
+    endHeldGesture();
+    const int inputId = jack->getId();
+    if (const int32_t v = readConnection(inputId); v >= 0) {
+        // The cable is picked up at its input end: the input is unplugged at once, in a gesture
+        // that stays open until the drop, which may plug it again.
+        heldGestureId = inputId;
+        instrument->beginParameterAutomated(inputId);
+        instrument->setParameter(inputId, -1.0f);
+        const auto found = audioOutputs.find(v);
+        if (found != audioOutputs.end()) {
+            beginDrag(nullptr, found->second, x, y);
+            return;
+        }
+        // An output that no jack stands for leaves nothing to hang from: the input, unplugged
+        // now, starts a new cable of its own.
+    }
+    beginDrag(jack, nullptr, x, y);
+}
+
 void CableConnectionManager::startCable(ACableOutput* jack, int x, int y) {
     if (!jack)
         return;
     endHeldGesture();
-    highlightAll(audioInputs, true);
-    setAutoScroll(true);
-    dragOutput = jack;
-    dragInput = nullptr;
-    dragStartX = jack->getCentreX();
-    dragStartY = jack->getCentreY();
-    dragEndX = x;
-    dragEndY = y;
-    dragging = true;
+    beginDrag(nullptr, jack, x, y);
 }
 
 void CableConnectionManager::dragCable(int x, int y) {

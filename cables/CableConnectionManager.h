@@ -168,6 +168,8 @@ protected:
     void popUp(ACable* jack, COptionMenu* menu);
     /// Highlights every jack of `jacks` on or off.
     template <typename Map> static void highlightAll(const Map& jacks, bool on);
+    /// Enters dragging with the cable hanging from `input` or, when none, from `output`.
+    void beginDrag(ACableInput* input, ACableOutput* output, int x, int y);
     /// Auto-scroll of the content panel on or off.
     void setAutoScroll(bool on);
     /// What both unregisterConnector do; `key` is the jack as the cables know it (none for an

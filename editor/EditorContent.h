@@ -3,8 +3,8 @@
 // MIDI learn window. ZalkEditor only makes, drives and deletes these through the operations
 // below, so each piece can be exchanged here without touching the editor.
 //
-// What stands here now: a plain content panel of 1016 x 1360 pixels with no pages, an empty
-// toolbar strip of 24 pixels over its background bitmap, no connection model and no learn window.
+// What stands here now: the content panel ZalkPanel with the connection model ZalkConnectionManager,
+// an empty toolbar strip of 24 pixels over its background bitmap, and no learn window.
 //
 // GUI thread only.
 #pragma once

@@ -1,5 +1,4 @@
-// The widget styles every panel of the editor shares: the knob, switch and jack filmstrips by
-// index.
+// The widget styles every panel of the editor shares: the knob and switch filmstrips by index.
 // Each style is made with the bitmap of its id from the bitmap cache, keyed transparent and
 // without a shadow; the fields listed after the frames are changed after construction.
 #pragma once
@@ -55,13 +54,12 @@ struct ConnectorStyleRow {
     int bitmap;
     int width;
     int height;
-    /// Frames of the filmstrip; 1 for a jack of one frame.
     int frames;
-    /// The second frame shows a plugged input.
+    /// Connected inputs show the second frame.
     bool showConnectedFrame = false;
 };
 
-/// Audio jacks, modulation jacks (64 frames of the amount), trigger jacks and sync jacks.
+/// Plain audio jacks, modulation jacks (64 frames showing the amount), trigger jacks, sync jacks.
 inline constexpr std::array<ConnectorStyleRow, 4> kConnectorStyles{{
     {9000, 19, 19, 1},
     {9002, 20, 20, 64},

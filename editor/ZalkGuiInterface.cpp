@@ -66,23 +66,23 @@ void makeConnectorStyles(SharedStyles& s) {
         return;
     for (std::size_t i = 0; i < s.connectors.size(); ++i) {
         const EditorStyles::ConnectorStyleRow& row = EditorStyles::kConnectorStyles[i];
-        auto* style =
-            new ACableConnectorStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height, true, row.frames);
+        auto* style = new ACableConnectorStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height, true,
+                                               row.frames);
         style->showConnectedFrame = row.showConnectedFrame;
         s.connectors[i] = style;
     }
 }
 
 void deleteStylesLocked(SharedStyles& s) {
+    for (ACableConnectorStyle*& style : s.connectors) {
+        delete style;
+        style = nullptr;
+    }
     for (AKnobStyle*& style : s.knobs) {
         delete style;
         style = nullptr;
     }
     for (ASwitchStyle*& style : s.switches) {
-        delete style;
-        style = nullptr;
-    }
-    for (ACableConnectorStyle*& style : s.connectors) {
         delete style;
         style = nullptr;
     }

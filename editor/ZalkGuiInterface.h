@@ -7,16 +7,18 @@
 // and clean, cable tension), the on-screen keyboard (played notes), the joystick pad labels and
 // the widget host's scrolling. And it keeps the style tables shared by every panel: ten knob
 // styles and six switch styles, made at their first use and deleted with the last bridge of the
-// process, and the four jack styles.
+// process.
 //
 // GUI thread only: the editor hands the instrument's reports over at idle (GuiReports).
 #pragma once
 
+#include "cables/ZalkConnectionManager.h"
 #include "widgets/GuiInterface.h"
 
 #include <array>
 
 class ACableConnectorStyle;
+class ACablePanel;
 class ADisplay;
 class AFrame;
 class AKeyboard;
@@ -25,7 +27,7 @@ class ASwitchStyle;
 class CBitmap;
 class EditorToolbar;
 
-class ZalkGuiInterface : public GuiInterface {
+class ZalkGuiInterface : public GuiInterface, public JoystickPadLabels {
 public:
     static constexpr int kKnobStyleCount = 10;
     static constexpr int kSwitchStyleCount = 6;
@@ -64,10 +66,14 @@ public:
     void setPad1Y(ADisplay* display) { pads[1] = display; }
     void setPad2X(ADisplay* display) { pads[2] = display; }
     void setPad2Y(ADisplay* display) { pads[3] = display; }
-    void setPad1X(const char* text) { setPadText(0, text); }
-    void setPad1Y(const char* text) { setPadText(1, text); }
-    void setPad2X(const char* text) { setPadText(2, text); }
-    void setPad2Y(const char* text) { setPadText(3, text); }
+    void setPad1X(const char* text) override { setPadText(0, text); }
+    void setPad1Y(const char* text) override { setPadText(1, text); }
+    void setPad2X(const char* text) override { setPadText(2, text); }
+    void setPad2Y(const char* text) override { setPadText(3, text); }
+
+    /// The content panel, which carries the cables (set by its constructor).
+    void setCabledPanel(ACablePanel* panel) { cabledPanel = panel; }
+    ACablePanel* getCabledPanel() const { return cabledPanel; }
 
     /// Scrolling of the widget host; nothing without one.
     void enableScroll(bool value);
@@ -75,9 +81,10 @@ public:
 
     /// The bitmap cache's bitmap of `id`.
     CBitmap* getBitmap(int id);
-    /// Entry i of the shared tables (0..9, 0..5, 0..3), all made at the first request.
+    /// Entry i of the shared tables (0..9, 0..5), all made at the first request.
     static AKnobStyle* getKnobStyle(int i);
     static ASwitchStyle* getSwitchStyle(int i);
+    /// Entry i (0..3) of the jack styles, made at the first request.
     static ACableConnectorStyle* getConnectorStyle(int i);
     /// Deletes every shared style; the next request makes them anew.
     static void deleteStyles();
@@ -93,4 +100,5 @@ private:
     AKeyboard* keyboard = nullptr;
     std::array<ADisplay*, 4> pads{};
     AFrame* frame = nullptr;
+    ACablePanel* cabledPanel = nullptr;
 };

@@ -6,9 +6,10 @@
 //
 // Without Xvfb the editor is opened without a window; the threads are the same.
 #include "EditorTestSupport.h"
-#include "support/Xvfb.h"
 
+#include "editor/EditorContent.h"
 #include "editor/ZalkGuiInterface.h"
+#include "editor/ZalkInterface.h"
 #include "platform/vstgui/CFrame.h"
 #include "widgets/AKeyboard.h"
 
@@ -18,6 +19,9 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include "support/Xvfb.h"
 
 namespace {
 

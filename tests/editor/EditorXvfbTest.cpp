@@ -6,7 +6,6 @@
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
-#include "support/Xvfb.h"
 
 #include "editor/EditorContent.h"
 #include "platform/vst2/FakeHost.h"
@@ -22,6 +21,9 @@
 #include <string>
 #include <vector>
 
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include "support/Xvfb.h"
+
 namespace {
 
 using fluxtest::childCount;
@@ -29,6 +31,7 @@ using fluxtest::firstChild;
 using fluxtest::pixelAt;
 using fluxtest::pumpUntil;
 using fluxtest::sendClick;
+using fluxtest::sendKey;
 using fluxtest::Xvfb;
 using Entry = AEffect* (*)(audioMasterCallback);
 
@@ -38,21 +41,6 @@ constexpr unsigned long kHostBackground = 0xffffff;
 VstIntPtr send(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                float opt = 0.0f) {
     return e->dispatcher(e, opcode, index, value, ptr, opt);
-}
-
-void sendKey(Display* dpy, Window target, unsigned int keycode) {
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = dpy;
-        event.xkey.window = target;
-        event.xkey.root = DefaultRootWindow(dpy);
-        event.xkey.time = CurrentTime;
-        event.xkey.keycode = keycode;
-        event.xkey.same_screen = True;
-        XSendEvent(dpy, target, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    }
-    XFlush(dpy);
 }
 
 class EditorUnderXvfb : public ::testing::Test {
@@ -170,6 +158,8 @@ TEST_F(EditorUnderXvfb, AClickOnTheWindowReachesTheWidgetUnderItAndDestructionTa
         auto probe = std::make_unique<Probe>();
         probe->setBounds(200, 500, 100, 50); // at (200, 500 - 322 + 24) in the window
         editor->getContentPanel()->panel()->addComponent(probe.get());
+        // The editor's idle asks the X server where the pointer is before JUCE reads its events:
+        // the click must still arrive.
         const auto idle = [&] { editor->idle(); };
         ASSERT_TRUE(pumpUntil(
             idle, [&] { return pixelAt(dpy, parent, 500, 300) != kHostBackground; }, dpy));

@@ -76,7 +76,12 @@ TEST(Headless, LoadPlayAndSaveNeverTouchX11) {
         ASSERT_EQ(size, 3392);
         std::vector<unsigned char> saved(static_cast<unsigned char*>(chunk),
                                          static_cast<unsigned char*>(chunk) + size);
-        EXPECT_EQ(send(effect, effSetChunk, 0, size, saved.data()), 1);
+        send(effect, effSetChunk, 0, size, saved.data());
+        void* again = nullptr;
+        ASSERT_EQ(send(effect, effGetChunk, 0, 0, &again), size);
+        EXPECT_EQ(std::vector<unsigned char>(static_cast<unsigned char*>(again),
+                                             static_cast<unsigned char*>(again) + size),
+                  saved);
         for (int i = 0; i < 100; ++i)
             effect->setParameter(effect, i % 344, 0.5f);
         send(effect, effClose);

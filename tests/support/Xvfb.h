@@ -4,7 +4,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#undef KeyPress // an X event type; the name is JUCE's key class
+namespace fluxtest {
+/// The X event type of a key press, whose name is JUCE's key class.
+inline constexpr int kXKeyPress = KeyPress;
+} // namespace fluxtest
+#undef KeyPress
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -147,6 +151,22 @@ inline void sendClick(Display* dpy, Window target, int x, int y) {
         event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
         event.xbutton.same_screen = True;
         XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(dpy);
+}
+
+/// Sends a press and release of the key `keycode` to `target`.
+inline void sendKey(Display* dpy, Window target, unsigned int keycode) {
+    for (int type : {kXKeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = dpy;
+        event.xkey.window = target;
+        event.xkey.root = DefaultRootWindow(dpy);
+        event.xkey.time = CurrentTime;
+        event.xkey.keycode = keycode;
+        event.xkey.same_screen = True;
+        XSendEvent(dpy, target, True, type == kXKeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
     XFlush(dpy);
 }

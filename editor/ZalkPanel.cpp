@@ -1,0 +1,165 @@
+#include "editor/ZalkPanel.h"
+
+#include "editor/ZalkGuiInterface.h"
+#include "editor/ZalkInterface.h"
+#include "editor/racks/Racks.h"
+#include "platform/vst2/VstAbi.h"
+#include "platform/vstgui/CBitmap.h"
+#include "presets/Singleton.h"
+#include "presets/juce_zfgPreferencesManagerImplementation.h"
+#include "widgets/AFrame.h"
+#include "widgets/BitmapManager.h"
+
+#include <algorithm>
+
+namespace {
+/// A page whose contents come later: a plain panel of the page's size.
+std::unique_ptr<APanel> makePage(const ZalkPanel::PageBox& box) {
+    auto page = std::make_unique<APanel>(nullptr, nullptr);
+    page->setBounds(box.x, box.y, box.width, box.height);
+    return page;
+}
+
+void place(AComponent& component, const ZalkPanel::PageBox& box) {
+    component.setBounds(box.x, box.y, box.width, box.height);
+}
+} // namespace
+
+ZalkPanel::ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface* gui,
+                     CableConnectionManager* connections, int windowHeight)
+    : ACablePanel(instrument, gui, connections), background(BitmapManager::getBitmap(kBackgroundBitmap)),
+      host(frame), zalkInstrument(instrument), zalkGui(gui), windowHeight(windowHeight) {
+    if (host)
+        host->setContentPanel(this);
+    if (gui)
+        gui->setRootPanel(this);
+
+    // The pages, in the order the modules page, the sequencer page, the keyboard page.
+    designPage = makePage(kDesignBox);
+    rack2U = std::make_unique<Rack2U>(instrument);
+    place(*rack2U, kRack2UBox);
+    designPage->addComponent(rack2U.get());
+    rack1U = std::make_unique<Rack1U>(instrument);
+    place(*rack1U, kRack1UBox);
+    designPage->addComponent(rack1U.get());
+    sequencerPage = makePage(kSequencerBox);
+    keyboardPage = makePage(kKeyboardBox);
+    addComponent(designPage.get());
+    addComponent(sequencerPage.get());
+    addComponent(keyboardPage.get());
+
+    if (host)
+        host->enableScroll(true);
+    currentPage = DESIGN_PAGE;
+    if (gui)
+        gui->setCabledPanel(this);
+    // A press where no page lies clears the cable selection.
+    ACablePanel::mousePressed(5, 5, 0);
+}
+
+ZalkPanel::~ZalkPanel() {
+    // The racks and pages go before the cable panel: their jacks leave the connection model.
+    for (APanel* page : {designPage.get(), sequencerPage.get(), keyboardPage.get()})
+        if (page && containsComponent(page))
+            removeComponent(page);
+    rack1U.reset();
+    rack2U.reset();
+    keyboardPage.reset();
+    sequencerPage.reset();
+    designPage.reset();
+    if (zalkGui && zalkGui->getRootPanel() == this)
+        zalkGui->setRootPanel(nullptr);
+}
+
+void ZalkPanel::setSizeHeight(int h) {
+    if (host) {
+        host->setSize(kWidth, h);
+        host->setHeight(h - kToolbarHeight);
+    }
+    if (zalkInstrument && zalkInstrument->getInstrument())
+        zalkInstrument->setFrameSize(kWidth, h);
+    Singleton<juce_zfgPreferencesManagerImplementation>::getInstance()->setValue(
+        DuzirazZalkPrefs::kZFGPrefWindowHeight, h);
+}
+
+void ZalkPanel::sizeDown() {
+    if (currentPage == REDUCED_PAGE)
+        return;
+    windowHeight = std::max(windowHeight - kSizeStep, kMinSizedHeight);
+    setSizeHeight(windowHeight);
+}
+
+void ZalkPanel::sizeUp() {
+    if (currentPage == REDUCED_PAGE)
+        return;
+    windowHeight = std::min(windowHeight + kSizeStep, kHeight);
+    setSizeHeight(windowHeight);
+}
+
+void ZalkPanel::setPage(int page, bool deferred) {
+    if (deferred) {
+        pendingPage = page;
+        pagePending = true;
+        return;
+    }
+    if (page == REDUCED_PAGE) {
+        if (currentPage != REDUCED_PAGE)
+            setSizeHeight(kReducedHeight);
+        if (zalkGui) {
+            zalkGui->enableScroll(false);
+            zalkGui->setScrollOffset(kKeyboardOffset);
+        }
+    } else {
+        if (currentPage == REDUCED_PAGE)
+            setSizeHeight(windowHeight);
+        int offset = -1;
+        if (page == SEQUENCER_PAGE)
+            offset = kSequencerOffset;
+        else if (page == DESIGN_PAGE)
+            offset = kDesignOffset;
+        else if (page == KEYBOARD_PAGE)
+            offset = kKeyboardOffset;
+        if (offset >= 0 && zalkGui) {
+            zalkGui->enableScroll(true);
+            zalkGui->setScrollOffset(offset);
+        }
+    }
+    currentPage = page;
+}
+
+void ZalkPanel::idle() {
+    if (pagePending) {
+        pagePending = false;
+        setPage(pendingPage, false);
+    }
+    ACablePanel::idle();
+}
+
+bool ZalkPanel::onKeyDown(VstKeyCode& key) {
+    switch (key.virt) {
+    case VKEY_NUMPAD1:
+        setPage(DESIGN_PAGE, false);
+        return true;
+    case VKEY_NUMPAD2:
+        setPage(SEQUENCER_PAGE, false);
+        return true;
+    case VKEY_NUMPAD3:
+        setPage(KEYBOARD_PAGE, false);
+        return true;
+    case VKEY_ADD:
+        if (zalkInstrument)
+            zalkInstrument->incrementPreset();
+        return true;
+    case VKEY_SUBTRACT:
+        if (zalkInstrument)
+            zalkInstrument->decrementPreset();
+        return true;
+    default:
+        return ACablePanel::onKeyDown(key);
+    }
+}
+
+void ZalkPanel::paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset, int alpha) {
+    if (background)
+        background->drawAlphaBlend(context, rect, offset, static_cast<unsigned char>(alpha));
+}

@@ -1,0 +1,112 @@
+// ZalkPanel: the content panel of the editor, the root of the widget tree that the widget host
+// scrolls through below the toolbar. It is 1016 x 1360 pixels, a cable panel (the patch cables
+// hang over all it holds), and holds the instrument's three pages one above the other: the
+// sequencer page at the top, the modules page with the two racks in the middle, the keyboard
+// page at the bottom.
+//
+// It decides what the window shows: which page is scrolled into view, whether the user may
+// scroll, and how high the window is (toolbar included). Heights move in steps of 40 pixels
+// between 400 and 1360; the reduced page shows the keyboard page alone in a window 348 pixels
+// high and gives the remembered height back when another page is chosen. Keypad 1, 2, 3 choose
+// a page at once, keypad plus and minus step through the presets.
+//
+// The pages: the modules page carries the two racks at the top; the pages' other contents come
+// with the pages themselves, until then each page is a plain panel of its size.
+//
+// GUI thread only.
+#pragma once
+
+#include "cables/ACablePanel.h"
+#include "editor/EditorContent.h"
+
+#include <memory>
+
+class AFrame;
+class CBitmap;
+class Rack1U;
+class Rack2U;
+class ZalkGuiInterface;
+class ZalkInterface;
+
+class ZalkPanel : public ACablePanel, public EditorContentPanel {
+public:
+    static constexpr int DESIGN_PAGE = 1;
+    static constexpr int SEQUENCER_PAGE = 2;
+    static constexpr int KEYBOARD_PAGE = 3;
+    static constexpr int REDUCED_PAGE = 4;
+
+    /// Scroll offsets of the pages.
+    static constexpr int kDesignOffset = 322;
+    static constexpr int kSequencerOffset = 0;
+    static constexpr int kKeyboardOffset = 1013;
+    /// The window height of the reduced page, the step of sizeUp and sizeDown, the least height
+    /// they give, and the toolbar above the content.
+    static constexpr int kReducedHeight = 348;
+    static constexpr int kSizeStep = 40;
+    static constexpr int kMinSizedHeight = 400;
+    static constexpr int kToolbarHeight = 24;
+    static constexpr int kBackgroundBitmap = 2003;
+
+    /// Bounds (x, y, width, height) of the pages.
+    struct PageBox {
+        int x, y, width, height;
+    };
+    static constexpr PageBox kSequencerBox{14, 9, 1002, 323};
+    static constexpr PageBox kDesignBox{3, 332, 1013, 681};
+    static constexpr PageBox kKeyboardBox{0, 1013, 1016, 347};
+    /// Boxes of the racks on the modules page.
+    static constexpr PageBox kRack2UBox{28, 11, 480, 237};
+    static constexpr PageBox kRack1UBox{508, 11, 480, 237};
+
+    /// Builds the pages and becomes `frame`'s content panel and `gui`'s root and cable panel.
+    ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface* gui,
+              CableConnectionManager* connections, int windowHeight);
+    /// Deletes the pages (and with them every widget) before the cable panel's own clean-up.
+    ~ZalkPanel() override;
+
+    /// Switches the view: at the next idle when `deferred`, else at once.
+    void setPage(int page, bool deferred);
+    /// Window height 40 pixels higher (at most 1360) or lower (at least 400); nothing on the
+    /// reduced page.
+    void sizeUp();
+    void sizeDown();
+
+    // EditorContentPanel
+    APanel* panel() override { return this; }
+    /// Resizes the widget host and the host's window to `h` (toolbar included) and stores the
+    /// "windowheight" preference; the remembered height stays.
+    void setSizeHeight(int h) override;
+    int getWindowHeight() const override { return windowHeight; }
+
+    /// A pending page switch, then the cable panel's idle (which idles the pages).
+    void idle() override;
+    /// Keypad 1..3 choose a page, keypad plus and minus step the preset; other keys go to the
+    /// cable panel.
+    bool onKeyDown(VstKeyCode& key) override;
+    /// Draws the background bitmap.
+    void paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset, int alpha) override;
+
+    int getCurrentPage() const { return currentPage; }
+    bool isPagePending() const { return pagePending; }
+    int getPendingPage() const { return pendingPage; }
+    APanel* getDesignPage() const { return designPage.get(); }
+    APanel* getSequencerPage() const { return sequencerPage.get(); }
+    APanel* getKeyboardPage() const { return keyboardPage.get(); }
+    Rack2U* getRack2U() const { return rack2U.get(); }
+    Rack1U* getRack1U() const { return rack1U.get(); }
+
+private:
+    CBitmap* background;
+    int currentPage = DESIGN_PAGE;
+    AFrame* host;
+    ZalkInterface* zalkInstrument;
+    ZalkGuiInterface* zalkGui;
+    std::unique_ptr<APanel> designPage;
+    std::unique_ptr<APanel> sequencerPage;
+    std::unique_ptr<APanel> keyboardPage;
+    std::unique_ptr<Rack2U> rack2U;
+    std::unique_ptr<Rack1U> rack1U;
+    int windowHeight;
+    bool pagePending = false;
+    int pendingPage = DESIGN_PAGE;
+};
