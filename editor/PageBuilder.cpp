@@ -52,7 +52,8 @@ constexpr int64_t kSpringTime = 200;
 
 } // namespace
 
-PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, ZalkInterface* instrument, AHitZoneListener* zones)
+PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, ZalkInterface* instrument,
+                         AHitZoneListener* zones)
     : styles(std::make_unique<Styles>()), widgets(expand(layout)) {
     for (const PageStyle& s : layout.styles) {
         switch (s.kind) {
@@ -78,24 +79,26 @@ PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, ZalkInterface* 
             break;
         }
         case StyleKind::Select:
-            styles->keep(styles->selects, new ASelectStyle(bitmap(s.bitmap), s.width, s.height, s.frames, kTextColour));
+            styles->keep(styles->selects,
+                         new ASelectStyle(bitmap(s.bitmap), s.width, s.height, s.frames, kTextColour));
             break;
         case StyleKind::Connector: {
-            auto* style = new ACableConnectorStyle(bitmap(s.bitmap), s.width, s.height, true, s.frames > 0 ? s.frames : 1);
+            auto* style = new ACableConnectorStyle(bitmap(s.bitmap), s.width, s.height, true,
+                                                   s.frames > 0 ? s.frames : 1);
             style->showConnectedFrame = s.showConnectedFrame;
             styles->keep(styles->connectors, style);
             break;
         }
         case StyleKind::Slider:
-            styles->keep(styles->sliders,
-                         new ASliderStyle(nullptr, bitmap(s.bitmap), s.width, s.height, s.handleLeft, s.handleTop,
-                                          s.handleRight, s.handleBottom, s.travel, s.steps, nullptr));
+            styles->keep(styles->sliders, new ASliderStyle(nullptr, bitmap(s.bitmap), s.width, s.height,
+                                                           s.handleLeft, s.handleTop, s.handleRight,
+                                                           s.handleBottom, s.travel, s.steps, nullptr));
             break;
         case StyleKind::Joystick:
             styles->keep(styles->joysticks,
-                         new AJoystickStyle(bitmap(s.bitmap), bitmap(s.handleBitmap), bitmap(s.stickBitmap), s.width,
-                                            s.height, s.originX, s.originY, s.handleWidth, s.handleHeight, s.rangeX,
-                                            s.rangeY, s.last));
+                         new AJoystickStyle(bitmap(s.bitmap), bitmap(s.handleBitmap), bitmap(s.stickBitmap),
+                                            s.width, s.height, s.originX, s.originY, s.handleWidth,
+                                            s.handleHeight, s.rangeX, s.rangeY, s.last));
             break;
         case StyleKind::Display:
             styles->keep(styles->displays, new ADisplayStyle(bitmap(s.bitmap), s.width, s.height, s.frames,
@@ -200,7 +203,8 @@ std::unique_ptr<AComponent> PageBuilder::make(const PageWidget& w, ZalkInterface
     case WidgetKind::Slider:
         return std::make_unique<ASlider>(static_cast<ASliderStyle*>(style), instrument, w.id, true);
     case WidgetKind::Joystick:
-        return std::make_unique<AJoystick>(static_cast<AJoystickStyle*>(style), instrument, w.id, w.second, true);
+        return std::make_unique<AJoystick>(static_cast<AJoystickStyle*>(style), instrument, w.id, w.second,
+                                           true);
     case WidgetKind::Display:
         return std::make_unique<ADisplay>(static_cast<ADisplayStyle*>(style), "", false);
     case WidgetKind::Keyboard:
@@ -208,14 +212,14 @@ std::unique_ptr<AComponent> PageBuilder::make(const PageWidget& w, ZalkInterface
     case WidgetKind::HitZone:
         return std::make_unique<AHitZone>(w.id, zones);
     case WidgetKind::Input:
-        return std::make_unique<ACableInput>(static_cast<ACableConnectorStyle*>(style), instrument, w.id, name,
-                                             row.signal);
+        return std::make_unique<ACableInput>(static_cast<ACableConnectorStyle*>(style), instrument, w.id,
+                                             name, row.signal);
     case WidgetKind::ModulationInput:
         return std::make_unique<AModulationInput>(static_cast<ACableConnectorStyle*>(style), instrument, w.id,
                                                   w.second, name, row.signal);
     case WidgetKind::Output:
-        return std::make_unique<ACableOutput>(static_cast<ACableConnectorStyle*>(style), instrument, w.id, name,
-                                              row.signal);
+        return std::make_unique<ACableOutput>(static_cast<ACableConnectorStyle*>(style), instrument, w.id,
+                                              name, row.signal);
     }
     return nullptr;
 }

@@ -6,10 +6,18 @@
 namespace PageLayouts {
 namespace {
 
-constexpr StyleRef own(int n) { return {StyleSource::Own, n}; }
-constexpr StyleRef sharedKnob(int n) { return {StyleSource::SharedKnob, n}; }
-constexpr StyleRef sharedSwitch(int n) { return {StyleSource::SharedSwitch, n}; }
-constexpr StyleRef jack(int n) { return {StyleSource::SharedConnector, n}; }
+constexpr StyleRef own(int n) {
+    return {StyleSource::Own, n};
+}
+constexpr StyleRef sharedKnob(int n) {
+    return {StyleSource::SharedKnob, n};
+}
+constexpr StyleRef sharedSwitch(int n) {
+    return {StyleSource::SharedSwitch, n};
+}
+constexpr StyleRef jack(int n) {
+    return {StyleSource::SharedConnector, n};
+}
 
 constexpr StyleRef kAudioJack = jack(0);
 constexpr StyleRef kModulationJack = jack(1);
@@ -17,7 +25,12 @@ constexpr StyleRef kTriggerJack = jack(2);
 constexpr StyleRef kSyncJack = jack(3);
 
 constexpr PageStyle knobStyle(const char* label, int bitmap, int width, int height, int frames) {
-    return {.label = label, .kind = StyleKind::Knob, .bitmap = bitmap, .width = width, .height = height, .frames = frames};
+    return {.label = label,
+            .kind = StyleKind::Knob,
+            .bitmap = bitmap,
+            .width = width,
+            .height = height,
+            .frames = frames};
 }
 constexpr PageStyle turning(PageStyle style, float startAngle, float endAngle) {
     style.startAngle = startAngle;
@@ -43,7 +56,12 @@ constexpr PageStyle lampStyle(const char* label) {
     return {.label = label, .kind = StyleKind::Lamp, .bitmap = 5001, .width = 17, .height = 15, .frames = 2};
 }
 constexpr PageStyle selectStyle(const char* label, int bitmap, int width) {
-    return {.label = label, .kind = StyleKind::Select, .bitmap = bitmap, .width = width, .height = 11, .frames = 10};
+    return {.label = label,
+            .kind = StyleKind::Select,
+            .bitmap = bitmap,
+            .width = width,
+            .height = 11,
+            .frames = 10};
 }
 
 // Angles of the small knobs: from 0.3 pi to 1.7 pi, and of style H: from pi / 3 to 5 pi / 3.
@@ -105,8 +123,14 @@ constexpr int kRed = 1, kGreen = 3, kBlue = 4;
 constexpr PageRow kRows[] = {
     // Driver frequencies, oscillator tunes (with the chord) and ranges.
     knob(932, own(B), box(0, 306, 52, 51), "FREQ_OSC%d")
-        .times(3, kDriverStep).across(kDriverFrequencyX).numberedFrom(1, 3).named("Osc Driver %d Frequency"),
-    doubleKnob(62, 64, own(C), at(0, 306), "TUNE_OSC%d", "ACCORD_OSC%d").times(9, 11, 11).across(kTuneX).named("Osc %d Tune"),
+        .times(3, kDriverStep)
+        .across(kDriverFrequencyX)
+        .numberedFrom(1, 3)
+        .named("Osc Driver %d Frequency"),
+    doubleKnob(62, 64, own(C), at(0, 306), "TUNE_OSC%d", "ACCORD_OSC%d")
+        .times(9, 11, 11)
+        .across(kTuneX)
+        .named("Osc %d Tune"),
     knob(391, own(D), at(0, 367), "RANGE_OSC%d").times(9, 1).across(kRangeX),
 
     // VCA envelopes: attack, decay, sustain and release of VCA 1 and VCA 2; then slope time,
@@ -122,7 +146,10 @@ constexpr PageRow kRows[] = {
 
     // LFO 2 and the driver widths.
     knob(230, own(H), at(814, 311), "RATE_LFO2"),
-    knob(934, own(H), at(0, 386), "WIDTH_OSC%d").times(3, kDriverStep).across(kDriverWidthX).numberedFrom(1, 3),
+    knob(934, own(H), at(0, 386), "WIDTH_OSC%d")
+        .times(3, kDriverStep)
+        .across(kDriverWidthX)
+        .numberedFrom(1, 3),
     toggle(386, own(S1), at(760, 325), "SYNC_TEMPO_LFO2"),
     knob(232, own(A), at(818, 372), "DELAI_LFO2"),
     knob(231, own(A), at(771, 429), "WIDTH_LFO2"),
@@ -130,53 +157,91 @@ constexpr PageRow kRows[] = {
 
     // Mixer jacks, channel by channel.
     input(664, kAudioJack, box(66, 528, 19, 19), "In %d", kAudio, "Mixer", "INPUT%d_SUPERMIXE")
-        .times(16, 1).every(50, 0).joinedWith(2),
+        .times(16, 1)
+        .every(50, 0)
+        .joinedWith(2),
     modulation(680, 206, kModulationJack, box(54, 592, 19, 19), "Mod %d", "Mixer", "IN_AM%d_SUPERMIXE",
                "GAIN_AM%d_SUPERMIXE")
-        .times(16, 1, 1).every(50, 0),
+        .times(16, 1, 1)
+        .every(50, 0),
     output(57, kAudioJack, box(78, 592, 19, 19), "Out %d", kAudio, "Mixer", "OUT_SUPERMIXE_OUTPUT%d")
-        .times(16, 1).every(50, 0).colour(kBlue),
+        .times(16, 1)
+        .every(50, 0)
+        .colour(kBlue),
 
     // Oscillator outputs, oscillator by oscillator.
     output(2, kAudioJack, at(0, 422), "Osc %d SIN", kAudio, "Osc", "OUT_OSC%d_SIN")
-        .times(9, 5).across(kOutputX).colour(kRed).joinedWith(3),
-    output(3, kAudioJack, at(0, 443), "Osc %d TRI", kAudio, "Osc", "OUT_OSC%d_TRI").times(9, 5).across(kOutputX).colour(kRed),
-    output(0, kAudioJack, at(0, 464), "Osc %d SAW", kAudio, "Osc", "OUT_OSC%d_SAW").times(9, 5).across(kOutputX).colour(kRed),
-    output(1, kAudioJack, at(0, 485), "Osc %d SQR", kAudio, "Osc", "OUT_OSC%d_SQR").times(9, 5).across(kOutputX).colour(kRed),
+        .times(9, 5)
+        .across(kOutputX)
+        .colour(kRed)
+        .joinedWith(3),
+    output(3, kAudioJack, at(0, 443), "Osc %d TRI", kAudio, "Osc", "OUT_OSC%d_TRI")
+        .times(9, 5)
+        .across(kOutputX)
+        .colour(kRed),
+    output(0, kAudioJack, at(0, 464), "Osc %d SAW", kAudio, "Osc", "OUT_OSC%d_SAW")
+        .times(9, 5)
+        .across(kOutputX)
+        .colour(kRed),
+    output(1, kAudioJack, at(0, 485), "Osc %d SQR", kAudio, "Osc", "OUT_OSC%d_SQR")
+        .times(9, 5)
+        .across(kOutputX)
+        .colour(kRed),
     menuOutput(4, kAudioJack, "Osc %d sync", kSync, "Osc", "OUT_OSC%d_SYNCHRO").times(9, 5).colour(kRed),
-    input(595, kSyncJack, at(0, 442), "Osc %d synchro", kSync, "Osc", "IN_SYNC_OSC%d").times(9, 8).across(kSyncInputX),
+    input(595, kSyncJack, at(0, 442), "Osc %d synchro", kSync, "Osc", "IN_SYNC_OSC%d")
+        .times(9, 8)
+        .across(kSyncInputX),
     modulation(591, 68, kModulationJack, at(0, 464), "Osc %d FM 1", "Osc", "IN_FM4_OSC%d", "AMOUNT_FM4_OSC%d")
-        .times(9, 8, 11).across(kFmX),
+        .times(9, 8, 11)
+        .across(kFmX),
     modulation(592, 69, kModulationJack, at(0, 485), "Osc %d FM 2", "Osc", "IN_FM5_OSC%d", "AMOUNT_FM5_OSC%d")
-        .times(9, 8, 11).across(kFmX),
+        .times(9, 8, 11)
+        .across(kFmX),
 
     // Driver modulation inputs, driver by driver.
-    modulation(937, 940, kModulationJack, at(0, 436), "Driver %d FM 1", "Osc", "IN_FM1_OSC%d", "AMOUNT_FM1_OSC%d")
-        .times(3, kDriverStep, kDriverStep).across(kDriverFmX)
-        .numberedFrom(1, 3).joinedWith(4),
-    modulation(938, 941, kModulationJack, at(0, 457), "Driver %d FM 2", "Osc", "IN_FM2_OSC%d", "AMOUNT_FM2_OSC%d")
-        .times(3, kDriverStep, kDriverStep).across(kDriverFmX).numberedFrom(1, 3),
-    modulation(939, 942, kModulationJack, at(0, 478), "Driver %d FM 3", "Osc", "IN_FM3_OSC%d", "AMOUNT_FM3_OSC%d")
-        .times(3, kDriverStep, kDriverStep).across(kDriverFmX).numberedFrom(1, 3),
-    modulation(935, 943, kModulationJack, at(0, 436), "Driver %d PWM 1", "Osc", "IN_PWM1_OSC%d", "AMOUNT_PWM1_OSC%d")
-        .times(3, kDriverStep, kDriverStep).across(kDriverPwmX).numberedFrom(1, 3),
-    modulation(936, 944, kModulationJack, at(0, 457), "Driver %d PWM 2", "Osc", "IN_PWM2_OSC%d", "AMOUNT_PWM2_OSC%d")
-        .times(3, kDriverStep, kDriverStep).across(kDriverPwmX).numberedFrom(1, 3),
+    modulation(937, 940, kModulationJack, at(0, 436), "Driver %d FM 1", "Osc", "IN_FM1_OSC%d",
+               "AMOUNT_FM1_OSC%d")
+        .times(3, kDriverStep, kDriverStep)
+        .across(kDriverFmX)
+        .numberedFrom(1, 3)
+        .joinedWith(4),
+    modulation(938, 941, kModulationJack, at(0, 457), "Driver %d FM 2", "Osc", "IN_FM2_OSC%d",
+               "AMOUNT_FM2_OSC%d")
+        .times(3, kDriverStep, kDriverStep)
+        .across(kDriverFmX)
+        .numberedFrom(1, 3),
+    modulation(939, 942, kModulationJack, at(0, 478), "Driver %d FM 3", "Osc", "IN_FM3_OSC%d",
+               "AMOUNT_FM3_OSC%d")
+        .times(3, kDriverStep, kDriverStep)
+        .across(kDriverFmX)
+        .numberedFrom(1, 3),
+    modulation(935, 943, kModulationJack, at(0, 436), "Driver %d PWM 1", "Osc", "IN_PWM1_OSC%d",
+               "AMOUNT_PWM1_OSC%d")
+        .times(3, kDriverStep, kDriverStep)
+        .across(kDriverPwmX)
+        .numberedFrom(1, 3),
+    modulation(936, 944, kModulationJack, at(0, 457), "Driver %d PWM 2", "Osc", "IN_PWM2_OSC%d",
+               "AMOUNT_PWM2_OSC%d")
+        .times(3, kDriverStep, kDriverStep)
+        .across(kDriverPwmX)
+        .numberedFrom(1, 3),
 
     // Bottom row: keyboard, sequencer and joystick outputs, the sequencer's modulation input.
     output(84, kAudioJack, at(45, 646), "Velocity", kAudio, "Keyboard", "OUT_VELOCITE"),
     output(85, kAudioJack, at(91, 646), "After Touch", kAudio, "Keyboard", "OUT_AFTER_TOUCH"),
     output(83, kAudioJack, at(137, 646), "Modulation Wheel", kAudio, "Keyboard", "OUT_MOLETTE"),
     output(73, kAudioJack, at(203, 646), "Keyboard follow %d", kAudio, "Keyboard", "OUT_SUIVIT_CLAVIER%d")
-        .times(4, 1).every(23, 0),
+        .times(4, 1)
+        .every(23, 0),
     output(104, kAudioJack, at(338, 646), "Sequencer output %d", kAudio, "Sequencer", "OUT_SEQUENCE_OUTPUT%d")
-        .times(4, 1).every(23, 0),
+        .times(4, 1)
+        .every(23, 0),
     output(117, kAudioJack, at(503, 646), "Joystick 1 X", kAudio, "Keyboard", "OUT_PAD2D1_X"),
     output(118, kAudioJack, at(526, 646), "Joystick 1 Y", kAudio, "Keyboard", "OUT_PAD2D1_Y"),
     output(119, kAudioJack, at(549, 646), "Joystick 2 X", kAudio, "Keyboard", "OUT_PAD2D2_X"),
     output(120, kAudioJack, at(572, 646), "Joystick 2 Y", kAudio, "Keyboard", "OUT_PAD2D2_Y"),
-    modulation(754, 242, kModulationJack, at(430, 646), "Sequencer FM", "Sequencer", "INPUT_FM_LFO_SEQUENCEUR",
-               "AMOUNT_FM_LFO_SEQUENCEUR"),
+    modulation(754, 242, kModulationJack, at(430, 646), "Sequencer FM", "Sequencer",
+               "INPUT_FM_LFO_SEQUENCEUR", "AMOUNT_FM_LFO_SEQUENCEUR"),
 
     // LFO 2 outputs; VCA inputs, outputs and envelope triggers; LFO 2 modulation inputs.
     output(99, kAudioJack, at(754, 486), "SIN", kAudio, "LFO 2", "OUT_LFO2_SIN").colour(kGreen),
@@ -184,25 +249,38 @@ constexpr PageRow kRows[] = {
     output(100, kAudioJack, at(798, 486), "SAW", kAudio, "LFO 2", "OUT_LFO2_SAW").colour(kGreen),
     output(101, kAudioJack, at(820, 486), "SQR", kAudio, "LFO 2", "OUT_LFO2_SQR").colour(kGreen),
     output(103, kAudioJack, at(842, 486), "S&H", kAudio, "LFO 2", "OUT_LFO2_SH").colour(kGreen),
-    input(660, kAudioJack, at(901, 552), "Input", kAudio, "VCA %d", "INPUT_VCA%d").times(2, 1).every(61, 0).joinedWith(1),
+    input(660, kAudioJack, at(901, 552), "Input", kAudio, "VCA %d", "INPUT_VCA%d")
+        .times(2, 1)
+        .every(61, 0)
+        .joinedWith(1),
     modulation(662, 7, kModulationJack, at(875, 552), "Mod", "VCA %d", "INPUT_AM_VCA%d", "AMOUNT_AM_VCA%d")
-        .times(2, 1, 8).every(60, 0),
-    output(49, kAudioJack, at(902, 498), "Out", kAudio, "VCA %d", "OUT_ADSR_VCA%d_OUTPUT").times(2, 1).every(60, 0),
+        .times(2, 1, 8)
+        .every(60, 0),
+    output(49, kAudioJack, at(902, 498), "Out", kAudio, "VCA %d", "OUT_ADSR_VCA%d_OUTPUT")
+        .times(2, 1)
+        .every(60, 0),
     modulation(716, 234, kModulationJack, at(772, 383), "FM", "LFO 2", "INPUT_FM_LFO2", "AMOUNT_FM_LFO2"),
     modulation(717, 235, kModulationJack, at(751, 442), "PWM", "LFO 2", "INPUT_PWM_LFO2", "AMOUNT_PWM_LFO2"),
     input(699, kTriggerJack, at(875, 498), "Envelope VCA %d", kTrigger, "Trigg", "IN_TRIGG_ADSR_VCA%d")
-        .times(2, 1).every(60, 0),
+        .times(2, 1)
+        .every(60, 0),
 
     // The trigger outputs of the connection menus.
-    menuOutput(121, kTriggerJack, "External Sequencer Start", kTrigger, "External Sequencer", "OUT_TRIGG_EXTERN1"),
-    menuOutput(122, kTriggerJack, "External Sequencer Stop", kTrigger, "External Sequencer", "OUT_TRIGG_EXTERN2"),
+    menuOutput(121, kTriggerJack, "External Sequencer Start", kTrigger, "External Sequencer",
+               "OUT_TRIGG_EXTERN1"),
+    menuOutput(122, kTriggerJack, "External Sequencer Stop", kTrigger, "External Sequencer",
+               "OUT_TRIGG_EXTERN2"),
     menuOutput(123, kTriggerJack, "LFO 1 sync", kTrigger, "LFO 1", "OUT_LFO1_TRIGG"),
     menuOutput(124, kTriggerJack, "LFO 2 sync", kTrigger, "LFO 2", "OUT_LFO2_TRIGG"),
     menuOutput(125, kTriggerJack, "Osc %d sync", kTrigger, "Oscillator", "OUT_OSC%d_TRIGG").times(9, 1),
-    menuOutput(134, kTriggerJack, "VCA Envelope %d end", kTrigger, "VCA Envelope", "OUT_FIN%d_TRIGG").times(2, 1),
+    menuOutput(134, kTriggerJack, "VCA Envelope %d end", kTrigger, "VCA Envelope", "OUT_FIN%d_TRIGG")
+        .times(2, 1),
 
     // Switches: driver chord ranges, oscillator sync, mixer link, invert and clip, VCA soft clip.
-    toggle(933, own(S2), at(0, 363), "RANGE_ACCORD_OSC%d").times(3, kDriverStep).across(kDriverRangeX).numberedFrom(1, 3),
+    toggle(933, own(S2), at(0, 363), "RANGE_ACCORD_OSC%d")
+        .times(3, kDriverStep)
+        .across(kDriverRangeX)
+        .numberedFrom(1, 3),
     toggle(400, own(S3), at(0, 412), "SYNC_ON_OSC%d").times(9, 1).across(kSyncSwitchX),
     toggle(526, sharedSwitch(4), at(93, 514), "LINK%d_SUPERMIXE").times(15, 1).every(50, 0).numberedFrom(2),
     toggle(557, sharedSwitch(3), at(93, 546), "INV%d_SUPERMIXE").times(16, 1).every(50, 0),
@@ -212,9 +290,14 @@ constexpr PageRow kRows[] = {
     // Mixer gains, driver selectors, lamps, A440, external and final outputs.
     knob(190, own(A), box(53, 550, 44, 42), "GAIN%d_SUPERMIXE").times(16, 1).every(50, 0),
     select(930, own(T), at(0, 499), kKeyboardChoices, "CHOIX_KEYB_OSC%d")
-        .times(3, kDriverStep).across(kDriverKeyboardX).numberedFrom(1, 3).joinedWith(1),
+        .times(3, kDriverStep)
+        .across(kDriverKeyboardX)
+        .numberedFrom(1, 3)
+        .joinedWith(1),
     select(931, own(T), at(0, 499), kSequencerChoices, "CHOIX_SEQ_OSC%d")
-        .times(3, kDriverStep).across(kDriverSequencerX).numberedFrom(1, 3),
+        .times(3, kDriverStep)
+        .across(kDriverSequencerX)
+        .numberedFrom(1, 3),
     lamp(own(L), at(773, 307), Design::kLfoLamp),
     toggle(356, own(S4), at(612, 650), nullptr),
     output(136, kAudioJack, at(692, 646), "Ext Left", kAudio, "Ext audio", "OUT_EXTERNE_LEFT").colour(kRed),
@@ -250,14 +333,19 @@ constexpr PageStyle kStyles[] = {
     switchStyle("K2", 4011, 21, 21, 2),
     selectStyle("T1", 4020, 18),
     selectStyle("T2", 4021, 22),
-    {.label = "J", .kind = StyleKind::Connector, .bitmap = 9001, .width = 21, .height = 21, .showConnectedFrame = true},
+    {.label = "J",
+     .kind = StyleKind::Connector,
+     .bitmap = 9001,
+     .width = 21,
+     .height = 21,
+     .showConnectedFrame = true},
     lampStyle("L"),
 };
 
 constexpr int kBandHz[] = {85, 125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600, 8000};
 constexpr const char* kNextStep[] = {"--", "1", "2", "3", "4", "5", "6", "7", "8", "ran"};
 constexpr const char* kWait[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
-constexpr const char* kOutput4[] = {"L123", "L321", "L12", "L13", "L23", "C123",
+constexpr const char* kOutput4[] = {"L123", "L321", "L12", "L13", "L23",  "C123",
                                     "C321", "C12",  "C13", "C23", "rand", "--"};
 constexpr int kStep = 44;
 
@@ -275,11 +363,19 @@ constexpr PageRow kRows[] = {
     // The fixed filter bank: gains of bands 2..13 in four columns of three, bands 1 and 14, the
     // Q knobs, the volume and the two bus switches.
     knob(164, own(A), at(575, 39), "RES_GAIN_BANDE%d")
-        .times(12, 1).every(44, 75).columnsOf(3).numberedFrom(2).named("%d Hz Band Gain", kBandHz + 1),
+        .times(12, 1)
+        .every(44, 75)
+        .columnsOf(3)
+        .numberedFrom(2)
+        .named("%d Hz Band Gain", kBandHz + 1),
     knob(163, own(C), at(548, 128), "RES_GAIN_BANDE1").named("85 Hz Band Gain"),
     knob(176, own(C), at(755, 128), "RES_GAIN_BANDE14").named("8000 Hz Band Gain"),
     knob(177, own(C), at(587, 85), "RES_QUAL_BANDE%d")
-        .times(12, 1).every(44, 75).columnsOf(3).numberedFrom(2).named("%d Hz Band Q", kBandHz + 1),
+        .times(12, 1)
+        .every(44, 75)
+        .columnsOf(3)
+        .numberedFrom(2)
+        .named("%d Hz Band Q", kBandHz + 1),
     knob(189, own(C), at(675, 282), "RES_VOLUME").named("Filter Bank Gain"),
     toggle(352, own(S1), box(570, 274, 40, 29), "RES_VCA1"),
     toggle(353, own(S2), box(613, 274, 40, 29), "RES_VCA2"),
@@ -316,11 +412,15 @@ constexpr PageRow kRows[] = {
 
     // Trigger inputs: steps, lines, clock on and off, next.
     input(725, own(J), at(79, 283), "Sequencer step %d", kTrigger, "Sequencer", "INPUT_TRIG_SET%d_SEQUENCEUR")
-        .times(8, 4).every(kStep, 0),
+        .times(8, 4)
+        .every(kStep, 0),
     input(719, own(J), at(451, 54), "Sequencer line %d", kTrigger, "Sequencer", "IN_TRIG_LIGNE%d_SEQUENCEUR")
-        .times(3, 1).every(0, 45),
-    input(755, own(J), at(22, 156), "Sequencer LFO on", kTrigger, "Sequencer", "INPUT_TRIG_ON_LFO_SEQUENCEUR"),
-    input(756, own(J), at(53, 156), "Sequencer LFO off", kTrigger, "Sequencer", "INPUT_TRIG_OFF_LFO_SEQUENCEUR"),
+        .times(3, 1)
+        .every(0, 45),
+    input(755, own(J), at(22, 156), "Sequencer LFO on", kTrigger, "Sequencer",
+          "INPUT_TRIG_ON_LFO_SEQUENCEUR"),
+    input(756, own(J), at(53, 156), "Sequencer LFO off", kTrigger, "Sequencer",
+          "INPUT_TRIG_OFF_LFO_SEQUENCEUR"),
     input(757, own(J), at(45, 283), "Sequencer next", kTrigger, "Sequencer", "INPUT_TRIG_NEXT_SEQUENCEUR"),
 
     // Buttons, switches and selectors of the steps and lines.
@@ -339,7 +439,8 @@ constexpr PageRow kRows[] = {
     knob(236, own(B), at(19, 36), "RATE_LFO_SEQUENCEUR"),
     knob(241, own(A), at(25, 221), "TEMPS_SUSTAIN_SEQUENCEUR"),
     menuOutput(108, own(J), "Sequencer trigger", kTrigger, "Sequencer", "OUT_SEQUENCE_TRIGG"),
-    menuOutput(109, own(J), "Sequencer step %d", kTrigger, "Sequencer", "OUT_SEQUENCE_TRIGG_PAS%d").times(8, 1),
+    menuOutput(109, own(J), "Sequencer step %d", kTrigger, "Sequencer", "OUT_SEQUENCE_TRIGG_PAS%d")
+        .times(8, 1),
     toggle(388, own(S3), at(34, 95), "SYNC_TEMPO_SEQUENCEUR"),
     toggle(387, sharedSwitch(5), at(33, 175), "PROGRESSION_SEQUENCEUR"),
     kick(814, own(K1), at(721, 282), nullptr),
@@ -437,12 +538,15 @@ constexpr PageStyle kStyles[] = {
     selectStyle("T2", 4020, 18), // the polyphony select's own copy of T
 };
 
-constexpr const char* kPolyphony[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "16", "32"};
+constexpr const char* kPolyphony[] = {"1", "2", "3",  "4",  "5",  "6",  "7",
+                                      "8", "9", "10", "11", "12", "16", "32"};
 constexpr int kSection = 69;
 
 /// The four note-range selects of one kind, one per keyboard-follow section.
-PageRow notes(int id, Place place, const char* keyword) {
-    return select(id, own(T), place, Keyboard::kNoteNames.data(), 128, keyword).times(4, 7).every(kSection, 0);
+constexpr PageRow notes(int id, Place place, const char* keyword) {
+    return select(id, own(T), place, Keyboard::kNoteNames.data(), 128, keyword)
+        .times(4, 7)
+        .every(kSection, 0);
 }
 
 constexpr PageRow kRows[] = {
@@ -450,8 +554,7 @@ constexpr PageRow kRows[] = {
     knob(244, own(W), box(152, 191, 23, 75), nullptr),
     knob(40, own(KS), box(844, 48, 44, 45), "FREQ_FILTRE%d").times(3, 7).every(44, 0),
     keyboard(box(207, 167, 776, 122), Keyboard::kKeyboard),
-    joystick(245, 246, own(J), box(649, 51, 84, 81), "PAD%d_X", "PAD%d_Y")
-        .times(2, 2, 2).every(105, 0),
+    joystick(245, 246, own(J), box(649, 51, 84, 81), "PAD%d_X", "PAD%d_Y").times(2, 2, 2).every(105, 0),
     // The VCA envelopes: attack, decay, sustain and release of VCA 1, then of VCA 2.
     slider(0, own(S), box(452, 26, 26, 57), "TEMPS_ATTAQUE_VCA%d").times(2, 8).every(0, 62).joinedWith(3),
     slider(2, own(S), box(478, 26, 26, 57), "TEMPS_DECAY_VCA%d").times(2, 8).every(0, 62),
@@ -504,8 +607,15 @@ std::string format(const char* pattern, int number) {
 }
 
 PageWidget widgetOf(const PageRow& row, int r) {
-    PageWidget w{&row, r, row.id < 0 ? -1 : row.id + r * row.idStep,
-                 row.second < 0 ? -1 : row.second + r * row.secondStep, row.place, {}, {}, {}, {}};
+    PageWidget w{&row,
+                 r,
+                 row.id < 0 ? -1 : row.id + r * row.idStep,
+                 row.second < 0 ? -1 : row.second + r * row.secondStep,
+                 row.place,
+                 {},
+                 {},
+                 {},
+                 {}};
     if (row.show != Show::MenuOnly) {
         const int column = row.perColumn > 0 ? r / row.perColumn : r;
         const int line = row.perColumn > 0 ? r % row.perColumn : r;

@@ -68,8 +68,12 @@ struct Place {
     int width = 0;
     int height = 0;
 };
-constexpr Place at(int x, int y) { return {x, y, 0, 0}; }
-constexpr Place box(int x, int y, int width, int height) { return {x, y, width, height}; }
+constexpr Place at(int x, int y) {
+    return {x, y, 0, 0};
+}
+constexpr Place box(int x, int y, int width, int height) {
+    return {x, y, width, height};
+}
 
 /// Signal types of jacks.
 inline constexpr int kAudio = 1;
@@ -82,8 +86,8 @@ struct PageRow {
     WidgetKind kind;
     int id = -1;
     int second = -1;
-    StyleRef style;
-    Place place;
+    StyleRef style{};
+    Place place{};
     const char* keyword = nullptr;
     const char* secondKeyword = nullptr; // the second id's, the amount's or the y axis's
     // Repetition
@@ -116,21 +120,39 @@ struct PageRow {
     constexpr PageRow times(int n, int step, int secondStepping = 0) const {
         return with([&](PageRow& r) { r.count = n, r.idStep = step, r.secondStep = secondStepping; });
     }
-    constexpr PageRow every(int stepX, int stepY) const { return with([&](PageRow& r) { r.dx = stepX, r.dy = stepY; }); }
-    constexpr PageRow across(const int* list) const { return with([&](PageRow& r) { r.xs = list; }); }
-    constexpr PageRow columnsOf(int n) const { return with([&](PageRow& r) { r.perColumn = n; }); }
-    constexpr PageRow joinedWith(int rows) const { return with([&](PageRow& r) { r.joined = rows + 1; }); }
+    constexpr PageRow every(int stepX, int stepY) const {
+        return with([&](PageRow& r) { r.dx = stepX, r.dy = stepY; });
+    }
+    constexpr PageRow across(const int* list) const {
+        return with([&](PageRow& r) { r.xs = list; });
+    }
+    constexpr PageRow columnsOf(int n) const {
+        return with([&](PageRow& r) { r.perColumn = n; });
+    }
+    constexpr PageRow joinedWith(int rows) const {
+        return with([&](PageRow& r) { r.joined = rows + 1; });
+    }
     constexpr PageRow numberedFrom(int n, int step = 1) const {
         return with([&](PageRow& r) { r.first = n, r.keywordStep = step; });
     }
     constexpr PageRow named(const char* text, const int* numbers = nullptr) const {
         return with([&](PageRow& r) { r.name = text, r.nameNumbers = numbers; });
     }
-    constexpr PageRow colour(int code) const { return with([&](PageRow& r) { r.flavor = code; }); }
-    constexpr PageRow kept(int group) const { return with([&](PageRow& r) { r.show = Show::Kept, r.role = group; }); }
-    constexpr PageRow as(int group) const { return with([&](PageRow& r) { r.role = group; }); }
-    constexpr PageRow invertedSwitch() const { return with([&](PageRow& r) { r.inverted = true; }); }
-    constexpr PageRow springing() const { return with([&](PageRow& r) { r.springBack = true; }); }
+    constexpr PageRow colour(int code) const {
+        return with([&](PageRow& r) { r.flavor = code; });
+    }
+    constexpr PageRow kept(int group) const {
+        return with([&](PageRow& r) { r.show = Show::Kept, r.role = group; });
+    }
+    constexpr PageRow as(int group) const {
+        return with([&](PageRow& r) { r.role = group; });
+    }
+    constexpr PageRow invertedSwitch() const {
+        return with([&](PageRow& r) { r.inverted = true; });
+    }
+    constexpr PageRow springing() const {
+        return with([&](PageRow& r) { r.springBack = true; });
+    }
 
 private:
     template <typename F> constexpr PageRow with(F change) const {
@@ -171,7 +193,8 @@ constexpr PageRow select(int id, StyleRef style, Place place, const char* const*
             .labelCount = count};
 }
 template <std::size_t N>
-constexpr PageRow select(int id, StyleRef style, Place place, const char* const (&labels)[N], const char* keyword) {
+constexpr PageRow select(int id, StyleRef style, Place place, const char* const (&labels)[N],
+                         const char* keyword) {
     return select(id, style, place, labels, static_cast<int>(N), keyword);
 }
 constexpr PageRow lamp(StyleRef style, Place place, int role) {
@@ -180,7 +203,8 @@ constexpr PageRow lamp(StyleRef style, Place place, int role) {
 constexpr PageRow slider(int id, StyleRef style, Place place, const char* keyword) {
     return {.kind = WidgetKind::Slider, .id = id, .style = style, .place = place, .keyword = keyword};
 }
-constexpr PageRow joystick(int xId, int yId, StyleRef style, Place place, const char* xWord, const char* yWord) {
+constexpr PageRow joystick(int xId, int yId, StyleRef style, Place place, const char* xWord,
+                           const char* yWord) {
     return {.kind = WidgetKind::Joystick,
             .id = xId,
             .second = yId,
@@ -198,8 +222,8 @@ constexpr PageRow keyboard(Place place, int role) {
 constexpr PageRow hitZone(int zone, Place place, int role) {
     return {.kind = WidgetKind::HitZone, .id = zone, .place = place, .role = role};
 }
-constexpr PageRow input(int id, StyleRef style, Place place, const char* name, int signal, const char* category,
-                        const char* keyword) {
+constexpr PageRow input(int id, StyleRef style, Place place, const char* name, int signal,
+                        const char* category, const char* keyword) {
     return {.kind = WidgetKind::Input,
             .id = id,
             .style = style,
@@ -222,8 +246,8 @@ constexpr PageRow modulation(int id, int amount, StyleRef style, Place place, co
             .signal = kAudio,
             .category = category};
 }
-constexpr PageRow output(int id, StyleRef style, Place place, const char* name, int signal, const char* category,
-                         const char* keyword) {
+constexpr PageRow output(int id, StyleRef style, Place place, const char* name, int signal,
+                         const char* category, const char* keyword) {
     return {.kind = WidgetKind::Output,
             .id = id,
             .style = style,
@@ -247,10 +271,12 @@ enum class StyleKind : std::uint8_t { Knob, Switch, Lamp, Select, Connector, Sli
 struct PageStyle {
     const char* label; // the page's name of the style (A, B, S1 ...)
     StyleKind kind;
-    int bitmap; // knob, switch, lamp, select, connector, display; the slider's handle; the joystick's background
+    int bitmap; // knob, switch, lamp, select, connector, display; the slider's handle; the joystick's
+                // background
     int width;
     int height;
-    int frames = 0; // knob frames; switch and lamp positions; connector frames (0: one); select and display font size
+    int frames =
+        0; // knob frames; switch and lamp positions; connector frames (0: one); select and display font size
     // Knobs: settings beyond the defaults (angles 0 keep the style's own, centre -1 keeps it).
     bool allowJump = false;
     float startAngle = 0.0f;
@@ -287,7 +313,7 @@ struct PageWidget {
     int repetition;
     int id;     // parameter, cable parameter, output or zone id; -1 for none
     int second; // second id, amount or y axis; -1 for none
-    Place place;
+    Place place{};
     std::string name;
     std::string category;
     std::string keyword;

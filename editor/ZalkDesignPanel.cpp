@@ -1,15 +1,27 @@
 #include "editor/ZalkDesignPanel.h"
 
 #include "editor/ZalkInterface.h"
+#include "editor/racks/Racks.h"
 #include "widgets/ALamp.h"
 
 namespace {
 /// LFO 2 in the instrument's pulse reports.
 constexpr int kLfo2 = 1;
+
+/// The racks come first on the page, in their boxes.
+template <typename Rack>
+std::unique_ptr<Rack> makeRack(ZalkInterface* instrument, APanel& page, const PageLayouts::Place& box) {
+    auto rack = std::make_unique<Rack>(instrument);
+    rack->setBounds(box.x, box.y, box.width, box.height);
+    page.addComponent(rack.get());
+    return rack;
+}
 } // namespace
 
 ZalkDesignPanel::ZalkDesignPanel(ZalkInterface* instrument)
     : APanel(nullptr, nullptr), zalkInstrument(instrument),
+      rack2U(makeRack<Rack2U>(instrument, *this, PageLayouts::Design::kRack2UBox)),
+      rack1U(makeRack<Rack1U>(instrument, *this, PageLayouts::Design::kRack1UBox)),
       builder(PageLayouts::kDesign, *this, instrument, nullptr) {
     lfoLamp = static_cast<ALamp*>(builder.group(PageLayouts::Design::kLfoLamp).at(0));
     const std::vector<AComponent*> inputs = builder.group(PageLayouts::Design::kInputLamp);
@@ -17,6 +29,7 @@ ZalkDesignPanel::ZalkDesignPanel(ZalkInterface* instrument)
         inputLamps[i] = static_cast<ALamp*>(inputs.at(i));
 }
 
+// The widgets go with the builder, then the racks with their module panels.
 ZalkDesignPanel::~ZalkDesignPanel() = default;
 
 void ZalkDesignPanel::idle() {

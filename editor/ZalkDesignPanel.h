@@ -15,8 +15,11 @@
 #include "widgets/APanel.h"
 
 #include <array>
+#include <memory>
 
 class ALamp;
+class Rack1U;
+class Rack2U;
 class ZalkInterface;
 
 class ZalkDesignPanel : public APanel {
@@ -29,12 +32,16 @@ public:
     /// The lamps from the engine's state, then the children's idle.
     void idle() override;
 
+    Rack2U* getRack2U() const { return rack2U.get(); }
+    Rack1U* getRack1U() const { return rack1U.get(); }
     const PageBuilder& getBuilder() const { return builder; }
     ALamp* getLfoLamp() const { return lfoLamp; }
     ALamp* getInputLamp(int channel) const { return inputLamps[static_cast<std::size_t>(channel)]; }
 
 private:
     ZalkInterface* zalkInstrument;
+    std::unique_ptr<Rack2U> rack2U;
+    std::unique_ptr<Rack1U> rack1U;
     PageBuilder builder;
     ALamp* lfoLamp = nullptr;
     std::array<ALamp*, 2> inputLamps{};

@@ -70,8 +70,8 @@ void ZalkKeyboardPanel::idle() {
             updateFilterLed(k);
 
     if (idleCounter++ > Layout::kPadRelabelIdles - 2) {
-        if (auto* connections =
-                dynamic_cast<ZalkConnectionManager*>(zalkInstrument ? zalkInstrument->getConnectionManager() : nullptr))
+        if (auto* connections = dynamic_cast<ZalkConnectionManager*>(
+                zalkInstrument ? zalkInstrument->getConnectionManager() : nullptr))
             connections->updatePads();
         idleCounter = 0;
     }

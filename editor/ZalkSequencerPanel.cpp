@@ -16,7 +16,8 @@ ZalkSequencerPanel::ZalkSequencerPanel(ZalkInterface* instrument)
     : APanel(nullptr, nullptr), zalkInstrument(instrument),
       chorusBackground(BitmapManager::getBitmap(Layout::kChorusBackground)),
       phaserBackground(BitmapManager::getBitmap(Layout::kPhaserBackground)),
-      highlight(std::make_unique<AHighlightCadre>()), builder(PageLayouts::kSequencer, *this, instrument, nullptr),
+      highlight(std::make_unique<AHighlightCadre>()),
+      builder(PageLayouts::kSequencer, *this, instrument, nullptr),
       chorusSet(builder.group(Layout::kChorusSet)), phaserSet(builder.group(Layout::kPhaserSet)) {
     for (AComponent* lamp : builder.group(Layout::kStepLamp))
         stepLamps.push_back(static_cast<ALamp*>(lamp));
@@ -81,7 +82,7 @@ void ZalkSequencerPanel::idle() {
 
     if (zalkInstrument && zalkInstrument->getInstance()) {
         // The engine's step indexes the lamps only when it is one of them.
-        const int step = zalkInstrument->getCurrentSequencerStep();
+        const int step = engineStep();
         if (step != lastStep && step >= 0 && step < static_cast<int>(stepLamps.size())) {
             stepLamps[static_cast<std::size_t>(lastStep)]->setValue(0);
             stepLamps[static_cast<std::size_t>(step)]->setValue(1);
@@ -92,7 +93,12 @@ void ZalkSequencerPanel::idle() {
     APanel::idle();
 }
 
-void ZalkSequencerPanel::paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset, int alpha) {
+int ZalkSequencerPanel::engineStep() {
+    return zalkInstrument->getCurrentSequencerStep();
+}
+
+void ZalkSequencerPanel::paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset,
+                                   int alpha) {
     APanel::paintBack(context, rect, offset, alpha);
     // The part of the effect area under the rectangle, in page coordinates.
     const CCoord left = std::max<CCoord>(offset.x, Layout::kEffectLeft);
@@ -102,7 +108,7 @@ void ZalkSequencerPanel::paintBack(CDrawContext* context, const CRect& rect, con
     CBitmap* background = effectShown == kChorus ? chorusBackground : phaserBackground;
     if (!background || left >= right || top >= bottom)
         return;
-    const CRect target(rect.left + (left - offset.x), rect.top + (top - offset.y), rect.left + (right - offset.x),
-                       rect.top + (bottom - offset.y));
+    const CRect target(rect.left + (left - offset.x), rect.top + (top - offset.y),
+                       rect.left + (right - offset.x), rect.top + (bottom - offset.y));
     background->draw(context, target, CPoint(left - Layout::kEffectLeft, top - Layout::kEffectTop));
 }

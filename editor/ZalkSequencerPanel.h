@@ -61,6 +61,10 @@ public:
     ALamp* getClockLamp() const { return clockLamp; }
     AHighlightCadre* getHighlightFrame() const { return highlight.get(); }
 
+protected:
+    /// The engine's current step (0..7 from the engine; anything else is ignored).
+    virtual int engineStep();
+
 private:
     /// Shows the set of `value` (phaser above 0.5, chorus at or below it; a value that is not
     /// a number changes nothing) and asks for a repaint.

@@ -51,8 +51,8 @@ const ParameterModel::ParameterInfo* namedRow(int id) {
 }
 
 std::string describe(const PageLayout& page, const PageWidget& w) {
-    return std::string(page.className) + " widget id " + std::to_string(w.id) + " (" + w.keyword + " / " + w.name +
-           ")";
+    return std::string(page.className) + " widget id " + std::to_string(w.id) + " (" + w.keyword + " / " +
+           w.name + ")";
 }
 
 } // namespace
@@ -122,10 +122,12 @@ TEST(PageLayouts, JacksCarryTheSignalTypeOfWhatTheyBindAndACategory) {
             const bool sync = word.find("SYNC") != std::string::npos;
             const int expected = trigger ? kTrigger : sync ? kSync : kAudio;
             EXPECT_EQ(w.row->signal, expected);
-            if (w.row->kind == WidgetKind::ModulationInput)
-                EXPECT_EQ(FindParameter(namedRow(w.second)->index)->kind, ParameterKind::Control);
-            if (w.row->kind != WidgetKind::Output)
+            if (w.row->kind == WidgetKind::ModulationInput) {
+                EXPECT_EQ(namedRow(w.second)->kind, ParameterKind::Control);
+            }
+            if (w.row->kind != WidgetKind::Output) {
                 EXPECT_EQ(w.row->show, Show::Added) << "inputs are always on the page";
+            }
         }
     }
 }
@@ -157,14 +159,16 @@ TEST(PageLayouts, NoIdIsBoundTwiceByMistake) {
             }
         }
         for (const auto& [id, count] : onPage)
-            if (count > 1)
+            if (count > 1) {
                 EXPECT_TRUE(page == &kSequencer && nextSteps.count(id) && count == 2)
                     << page->className << " binds " << id << " " << count << " times";
+            }
     }
     for (const auto& [id, pages] : parameters) {
         const std::set<std::string> distinct(pages.begin(), pages.end());
-        if (distinct.size() > 1)
+        if (distinct.size() > 1) {
             EXPECT_TRUE(vcaEnvelopes.count(id) && distinct.size() == 2) << id << " is bound on several pages";
+        }
     }
     for (const auto& [id, count] : outputs)
         EXPECT_EQ(count, 1) << "output " << id;
@@ -199,7 +203,7 @@ TEST(PageLayouts, SpotChecksOfPlacesNamesAndCategories) {
         {&kSequencer, WidgetKind::Knob, 166, 575, 189, "250 Hz Band Gain", ""},
         {&kSequencer, WidgetKind::Input, 753, 79 + 308, 283, "Sequencer step 8", "Sequencer"},
         {&kSequencer, WidgetKind::Output, 116, 0, 0, "Sequencer step 8", "Sequencer"},
-        {&kSequencer, WidgetKind::Select, 751, 83 + 308, 203, "", ""},
+        {&kSequencer, WidgetKind::Select, 750, 83 + 308, 203, "", ""},
         {&kKeyboard, WidgetKind::Slider, 11, 530, 88, "", ""},
         {&kKeyboard, WidgetKind::Select, 493, 168 + 207 + 11, 87, "", ""},
         {&kKeyboard, WidgetKind::Switch, 495, 151 + 207, 114, "", ""},
