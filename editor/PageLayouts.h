@@ -163,34 +163,39 @@ private:
 };
 
 // Row makers.
+constexpr PageRow widget(WidgetKind kind, int id, StyleRef style, Place place, const char* keyword) {
+    PageRow row{.kind = kind};
+    row.id = id;
+    row.style = style;
+    row.place = place;
+    row.keyword = keyword;
+    return row;
+}
+/// A widget bound to a second id as well (a knob's second parameter, an amount, a y axis).
+constexpr PageRow paired(PageRow row, int second, const char* secondKeyword) {
+    row.second = second;
+    row.secondKeyword = secondKeyword;
+    return row;
+}
 constexpr PageRow knob(int id, StyleRef style, Place place, const char* keyword) {
-    return {.kind = WidgetKind::Knob, .id = id, .style = style, .place = place, .keyword = keyword};
+    return widget(WidgetKind::Knob, id, style, place, keyword);
 }
 constexpr PageRow doubleKnob(int id, int second, StyleRef style, Place place, const char* keyword,
                              const char* secondKeyword) {
-    return {.kind = WidgetKind::DoubleKnob,
-            .id = id,
-            .second = second,
-            .style = style,
-            .place = place,
-            .keyword = keyword,
-            .secondKeyword = secondKeyword};
+    return paired(widget(WidgetKind::DoubleKnob, id, style, place, keyword), second, secondKeyword);
 }
 constexpr PageRow toggle(int id, StyleRef style, Place place, const char* keyword) {
-    return {.kind = WidgetKind::Switch, .id = id, .style = style, .place = place, .keyword = keyword};
+    return widget(WidgetKind::Switch, id, style, place, keyword);
 }
 constexpr PageRow kick(int id, StyleRef style, Place place, const char* keyword) {
-    return {.kind = WidgetKind::KickButton, .id = id, .style = style, .place = place, .keyword = keyword};
+    return widget(WidgetKind::KickButton, id, style, place, keyword);
 }
 constexpr PageRow select(int id, StyleRef style, Place place, const char* const* labels, int count,
                          const char* keyword) {
-    return {.kind = WidgetKind::Select,
-            .id = id,
-            .style = style,
-            .place = place,
-            .keyword = keyword,
-            .labels = labels,
-            .labelCount = count};
+    PageRow row = widget(WidgetKind::Select, id, style, place, keyword);
+    row.labels = labels;
+    row.labelCount = count;
+    return row;
 }
 template <std::size_t N>
 constexpr PageRow select(int id, StyleRef style, Place place, const char* const (&labels)[N],
@@ -198,64 +203,45 @@ constexpr PageRow select(int id, StyleRef style, Place place, const char* const 
     return select(id, style, place, labels, static_cast<int>(N), keyword);
 }
 constexpr PageRow lamp(StyleRef style, Place place, int role) {
-    return {.kind = WidgetKind::Lamp, .style = style, .place = place, .role = role};
+    return widget(WidgetKind::Lamp, -1, style, place, nullptr).as(role);
 }
 constexpr PageRow slider(int id, StyleRef style, Place place, const char* keyword) {
-    return {.kind = WidgetKind::Slider, .id = id, .style = style, .place = place, .keyword = keyword};
+    return widget(WidgetKind::Slider, id, style, place, keyword);
 }
 constexpr PageRow joystick(int xId, int yId, StyleRef style, Place place, const char* xWord,
                            const char* yWord) {
-    return {.kind = WidgetKind::Joystick,
-            .id = xId,
-            .second = yId,
-            .style = style,
-            .place = place,
-            .keyword = xWord,
-            .secondKeyword = yWord};
+    return paired(widget(WidgetKind::Joystick, xId, style, place, xWord), yId, yWord);
 }
 constexpr PageRow display(StyleRef style, Place place, int role) {
-    return {.kind = WidgetKind::Display, .style = style, .place = place, .role = role};
+    return widget(WidgetKind::Display, -1, style, place, nullptr).as(role);
 }
 constexpr PageRow keyboard(Place place, int role) {
-    return {.kind = WidgetKind::Keyboard, .place = place, .role = role};
+    return widget(WidgetKind::Keyboard, -1, {}, place, nullptr).as(role);
 }
 constexpr PageRow hitZone(int zone, Place place, int role) {
-    return {.kind = WidgetKind::HitZone, .id = zone, .place = place, .role = role};
+    return widget(WidgetKind::HitZone, zone, {}, place, nullptr).as(role);
+}
+/// A jack: its name in the connection menus, its signal type and its category.
+constexpr PageRow jack(WidgetKind kind, int id, StyleRef style, Place place, const char* name, int signal,
+                       const char* category, const char* keyword) {
+    PageRow row = widget(kind, id, style, place, keyword);
+    row.name = name;
+    row.signal = signal;
+    row.category = category;
+    return row;
 }
 constexpr PageRow input(int id, StyleRef style, Place place, const char* name, int signal,
                         const char* category, const char* keyword) {
-    return {.kind = WidgetKind::Input,
-            .id = id,
-            .style = style,
-            .place = place,
-            .keyword = keyword,
-            .name = name,
-            .signal = signal,
-            .category = category};
+    return jack(WidgetKind::Input, id, style, place, name, signal, category, keyword);
 }
 constexpr PageRow modulation(int id, int amount, StyleRef style, Place place, const char* name,
                              const char* category, const char* keyword, const char* amountWord) {
-    return {.kind = WidgetKind::ModulationInput,
-            .id = id,
-            .second = amount,
-            .style = style,
-            .place = place,
-            .keyword = keyword,
-            .secondKeyword = amountWord,
-            .name = name,
-            .signal = kAudio,
-            .category = category};
+    return paired(jack(WidgetKind::ModulationInput, id, style, place, name, kAudio, category, keyword),
+                  amount, amountWord);
 }
 constexpr PageRow output(int id, StyleRef style, Place place, const char* name, int signal,
                          const char* category, const char* keyword) {
-    return {.kind = WidgetKind::Output,
-            .id = id,
-            .style = style,
-            .place = place,
-            .keyword = keyword,
-            .name = name,
-            .signal = signal,
-            .category = category};
+    return jack(WidgetKind::Output, id, style, place, name, signal, category, keyword);
 }
 /// An output of the connection menus only: made and registered, never placed or shown.
 constexpr PageRow menuOutput(int id, StyleRef style, const char* name, int signal, const char* category,

@@ -43,24 +43,21 @@ void ZalkSequencerPanel::setParameter(int, float value) {
 void ZalkSequencerPanel::setHighlight(float) {}
 
 void ZalkSequencerPanel::showEffect(float value) {
-    if (value > 0.5f && effectShown != kPhaser) {
-        for (AComponent* c : chorusSet)
-            removeComponent(c);
-        for (AComponent* c : phaserSet)
-            addComponent(c);
-        effectShown = kPhaser;
-        const PageLayouts::Place& p = Layout::kPhaserTitle;
-        highlight->setBounds(p.x, p.y, p.width, p.height);
-    } else if (value <= 0.5f && effectShown != kChorus) {
-        for (AComponent* c : phaserSet)
-            removeComponent(c);
-        for (AComponent* c : chorusSet)
-            addComponent(c);
-        effectShown = kChorus;
-        const PageLayouts::Place& p = Layout::kChorusTitle;
-        highlight->setBounds(p.x, p.y, p.width, p.height);
-    }
+    if (value > 0.5f && effectShown != kPhaser)
+        swapSets(chorusSet, phaserSet, kPhaser, Layout::kPhaserTitle);
+    else if (value <= 0.5f && effectShown != kChorus)
+        swapSets(phaserSet, chorusSet, kChorus, Layout::kChorusTitle);
     repaint();
+}
+
+void ZalkSequencerPanel::swapSets(const std::vector<AComponent*>& shown, const std::vector<AComponent*>& next,
+                                  int effect, const PageLayouts::Place& title) {
+    for (AComponent* c : shown)
+        removeComponent(c);
+    for (AComponent* c : next)
+        addComponent(c);
+    effectShown = effect;
+    highlight->setBounds(title.x, title.y, title.width, title.height);
 }
 
 bool ZalkSequencerPanel::mousePressed(int mx, int my, long buttons) {

@@ -69,6 +69,9 @@ private:
     /// Shows the set of `value` (phaser above 0.5, chorus at or below it; a value that is not
     /// a number changes nothing) and asks for a repaint.
     void showEffect(float value);
+    /// Takes the set `shown` out of the page, adds `next` in set order and frames `title`.
+    void swapSets(const std::vector<AComponent*>& shown, const std::vector<AComponent*>& next, int effect,
+                  const PageLayouts::Place& title);
 
     ZalkInterface* zalkInstrument;
     CBitmap* chorusBackground;

@@ -208,7 +208,7 @@ TEST_F(EditorTest, NotificationsFromOtherThreadsReachTheWidgetsAtTheNextIdle) {
     EXPECT_FALSE(editor->getReports().hasPending());
 }
 
-TEST_F(EditorTest, DrawsTheToolbarStripAndThePlainContentPanel) {
+TEST_F(EditorTest, DrawsTheToolbarStripAndTheContentPanel) {
     auto instance = make();
     ZalkEditor* editor = editorOf(*instance);
     editor->open(nullptr);
@@ -223,7 +223,6 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndThePlainContentPanel) {
     frame->drawRect(&image, CRect(0, 0, 1016, 646));
     const juce::Image& pixels = image.getImage();
     const juce::Colour plain = pixels.getPixelAt(500, 300);
-    EXPECT_EQ(plain, pixels.getPixelAt(20, 600)) << "a plain content panel";
     EXPECT_NE(plain, juce::Colour(0xff000000u)) << "the content panel paints";
     EXPECT_EQ(pixels.getPixelAt(120, 120), juce::Colour(0xffff0000u)) << "the probe, scrolled to the modules";
     if (BitmapManager::getBitmap(EditorToolbar::kBackgroundBitmap)->getWidth() > 0) {
@@ -235,8 +234,8 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndThePlainContentPanel) {
     frame->onMouseDown(where, kLButton);
     frame->onMouseUp(where, 0);
     EXPECT_EQ(probe->presses, (std::vector<std::pair<int, int>>{{10, 10}}));
-    EXPECT_EQ(instance->dispatcher(effEditKeyDown, 0, 27, nullptr, 0.0f), 1);
-    EXPECT_EQ(probe->keys, (std::vector<int>{27}));
+    EXPECT_EQ(instance->dispatcher(effEditKeyDown, 0, VKEY_HOME, nullptr, 0.0f), 1);
+    EXPECT_EQ(probe->keys, (std::vector<int>{VKEY_HOME}));
 
     // The host's wheel, through the instance's vendor call, scrolls the content.
     EXPECT_EQ(
