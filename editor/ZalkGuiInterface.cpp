@@ -66,8 +66,8 @@ void makeConnectorStyles(SharedStyles& s) {
         return;
     for (std::size_t i = 0; i < s.connectors.size(); ++i) {
         const EditorStyles::ConnectorStyleRow& row = EditorStyles::kConnectorStyles[i];
-        auto* style = new ACableConnectorStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height, true,
-                                               row.frames);
+        auto* style = new ACableConnectorStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height,
+                                               true, row.frames);
         style->showConnectedFrame = row.showConnectedFrame;
         s.connectors[i] = style;
     }

@@ -224,6 +224,7 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndTheContentPanel) {
     const juce::Image& pixels = image.getImage();
     const juce::Colour plain = pixels.getPixelAt(500, 300);
     EXPECT_NE(plain, juce::Colour(0xff000000u)) << "the content panel paints";
+    EXPECT_NE(pixels.getPixelAt(20, 600), juce::Colour(0xff000000u)) << "the content panel paints";
     EXPECT_EQ(pixels.getPixelAt(120, 120), juce::Colour(0xffff0000u)) << "the probe, scrolled to the modules";
     if (BitmapManager::getBitmap(EditorToolbar::kBackgroundBitmap)->getWidth() > 0) {
         EXPECT_NE(pixels.getPixelAt(500, 10), plain) << "the toolbar strip shows its background";
@@ -234,8 +235,9 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndTheContentPanel) {
     frame->onMouseDown(where, kLButton);
     frame->onMouseUp(where, 0);
     EXPECT_EQ(probe->presses, (std::vector<std::pair<int, int>>{{10, 10}}));
-    EXPECT_EQ(instance->dispatcher(effEditKeyDown, 0, VKEY_HOME, nullptr, 0.0f), 1);
-    EXPECT_EQ(probe->keys, (std::vector<int>{VKEY_HOME}));
+    // (A key the content panel leaves to its children: the keypad keys switch pages.)
+    EXPECT_EQ(instance->dispatcher(effEditKeyDown, 0, VKEY_F5, nullptr, 0.0f), 1);
+    EXPECT_EQ(probe->keys, (std::vector<int>{VKEY_F5}));
 
     // The host's wheel, through the instance's vendor call, scrolls the content.
     EXPECT_EQ(
@@ -247,7 +249,7 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndTheContentPanel) {
         instance->dispatcher(effVendorSpecific, CDuziraz::kVendorStCA, CDuziraz::kVendorWhee, nullptr, -1.0f),
         0)
         << "no frame, no wheel";
-    VstKeyCode later{0, 27, 0};
+    VstKeyCode later{0, VKEY_F5, 0};
     EXPECT_FALSE(editor->onKeyDown(later));
 }
 

@@ -86,7 +86,8 @@ protected:
             idle,
             [&] {
                 const unsigned long content = pixelAt(dpy, parent, 500, 300);
-                return content != kHostBackground && content != 0;
+                const unsigned long lower = pixelAt(dpy, parent, 20, 600);
+                return content != kHostBackground && content != 0 && lower != kHostBackground && lower != 0;
             },
             dpy))
             << "the editor never painted into the host window";

@@ -2,6 +2,7 @@
 // the size it asks, idled for a second, written as a screenshot; a plug-in without an editor and
 // a missing display are refused. Skipped when Xvfb is not installed.
 #include "RunTool.h"
+#include "support/Xvfb.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -9,9 +10,6 @@
 
 #include <filesystem>
 #include <string>
-
-// Last: Xlib defines macros (None, Bool) that other headers use as names.
-#include "support/Xvfb.h"
 
 namespace {
 
@@ -54,6 +52,7 @@ TEST_F(HostEdit, ShowsTheInstrumentsEditorAndWritesItsScreenshot) {
     EXPECT_EQ(image.getHeight(), 646);
     const juce::Colour content = image.getPixelAt(500, 300);
     EXPECT_NE(content, juce::Colours::black) << "the window shows the editor, not its own background";
+    EXPECT_NE(image.getPixelAt(30, 600), juce::Colours::black) << "the content panel";
     EXPECT_NE(image.getPixelAt(500, 10), content) << "the toolbar strip";
 }
 
