@@ -19,6 +19,9 @@
 
 #include "cables/ACablePanel.h"
 #include "editor/EditorContent.h"
+#include "editor/ZalkDesignPanel.h"
+#include "editor/ZalkKeyboardPanel.h"
+#include "editor/ZalkSequencerPanel.h"
 
 #include <memory>
 
@@ -26,10 +29,7 @@ class AFrame;
 class CBitmap;
 class Rack1U;
 class Rack2U;
-class ZalkDesignPanel;
 class ZalkGuiInterface;
-class ZalkKeyboardPanel;
-class ZalkSequencerPanel;
 class ZalkInterface;
 
 class ZalkPanel : public ACablePanel, public EditorContentPanel {

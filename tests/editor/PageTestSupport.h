@@ -89,10 +89,11 @@ protected:
         release(CPoint(where.x, where.y + dy));
     }
 
-    /// Renders `frames` frames; the RMS level of the left channel.
-    double renderLevel(int frames) {
-        std::vector<float> silence(kBlock, 0.0f), left(kBlock), right(kBlock);
-        float* inputs[2] = {silence.data(), silence.data()};
+    /// Renders `frames` frames with the host inputs held at `leftIn` and `rightIn`; the RMS level
+    /// of the left channel.
+    double renderLevel(int frames, float leftIn = 0.0f, float rightIn = 0.0f) {
+        std::vector<float> inLeft(kBlock, leftIn), inRight(kBlock, rightIn), left(kBlock), right(kBlock);
+        float* inputs[2] = {inLeft.data(), inRight.data()};
         float* outputs[2] = {left.data(), right.data()};
         double sum = 0.0;
         for (int done = 0; done < frames; done += kBlock) {

@@ -295,6 +295,32 @@ TEST_F(PagesTest, TheStepLampFollowsTheEnginesStepAndNoOtherValueIndexesTheLamps
     }
 }
 
+TEST_F(PagesTest, TheLfoAndHostInputLampsFollowTheEngine) {
+    // A sound on the left host input only.
+    renderLevel(4 * kBlock, 0.5f, 0.0f);
+    design().idle();
+    EXPECT_EQ(design().getInputLamp(0)->getState(), 1);
+    EXPECT_EQ(design().getInputLamp(1)->getState(), 0);
+    // The input queue still hands out the sound for a while; then silence puts the lamp out.
+    renderLevel(16 * kBlock);
+    design().idle();
+    renderLevel(4 * kBlock);
+    clock.advance(200); // past the lamp's hold
+    design().idle();
+    EXPECT_EQ(design().getInputLamp(0)->getState(), 0) << "silence puts it out";
+
+    // LFO 2 at its fastest pulses within a second of sound; each pulse is read once.
+    instance->setParameter(386, 0.0f); // free running
+    instance->setParameter(230, 1.0f);
+    bool lit = false;
+    for (int block = 0; block < 100 && !lit; ++block) {
+        renderLevel(kBlock);
+        design().idle();
+        lit = design().getLfoLamp()->getState() != 0;
+    }
+    EXPECT_TRUE(lit);
+}
+
 TEST_F(PagesTest, TheFilterLampsShowWhetherTheFiltersAudioInputsAreConnected) {
     for (int id : PageLayouts::Keyboard::kFilterInputs)
         instance->setParameter(id, -1.0f);
