@@ -178,6 +178,28 @@ TEST_F(PagesTest, TheVcaLevelAndTheMasterVolumeAreHeard) {
     EXPECT_LT(masterDown, vcaDown * 0.5);
 }
 
+TEST_F(PagesTest, ThePitchBendWheelSpringsBackToItsCentreAndTheModulationWheelStays) {
+    instance->setParameter(243, 0.5f);
+    instance->setParameter(244, 0.5f);
+    idle();
+    AComponent& pitch = *keyboard().getBuilder().find(WidgetKind::Knob, 243);
+    AComponent& modulation = *keyboard().getBuilder().find(WidgetKind::Knob, 244);
+    dragKnob(pitch, -51); // 0.5 + 51 / 128: about 0.9
+    EXPECT_NEAR(instance->getParameter(243), 0.898f, 1e-3);
+    pitch.idle();
+    clock.advance(100);
+    pitch.idle();
+    EXPECT_NEAR(instance->getParameter(243), 0.7f, 0.01) << "half way after 100 ms";
+    clock.advance(101);
+    pitch.idle();
+    EXPECT_EQ(instance->getParameter(243), 0.5f) << "at the centre after 200 ms";
+
+    dragKnob(modulation, -51);
+    clock.advance(500);
+    modulation.idle();
+    EXPECT_NEAR(instance->getParameter(244), 0.898f, 1e-3) << "the modulation wheel stays where it is left";
+}
+
 TEST_F(PagesTest, TheChorusOrThePhaserSetFollowsTheStoredChoiceAndItsTitleFlipsIt) {
     auto inPage = [&](const std::vector<AComponent*>& set) {
         return std::all_of(set.begin(), set.end(), [&](AComponent* c) {
