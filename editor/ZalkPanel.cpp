@@ -1,8 +1,10 @@
 #include "editor/ZalkPanel.h"
 
+#include "editor/ZalkDesignPanel.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
-#include "editor/racks/Racks.h"
+#include "editor/ZalkKeyboardPanel.h"
+#include "editor/ZalkSequencerPanel.h"
 #include "platform/vst2/VstAbi.h"
 #include "platform/vstgui/CBitmap.h"
 #include "presets/Singleton.h"
@@ -13,13 +15,6 @@
 #include <algorithm>
 
 namespace {
-/// A page whose contents come later: a plain panel of the page's size.
-std::unique_ptr<APanel> makePage(const ZalkPanel::PageBox& box) {
-    auto page = std::make_unique<APanel>(nullptr, nullptr);
-    page->setBounds(box.x, box.y, box.width, box.height);
-    return page;
-}
-
 void place(AComponent& component, const ZalkPanel::PageBox& box) {
     component.setBounds(box.x, box.y, box.width, box.height);
 }
@@ -35,15 +30,12 @@ ZalkPanel::ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface*
         gui->setRootPanel(this);
 
     // The pages, in the order the modules page, the sequencer page, the keyboard page.
-    designPage = makePage(kDesignBox);
-    rack2U = std::make_unique<Rack2U>(instrument);
-    place(*rack2U, kRack2UBox);
-    designPage->addComponent(rack2U.get());
-    rack1U = std::make_unique<Rack1U>(instrument);
-    place(*rack1U, kRack1UBox);
-    designPage->addComponent(rack1U.get());
-    sequencerPage = makePage(kSequencerBox);
-    keyboardPage = makePage(kKeyboardBox);
+    designPage = std::make_unique<ZalkDesignPanel>(instrument);
+    sequencerPage = std::make_unique<ZalkSequencerPanel>(instrument);
+    keyboardPage = std::make_unique<ZalkKeyboardPanel>(instrument, gui);
+    place(*sequencerPage, kSequencerBox);
+    place(*designPage, kDesignBox);
+    place(*keyboardPage, kKeyboardBox);
     addComponent(designPage.get());
     addComponent(sequencerPage.get());
     addComponent(keyboardPage.get());
@@ -58,12 +50,14 @@ ZalkPanel::ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface*
 }
 
 ZalkPanel::~ZalkPanel() {
-    // The racks and pages go before the cable panel: their jacks leave the connection model.
-    for (APanel* page : {designPage.get(), sequencerPage.get(), keyboardPage.get()})
+    // A note held on the keyboard ends before the page leaves the panel (which would forget the
+    // press without telling it). The pages, with the racks, go before the cable panel: their
+    // jacks leave the connection model.
+    keyboardPage->releaseKeyboard();
+    for (APanel* page : {static_cast<APanel*>(designPage.get()), static_cast<APanel*>(sequencerPage.get()),
+                         static_cast<APanel*>(keyboardPage.get())})
         if (page && containsComponent(page))
             removeComponent(page);
-    rack1U.reset();
-    rack2U.reset();
     keyboardPage.reset();
     sequencerPage.reset();
     designPage.reset();
@@ -102,6 +96,7 @@ void ZalkPanel::setPage(int page, bool deferred) {
         pagePending = true;
         return;
     }
+    keyboardPage->releaseKeyboard();
     if (page == REDUCED_PAGE) {
         if (currentPage != REDUCED_PAGE)
             setSizeHeight(kReducedHeight);
@@ -125,6 +120,14 @@ void ZalkPanel::setPage(int page, bool deferred) {
         }
     }
     currentPage = page;
+}
+
+Rack2U* ZalkPanel::getRack2U() const {
+    return designPage->getRack2U();
+}
+
+Rack1U* ZalkPanel::getRack1U() const {
+    return designPage->getRack1U();
 }
 
 void ZalkPanel::idle() {

@@ -10,14 +10,18 @@
 // high and gives the remembered height back when another page is chosen. Keypad 1, 2, 3 choose
 // a page at once, keypad plus and minus step through the presets.
 //
-// The pages: the modules page carries the two racks at the top; the pages' other contents come
-// with the pages themselves, until then each page is a plain panel of its size.
+// The pages are ZalkSequencerPanel, ZalkDesignPanel (which carries the two racks at the top) and
+// ZalkKeyboardPanel. A note held with the mouse on the on-screen keyboard ends when the view
+// switches to another page and when the panel goes.
 //
 // GUI thread only.
 #pragma once
 
 #include "cables/ACablePanel.h"
 #include "editor/EditorContent.h"
+#include "editor/ZalkDesignPanel.h"
+#include "editor/ZalkKeyboardPanel.h"
+#include "editor/ZalkSequencerPanel.h"
 
 #include <memory>
 
@@ -49,9 +53,6 @@ public:
     static constexpr PageBox kSequencerBox{14, 9, 1002, 323};
     static constexpr PageBox kDesignBox{3, 332, 1013, 681};
     static constexpr PageBox kKeyboardBox{0, 1013, 1016, 347};
-    /// Boxes of the racks on the modules page.
-    static constexpr PageBox kRack2UBox{28, 11, 480, 237};
-    static constexpr PageBox kRack1UBox{508, 11, 480, 237};
 
     /// Builds the pages and becomes `frame`'s content panel and `gui`'s root and cable panel.
     ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface* gui,
@@ -59,7 +60,8 @@ public:
     /// Deletes the pages (and with them every widget) before the cable panel's own clean-up.
     ~ZalkPanel() override;
 
-    /// Switches the view: at the next idle when `deferred`, else at once.
+    /// Switches the view: at the next idle when `deferred`, else at once. A switch ends a note
+    /// held with the mouse on the keyboard page.
     void setPage(int page, bool deferred) override;
     /// Window height 40 pixels higher (at most 1360) or lower (at least 400); nothing on the
     /// reduced page.
@@ -84,11 +86,11 @@ public:
     int getCurrentPage() const { return currentPage; }
     bool isPagePending() const { return pagePending; }
     int getPendingPage() const { return pendingPage; }
-    APanel* getDesignPage() const { return designPage.get(); }
-    APanel* getSequencerPage() const { return sequencerPage.get(); }
-    APanel* getKeyboardPage() const { return keyboardPage.get(); }
-    Rack2U* getRack2U() const { return rack2U.get(); }
-    Rack1U* getRack1U() const { return rack1U.get(); }
+    ZalkDesignPanel* getDesignPage() const { return designPage.get(); }
+    ZalkSequencerPanel* getSequencerPage() const { return sequencerPage.get(); }
+    ZalkKeyboardPanel* getKeyboardPage() const { return keyboardPage.get(); }
+    Rack2U* getRack2U() const;
+    Rack1U* getRack1U() const;
 
 private:
     CBitmap* background;
@@ -96,11 +98,9 @@ private:
     AFrame* host;
     ZalkInterface* zalkInstrument;
     ZalkGuiInterface* zalkGui;
-    std::unique_ptr<APanel> designPage;
-    std::unique_ptr<APanel> sequencerPage;
-    std::unique_ptr<APanel> keyboardPage;
-    std::unique_ptr<Rack2U> rack2U;
-    std::unique_ptr<Rack1U> rack1U;
+    std::unique_ptr<ZalkDesignPanel> designPage;
+    std::unique_ptr<ZalkSequencerPanel> sequencerPage;
+    std::unique_ptr<ZalkKeyboardPanel> keyboardPage;
     int windowHeight;
     bool pagePending = false;
     int pendingPage = DESIGN_PAGE;

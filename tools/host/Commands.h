@@ -66,6 +66,7 @@ int runBench(const std::filesystem::path& plugin, const BenchOptions& options, s
 struct EditOptions {
     double seconds = 0.0;             ///< 0: until the window is closed (or kScreenshotSeconds)
     std::filesystem::path screenshot; ///< optional PNG of the window written before it closes
+    int keypad = -1;                  ///< 0..9: that keypad key is pressed once the editor is open
 };
 /// How long the editor shows when only a screenshot is asked for.
 inline constexpr double kScreenshotSeconds = 2.0;

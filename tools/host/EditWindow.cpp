@@ -161,6 +161,10 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
         height = openedHeight;
         XResizeWindow(dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     }
+    if (options.keypad >= 0) {
+        plugin->dispatch(effEditKeyDown, 0, VKEY_NUMPAD0 + options.keypad);
+        plugin->dispatch(effEditKeyUp, 0, VKEY_NUMPAD0 + options.keypad);
+    }
     XFlush(dpy);
 
     const double seconds = options.seconds > 0.0         ? options.seconds

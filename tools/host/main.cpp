@@ -23,7 +23,7 @@ void usage(std::ostream& out) {
            "                [--input FILE.wav] [--chunk FILE] [--preset N] [--set INDEX=VALUE]...\n"
            "  fluxgrid-host bench PLUGIN [--voices N] [--seconds T] [--rate HZ] [--block FRAMES]\n"
            "                [--chunk FILE] [--preset N]\n"
-           "  fluxgrid-host edit PLUGIN [--seconds N] [--screenshot FILE.png]\n"
+           "  fluxgrid-host edit PLUGIN [--seconds N] [--screenshot FILE.png] [--keypad K]\n"
            "PLUGIN is a bundle folder (Name.vst holding Name.so) or a plug-in library (.so).\n"
            "--input feeds the WAV file to the plug-in's inputs; --preset N selects preset N (from 0) after\n"
            "the chunk: the VST program N, or a MIDI program change when the plug-in has fewer programs.\n"
@@ -32,7 +32,8 @@ void usage(std::ostream& out) {
            "bench: 8 voices for 10 s.\n"
            "edit opens the plug-in's editor in a window of its own (X display needed) until the window is\n"
            "closed, or for N seconds; --screenshot writes the window as a PNG before it closes (after 2 s\n"
-           "without --seconds).\n";
+           "without --seconds); --keypad K presses keypad key K once the editor is open (Fluxgrid shows its\n"
+           "modules page for 1, its sequencer page for 2 and its keyboard page for 3).\n";
 }
 
 int fail(const std::string& message) {
@@ -188,6 +189,11 @@ int edit(const std::string& plugin, Arguments args) {
             }
         } else if (option == "--screenshot") {
             ok = file(args, option, options.screenshot);
+        } else if (option == "--keypad") {
+            ok = number(args, option, options.keypad) && options.keypad >= 0 && options.keypad <= 9;
+            if (!ok && args.error.empty()) {
+                args.error = "--keypad takes a key 0..9";
+            }
         } else {
             return fail("unknown option " + std::string(option));
         }
