@@ -237,6 +237,10 @@ void CDuziraz::Construit(FabriqueEditeur fabrique, audioMasterCallback audioMast
 }
 
 CDuziraz::~CDuziraz() {
+    // An editor window still open closes first, while the instance and the JUCE runtime stand.
+    if (editeur != nullptr && editeur->vstEditor()->isOpen()) {
+        editeur->vstEditor()->close();
+    }
     Demonte();
 }
 

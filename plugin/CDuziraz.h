@@ -127,6 +127,8 @@ public:
     bool EstConstruite() const { return construite; }
     /// The instance's editor, null when it has none.
     EditeurInstrument* Editeur() const { return editeur; }
+    /// The instance's access to the MIDI control maps (the editor's learn operations).
+    ControlMapAccess* Cartes() const { return cartes.get(); }
 
     // ---- VstInstInterface and parameters (CDuzirazParametres.cpp) ----
 

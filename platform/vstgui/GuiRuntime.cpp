@@ -1,6 +1,9 @@
 #include "platform/vstgui/GuiRuntime.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+// Not part of juce_events.h: the registered descriptors of JUCE's Linux run loop, for hosts that
+// drive it.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <dlfcn.h>
 
@@ -123,6 +126,13 @@ void kit::GuiRuntime::dispatchPendingMessages() {
     for (int i = 0; i < kMaxMessagesPerDispatch; ++i)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             break;
+    // A call that waits for the X server's answer (the pointer position, a window's place) reads
+    // the events that came before it into Xlib's own queue, leaving the display's socket empty:
+    // the loop above, which runs a callback only for a descriptor with data, would leave them
+    // there until the next event arrives. Each callback runs once more; each takes only what is
+    // queued and never waits.
+    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
 }
 
 void kit::GuiRuntime::prepareDisplay() {

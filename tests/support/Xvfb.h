@@ -1,7 +1,14 @@
-// A virtual X server (Xvfb) for tests that show windows, started by the test on a free display
-// and stopped with the object.
+// A virtual X server for tests that show windows, and small Xlib helpers to look at them and
+// click into them. Tests that use it are skipped where Xvfb is not installed.
 #pragma once
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+namespace fluxtest {
+/// The X event type of a key press, whose name is JUCE's key class.
+inline constexpr int kXKeyPress = KeyPress;
+} // namespace fluxtest
+#undef KeyPress
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace fluxtest {
 
@@ -19,7 +30,8 @@ namespace fluxtest {
 // its number exits without writing, and the next number is tried.
 class Xvfb {
 public:
-    Xvfb() {
+    /// `screen` is the screen's width x height x depth.
+    explicit Xvfb(std::string screen = "640x480x24") : screen(std::move(screen)) {
         for (int number = 100; number < 164 && display.empty(); ++number)
             Start(number);
     }
@@ -47,8 +59,8 @@ private:
                 fcntl(3, F_SETFD, 0);
             else
                 dup2(fds[1], 3);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -78,7 +90,85 @@ private:
         pid = -1;
     }
 
+    std::string screen;
     pid_t pid = -1;
 };
+
+// Runs the host's idle until `done` or the time runs out.
+inline bool pumpUntil(const std::function<void()>& idle, const std::function<bool()>& done, Display* dpy,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        idle();
+        XSync(dpy, False);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+inline unsigned int childCount(Display* dpy, Window window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return count;
+}
+
+inline Window firstChild(Display* dpy, Window window) {
+    Window root = 0, parent = 0, *children = nullptr, child = 0;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && count > 0)
+        child = children[0];
+    if (children)
+        XFree(children);
+    return child;
+}
+
+inline unsigned long pixelAt(Display* dpy, Window window, int x, int y) {
+    XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return value & 0xffffff;
+}
+
+inline void sendClick(Display* dpy, Window target, int x, int y) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = dpy;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow(dpy);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(dpy);
+}
+
+/// Sends a press and release of the key `keycode` to `target`.
+inline void sendKey(Display* dpy, Window target, unsigned int keycode) {
+    for (int type : {kXKeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = dpy;
+        event.xkey.window = target;
+        event.xkey.root = DefaultRootWindow(dpy);
+        event.xkey.time = CurrentTime;
+        event.xkey.keycode = keycode;
+        event.xkey.same_screen = True;
+        XSendEvent(dpy, target, True, type == kXKeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(dpy);
+}
 
 } // namespace fluxtest

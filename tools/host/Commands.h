@@ -1,4 +1,4 @@
-// fluxgrid-host's commands: info, render and bench. Each loads the plug-in, talks to it only
+// fluxgrid-host's commands: info, render, bench and edit. Each loads the plug-in, talks to it only
 // through its effect record, prints its report on `out` and its errors on `err`, and answers the
 // process exit code (0 success, 1 failure).
 #pragma once
@@ -62,5 +62,23 @@ inline constexpr int kMaxMidiProgram = 127;
 /// the real-time factor (rendered seconds per elapsed second).
 int runBench(const std::filesystem::path& plugin, const BenchOptions& options, std::ostream& out,
              std::ostream& err);
+
+struct EditOptions {
+    double seconds = 0.0;             ///< 0: until the window is closed (or kScreenshotSeconds)
+    std::filesystem::path screenshot; ///< optional PNG of the window written before it closes
+};
+/// How long the editor shows when only a screenshot is asked for.
+inline constexpr double kScreenshotSeconds = 2.0;
+/// Pause between two idle calls, milliseconds (about what hosts give editors).
+inline constexpr int kEditIdleMs = 20;
+/// Larger editor rectangles than this are taken for a broken answer.
+inline constexpr int kMaxEditorSide = 16384;
+
+/// Opens the plug-in's editor in a top-level X11 window of the size it asks (effEditGetRect,
+/// then audioMasterSizeWindow), idles it as a host does until the time is up or the window is
+/// closed, optionally writes a PNG screenshot of the window, and closes the editor. Needs an X
+/// display (DISPLAY).
+int runEdit(const std::filesystem::path& plugin, const EditOptions& options, std::ostream& out,
+            std::ostream& err);
 
 } // namespace fluxhost

@@ -5,7 +5,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -47,11 +49,19 @@ VstIntPtr Host::callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr va
     return host->answer(opcode, index, value, ptr, opt);
 }
 
-VstIntPtr Host::answer(VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+VstIntPtr Host::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
     switch (opcode) {
     case audioMasterAutomate:
         ++automationCount;
         return 0;
+    case audioMasterSizeWindow:
+        if (index <= 0 || value <= 0) {
+            return 0;
+        }
+        sizeRequested = true;
+        requestedWidth = index;
+        requestedHeight = static_cast<int>(std::min<VstIntPtr>(value, std::numeric_limits<int>::max()));
+        return 1;
     case audioMasterVersion:
         return kVstVersion;
     case audioMasterWantMidi:
@@ -80,11 +90,24 @@ VstIntPtr Host::answer(VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
         }
         const auto* text = static_cast<const char*>(ptr);
         const std::string_view what(text, strnlen(text, 64));
-        return what == "sendVstEvents" || what == "sendVstMidiEvent" || what == "sendVstTimeInfo" ? 1 : 0;
+        return what == "sendVstEvents" || what == "sendVstMidiEvent" || what == "sendVstTimeInfo" ||
+                       what == "sizeWindow"
+                   ? 1
+                   : 0;
     }
     default:
         return 0;
     }
+}
+
+bool Host::takeSizeRequest(int& width, int& height) {
+    if (!sizeRequested) {
+        return false;
+    }
+    sizeRequested = false;
+    width = requestedWidth;
+    height = requestedHeight;
+    return true;
 }
 
 void Host::setPosition(double samplePosition) {

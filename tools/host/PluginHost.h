@@ -38,6 +38,9 @@ public:
     const HostSettings& settings() const { return config; }
     /// Automation reports received (audioMasterAutomate).
     int automations() const { return automationCount; }
+    /// The editor size the plug-in asked for last (audioMasterSizeWindow) since the previous
+    /// call; false when it asked for none.
+    bool takeSizeRequest(int& width, int& height);
 
     static constexpr const char* kVendor = "Fluxgrid";
     static constexpr const char* kProduct = "fluxgrid-host";
@@ -50,6 +53,9 @@ private:
     HostSettings config;
     VstTimeInfo time{};
     int automationCount = 0;
+    bool sizeRequested = false;
+    int requestedWidth = 0;
+    int requestedHeight = 0;
 };
 
 /// The library file to load for `given`: a bundle folder "X.vst" gives "X.vst/X.so" (or the only

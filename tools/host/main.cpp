@@ -23,12 +23,16 @@ void usage(std::ostream& out) {
            "                [--input FILE.wav] [--chunk FILE] [--preset N] [--set INDEX=VALUE]...\n"
            "  fluxgrid-host bench PLUGIN [--voices N] [--seconds T] [--rate HZ] [--block FRAMES]\n"
            "                [--chunk FILE] [--preset N]\n"
+           "  fluxgrid-host edit PLUGIN [--seconds N] [--screenshot FILE.png]\n"
            "PLUGIN is a bundle folder (Name.vst holding Name.so) or a plug-in library (.so).\n"
            "--input feeds the WAV file to the plug-in's inputs; --preset N selects preset N (from 0) after\n"
            "the chunk: the VST program N, or a MIDI program change when the plug-in has fewer programs.\n"
            "Defaults: rate 44100 (or the input file's), block 512; render length: until the output has been\n"
            "silent for 0.1 s after the last event (at most 60 s after it), or 2 s without events or input;\n"
-           "bench: 8 voices for 10 s.\n";
+           "bench: 8 voices for 10 s.\n"
+           "edit opens the plug-in's editor in a window of its own (X display needed) until the window is\n"
+           "closed, or for N seconds; --screenshot writes the window as a PNG before it closes (after 2 s\n"
+           "without --seconds).\n";
 }
 
 int fail(const std::string& message) {
@@ -172,6 +176,28 @@ int bench(const std::string& plugin, Arguments args) {
     return runBench(plugin, options, std::cout, std::cerr);
 }
 
+int edit(const std::string& plugin, Arguments args) {
+    EditOptions options;
+    while (!args.done()) {
+        const std::string_view option = args.next();
+        bool ok = true;
+        if (option == "--seconds") {
+            ok = number(args, option, options.seconds) && options.seconds > 0.0;
+            if (!ok && args.error.empty()) {
+                args.error = "--seconds must be more than 0";
+            }
+        } else if (option == "--screenshot") {
+            ok = file(args, option, options.screenshot);
+        } else {
+            return fail("unknown option " + std::string(option));
+        }
+        if (!ok) {
+            return fail(args.error);
+        }
+    }
+    return runEdit(plugin, options, std::cout, std::cerr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +221,9 @@ int main(int argc, char** argv) {
     }
     if (command == "bench") {
         return bench(plugin, Arguments(argc, argv, 3));
+    }
+    if (command == "edit") {
+        return edit(plugin, Arguments(argc, argv, 3));
     }
     return fail("unknown command " + std::string(command));
 }

@@ -13,16 +13,6 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef KeyPress // an X event type; the name is JUCE's key class here
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -30,66 +20,12 @@
 
 namespace {
 
-// Runs the host's idle until `done` or the time runs out.
-bool pumpUntil(const std::function<void()>& idle, const std::function<bool()>& done, Display* dpy,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        idle();
-        XSync(dpy, False);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-unsigned int childCount(Display* dpy, Window window) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
-        return 0;
-    if (children)
-        XFree(children);
-    return count;
-}
-
-Window firstChild(Display* dpy, Window window) {
-    Window root = 0, parent = 0, *children = nullptr, child = 0;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && count > 0)
-        child = children[0];
-    if (children)
-        XFree(children);
-    return child;
-}
-
-unsigned long pixelAt(Display* dpy, Window window, int x, int y) {
-    XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0;
-    const unsigned long value = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return value & 0xffffff;
-}
-
-void sendClick(Display* dpy, Window target, int x, int y) {
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = dpy;
-        event.xbutton.window = target;
-        event.xbutton.root = DefaultRootWindow(dpy);
-        event.xbutton.time = CurrentTime;
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.button = Button1;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        event.xbutton.same_screen = True;
-        XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-    XFlush(dpy);
-}
+using fluxtest::childCount;
+using fluxtest::firstChild;
+using fluxtest::pixelAt;
+using fluxtest::pumpUntil;
+using fluxtest::sendClick;
+using fluxtest::Xvfb;
 
 // A view that fills itself red and counts draws and presses.
 struct ProbeView : CView {

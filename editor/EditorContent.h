@@ -1,0 +1,87 @@
+// What the editor builds inside its window, behind one seam: the content panel the widget host
+// scrolls through, the toolbar strip above it, the connection model of the patch cables and the
+// MIDI learn window. ZalkEditor only makes, drives and deletes these through the operations
+// below, so each piece can be exchanged here without touching the editor.
+//
+// What stands here now: a plain content panel of 1016 x 1360 pixels with no pages, an empty
+// toolbar strip of 24 pixels over its background bitmap, no connection model and no learn window.
+//
+// GUI thread only.
+#pragma once
+
+#include "platform/vstgui/CView.h"
+#include "widgets/APanel.h"
+
+class AAssignableComponent;
+class AFrame;
+class AMidiLearnWindow;
+class CableConnectionManager;
+class ZalkGuiInterface;
+class ZalkInterface;
+
+/// The toolbar as the editor and the bridges drive it: a kit container of the window's width and
+/// 24 pixels high at the top of the window. Every notification asks for work at its next idle.
+class EditorToolbar : public CViewContainer {
+public:
+    static constexpr int kHeight = 24;
+    static constexpr int kBackgroundBitmap = 9100;
+
+    EditorToolbar(const CRect& size, CFrame* frame, CBitmap* background);
+    ~EditorToolbar() override;
+
+    /// The editor's idle (deferred menu and name rebuilds, the MIDI lamp).
+    virtual void idle();
+    /// A MIDI program change selected another preset.
+    virtual void programChanged();
+    /// A chunk restored the MIDI channel (0 all, 1..16; anything else changes nothing).
+    virtual void setMidiChannel(long channel);
+    /// The preset library's lists changed.
+    virtual void bankListChanged();
+    /// Shows the cable view's tension.
+    virtual void updateCableTension();
+    /// The preset was edited, or saved or selected.
+    virtual void presetModified();
+    virtual void presetClean();
+};
+
+/// The content panel as the editor drives it: the root of the widget tree, owned by the widget
+/// host once made.
+class EditorContentPanel {
+public:
+    static constexpr int kWidth = 1016;
+    static constexpr int kHeight = 1360;
+    /// The scroll offset that shows the modules page.
+    static constexpr int kDesignPageOffset = 322;
+    /// The window heights the content panel gives the window: the keyboard page alone, and the
+    /// whole panel.
+    static constexpr int kMinWindowHeight = 348;
+    static constexpr int kMaxWindowHeight = kHeight;
+
+    virtual ~EditorContentPanel() = default;
+    /// The panel as a widget.
+    virtual APanel* panel() = 0;
+    /// Resizes the window to `h` pixels (toolbar included): the widget host, the host's window,
+    /// and the "windowheight" preference.
+    virtual void setSizeHeight(int h) = 0;
+    /// The window height the panel remembers (stored as preference when the editor closes).
+    virtual int getWindowHeight() const = 0;
+};
+
+namespace EditorContent {
+
+/// The connection model of the cables, or null while there is none.
+CableConnectionManager* makeConnectionManager(ZalkInterface* instrument, ZalkGuiInterface* gui);
+void deleteConnectionManager(CableConnectionManager* manager);
+/// The content panel, made the content panel of `host`, with its bounds (0, 0, 1016, 1360).
+EditorContentPanel* makeContentPanel(AFrame* host, ZalkInterface* instrument, ZalkGuiInterface* gui,
+                                     CableConnectionManager* connections, int windowHeight);
+/// The toolbar over `size` of the kit frame.
+EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface* instrument,
+                           EditorContentPanel* content);
+/// Opens the learn window for a parameter, beside `component` or at `where` of `panel`; null
+/// when none opened.
+AMidiLearnWindow* openLearnWindow(ZalkInterface& instrument, AAssignableComponent* component, APanel* panel,
+                                  CPoint where, int parameterId);
+void closeLearnWindow(AMidiLearnWindow* window);
+
+} // namespace EditorContent

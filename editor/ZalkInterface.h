@@ -1,0 +1,187 @@
+// ZalkInterface: the editor's bridge from the widgets to the instrument. Every widget, jack,
+// rack, page and the toolbar reach the plug-in instance through it.
+//
+// On top of the base's forwarding it
+// - maps the editor-only ids onto the instrument: the 45 ganged oscillator drivers
+//   (OscillatorDrivers), the output-effect toggles 990..992 (each a pair of bus sends), the
+//   learnt control's range 1061 and 1062 and the cable tension 2000; and ties the polyphony
+//   choice 798 to the number of releasing notes 523;
+// - reports every edit to the toolbar as a modified preset, and every selection or save as a
+//   clean one (through ZalkGuiInterface);
+// - offers the preset library's operations to the toolbar;
+// - implements MIDI learn on the instance's control-map client and opens the learn window;
+// - decides, per host, the knob mode and which ids are automatable.
+//
+// GUI thread; getParameter is also called while the editor hands out values at idle.
+#pragma once
+
+#include "widgets/InstrumentInterface.h"
+
+class AMidiLearnWindow;
+class CDuziraz;
+class ControlMapClient;
+class ZalkEditor;
+class ZalkGuiInterface;
+
+class ZalkInterface : public InstrumentInterface {
+public:
+    /// Editor-only ids (never stored by the instrument under these ids).
+    static constexpr int kFxFilterParam = 990;  ///< filter bank of both buses: 352, 353
+    static constexpr int kFxDelayParam = 991;   ///< delay of both buses: 350, 351
+    static constexpr int kFxChorusParam = 992;  ///< chorus or phaser of both buses: 346, 347
+    static constexpr int kLearnMinParam = 1061; ///< minimum of the learnt control's range
+    static constexpr int kLearnMaxParam = 1062; ///< maximum of the learnt control's range
+    static constexpr int kCableTensionParam = 2000;
+
+    /// Instrument ids the bridge treats on its own.
+    static constexpr int kPolyphonyParam = 798;     ///< CHOIX_NBR_POLYPHONIE
+    static constexpr int kReleaseNotesParam = 523;  ///< NBR_NOTES_RELEASE
+    static constexpr int kSequencerOffParam = 359;  ///< OFF_LFO_SEQUENCEUR, pulsed by a selection
+    static constexpr int kFirstStepNextParam = 360; ///< SUIVANT_PAS1_SEQUENCEUR .. 367
+    static constexpr int kLastStepNextParam = 367;
+    static constexpr int kFirstFilterTypeParam = 453; ///< SELECT_FILTRE1; 457, 461 the others
+    static constexpr int kFilterTypeStride = 4;
+    /// The highest id the host may automate, and the number of ids it sees.
+    static constexpr int kLastAutomatableParam = 411;
+
+    /// The three output-effect toggles and the pair of parameters each writes.
+    struct EffectPair {
+        int toggle;
+        int first;
+        int second;
+    };
+    static constexpr EffectPair kEffectPairs[] = {
+        {kFxFilterParam, 352, 353}, {kFxDelayParam, 350, 351}, {kFxChorusParam, 346, 347}};
+    /// The pair of `toggle`, or null.
+    static const EffectPair* effectPairOf(int toggle);
+    /// The toggle `member` belongs to, or null.
+    static const EffectPair* effectPairWith(int member);
+
+    /// A bridge to `instance`, made by `editor` (both may be null in tests of the value road).
+    ZalkInterface(CDuziraz* instance, ZalkEditor* editor);
+    /// Frees nothing; the learn window goes with the widget tree.
+    ~ZalkInterface() override;
+
+    /// The GUI bridge, for the preset reports and the cable tension (the editor sets it once
+    /// both bridges exist).
+    void setZalkGuiInterface(ZalkGuiInterface* bridge) { zalkGui = bridge; }
+    ZalkGuiInterface* getZalkGuiInterface() const { return zalkGui; }
+    CDuziraz* getInstance() const { return instance; }
+    ZalkEditor* getEditor() const { return editor; }
+
+    // ---- Value road ----
+
+    /// Reports the preset modified, then writes the value (see the class comment).
+    void setParameter(int id, float value) override;
+    float getParameter(int id) override;
+
+    // ---- Host ----
+
+    /// Linear under the hosts that cannot drive circular knobs (FXpansion, ProTools,
+    /// DigitalPerformer, Logic, the Audio Unit wrapper); otherwise the mode the host set on
+    /// the editor.
+    int getKnobMode() override;
+    /// 0..411, and the six drivers whose first target is automatable (932, 934, 974, 976,
+    /// 1016, 1018).
+    bool isParameterAutomatable(int id) override;
+    void beginParameterAutomated(int id) override;
+    void endParameterAutomated(int id) override;
+
+    // ---- MIDI learn, on the instance's control-map client (nothing without one) ----
+
+    virtual ControlMapClient* getControlMapClient();
+    void assignControl(Type type, int controlId, int parameterId) override;
+    void clearControl(int parameterId) override;
+    Type getControlType(int parameterId) override;
+    int getControlId(int parameterId) override;
+    void setControlMin(float value) override;
+    void setControlMax(float value) override;
+    float getControlMin(Type type, int controlId, int parameterId) override;
+    float getControlMax(Type type, int controlId, int parameterId) override;
+    bool isLearningControl() override;
+    void startLearningControl(int parameterId) override;
+    void stopLearningControl(int parameterId) override;
+    /// Closes an open learn window, then opens one for the parameter.
+    void openLearnWindow(AAssignableComponent* component, int parameterId) override;
+    void openLearnWindow(APanel* panel, CPoint where, int parameterId) override;
+    void closeLearnWindow() override;
+    AMidiLearnWindow* getLearnWindow() const { return learnWindow; }
+
+    // ---- Connections and filter types ----
+
+    /// Connects `outputId` to the input (a driver input: that input of all three oscillators);
+    /// a negative output unplugs. Reports the preset modified.
+    void setConnection(int inputId, int outputId);
+    /// The output connected to the input (a driver input: its first target's), -1 when free.
+    int getConnection(int inputId);
+    /// Filter n = 0..2 gets type t (the instrument's plain setParameter of 453, 457 or 461 with
+    /// t / 3); nothing for any other n.
+    void setFilterType(int filter, int type);
+
+    // ---- Preset library (indices from 0; the instance's answers are passed on) ----
+
+    int getBankCount();
+    int getSubBankCount(int bank);
+    int getPresetCount(int bank, int subBank);
+    int getCurrentBank();
+    int getCurrentSubBank();
+    int getCurrentPreset();
+    const char* getBankName(int bank);
+    const char* getSubBankName(int bank, int subBank);
+    const char* getPresetName(int bank, int subBank, int preset);
+    int setBankName(int bank, const char* name);
+    int setSubBankName(int bank, int subBank, const char* name);
+    int setPresetName(int bank, int subBank, int preset, const char* name);
+    bool bankNameExists(const char* name);
+    bool subbankNameExists(int bank, const char* name);
+    bool presetNameExists(int bank, int subBank, const char* name);
+    bool isBankWritable(int bank);
+    /// Loads the preset, pulses the sequencer-off parameter and reports the preset clean.
+    void setCurrentPreset(int bank, int subBank, int preset);
+    void incrementPreset();
+    void decrementPreset();
+    int createBank();
+    int createSubBank(int bank);
+    int createPreset(int bank, int subBank);
+    /// The last entry of a level is never deleted: with fewer than two entries (two writable
+    /// banks) the answer is the count less one and nothing changes.
+    int deletePreset(int bank, int subBank, int preset);
+    int deleteSubBank(int bank, int subBank);
+    int deleteBank(int bank);
+    int countWritableBanks();
+    void save();
+    /// Saves into (bank, subBank, preset); an index equal to its level's count makes a new entry.
+    void saveAs(int bank, int subBank, int preset);
+    void importBank();
+    void exportBank();
+    void exportSubbank();
+    void exportPreset();
+
+    // ---- Status ----
+
+    bool getMidiActive();
+    int getSequencerStatus();
+    int getCurrentSequencerStep();
+    int getLfoStatus(int which);
+    int getPulseSuiveur(int which);
+    int getAudioInStatus(int channel);
+    long getMidiChannel();
+    void setMidiChannel(long channel);
+    /// Nothing (the keyboard page calls it after its modal box).
+    void restoreAfterModal() {}
+
+private:
+    void presetModified();
+    void presetClean();
+    /// The instance's plain setParameter (no automation report).
+    void setPlain(int id, float value);
+    /// The number of voices the polyphony value allows: 16, 32 or 64.
+    static int polyphonyCap(float polyphony);
+    enum class Export { bank, subBank, preset };
+    void exportCurrent(Export what);
+
+    ZalkGuiInterface* zalkGui = nullptr;
+    CDuziraz* instance;
+    ZalkEditor* editor;
+    AMidiLearnWindow* learnWindow = nullptr;
+};

@@ -1,0 +1,119 @@
+// The editor open in an X11 window (under a virtual X server started here) and idled on this
+// thread, while an audio thread renders, plays notes and automates parameters and a third thread
+// loads state chunks: every notification the instance sends from those threads waits for the
+// next idle, so the widget tree and the bridges are only touched here. Run under
+// ThreadSanitizer as well.
+//
+// Without Xvfb the editor is opened without a window; the threads are the same.
+#include "EditorTestSupport.h"
+
+#include "editor/EditorContent.h"
+#include "editor/ZalkGuiInterface.h"
+#include "editor/ZalkInterface.h"
+#include "platform/vstgui/CFrame.h"
+#include "widgets/AKeyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include "support/Xvfb.h"
+
+namespace {
+
+using fluxtest::RecordingReceiver;
+
+TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
+    fluxtest::Xvfb server("1280x1024x24");
+    Display* dpy = nullptr;
+    Window parent = 0;
+    if (!server.display.empty()) {
+        setenv("DISPLAY", server.display.c_str(), 1);
+        dpy = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(dpy, nullptr);
+        parent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1016, 646, 0, 0, 0);
+        XMapWindow(dpy, parent);
+        XSync(dpy, False);
+    }
+    {
+        fluxtest::TemporaryDataDirectory data;
+        fluxtest::FakeHost host;
+        auto instance = fluxtest::makeInstance<CDuziraz>(true);
+        ZalkEditor* editor = fluxtest::editorOf(*instance);
+        instance->setSampleRate(44100.0f);
+        instance->resume();
+        void* saved = nullptr;
+        const VstInt32 chunkSize = instance->getChunk(&saved);
+        const std::vector<unsigned char> chunk(static_cast<unsigned char*>(saved),
+                                               static_cast<unsigned char*>(saved) + chunkSize);
+
+        ASSERT_TRUE(editor->open(parent ? reinterpret_cast<void*>(parent) : nullptr));
+        RecordingReceiver receiver;
+        for (int id : {20, 100, 932, 990, 2000})
+            editor->getGuiBridge()->addParameterListener(id, &receiver);
+        auto keyboard = std::make_unique<AKeyboard>(editor->getInstrumentBridge());
+        editor->getContentPanel()->panel()->addComponent(keyboard.get());
+        editor->getGuiBridge()->setKeyboard(keyboard.get());
+
+        constexpr int kBlocks = 300;
+        constexpr int kChunks = 40;
+        std::atomic<int> running{2};
+        std::thread audio([&] {
+            std::vector<float> left(256), right(256);
+            float* outputs[2] = {left.data(), right.data()};
+            for (int block = 0; block < kBlocks; ++block) {
+                VstMidiEvent note{};
+                note.type = kVstMidiType;
+                note.byteSize = sizeof(VstMidiEvent);
+                note.midiData[0] = static_cast<char>(block % 2 == 0 ? 0x90 : 0x80);
+                note.midiData[1] = 60;
+                note.midiData[2] = 100;
+                VstEvents events{};
+                events.numEvents = 1;
+                events.events[0] = reinterpret_cast<VstEvent*>(&note);
+                instance->processEvents(&events);
+                instance->setParameterAutomated(20, static_cast<float>(block % 10) / 10.0f);
+                instance->setParameterAutomated(100, static_cast<float>(block % 7) / 7.0f);
+                instance->setParameterAutomated(63, static_cast<float>(block % 5) / 5.0f);
+                instance->setParameterAutomated(352, block % 3 == 0 ? 1.0f : 0.0f);
+                instance->processReplacing(nullptr, outputs, 256);
+            }
+            running.fetch_sub(1);
+        });
+        std::thread chunks([&] {
+            std::vector<unsigned char> copy = chunk;
+            for (int n = 0; n < kChunks; ++n)
+                instance->setChunk(copy.data(), static_cast<VstInt32>(copy.size()));
+            running.fetch_sub(1);
+        });
+        int idles = 0;
+        while (running.load() > 0) {
+            editor->idle();
+            ++idles;
+            std::this_thread::yield();
+        }
+        audio.join();
+        chunks.join();
+        editor->idle();
+
+        EXPECT_GT(idles, 0);
+        EXPECT_FALSE(receiver.values.empty());
+        for (const auto& id : receiver.threads)
+            ASSERT_EQ(id, std::this_thread::get_id()) << "a widget got a value off the GUI thread";
+        EXPECT_FALSE(editor->getReports().hasPending());
+        editor->getGuiBridge()->setKeyboard(nullptr);
+        keyboard.reset();
+        editor->close();
+    }
+    if (dpy) {
+        XDestroyWindow(dpy, parent);
+        XCloseDisplay(dpy);
+        unsetenv("DISPLAY");
+    }
+}
+
+} // namespace

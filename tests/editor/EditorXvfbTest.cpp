@@ -1,0 +1,179 @@
+// The editor in a host's X11 window, under a virtual X server started here: both bundles, loaded
+// through their entry point and driven only through the effect record, open their editor in a
+// parent window, paint it, take a click and a key, close, and do it again; in this process a
+// click sent to the window reaches the widget under it, and an instance destroyed with its window
+// open takes the window down.
+//
+// Skipped when Xvfb is not installed.
+#include "EditorTestSupport.h"
+
+#include "editor/EditorContent.h"
+#include "platform/vst2/FakeHost.h"
+#include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/GuiRuntime.h"
+#include "widgets/AComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include "support/Xvfb.h"
+
+namespace {
+
+using fluxtest::childCount;
+using fluxtest::firstChild;
+using fluxtest::pixelAt;
+using fluxtest::pumpUntil;
+using fluxtest::sendClick;
+using fluxtest::sendKey;
+using fluxtest::Xvfb;
+using Entry = AEffect* (*)(audioMasterCallback);
+
+// The host window's own colour, which the editor covers.
+constexpr unsigned long kHostBackground = 0xffffff;
+
+VstIntPtr send(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+               float opt = 0.0f) {
+    return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+class EditorUnderXvfb : public ::testing::Test {
+protected:
+    EditorUnderXvfb() : server("1600x1400x24") {}
+
+    void SetUp() override {
+        if (server.display.empty())
+            GTEST_SKIP() << "Xvfb is not available";
+        setenv("DISPLAY", server.display.c_str(), 1);
+        dpy = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(dpy, nullptr);
+    }
+    void TearDown() override {
+        if (dpy)
+            XCloseDisplay(dpy);
+        unsetenv("DISPLAY");
+    }
+
+    Window makeHostWindow(int width, int height) {
+        const Window w =
+            XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, BlackPixel(dpy, 0), WhitePixel(dpy, 0));
+        XMapWindow(dpy, w);
+        XSync(dpy, False);
+        return w;
+    }
+
+    // One round of a host: the rectangle, a parent window of its size, open, paint, a click and a
+    // key, close; answers false (with failures recorded) when a step did not happen.
+    void hostRound(AEffect* effect) {
+        ERect* rect = nullptr;
+        ASSERT_EQ(send(effect, effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right - rect->left, 1016);
+        EXPECT_EQ(rect->bottom - rect->top, 646);
+        const Window parent = makeHostWindow(rect->right, rect->bottom);
+        ASSERT_EQ(send(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+        const auto idle = [&] { send(effect, effEditIdle); };
+
+        // The plain content panel below the toolbar, and the toolbar strip, both painted.
+        ASSERT_TRUE(pumpUntil(
+            idle,
+            [&] {
+                const unsigned long content = pixelAt(dpy, parent, 500, 300);
+                return content != kHostBackground && content != 0 && pixelAt(dpy, parent, 20, 600) == content;
+            },
+            dpy))
+            << "the editor never painted into the host window";
+        EXPECT_NE(pixelAt(dpy, parent, 500, 10), kHostBackground) << "the toolbar strip";
+
+        const Window editorWindow = firstChild(dpy, parent);
+        ASSERT_NE(editorWindow, 0u);
+        sendClick(dpy, editorWindow, 400, 300);
+        sendKey(dpy, editorWindow, 38);
+        EXPECT_EQ(send(effect, effEditKeyDown, 'a', 0), 0) << "the plain content panel takes no key";
+        pumpUntil(
+            idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
+        EXPECT_NE(pixelAt(dpy, parent, 500, 300), kHostBackground) << "still painted after the click";
+
+        send(effect, effEditClose);
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return childCount(dpy, parent) == 0; }, dpy))
+            << "the editor's window stayed in the host window";
+        XDestroyWindow(dpy, parent);
+        XSync(dpy, False);
+    }
+
+    Xvfb server;
+    Display* dpy = nullptr;
+};
+
+TEST_F(EditorUnderXvfb, BothBundlesOpenPaintTakeAClickAndAKeyAndCloseTwice) {
+    fluxtest::TemporaryDataDirectory data;
+    fluxtest::FakeHost host;
+    for (const char* library : {FLUXGRID_ZALKFLUXGRID2_LIBRARY, FLUXGRID_FLUXGRID_EFX_LIBRARY}) {
+        SCOPED_TRACE(library);
+        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        auto entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
+        ASSERT_NE(entry, nullptr);
+        AEffect* effect = entry(fluxtest::FakeHost::callback);
+        ASSERT_NE(effect, nullptr);
+        send(effect, effOpen);
+        EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            hostRound(effect);
+        }
+        send(effect, effClose);
+        dlclose(handle);
+    }
+}
+
+// A widget that records presses in content coordinates.
+class Probe : public AComponent {
+public:
+    void paint(CDrawContext*, int, int) override {}
+    bool mousePressed(int mx, int my, long) override {
+        presses.emplace_back(mx, my);
+        return true;
+    }
+    std::vector<std::pair<int, int>> presses;
+};
+
+TEST_F(EditorUnderXvfb, AClickOnTheWindowReachesTheWidgetUnderItAndDestructionTakesTheWindowDown) {
+    fluxtest::TemporaryDataDirectory data;
+    fluxtest::FakeHost host;
+    const Window parent = makeHostWindow(1016, 646);
+    {
+        auto instance = fluxtest::makeInstance<CDuziraz>(true);
+        ZalkEditor* editor = fluxtest::editorOf(*instance);
+        ASSERT_TRUE(instance->dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f));
+        ASSERT_NE(editor->getFrame()->getComponent(), nullptr);
+        auto probe = std::make_unique<Probe>();
+        probe->setBounds(200, 500, 100, 50); // at (200, 500 - 322 + 24) in the window
+        editor->getContentPanel()->panel()->addComponent(probe.get());
+        // The editor's idle asks the X server where the pointer is before JUCE reads its events:
+        // the click must still arrive.
+        const auto idle = [&] { editor->idle(); };
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return pixelAt(dpy, parent, 500, 300) != kHostBackground; }, dpy));
+        sendClick(dpy, firstChild(dpy, parent), 230, 222);
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return !probe->presses.empty(); }, dpy))
+            << "the click never reached the widget";
+        EXPECT_EQ(probe->presses.front(), std::make_pair(30, 20));
+        // The instance goes while its editor is open.
+    }
+    ASSERT_TRUE(pumpUntil([] { kit::GuiRuntime::dispatchPendingMessages(); },
+                          [&] { return childCount(dpy, parent) == 0; }, dpy))
+        << "the editor's window outlived its instance";
+    XDestroyWindow(dpy, parent);
+}
+
+} // namespace

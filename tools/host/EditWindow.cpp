@@ -1,0 +1,212 @@
+// fluxgrid-host edit: a plug-in's editor in a top-level X11 window of our own, idled as a host
+// idles it. The window is the parent handed to effEditOpen; the plug-in puts its own window
+// inside it. Only the VST 2.4 editor calls are used, so any maker's plug-in with an editor works.
+#include "tools/host/Commands.h"
+#include "tools/host/PluginHost.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace fluxhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// How long the window may take to appear on the display.
+constexpr auto kMapTimeout = std::chrono::seconds(5);
+/// Size of a window whose plug-in gives no rectangle.
+constexpr int kFallbackWidth = 640;
+constexpr int kFallbackHeight = 480;
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+/// The plug-in's editor rectangle as width and height; false when it gives none that is usable.
+bool editorSize(const Plugin& plugin, int& width, int& height) {
+    ERect* rect = nullptr;
+    plugin.dispatch(effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr) {
+        return false;
+    }
+    const int w = rect->right - rect->left;
+    const int h = rect->bottom - rect->top;
+    if (w <= 0 || h <= 0 || w > kMaxEditorSide || h > kMaxEditorSide) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+/// The colour component of `pixel` under `mask`, scaled to 0..255.
+juce::uint8 component(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) {
+        ++shift;
+    }
+    const unsigned long max = mask >> shift;
+    return static_cast<juce::uint8>(((pixel & mask) >> shift) * 255u / max);
+}
+
+/// Writes what the window shows (the plug-in's window inside it included) as a PNG file.
+bool writeScreenshot(Display* display, Window window, const fs::path& file, std::string& error) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0 ||
+        attributes.height <= 0) {
+        error = "cannot read the window's size";
+        return false;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        error = "cannot read the window's pixels";
+        return false;
+    }
+    juce::Image picture(juce::Image::RGB, attributes.width, attributes.height, false);
+    {
+        juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < attributes.height; ++y) {
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                pixels.setPixelColour(x, y,
+                                      juce::Colour(component(p, image->red_mask),
+                                                   component(p, image->green_mask),
+                                                   component(p, image->blue_mask)));
+            }
+        }
+    }
+    XDestroyImage(image);
+
+    juce::File target(fs::absolute(file).string());
+    target.deleteFile();
+    juce::FileOutputStream stream(target);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream(picture, stream)) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) {
+        err << "fluxgrid-host: edit needs an X display (DISPLAY is not set or cannot be opened)\n";
+        return 1;
+    }
+
+    HostSettings settings;
+    settings.processLevel = kVstProcessLevelUser;
+    Host host(settings);
+    std::string error;
+    std::unique_ptr<Plugin> plugin = Plugin::load(path, host, error);
+    if (!plugin) {
+        err << "fluxgrid-host: " << error << "\n";
+        return 1;
+    }
+    if ((plugin->effect()->flags & effFlagsHasEditor) == 0) {
+        err << "fluxgrid-host: " << path.string() << " has no editor\n";
+        return 1;
+    }
+    plugin->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(settings.sampleRate));
+    plugin->dispatch(effSetBlockSize, 0, settings.blockSize);
+    plugin->dispatch(effMainsChanged, 0, 1);
+
+    int width = kFallbackWidth, height = kFallbackHeight;
+    editorSize(*plugin, width, height);
+
+    Display* dpy = display.get();
+    const int screen = DefaultScreen(dpy);
+    const Window window = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), 0, 0,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                              BlackPixel(dpy, screen), BlackPixel(dpy, screen));
+    const std::string title = printable(plugin->text(effGetEffectName));
+    XStoreName(dpy, window, title.empty() ? "fluxgrid-host" : title.c_str());
+    Atom deleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(dpy, window, &deleteWindow, 1);
+    XSelectInput(dpy, window, StructureNotifyMask);
+    XMapWindow(dpy, window);
+    for (const auto until = Clock::now() + kMapTimeout; Clock::now() < until;) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(dpy, window, MapNotify, &event)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window));
+    // Some plug-ins know their size only once open.
+    int openedWidth = width, openedHeight = height;
+    if (editorSize(*plugin, openedWidth, openedHeight) && (openedWidth != width || openedHeight != height)) {
+        width = openedWidth;
+        height = openedHeight;
+        XResizeWindow(dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    XFlush(dpy);
+
+    const double seconds = options.seconds > 0.0         ? options.seconds
+                           : !options.screenshot.empty() ? kScreenshotSeconds
+                                                         : 0.0;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    bool closed = false;
+    while (!closed && (seconds <= 0.0 || Clock::now() < deadline)) {
+        while (XPending(dpy) > 0) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+                closed = true;
+            }
+        }
+        int w = 0, h = 0;
+        if (host.takeSizeRequest(w, h) && w <= kMaxEditorSide && h <= kMaxEditorSide) {
+            width = w;
+            height = h;
+            XResizeWindow(dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        }
+        plugin->dispatch(effEditIdle);
+        XSync(dpy, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kEditIdleMs));
+    }
+
+    int status = 0;
+    if (!options.screenshot.empty()) {
+        plugin->dispatch(effEditIdle);
+        XSync(dpy, False);
+        if (writeScreenshot(dpy, window, options.screenshot, error)) {
+            out << "screenshot: " << options.screenshot.string() << " (" << width << " x " << height << ")\n";
+        } else {
+            err << "fluxgrid-host: " << error << "\n";
+            status = 1;
+        }
+    }
+
+    plugin->dispatch(effEditClose);
+    XDestroyWindow(dpy, window);
+    XSync(dpy, False);
+    plugin->dispatch(effMainsChanged, 0, 0);
+    plugin.reset();
+    out << "editor: " << (title.empty() ? path.string() : title) << ", " << width << " x " << height << "\n";
+    return status;
+}
+
+} // namespace fluxhost
