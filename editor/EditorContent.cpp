@@ -1,5 +1,6 @@
 #include "editor/EditorContent.h"
 
+#include "editor/ZalkBar.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
 #include "platform/vstgui/CDrawContext.h"
@@ -22,6 +23,10 @@ void EditorToolbar::bankListChanged() {}
 void EditorToolbar::updateCableTension() {}
 void EditorToolbar::presetModified() {}
 void EditorToolbar::presetClean() {}
+
+void EditorContentPanel::setPage(int, bool) {}
+void EditorContentPanel::sizeUp() {}
+void EditorContentPanel::sizeDown() {}
 
 namespace {
 
@@ -81,9 +86,9 @@ EditorContentPanel* makeContentPanel(AFrame* host, ZalkInterface* instrument, Za
     return content;
 }
 
-EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface*,
-                           EditorContentPanel*) {
-    return new EditorToolbar(size, frame, background);
+EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface* instrument,
+                           EditorContentPanel* content) {
+    return new ZalkBar(size, frame, background, instrument, content);
 }
 
 AMidiLearnWindow* openLearnWindow(ZalkInterface&, AAssignableComponent*, APanel*, CPoint, int) {

@@ -12,6 +12,9 @@
 #include "platform/vstgui/CView.h"
 #include "widgets/APanel.h"
 
+#include <functional>
+#include <utility>
+
 class AAssignableComponent;
 class AFrame;
 class AMidiLearnWindow;
@@ -42,6 +45,15 @@ public:
     /// The preset was edited, or saved or selected.
     virtual void presetModified();
     virtual void presetClean();
+    /// True while one of the toolbar's handlers runs (a modal box of it may be up): the editor
+    /// then puts off a close until the handler has returned.
+    virtual bool isHandling() const { return false; }
+    /// Called each time the outermost handler has returned (the editor carries out a close it put
+    /// off).
+    void setHandlerFinished(std::function<void()> callback) { handlerFinished = std::move(callback); }
+
+protected:
+    std::function<void()> handlerFinished;
 };
 
 /// The content panel as the editor drives it: the root of the widget tree, owned by the widget
@@ -57,6 +69,9 @@ public:
     static constexpr int kMinWindowHeight = 348;
     static constexpr int kMaxWindowHeight = kHeight;
 
+    /// The pages setPage shows.
+    enum Page { DESIGN_PAGE = 1, SEQUENCER_PAGE = 2, KEYBOARD_PAGE = 3, REDUCED_PAGE = 4 };
+
     virtual ~EditorContentPanel() = default;
     /// The panel as a widget.
     virtual APanel* panel() = 0;
@@ -65,6 +80,13 @@ public:
     virtual void setSizeHeight(int h) = 0;
     /// The window height the panel remembers (stored as preference when the editor closes).
     virtual int getWindowHeight() const = 0;
+    /// Shows `page` (Page); with deferred the switch waits for the panel's next idle. Nothing in
+    /// a panel without pages.
+    virtual void setPage(int page, bool deferred);
+    /// The window 40 pixels higher or lower (the toolbar's size buttons). Nothing in a panel
+    /// without pages.
+    virtual void sizeUp();
+    virtual void sizeDown();
 };
 
 namespace EditorContent {

@@ -13,6 +13,8 @@
 #include "widgets/BitmapManager.h"
 #include "widgets/TimeMillis.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -95,6 +97,8 @@ void ZalkEditor::buildContent(int x, int y) {
 }
 
 bool ZalkEditor::open(void* ptr) {
+    if (toolbar && toolbar->isHandling())
+        return false; // a box of the open window is up; the window is not taken down under it
     if (opened)
         close(); // a second open without a close: the window moves to the new parent
     AEffGUIEditor::open(ptr);
@@ -127,6 +131,10 @@ bool ZalkEditor::open(void* ptr) {
                                              guiBridge->getBitmap(EditorToolbar::kBackgroundBitmap),
                                              instrumentBridge, content);
         toolbar->invalid();
+        toolbar->setHandlerFinished([this] {
+            if (closePending)
+                postPendingClose();
+        });
         guiBridge->setToolbar(toolbar);
         frame->addView(toolbar);
     }
@@ -139,6 +147,12 @@ bool ZalkEditor::open(void* ptr) {
 }
 
 void ZalkEditor::close() {
+    if (toolbar && toolbar->isHandling()) {
+        // The handler still uses the toolbar, the bridges and the controls under it.
+        closePending = true;
+        return;
+    }
+    closePending = false;
     AEffGUIEditor::close();
     receiving.store(false, std::memory_order_release);
     if (opened && content)
@@ -187,7 +201,20 @@ bool ZalkEditor::redrawDue(int64_t now) const {
     return lastRedraw < 0 || now - lastRedraw > kRedrawInterval;
 }
 
+void ZalkEditor::postPendingClose() {
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return; // carried out at the next idle, open or destruction
+    juce::MessageManager::callAsync([this, token = std::weak_ptr<bool>(alive)] {
+        if (token.lock() && closePending)
+            close();
+    });
+}
+
 void ZalkEditor::idle() {
+    if (closePending && !(toolbar && toolbar->isHandling())) {
+        close();
+        return;
+    }
     // First what the instance reported since the last idle, so that it is drawn in this one.
     reports.deliver(guiBridge, this);
 

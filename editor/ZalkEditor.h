@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class AFrame;
 class CableConnectionManager;
@@ -64,8 +65,12 @@ public:
     /// Builds everything inside the host's window `ptr` (an X11 window id; null: a window that
     /// shows nothing, for drawing offscreen) and answers true.
     bool open(void* ptr) override;
-    /// Takes everything down; the next open builds it anew.
+    /// Takes everything down; the next open builds it anew. While a toolbar handler runs (one of
+    /// its modal boxes is up), the close is put off until the handler has returned: it is carried
+    /// out right after (JUCE's next message), or at the next idle, open or destruction.
     void close() override;
+    /// Whether a close waits for a toolbar handler to return.
+    bool isClosePending() const { return closePending; }
     bool isOpen() override { return opened; }
     /// Hands out what the instance reported, paces the redraws, refreshes the session tree and
     /// applies the learn requests.
@@ -116,6 +121,8 @@ private:
     /// Deletes what open and buildContent made, in an order that lets every widget and the
     /// connection model leave the GUI bridge before it goes.
     void teardown();
+    /// Asks JUCE's message loop to carry out the close that was put off.
+    void postPendingClose();
     /// Whether idle may redraw now, at `now` milliseconds.
     bool redrawDue(int64_t now) const;
 
@@ -138,6 +145,9 @@ private:
     int64_t lastRedraw = -1;
     std::atomic<bool> parameterArrived{false};
     bool opened = false;
+    bool closePending = false;
+    /// Lives as long as the editor: a posted close that finds it gone does nothing.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     int knobMode = 0;
     /// Set while the window is open: notifications are recorded only then.
     std::atomic<bool> receiving{false};

@@ -128,6 +128,41 @@ void ZalkGuiInterface::setToolbar(EditorToolbar* value) {
         toolbar->updateCableTension();
 }
 
+void ZalkGuiInterface::setCableFilterAll(bool all) {
+    if (cableSettings)
+        cableSettings->setCableFilterAll(all);
+}
+
+void ZalkGuiInterface::setCableFilterRed(bool show) {
+    if (cableSettings)
+        cableSettings->setCableFilterRed(show);
+}
+
+void ZalkGuiInterface::setCableFilterYellow(bool show) {
+    if (cableSettings)
+        cableSettings->setCableFilterYellow(show);
+}
+
+void ZalkGuiInterface::setCableFilterGreen(bool show) {
+    if (cableSettings)
+        cableSettings->setCableFilterGreen(show);
+}
+
+void ZalkGuiInterface::setCableFilterBlue(bool show) {
+    if (cableSettings)
+        cableSettings->setCableFilterBlue(show);
+}
+
+void ZalkGuiInterface::setCableFilterWhite(bool show) {
+    if (cableSettings)
+        cableSettings->setCableFilterWhite(show);
+}
+
+void ZalkGuiInterface::setFingerActive(bool active) {
+    if (cableSettings)
+        cableSettings->setFingerActive(active);
+}
+
 void ZalkGuiInterface::setCableTension(double) {}
 
 double ZalkGuiInterface::getCableTension() const {

@@ -24,6 +24,19 @@ class ASwitchStyle;
 class CBitmap;
 class EditorToolbar;
 
+/// The cable display settings as the cable panel takes them from the toolbar.
+class CableDisplaySettings {
+public:
+    virtual ~CableDisplaySettings() = default;
+    virtual void setCableFilterAll(bool all) = 0;
+    virtual void setCableFilterRed(bool show) = 0;
+    virtual void setCableFilterYellow(bool show) = 0;
+    virtual void setCableFilterGreen(bool show) = 0;
+    virtual void setCableFilterBlue(bool show) = 0;
+    virtual void setCableFilterWhite(bool show) = 0;
+    virtual void setFingerActive(bool active) = 0;
+};
+
 class ZalkGuiInterface : public GuiInterface {
 public:
     static constexpr int kKnobStyleCount = 10;
@@ -52,6 +65,18 @@ public:
     AKeyboard* getKeyboard() const { return keyboard; }
     void setFrame(AFrame* value) { frame = value; }
     AFrame* getFrame() const { return frame; }
+
+    /// Where the toolbar's cable display settings go (the cable panel; null: nowhere).
+    void setCableDisplaySettings(CableDisplaySettings* value) { cableSettings = value; }
+    CableDisplaySettings* getCableDisplaySettings() const { return cableSettings; }
+    /// The toolbar's cable display settings, passed on; nothing without a receiver.
+    void setCableFilterAll(bool all);
+    void setCableFilterRed(bool show);
+    void setCableFilterYellow(bool show);
+    void setCableFilterGreen(bool show);
+    void setCableFilterBlue(bool show);
+    void setCableFilterWhite(bool show);
+    void setFingerActive(bool active);
 
     /// The cable tension 0..1 of the cable view; nothing (0.0) while no cable view exists.
     void setCableTension(double tension);
@@ -90,4 +115,5 @@ private:
     AKeyboard* keyboard = nullptr;
     std::array<ADisplay*, 4> pads{};
     AFrame* frame = nullptr;
+    CableDisplaySettings* cableSettings = nullptr;
 };
