@@ -3,6 +3,7 @@
 #include "editor/ZalkBar.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
+#include "editor/learn/AMidiLearnWindow.h"
 #include "platform/vstgui/CDrawContext.h"
 #include "presets/Singleton.h"
 #include "presets/juce_zfgPreferencesManagerImplementation.h"
@@ -91,10 +92,22 @@ EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background
     return new ZalkBar(size, frame, background, instrument, content);
 }
 
-AMidiLearnWindow* openLearnWindow(ZalkInterface&, AAssignableComponent*, APanel*, CPoint, int) {
-    return nullptr;
+AMidiLearnWindow* openLearnWindow(ZalkInterface& instrument, AAssignableComponent* component, APanel* panel,
+                                  CPoint where, int parameterId) {
+    if (component)
+        return AMidiLearnWindow::open(&instrument, component, parameterId, ZalkInterface::kLearnMinParam,
+                                      ZalkInterface::kLearnMaxParam);
+    return AMidiLearnWindow::open(&instrument, panel, where, parameterId, ZalkInterface::kLearnMinParam,
+                                  ZalkInterface::kLearnMaxParam);
 }
 
-void closeLearnWindow(AMidiLearnWindow*) {}
+void closeLearnWindow(AMidiLearnWindow* window) {
+    if (window)
+        window->close();
+}
+
+void deleteLearnWindow(AMidiLearnWindow* window) {
+    delete window;
+}
 
 } // namespace EditorContent

@@ -4,7 +4,8 @@
 // below, so each piece can be exchanged here without touching the editor.
 //
 // What stands here now: a plain content panel of 1016 x 1360 pixels with no pages, an empty
-// toolbar strip of 24 pixels over its background bitmap, no connection model and no learn window.
+// toolbar strip of 24 pixels over its background bitmap, no connection model, and the MIDI
+// control setup window (AMidiLearnWindow).
 //
 // GUI thread only.
 #pragma once
@@ -100,10 +101,14 @@ EditorContentPanel* makeContentPanel(AFrame* host, ZalkInterface* instrument, Za
 /// The toolbar over `size` of the kit frame.
 EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface* instrument,
                            EditorContentPanel* content);
-/// Opens the learn window for a parameter, beside `component` or at `where` of `panel`; null
-/// when none opened.
+/// Opens the learn window for a parameter, beside `component` or at `where` of `panel` (its range
+/// sliders on kLearnMinParam and kLearnMaxParam); null when none opened.
 AMidiLearnWindow* openLearnWindow(ZalkInterface& instrument, AAssignableComponent* component, APanel* panel,
                                   CPoint where, int parameterId);
+/// Hides the window and ends the learning of its parameter; the window stays allocated (it may
+/// be closing from inside one of its own handlers).
 void closeLearnWindow(AMidiLearnWindow* window);
+/// Frees a learn window (null: nothing); called away from its handlers.
+void deleteLearnWindow(AMidiLearnWindow* window);
 
 } // namespace EditorContent
