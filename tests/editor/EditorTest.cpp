@@ -131,6 +131,20 @@ TEST_F(EditorTest, StoredWindowHeightIsBroughtIntoTheEditorsRange) {
     }
 }
 
+TEST_F(EditorTest, UnderProToolsTheHostFirstReads1200AndTheWindowTakesThePreferredHeight) {
+    host.vendor = "ProTools";
+    auto instance = make();
+    ERect* rect = nullptr;
+    instance->dispatcher(effEditGetRect, 0, 0, &rect, 0.0f);
+    EXPECT_EQ(rect->bottom, 1200);
+    instance->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(editorOf(*instance)->getWidgetHost()->getViewHeight(), 646);
+    EXPECT_EQ(editorOf(*instance)->getContentPanel()->getWindowHeight(), 1200);
+    instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(preferences().getValue(DuzirazZalkPrefs::kZFGPrefWindowHeight), "1200")
+        << "the remembered height is stored";
+}
+
 TEST_F(EditorTest, RedrawsArePacedAndTheSessionTreeRefreshesEvery42Idles) {
     ManualClock clock(5000);
     auto instance = make();

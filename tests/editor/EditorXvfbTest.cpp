@@ -6,6 +6,7 @@
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
+#include "LoadedBundle.h"
 
 #include "editor/EditorContent.h"
 #include "platform/vst2/FakeHost.h"
@@ -14,8 +15,6 @@
 #include "widgets/AComponent.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 #include <string>
@@ -30,18 +29,13 @@ using fluxtest::childCount;
 using fluxtest::firstChild;
 using fluxtest::pixelAt;
 using fluxtest::pumpUntil;
+using fluxtest::send;
 using fluxtest::sendClick;
 using fluxtest::sendKey;
 using fluxtest::Xvfb;
-using Entry = AEffect* (*)(audioMasterCallback);
 
 // The host window's own colour, which the editor covers.
 constexpr unsigned long kHostBackground = 0xffffff;
-
-VstIntPtr send(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-               float opt = 0.0f) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
-}
 
 class EditorUnderXvfb : public ::testing::Test {
 protected:
@@ -118,20 +112,14 @@ TEST_F(EditorUnderXvfb, BothBundlesOpenPaintTakeAClickAndAKeyAndCloseTwice) {
     fluxtest::FakeHost host;
     for (const char* library : {FLUXGRID_ZALKFLUXGRID2_LIBRARY, FLUXGRID_FLUXGRID_EFX_LIBRARY}) {
         SCOPED_TRACE(library);
-        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-        AEffect* effect = entry(fluxtest::FakeHost::callback);
-        ASSERT_NE(effect, nullptr);
-        send(effect, effOpen);
+        fluxtest::LoadedBundle bundle(library, fluxtest::FakeHost::callback);
+        ASSERT_NE(bundle.effect, nullptr) << bundle.error;
+        AEffect* effect = bundle.effect;
         EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             hostRound(effect);
         }
-        send(effect, effClose);
-        dlclose(handle);
     }
 }
 

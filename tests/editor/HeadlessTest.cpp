@@ -1,12 +1,11 @@
 // Without a display, a host that never opens the editor (a scanner, a render server) loads,
 // plays and saves the bundle as it did before the bundle carried an editor, and the X11 library
 // is never loaded into the process.
+#include "LoadedBundle.h"
 #include "TemporaryDataDirectory.h"
 #include "platform/vst2/FakeHost.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <fstream>
@@ -15,7 +14,7 @@
 
 namespace {
 
-using Entry = AEffect* (*)(audioMasterCallback);
+using fluxtest::send;
 
 bool x11Loaded() {
     std::ifstream maps("/proc/self/maps");
@@ -26,11 +25,6 @@ bool x11Loaded() {
     return false;
 }
 
-VstIntPtr send(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-               float opt = 0.0f) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
-}
-
 TEST(Headless, LoadPlayAndSaveNeverTouchX11) {
     ::unsetenv("DISPLAY");
     ASSERT_FALSE(x11Loaded());
@@ -38,12 +32,9 @@ TEST(Headless, LoadPlayAndSaveNeverTouchX11) {
     fluxtest::FakeHost host;
     for (const char* library : {FLUXGRID_ZALKFLUXGRID2_LIBRARY, FLUXGRID_FLUXGRID_EFX_LIBRARY}) {
         SCOPED_TRACE(library);
-        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto entry = reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"));
-        AEffect* effect = entry(fluxtest::FakeHost::callback);
-        ASSERT_NE(effect, nullptr);
-        send(effect, effOpen);
+        fluxtest::LoadedBundle bundle(library, fluxtest::FakeHost::callback);
+        ASSERT_NE(bundle.effect, nullptr) << bundle.error;
+        AEffect* effect = bundle.effect;
         EXPECT_NE(effect->flags & effFlagsHasEditor, 0) << "the editor is there, unopened";
         ERect* rect = nullptr;
         EXPECT_EQ(send(effect, effEditGetRect, 0, 0, &rect), 1);
@@ -84,8 +75,6 @@ TEST(Headless, LoadPlayAndSaveNeverTouchX11) {
                   saved);
         for (int i = 0; i < 100; ++i)
             effect->setParameter(effect, i % 344, 0.5f);
-        send(effect, effClose);
-        dlclose(handle);
     }
     EXPECT_FALSE(x11Loaded()) << "a host without a display found the X11 library loaded";
 }
