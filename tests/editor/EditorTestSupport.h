@@ -63,9 +63,10 @@ struct DeleteInstance {
 template <typename T> using InstancePtr = std::unique_ptr<T, DeleteInstance>;
 
 /// An instance made with the editor (or none), for the life of the object.
-template <typename T = CDuziraz> InstancePtr<T> makeInstance(bool withEditor = true) {
+template <typename T = CDuziraz>
+InstancePtr<T> makeInstance(bool withEditor = true, audioMasterCallback host = FakeHost::callback) {
     CDuziraz::InstalleFabriqueEditeur(withEditor ? ZalkEditor::create : nullptr);
-    InstancePtr<T> instance(new T(FakeHost::callback));
+    InstancePtr<T> instance(new T(host));
     CDuziraz::InstalleFabriqueEditeur(nullptr);
     return instance;
 }

@@ -27,6 +27,11 @@ namespace {
 
 using fluxtest::RecordingReceiver;
 
+// A host that answers from any thread and records nothing: the version, the rest 0.
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
 TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
     fluxtest::Xvfb server("1280x1024x24");
     Display* dpy = nullptr;
@@ -41,8 +46,7 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
     }
     {
         fluxtest::TemporaryDataDirectory data;
-        fluxtest::FakeHost host;
-        auto instance = fluxtest::makeInstance<CDuziraz>(true);
+        auto instance = fluxtest::makeInstance<CDuziraz>(true, quietHost);
         ZalkEditor* editor = fluxtest::editorOf(*instance);
         instance->setSampleRate(44100.0f);
         instance->resume();

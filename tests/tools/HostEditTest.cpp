@@ -2,7 +2,6 @@
 // the size it asks, idled for a second, written as a screenshot; a plug-in without an editor and
 // a missing display are refused. Skipped when Xvfb is not installed.
 #include "RunTool.h"
-#include "support/Xvfb.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -10,6 +9,9 @@
 
 #include <filesystem>
 #include <string>
+
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include "support/Xvfb.h"
 
 namespace {
 
