@@ -261,6 +261,11 @@ void ZalkBar::idle() {
             (learnSupport.getLearnButton()->getValue() >= 0.5f) != client->mLearnMode.load())
             learnSupport.updateLearnMode(*client);
 
+    // A preset menu popped up answers later (a host's pop-ups do not wait): its pick is decoded
+    // against the build it shows, so that build stays until the answer.
+    for (COptionMenu* shown : {shownSaveAs, shownBank, shownSubBank, shownPreset})
+        if (shown && shown->isPopped())
+            return;
     if (fullRefresh.exchange(false)) {
         menuRebuild = false;
         buildMenuBanks();
@@ -379,30 +384,13 @@ void ZalkBar::handleCableMenu(float value) {
     cableFlags[i] = !cableFlags[i];
     if (CMenuItem* item = cableMenu->getEntry(i))
         item->setIcon(BitmapManager::getBitmap(L::cableIcon(i, cableFlags[i])));
-    ZalkGuiInterface* bridge = gui();
-    if (!bridge)
-        return;
-    const bool flag = cableFlags[i];
-    switch (i) {
-    case 0:
-        bridge->setCableFilterAll(flag);
-        break;
-    case 1:
-        bridge->setCableFilterRed(flag);
-        break;
-    case 2:
-        bridge->setCableFilterYellow(flag);
-        break;
-    case 3:
-        bridge->setCableFilterGreen(flag);
-        break;
-    case 4:
-        bridge->setCableFilterBlue(flag);
-        break;
-    default:
-        bridge->setCableFilterWhite(flag);
-        break;
-    }
+    // Entry i's setting, in the menu's order.
+    static constexpr void (ZalkGuiInterface::*kSettings[6])(bool) = {
+        &ZalkGuiInterface::setCableFilterAll,    &ZalkGuiInterface::setCableFilterRed,
+        &ZalkGuiInterface::setCableFilterYellow, &ZalkGuiInterface::setCableFilterGreen,
+        &ZalkGuiInterface::setCableFilterBlue,   &ZalkGuiInterface::setCableFilterWhite};
+    if (ZalkGuiInterface* bridge = gui())
+        (bridge->*kSettings[i])(cableFlags[i]);
 }
 
 void ZalkBar::handleExport(float value) {

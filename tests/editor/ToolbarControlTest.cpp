@@ -8,8 +8,11 @@
 #include "editor/ZalkBarLayout.h"
 #include "midimap/ControlMapClient.h"
 #include "platform/vstgui/CControls.h"
+#include "platform/vstgui/CDrawContext.h"
 #include "widgets/BitmapManager.h"
 #include "widgets/TimeMillis.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -260,6 +263,38 @@ TEST_F(ToolbarControlTest, LearnButtonAndMenuAgainstTheControlFolder) {
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"Live.xml", "Studio.xml", "configurations.props"}));
+}
+
+// The strip drawn offscreen: the lamp and a switch change their pixels with their state, and
+// the preset field draws its name in the toolbar's yellow.
+TEST_F(ToolbarControlTest, DrawsTheStateOfItsControls) {
+    auto draw = [&] {
+        COffscreenContext image(frame(), 1016, 24, kBlackCColor);
+        frame()->drawRect(&image, CRect(0, 0, 1016, 24));
+        return image.getImage().createCopy();
+    };
+    auto differs = [](const juce::Image& a, const juce::Image& b, const CRect& r) {
+        for (CCoord y = r.top; y < r.bottom; ++y)
+            for (CCoord x = r.left; x < r.right; ++x)
+                if (a.getPixelAt(static_cast<int>(x), static_cast<int>(y)) !=
+                    b.getPixelAt(static_cast<int>(x), static_cast<int>(y)))
+                    return true;
+        return false;
+    };
+    const juce::Image before = draw();
+    bar->getMidiLamp()->setValue(1.0f);
+    click(L::kFxDelay.rect);
+    const juce::Image after = draw();
+    EXPECT_TRUE(differs(before, after, L::kMidiLamp.rect));
+    EXPECT_TRUE(differs(before, after, L::kFxDelay.rect));
+    EXPECT_FALSE(differs(before, after, L::kFxFilter.rect));
+    bool yellow = false;
+    for (CCoord y = L::kPresetName.rect.top; y < L::kPresetName.rect.bottom; ++y)
+        for (CCoord x = L::kPresetName.rect.left; x < L::kPresetName.rect.right; ++x) {
+            const juce::Colour c = after.getPixelAt(static_cast<int>(x), static_cast<int>(y));
+            yellow = yellow || (c.getRed() > 200 && c.getGreen() > 180 && c.getBlue() < 80);
+        }
+    EXPECT_TRUE(yellow);
 }
 
 // A seam whose boxes let the host in while they are up: it idles and closes the editor, and a

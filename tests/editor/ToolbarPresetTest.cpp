@@ -266,6 +266,36 @@ TEST_F(ToolbarPresetTest, PicksOfAStaleMenuChangeNothing) {
     EXPECT_EQ(entries(bar->shownMenus().saveAs->getSubMenu(1)->getSubMenu(bass)).front(), "u2");
 }
 
+// A host's pop-up answers later, while the host idles the editor: the build it shows stays until
+// then, so its pick still acts.
+class LaterMenuSeam : public kit::ScriptedSeam {
+public:
+    void popupMenu(CFrame*, COptionMenu& menu, const CRect&, kit::MenuDone done) override {
+        shown = &menu;
+        answer = std::move(done);
+    }
+    COptionMenu* shown = nullptr;
+    kit::MenuDone answer;
+};
+
+TEST_F(ToolbarPresetTest, AMenuPoppedUpKeepsItsBuildUntilItAnswers) {
+    selectU1();
+    LaterMenuSeam later;
+    kit::setGuiSeam(&later);
+    click(L::kPresetMenu.rect);
+    ASSERT_EQ(later.shown, bar->shownMenus().preset);
+    bar->bankListChanged();
+    editor->idle();
+    EXPECT_EQ(bar->shownMenus().preset, later.shown); // not rebuilt under the pop-up
+    EXPECT_TRUE(bar->isRefreshRequested());
+    later.answer(later.shown, 1);
+    EXPECT_EQ(currentNames(), "User/Bass/u2");
+    editor->idle();
+    EXPECT_FALSE(bar->isRefreshRequested());
+    EXPECT_NE(bar->shownMenus().preset, later.shown);
+    kit::setGuiSeam(&seam);
+}
+
 TEST_F(ToolbarPresetTest, ExportAndImportThroughFileChoosers) {
     selectU1();
     const std::filesystem::path file = root / "out.xqb";
