@@ -7,7 +7,7 @@
 #include "editor/OscillatorDrivers.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
-#include "plugin/PatchKeywords.h"
+#include "parameters/PatchKeywords.h"
 #include "widgets/AKnob.h"
 #include "widgets/ASwitch.h"
 #include "widgets/BitmapManager.h"

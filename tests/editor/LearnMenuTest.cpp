@@ -9,6 +9,7 @@
 #include "platform/vstgui/CControls.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiSeam.h"
+#include "support/ScriptedSeam.h"
 #include "widgets/BitmapManager.h"
 
 #include <gtest/gtest.h>

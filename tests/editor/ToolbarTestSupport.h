@@ -12,6 +12,7 @@
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiSeam.h"
+#include "support/ScriptedSeam.h"
 #include "plugin/CDuziraz.h"
 #include "presets/PresetTreeTestSupport.h"
 #include "presets/Singleton.h"
