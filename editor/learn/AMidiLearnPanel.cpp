@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -46,6 +47,8 @@ constexpr int kHandleBottom = 1;
 constexpr int kSliderTravel = 52;
 // The NRPN MSB of an id, as bits 7..13 of (id - 128).
 constexpr int kMSBBits = 0x3F80;
+static_assert(std::char_traits<char>::length(AMidiLearnPanel::kStateNotAssignedText) <
+              AMidiLearnPanel::kStateTextBufferSize);
 
 CRect moved(const CRect& r, int px, int py) {
     return CRect(r.left + px, r.top + py, r.right + px, r.bottom + py);
@@ -186,7 +189,7 @@ void AMidiLearnPanel::getState() {
         controlType = instrument->getControlType(parameter);
         state = kAssigned;
     }
-    controlId = std::min(id, kMaxControlId);
+    controlId = std::min(id, ControlMap::kLastNRPNId);
     const Type type = static_cast<Type>(controlType);
     minimum = instrument->getControlMin(type, controlId, parameter);
     maximum = instrument->getControlMax(type, controlId, parameter);
@@ -215,9 +218,9 @@ void AMidiLearnPanel::showCtrlValue() {
         ccChoice->setValue(controlId);
         nrpnToggle->setStatus(0);
     } else if (controlType == kTypeNRPN) {
-        const int nrpn = controlId >= kFirstNRPNId ? controlId - kFirstNRPNId : 0;
-        lsbChoice->setValue(nrpn % kNRPNByte);
-        msbChoice->setValue(nrpn / kNRPNByte);
+        const int nrpn = controlId >= ControlMap::kFirstNRPNId ? controlId - ControlMap::kFirstNRPNId : 0;
+        lsbChoice->setValue(nrpn % kNumNRPNVal);
+        msbChoice->setValue(nrpn / kNumNRPNVal);
         nrpnToggle->setStatus(1);
     } else {
         return;
@@ -241,13 +244,14 @@ void AMidiLearnPanel::choiceChanged(AChoice* choice, int index) {
         controlType = kTypeCC;
     } else if (choice == msbChoice) {
         // The LSB of the present id stays (a negative id has none).
-        const int lsb = controlId >= 0 ? controlId % kNRPNByte : 0;
-        controlId = kFirstNRPNId + kNRPNByte * (index % kNRPNByte) + lsb;
+        const int lsb = controlId >= 0 ? controlId % kNumNRPNVal : 0;
+        controlId = ControlMap::kFirstNRPNId + kNumNRPNVal * (index % kNumNRPNVal) + lsb;
         controlType = kTypeNRPN;
     } else if (choice == lsbChoice) {
         // The MSB of the present NRPN stays; an id below the NRPNs has MSB 0, as the list shows.
-        const int msbBits = controlId >= kFirstNRPNId ? (controlId - kFirstNRPNId) & kMSBBits : 0;
-        controlId = kFirstNRPNId + msbBits + index % kNRPNByte;
+        const int msbBits =
+            controlId >= ControlMap::kFirstNRPNId ? (controlId - ControlMap::kFirstNRPNId) & kMSBBits : 0;
+        controlId = ControlMap::kFirstNRPNId + msbBits + index % kNumNRPNVal;
         controlType = kTypeNRPN;
     } else {
         return;
@@ -263,10 +267,10 @@ void AMidiLearnPanel::buttonPressed(AButton* button, long) {
         controlType = nrpnToggle->getStatus() == 1 ? kTypeCC : kTypeNRPN;
         if (controlId < 0)
             controlId = 0;
-        if (controlType == kTypeNRPN && controlId < kFirstNRPNId)
-            controlId += kFirstNRPNId;
-        else if (controlType == kTypeCC && controlId >= kFirstNRPNId)
-            controlId = std::min((controlId - kFirstNRPNId) % kNRPNByte, kNumCC - 1);
+        if (controlType == kTypeNRPN && controlId < ControlMap::kFirstNRPNId)
+            controlId += ControlMap::kFirstNRPNId;
+        else if (controlType == kTypeCC && controlId >= ControlMap::kFirstNRPNId)
+            controlId = std::min((controlId - ControlMap::kFirstNRPNId) % kNumNRPNVal, kNumCC - 1);
         assignAndShow();
     } else if (button == clearButton) {
         try {

@@ -42,14 +42,10 @@ class AMidiLearnPanel : public APanel, public AChoiceListener, public AButtonLis
 public:
     static constexpr int kWidth = 272;
     static constexpr int kHeight = 94;
-    /// Entries of the CC list ("Control #0" .. "Control #119") and of each NRPN list.
+    /// Entries of the CC list ("Control #0" .. "Control #119") and of each NRPN list (the values
+    /// of one NRPN byte).
     static constexpr int kNumCC = 120;
     static constexpr int kNumNRPNVal = 128;
-    /// The highest control id: the NRPN 128 + 16383.
-    static constexpr int kMaxControlId = 128 + 16383;
-    /// The first NRPN id, and the span of one NRPN byte.
-    static constexpr int kFirstNRPNId = 128;
-    static constexpr int kNRPNByte = 128;
 
     static constexpr const char* kStateAssignedText = "ASSIGNED";
     static constexpr const char* kStateNotAssignedText = "UNASSIGNED";

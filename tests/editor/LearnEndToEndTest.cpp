@@ -76,6 +76,10 @@ protected:
         editor = editorOf(*instance);
         ASSERT_TRUE(editor->open(nullptr));
         instance->dispatcher(effMainsChanged, 0, 1, nullptr, 0.0f);
+        addKnobs(params);
+    }
+    // Knobs for `params` at content (100 + 200 i, 400) of the open editor.
+    void addKnobs(const std::vector<int>& params) {
         APanel* content = editor->getContentPanel()->panel();
         for (std::size_t i = 0; i < params.size(); ++i) {
             auto knob =
@@ -84,6 +88,15 @@ protected:
             content->addComponent(knob.get());
             knobs.push_back(std::move(knob));
         }
+    }
+    // A new session with a knob for parameter 10, learning on at the toolbar and the knob
+    // clicked: the window shows for 10.
+    void openWindowOnKnob() {
+        openInstance({10});
+        click(kLearnButton);
+        click(knobAt(0));
+        ASSERT_NE(window(), nullptr);
+        ASSERT_EQ(panel()->getParameter(), 10);
     }
     // The editor closes and the instance goes; the repository, losing its last user, writes the
     // control folder.
@@ -230,10 +243,7 @@ TEST_F(LearnEndToEndTest, LearnsACCAndAnNRPNFromTheMidiInputAndTheyDriveTheirPar
 
 TEST_F(LearnEndToEndTest, HandMadeChoicesClearAndRangeReachTheConfigurationFile) {
     // A controller chosen by hand.
-    openInstance({10});
-    click(kLearnButton);
-    click(knobAt(0));
-    ASSERT_NE(window(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(openWindowOnKnob());
     pick(panel()->getCCChoice(), 7);
     EXPECT_STREQ(panel()->getStateDisplay()->getText(), "ASSIGNED");
     closeInstance();
@@ -246,10 +256,7 @@ TEST_F(LearnEndToEndTest, HandMadeChoicesClearAndRangeReachTheConfigurationFile)
     EXPECT_EQ(rows[0].max, 1.0);
 
     // The range, in a new session that reads the file back.
-    openInstance({10});
-    click(kLearnButton);
-    click(knobAt(0));
-    ASSERT_NE(window(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(openWindowOnKnob());
     EXPECT_EQ(panel()->getCCChoice()->getIndex(), 7);
     EXPECT_STREQ(panel()->getStateDisplay()->getText(), "ASSIGNED");
     const CPoint minAt = inside(panel()->getMinSlider(), 11, 40);
@@ -267,10 +274,7 @@ TEST_F(LearnEndToEndTest, HandMadeChoicesClearAndRangeReachTheConfigurationFile)
     EXPECT_DOUBLE_EQ(rows[0].max, 0.75);
 
     // Clear.
-    openInstance({10});
-    click(kLearnButton);
-    click(knobAt(0));
-    ASSERT_NE(window(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(openWindowOnKnob());
     click(inside(panel()->getClearButton()));
     EXPECT_STREQ(panel()->getStateDisplay()->getText(), "UNASSIGNED");
     closeInstance();
@@ -301,13 +305,7 @@ TEST_F(LearnEndToEndTest, FiftyWindowsOpenedAndClosedAreEachFreedOnceAndNoneOutl
             knobs.clear();
             editor->close();
             ASSERT_TRUE(editor->open(nullptr));
-            for (int i = 0; i < 2; ++i) {
-                auto knob =
-                    std::make_unique<AKnob>(ZalkGuiInterface::getKnobStyle(0), bridge(), 10 + i, -1, true);
-                knob->setLocation(100 + 200 * i, kKnobY);
-                editor->getContentPanel()->panel()->addComponent(knob.get());
-                knobs.push_back(std::move(knob));
-            }
+            addKnobs({10, 11});
             EXPECT_EQ(window(), nullptr);
             break;
         default: // the next click opens the next window in its place

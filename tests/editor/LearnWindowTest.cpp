@@ -116,6 +116,13 @@ protected:
         press(p, buttons);
         release(p);
     }
+    // A press at (11, dy) inside `slider`, dragged `by` pixels down (up when negative).
+    void dragSlider(ASlider* slider, int dy, int by) {
+        const CPoint at = inside(slider, 11, dy);
+        press(at);
+        drag(CPoint(at.x, at.y + by));
+        release(CPoint(at.x, at.y + by));
+    }
     void drag(CPoint p) { frame->onMouseMoved(p, kLButton); }
 
     // Learn on and a click on the probe: the window opens for kParam.
@@ -151,7 +158,7 @@ protected:
 
 TEST_F(LearnWindowTest, OpensBesideTheClickedWidgetWithItsLayoutAndTheUnassignedState) {
     bridge.names[kParam] = "Cutoff";
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     EXPECT_TRUE(bridge.client.mLearnMode);
     EXPECT_EQ(bridge.client.mLearntParameter, kParam) << "the click starts learning the parameter";
     EXPECT_TRUE(probe.isDragged()) << "the opening click does nothing more in the widget";
@@ -249,7 +256,7 @@ TEST_F(LearnWindowTest, OpensLeftOfOrAboveAWidgetFarRightOrLow) {
 }
 
 TEST_F(LearnWindowTest, ListsAndTheNRPNToggleAssignTheControlShownInTheWindow) {
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     AMidiLearnPanel* p = panel();
 
     // Controller 7: "ASSIGNED" in white, (cc, 7) drives the parameter over 0..1.
@@ -319,7 +326,7 @@ TEST_F(LearnWindowTest, ListsAndTheNRPNToggleAssignTheControlShownInTheWindow) {
 }
 
 TEST_F(LearnWindowTest, ClearUnassignsAndTheButtonShowsItsPressUntilTheRelease) {
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     AMidiLearnPanel* p = panel();
     pick(p->getCCChoice(), 9);
     ASSERT_TRUE(map().isMapped(kParam));
@@ -341,14 +348,11 @@ TEST_F(LearnWindowTest, ClearUnassignsAndTheButtonShowsItsPressUntilTheRelease) 
 }
 
 TEST_F(LearnWindowTest, TheSlidersSetTheRangeOfTheRowOrThePendingRange) {
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     AMidiLearnPanel* p = panel();
 
     // Unassigned: the range is kept aside and shown.
-    CPoint at = inside(p->getMinSlider(), 11, 30);
-    press(at);
-    drag(CPoint(at.x, at.y - 32)); // a quarter of the 128-pixel range
-    release(CPoint(at.x, at.y - 32));
+    dragSlider(p->getMinSlider(), 30, -32); // a quarter of the 128-pixel range up
     idle();
     EXPECT_FLOAT_EQ(bridge.client.getMin(kTypeNone, -1, kParam), 0.25f);
     EXPECT_FLOAT_EQ(p->getMinimum(), 0.25f);
@@ -358,14 +362,8 @@ TEST_F(LearnWindowTest, TheSlidersSetTheRangeOfTheRowOrThePendingRange) {
     pick(p->getCCChoice(), 7);
     EXPECT_EQ(p->getMinimum(), 0.0f);
     EXPECT_EQ(p->getMinSlider()->getCursor(), 52);
-    at = inside(p->getMaxSlider(), 11, 10);
-    press(at);
-    drag(CPoint(at.x, at.y + 64)); // half the range down from 1
-    release(CPoint(at.x, at.y + 64));
-    at = inside(p->getMinSlider(), 11, 30);
-    press(at);
-    drag(CPoint(at.x, at.y - 16));
-    release(CPoint(at.x, at.y - 16));
+    dragSlider(p->getMaxSlider(), 10, 64); // half the range down from 1
+    dragSlider(p->getMinSlider(), 30, -16);
     EXPECT_FLOAT_EQ(map().getMax(kTypeCC, 7, kParam), 0.5f);
     EXPECT_FLOAT_EQ(map().getMin(kTypeCC, 7, kParam), 0.125f);
     idle();
@@ -375,7 +373,7 @@ TEST_F(LearnWindowTest, TheSlidersSetTheRangeOfTheRowOrThePendingRange) {
 }
 
 TEST_F(LearnWindowTest, LearningShowsAtIdleAndAConfigurationRowOfNoTypeLeavesTheListsAlone) {
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     AMidiLearnPanel* p = panel();
 
     // Controller 20 moves (the audio thread queues it); the idle assigns and shows it.
@@ -428,7 +426,7 @@ TEST_F(LearnWindowTest, WithoutAConfigurationTheWindowShowsTheClientsAnswerAndCh
 }
 
 TEST_F(LearnWindowTest, ClosingKeepsLearningWithoutParameterAndFreesTheWindowAtTheNextOpen) {
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     AMidiLearnWindow* first = window();
 
     // The close button: hidden, learning on without a parameter; nothing is queued any more.
@@ -465,7 +463,7 @@ TEST_F(LearnWindowTest, ClosingKeepsLearningWithoutParameterAndFreesTheWindowAtT
 }
 
 TEST_F(LearnWindowTest, AValuePopupWaitsWhileTheWindowIsShownAndItsSlidersOpenNoWindow) {
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     AMidiLearnWindow* shown = window();
     ANamePopup popup("tip");
     EXPECT_FALSE(root->showWindow(&popup)) << "a popup that hides itself stays away";
@@ -479,7 +477,7 @@ TEST_F(LearnWindowTest, AValuePopupWaitsWhileTheWindowIsShownAndItsSlidersOpenNo
 
 TEST_F(LearnWindowTest, ParameterNamesAreCopiedAndBounded) {
     bridge.names[kParam] = std::string(1000, 'n');
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     EXPECT_EQ(panel()->getParameterName(), std::string(255, 'n'));
     bridge.ParamName(1); // the instrument's buffer is overwritten: the panel kept its copy
     EXPECT_EQ(panel()->getParameterName(), std::string(255, 'n'));
@@ -488,7 +486,7 @@ TEST_F(LearnWindowTest, ParameterNamesAreCopiedAndBounded) {
 TEST_F(LearnWindowTest, DrawsItsBackgroundTitleAndStateOverTheTreeUntilClosed) {
     if (BitmapManager::getBitmap(AMidiLearnWindow::kBackgroundBitmap)->getWidth() <= 0)
         GTEST_SKIP() << "the bundle's bitmaps are not built";
-    openByClick();
+    ASSERT_NO_FATAL_FAILURE(openByClick());
     AMidiLearnPanel* p = panel();
     const CRect state(window()->getX() + 4 + 8, window()->getY() + 16 + 28, window()->getX() + 4 + 108,
                       window()->getY() + 16 + 48);
