@@ -5,6 +5,7 @@
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
 #include "editor/ZalkPanel.h"
+#include "editor/learn/AMidiLearnWindow.h"
 #include "widgets/AFrame.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -45,10 +46,22 @@ EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background
     return new ZalkBar(size, frame, background, instrument, content);
 }
 
-AMidiLearnWindow* openLearnWindow(ZalkInterface&, AAssignableComponent*, APanel*, CPoint, int) {
-    return nullptr;
+AMidiLearnWindow* openLearnWindow(ZalkInterface& instrument, AAssignableComponent* component, APanel* panel,
+                                  CPoint where, int parameterId) {
+    if (component)
+        return AMidiLearnWindow::open(&instrument, component, parameterId, ZalkInterface::kLearnMinParam,
+                                      ZalkInterface::kLearnMaxParam);
+    return AMidiLearnWindow::open(&instrument, panel, where, parameterId, ZalkInterface::kLearnMinParam,
+                                  ZalkInterface::kLearnMaxParam);
 }
 
-void closeLearnWindow(AMidiLearnWindow*) {}
+void closeLearnWindow(AMidiLearnWindow* window) {
+    if (window)
+        window->close();
+}
+
+void deleteLearnWindow(AMidiLearnWindow* window) {
+    delete window;
+}
 
 } // namespace EditorContent

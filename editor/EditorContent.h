@@ -4,7 +4,7 @@
 // below, so each piece can be exchanged here without touching the editor.
 //
 // What stands here now: the content panel ZalkPanel with the connection model ZalkConnectionManager,
-// the toolbar ZalkBar, and no learn window.
+// the toolbar ZalkBar, and the MIDI control setup window (AMidiLearnWindow).
 //
 // GUI thread only.
 #pragma once
@@ -98,10 +98,14 @@ EditorContentPanel* makeContentPanel(AFrame* host, ZalkInterface* instrument, Za
 /// The toolbar over `size` of the kit frame.
 EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface* instrument,
                            EditorContentPanel* content);
-/// Opens the learn window for a parameter, beside `component` or at `where` of `panel`; null
-/// when none opened.
+/// Opens the learn window for a parameter, beside `component` or at `where` of `panel` (its range
+/// sliders on kLearnMinParam and kLearnMaxParam); null when none opened.
 AMidiLearnWindow* openLearnWindow(ZalkInterface& instrument, AAssignableComponent* component, APanel* panel,
                                   CPoint where, int parameterId);
+/// Hides the window and ends the learning of its parameter; the window stays allocated (it may
+/// be closing from inside one of its own handlers).
 void closeLearnWindow(AMidiLearnWindow* window);
+/// Frees a learn window (null: nothing); called away from its handlers.
+void deleteLearnWindow(AMidiLearnWindow* window);
 
 } // namespace EditorContent

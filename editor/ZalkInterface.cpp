@@ -43,7 +43,10 @@ const ZalkInterface::EffectPair* ZalkInterface::effectPairWith(int member) {
 ZalkInterface::ZalkInterface(CDuziraz* instance, ZalkEditor* editor)
     : InstrumentInterface(instance), instance(instance), editor(editor) {}
 
-ZalkInterface::~ZalkInterface() = default;
+ZalkInterface::~ZalkInterface() {
+    EditorContent::deleteLearnWindow(closedLearnWindow);
+    EditorContent::deleteLearnWindow(learnWindow);
+}
 
 void ZalkInterface::presetModified() {
     if (zalkGui)
@@ -246,11 +249,13 @@ void ZalkInterface::stopLearningControl(int) {
 
 void ZalkInterface::openLearnWindow(AAssignableComponent* component, int parameterId) {
     closeLearnWindow();
+    freeClosedLearnWindow();
     learnWindow = EditorContent::openLearnWindow(*this, component, nullptr, CPoint(), parameterId);
 }
 
 void ZalkInterface::openLearnWindow(APanel* panel, CPoint where, int parameterId) {
     closeLearnWindow();
+    freeClosedLearnWindow();
     learnWindow = EditorContent::openLearnWindow(*this, nullptr, panel, where, parameterId);
 }
 
@@ -260,6 +265,14 @@ void ZalkInterface::closeLearnWindow() {
     AMidiLearnWindow* window = learnWindow;
     learnWindow = nullptr;
     EditorContent::closeLearnWindow(window);
+    freeClosedLearnWindow();
+    closedLearnWindow = window;
+}
+
+void ZalkInterface::freeClosedLearnWindow() {
+    AMidiLearnWindow* window = closedLearnWindow;
+    closedLearnWindow = nullptr;
+    EditorContent::deleteLearnWindow(window);
 }
 
 // ---------------------------------------------------------------------------------------------

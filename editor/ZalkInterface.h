@@ -59,7 +59,7 @@ public:
 
     /// A bridge to `instance`, made by `editor` (both may be null in tests of the value road).
     ZalkInterface(CDuziraz* instance, ZalkEditor* editor);
-    /// Frees nothing; the learn window goes with the widget tree.
+    /// Frees the learn window, open or closed.
     ~ZalkInterface() override;
 
     /// The GUI bridge, for the preset reports and the cable tension (the editor sets it once
@@ -101,11 +101,16 @@ public:
     bool isLearningControl() override;
     void startLearningControl(int parameterId) override;
     void stopLearningControl(int parameterId) override;
-    /// Closes an open learn window, then opens one for the parameter.
+    /// Closes an open learn window and frees the one closed before, then opens one for the
+    /// parameter.
     void openLearnWindow(AAssignableComponent* component, int parameterId) override;
     void openLearnWindow(APanel* panel, CPoint where, int parameterId) override;
+    /// Closes the open learn window. It is kept until the next window opens or the bridge goes
+    /// (the close may come from inside the window's own handlers), so each window is freed once.
     void closeLearnWindow() override;
     AMidiLearnWindow* getLearnWindow() const { return learnWindow; }
+    /// The window closed last and not yet freed; null when none.
+    AMidiLearnWindow* getClosedLearnWindow() const { return closedLearnWindow; }
 
     // ---- Connections and filter types ----
 
@@ -173,6 +178,8 @@ public:
 private:
     void presetModified();
     void presetClean();
+    /// Frees the window closed last, if any.
+    void freeClosedLearnWindow();
     /// The instance's plain setParameter (no automation report).
     void setPlain(int id, float value);
     /// The number of voices the polyphony value allows: 16, 32 or 64.
@@ -184,4 +191,5 @@ private:
     CDuziraz* instance;
     ZalkEditor* editor;
     AMidiLearnWindow* learnWindow = nullptr;
+    AMidiLearnWindow* closedLearnWindow = nullptr;
 };

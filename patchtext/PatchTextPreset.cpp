@@ -23,7 +23,7 @@ CPreset* PresetListe(const PresetTree& tree, std::int64_t b, std::int64_t s, std
 }
 
 template <typename NomA>
-void MajIndice(std::int64_t& indice, std::int64_t& nombre, int compte, const char* nom, NomA nomA) {
+void MajIndice(std::atomic<std::int64_t>& indice, std::int64_t& nombre, int compte, const char* nom, NomA nomA) {
     nombre = compte;
     for (int i = 0; nom != nullptr && i < compte; ++i)
         if (std::strcmp(nomA(i), nom) == 0) {
@@ -211,7 +211,7 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
 
     // The position found again by its names, level by level; what no longer exists is made anew and
     // its names become the current ones. True when the level had to be made.
-    const auto retrouve = [&](std::int64_t& indice, auto majIndice, const char* nom, auto cree) {
+    const auto retrouve = [&](std::atomic<std::int64_t>& indice, auto majIndice, const char* nom, auto cree) {
         indice = -1;
         majIndice(pos, tree, nom);
         if (indice >= 0)

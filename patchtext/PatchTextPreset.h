@@ -9,6 +9,7 @@
 #include "parameters/PatchKeywords.h"
 #include "parameters/PatchRecord.h"
 
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -43,10 +44,12 @@ inline void CopieNom(char (&nom)[kTailleNomPosition], const char* texte) {
 // is the "All" bank. The counts are those last read from the tree (nbrFichiers counts "All").
 // The nom names are those of the position as the last load or save left them; the nouveauNom
 // names are those by which the position is found again and which the next save gives it.
+// The three indices are atomic: the editor reads them on the GUI thread while a state restore or
+// a MIDI program change moves them on another.
 struct PositionPreset {
-    std::int64_t indiceFichier = 0;
-    std::int64_t indiceBanque = 0;
-    std::int64_t indiceInstrument = 0;
+    std::atomic<std::int64_t> indiceFichier{0};
+    std::atomic<std::int64_t> indiceBanque{0};
+    std::atomic<std::int64_t> indiceInstrument{0};
     std::int64_t nbrFichiers = 0;
     std::int64_t nbrBanques = 0;
     std::int64_t nbrInstruments = 0;
