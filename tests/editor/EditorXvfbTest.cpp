@@ -1,8 +1,8 @@
 // The editor in a host's X11 window, under a virtual X server started here: both bundles, loaded
 // through their entry point and driven only through the effect record, open their editor in a
-// parent window, paint it, take a click and a key, close, and do it again; in this process a
-// click sent to the window reaches the widget under it, and an instance destroyed with its window
-// open takes the window down.
+// parent window, paint it, take a click and a key, switch pages and resize through the toolbar,
+// close, and do it again; in this process a click sent to the window reaches the widget under it,
+// and an instance destroyed with its window open takes the window down.
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
@@ -65,7 +65,7 @@ protected:
 
     // One round of a host: the rectangle, a parent window of its size, open, paint, a click and a
     // key, close; answers false (with failures recorded) when a step did not happen.
-    void hostRound(AEffect* effect) {
+    void hostRound(AEffect* effect, fluxtest::FakeHost& host) {
         ERect* rect = nullptr;
         ASSERT_EQ(send(effect, effEditGetRect, 0, 0, &rect), 1);
         ASSERT_NE(rect, nullptr);
@@ -96,6 +96,32 @@ protected:
             idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
         EXPECT_NE(pixelAt(dpy, parent, 500, 300), kHostBackground) << "still painted after the click";
 
+        // The toolbar's page buttons scroll the window to another page, its size buttons resize.
+        const auto row = [&] {
+            std::vector<unsigned long> pixels;
+            for (int x = 8; x < 1016; x += 16)
+                pixels.push_back(pixelAt(dpy, parent, x, 200));
+            return pixels;
+        };
+        const std::vector<unsigned long> modulesRow = row();
+        sendClick(dpy, editorWindow, 892, 12); // Page 1: the sequencer page
+        EXPECT_TRUE(pumpUntil(
+            idle, [&] { return row() != modulesRow; }, dpy))
+            << "the sequencer page never showed";
+        sendClick(dpy, editorWindow, 922, 12); // Page 2: the modules page again
+        EXPECT_TRUE(pumpUntil(
+            idle, [&] { return row() == modulesRow; }, dpy))
+            << "the modules page never came back";
+        const int resizesBefore = host.count(audioMasterSizeWindow);
+        sendClick(dpy, editorWindow, 1004, 5); // smaller window
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return host.count(audioMasterSizeWindow) > resizesBefore; }, dpy));
+        EXPECT_EQ(host.last(audioMasterSizeWindow)->value, 606);
+        sendClick(dpy, editorWindow, 1004, 16); // larger window: back to the stored height
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return host.count(audioMasterSizeWindow) > resizesBefore + 1; }, dpy));
+        EXPECT_EQ(host.last(audioMasterSizeWindow)->value, 646);
+
         send(effect, effEditClose);
         ASSERT_TRUE(pumpUntil(
             idle, [&] { return childCount(dpy, parent) == 0; }, dpy))
@@ -108,7 +134,7 @@ protected:
     Display* dpy = nullptr;
 };
 
-TEST_F(EditorUnderXvfb, BothBundlesOpenPaintTakeAClickAndAKeyAndCloseTwice) {
+TEST_F(EditorUnderXvfb, BothBundlesOpenPaintTakeClicksAndAKeyAndCloseTwice) {
     fluxtest::TemporaryDataDirectory data;
     fluxtest::FakeHost host;
     for (const char* library : {FLUXGRID_ZALKFLUXGRID2_LIBRARY, FLUXGRID_FLUXGRID_EFX_LIBRARY}) {
@@ -119,7 +145,7 @@ TEST_F(EditorUnderXvfb, BothBundlesOpenPaintTakeAClickAndAKeyAndCloseTwice) {
         EXPECT_NE(effect->flags & effFlagsHasEditor, 0);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
-            hostRound(effect);
+            hostRound(effect, host);
         }
     }
 }

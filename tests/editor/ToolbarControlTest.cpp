@@ -7,16 +7,20 @@
 #include "../plugin/MidiTestSupport.h"
 #include "cables/ACablePanel.h"
 #include "cables/CableSetView.h"
+#include "cables/Physics.h"
 #include "editor/ZalkBarLayout.h"
+#include "editor/ZalkPanel.h"
 #include "midimap/ControlMapClient.h"
 #include "platform/vstgui/CControls.h"
 #include "platform/vstgui/CDrawContext.h"
+#include "widgets/AFrame.h"
 #include "widgets/BitmapManager.h"
 #include "widgets/TimeMillis.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -291,6 +295,101 @@ TEST_F(ToolbarControlTest, DrawsTheStateOfItsControls) {
             yellow = yellow || (c.getRed() > 200 && c.getGreen() > 180 && c.getBlue() < 80);
         }
     EXPECT_TRUE(yellow);
+}
+
+// On the open editor the page buttons switch the content panel's page at the next idle and the
+// window-size buttons resize in steps of 40; the window shows what they chose.
+TEST_F(ToolbarControlTest, PageAndSizeButtonsDriveTheContentPanel) {
+    auto* content = dynamic_cast<ZalkPanel*>(editor->getContentPanel());
+    ASSERT_NE(content, nullptr);
+    AFrame* widgets = editor->getWidgetHost();
+    auto draw = [&] {
+        COffscreenContext image(frame(), 1016, 646, kBlackCColor);
+        frame()->drawRect(&image, CRect(0, 0, 1016, 646));
+        return image.getImage().createCopy();
+    };
+    auto lastResize = [&] {
+        const fluxtest::HostCall* call = host.last(audioMasterSizeWindow);
+        return call ? std::make_pair(call->index, static_cast<int>(call->value)) : std::make_pair(0, 0);
+    };
+    const int64_t start = getTimeMillis(); // the editor's pacing began on the real clock
+    ManualClock clock;                     // each idle below is one that idles the content panel
+    ManualClock::now() = start;
+    auto idle = [&] {
+        ManualClock::now() += 100;
+        editor->idle();
+    };
+    const juce::Image modules = draw();
+
+    click(L::kPage1.rect);
+    EXPECT_EQ(content->getCurrentPage(), ZalkPanel::DESIGN_PAGE) << "the switch waits for the idle";
+    idle();
+    EXPECT_EQ(content->getCurrentPage(), ZalkPanel::SEQUENCER_PAGE);
+    EXPECT_EQ(widgets->getScrollOffset(), 0);
+    const juce::Image sequencer = draw();
+    int changed = 0;
+    for (int y = 24; y < 646; y += 16)
+        for (int x = 0; x < 1016; x += 16)
+            changed += modules.getPixelAt(x, y) != sequencer.getPixelAt(x, y);
+    EXPECT_GT(changed, 500) << "the window shows another part of the content";
+    EXPECT_TRUE(modules.getPixelAt(500, 10) == sequencer.getPixelAt(500, 10)) << "the toolbar stays";
+
+    click(L::kPage3.rect);
+    idle();
+    EXPECT_EQ(content->getCurrentPage(), ZalkPanel::KEYBOARD_PAGE);
+    EXPECT_EQ(widgets->getScrollOffset(), 1360 - (646 - 24)) << "the keyboard page at the window's foot";
+
+    click(L::kPage4.rect);
+    idle();
+    EXPECT_EQ(content->getCurrentPage(), ZalkPanel::REDUCED_PAGE);
+    EXPECT_EQ(lastResize(), std::make_pair(1016, 348));
+    EXPECT_FALSE(widgets->isScrollEnabled());
+    click(L::kSizeUp.rect);
+    EXPECT_EQ(lastResize(), std::make_pair(1016, 348)) << "no size step on the reduced page";
+
+    click(L::kPage2.rect);
+    idle();
+    EXPECT_EQ(content->getCurrentPage(), ZalkPanel::DESIGN_PAGE);
+    EXPECT_EQ(lastResize(), std::make_pair(1016, 646)) << "the remembered height comes back";
+    EXPECT_EQ(widgets->getScrollOffset(), 322);
+
+    click(L::kSizeDown.rect);
+    EXPECT_EQ(lastResize(), std::make_pair(1016, 606));
+    EXPECT_EQ(widgets->getViewHeight(), 606);
+    click(L::kSizeUp.rect);
+    click(L::kSizeUp.rect);
+    EXPECT_EQ(lastResize(), std::make_pair(1016, 686));
+    EXPECT_EQ(content->getWindowHeight(), 686);
+}
+
+// The slider shows the cables' spring at opening; dragged to either end it gives them their
+// stiffest and softest springs.
+TEST_F(ToolbarControlTest, TensionSliderSetsTheCablesSpring) {
+    auto* cables = dynamic_cast<ACablePanel*>(editor->getContentPanel()->panel());
+    ASSERT_NE(cables, nullptr);
+    const Physics& physics = cables->getCableView()->getPhysics();
+    EXPECT_NEAR(bar->getTensionSlider()->getValue(), std::pow((10.0 - 2.5) / 17.5, 0.25), 1e-6)
+        << "the slider shows the cables' spring at opening";
+    const CRect r = L::kCableTension.rect;
+    auto drag = [&](CCoord toX) {
+        CPoint handle(bar->getTensionSlider()->getValue() *
+                              (L::kCableTensionMaxPos - L::kCableTensionMinPos) +
+                          L::kCableTensionMinPos + 2,
+                      (r.top + r.bottom) / 2);
+        frame()->onMouseDown(handle, kLButton);
+        CPoint to(toX, handle.y);
+        frame()->onMouseMoved(to, kLButton);
+        frame()->onMouseUp(to, kLButton);
+    };
+    drag(r.right + 40);
+    EXPECT_EQ(bar->getTensionSlider()->getValue(), 1.0f);
+    EXPECT_DOUBLE_EQ(physics.springStrength, 20.0);
+    drag(r.left - 40);
+    EXPECT_DOUBLE_EQ(physics.springStrength, 2.5);
+    ZalkGuiInterface* bridge = editor->getGuiBridge();
+    bridge->setCableTension(0.5);
+    EXPECT_NEAR(bridge->getCableTension(), 0.5, 1e-9);
+    EXPECT_EQ(ZalkGuiInterface().getCableTension(), 0.0) << "no cable panel, no tension";
 }
 
 // A seam whose boxes let the host in while they are up: it idles and closes the editor, and a
