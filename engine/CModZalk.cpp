@@ -265,6 +265,8 @@ int64_t CModZalk::InitModules() {
     for (CResonnateur& r : Resonnateurs)
         if (r.Init(kFreqEchInit) != 0)
             return 1;
+    for (auto& bus : BandeRecue)
+        std::fill(std::begin(bus), std::end(bus), int64_t{0});
     for (CDelai& d : Delais)
         if (d.Init(kFreqEchInit) != 0)
             return 1;
@@ -490,12 +492,22 @@ void CModZalk::ChgtFreqEch(float freqEch) {
             o.Parametrage(ParamOsc, COscillateur::kCmdVoix);
     }
 
-    // 3. One block at the old rate, whatever the modules' on flags, so that the silence reaches
-    // every buffer (the output buses are not rendered).
+    // 3. Every module output cleared, then one block at the old rate, whatever the modules' on
+    // flags, so that the silence reaches every buffer (the output buses are not rendered) and each
+    // module that is off takes the clear it has pending, as after Init.
+    EffaceSortiesModules();
     ChgtFreqBloc();
 
-    // 4. The new rate to every module.
+    // 4. The new rate to every module. The filter banks are set up afresh: their memory holds the
+    // old rate's signal, which rings on through the bands redesigned for the new one.
     PourChaqueModule([freqEch](auto& module) { module.ChgtFreq(freqEch); });
+    for (int64_t b = 0; b < kNbrBus; ++b) {
+        Resonnateurs[b].Init(static_cast<int64_t>(freqEch));
+        Resonnateurs[b].ChgtFreq(freqEch);
+        for (int64_t bande = 0; bande < CResonnateur::kNbrBandes; ++bande)
+            if (BandeRecue[b][bande] != 0)
+                Resonnateurs[b].Parametrage(BandesRecues[b][bande], CResonnateur::kCodeBande);
+    }
 
     // 5. The engine's smoothing coefficients.
     CoefRapide = CoefLissage(FreqEchKhz, kTempsRapide);

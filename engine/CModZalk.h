@@ -358,6 +358,9 @@ private:
     // The queues' fill levels as Init leaves them: the input behind its cushion of two silent
     // blocks, the output empty (ReStart zeroes their samples).
     void FilesAuDepart();
+    // Every module output of every voice zeroed, history and cells included (a module skips a silent
+    // voice and would hand its last block to the voice's next note), the amplifiers' bus feeds too.
+    void EffaceSortiesModules();
     void EcartInit();
     void EcartVoix(float amplitude);
     void ChgtFreqBloc();
@@ -431,6 +434,9 @@ private:
     CSample Samples[kNbrSample];
     ParamSample ParamSampleHold;
     CResonnateur Resonnateurs[kNbrBus];
+    // The last settings each band received, so that a rate change can set a bank up afresh.
+    ParamResonnateur BandesRecues[kNbrBus][CResonnateur::kNbrBandes] = {};
+    int64_t BandeRecue[kNbrBus][CResonnateur::kNbrBandes] = {};
     ParamResonnateur ParamReso;
     CDelai Delais[kNbrBus];
     ParamDelaiSte ParamDelai;

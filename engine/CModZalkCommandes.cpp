@@ -147,6 +147,10 @@ int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
         ParamReso.GainBande = p.GainBande;
         ParamReso.QualBande = p.QualBande;
         Resonnateurs[b].Parametrage(ParamReso, CResonnateur::kCodeBande);
+        const int64_t bande = std::clamp(p.Index, int64_t{0}, CResonnateur::kNbrBandes - 1);
+        BandesRecues[b][bande] = ParamReso;
+        BandesRecues[b][bande].Index = bande;
+        BandeRecue[b][bande] = 1;
         Buses[b].Resonnateur = p.RoutageVca;
         break;
     }

@@ -11,6 +11,7 @@
 //     references, but binds nothing.
 #include "engine/CModZalk.h"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -304,6 +305,31 @@ void CModZalk::LibereAdresseSortie(int64_t sortie, int64_t voix) {
         else
             m.LibereAdrOutput(b.Local, voix);
     });
+}
+
+void CModZalk::EffaceSortiesModules() {
+    // Each record through the reference it lends an input, taken and given back at once, so that
+    // every module stays as on or off as it was; an off module then clears its own state at its
+    // next block, as after Init. The mixer is left alone: it writes every voice of a running
+    // channel, and a pending clear of an idle channel would jump its gains to their targets.
+    for (int64_t sortie = 0; sortie < kNbrIdSorties; ++sortie) {
+        if (kSorties[static_cast<size_t>(sortie)].Proprietaire == Module::SuperMixe)
+            continue;
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
+            if (BufferAudio* b = RechercheAdresseSortie(sortie, v)) {
+                EffaceBuffer(*b);
+                // A sync record at rest holds no position in any cell (0 would be one).
+                if (b->TypeSignal == kSignalSync && b->Trigg != nullptr)
+                    std::fill_n(b->Trigg - b->NbrEchGarde, b->NbrEchGarde + b->NbrEchSynthese,
+                                COscillateur::kPasDePosition);
+            }
+            LibereAdresseSortie(sortie, v);
+        }
+    }
+    for (auto& vca : SortiesVca)
+        for (BufferAudio* b : vca)
+            if (b != nullptr)
+                EffaceBuffer(*b);
 }
 
 void CModZalk::InitAdresseEntree(int64_t entree, BufferAudio* b, int64_t voix) {

@@ -1,7 +1,8 @@
 // `cmake --install` of this build into a temporary prefix, as a user installs: the tree holds the
 // two bundles with their Resources (bitmaps and the factory bank) and fluxgrid-host, and nothing
 // else; the libraries and the program carry no debugging sections; the installed fluxgrid-host
-// plays the installed instrument, whose first instance imports the bank from its installed bundle.
+// plays the installed instrument, whose first instance imports the bank from its installed bundle;
+// Qtractor's plug-in scanner lists both installed plug-ins.
 #include "RunTool.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,18 @@ TEST_F(Install, PutsBothBundlesAndTheHostStrippedAndNothingElse) {
     ASSERT_EQ(render.status, 0) << render.err;
     EXPECT_TRUE(fs::exists(root / "config/ZalkFluxgrid2/save/P0/B0/I0/Parametres"));
     EXPECT_EQ(render.out.find("peak 0.000000"), std::string::npos) << render.out;
+
+    // An independent host lists both installed plug-ins: Qtractor's scanner, as Qtractor runs it.
+    std::vector<std::string> environment;
+    if (const std::string preload = FLUXGRID_SCAN_PRELOAD; !preload.empty())
+        environment.push_back("FLUXGRID_SCAN_PRELOAD=" + preload);
+    const auto scan = runTool(
+        {FLUXGRID_QTRACTOR_SCAN, "Fluxgrid", (prefix / "lib/vst/ZalkFluxgrid2.vst/ZalkFluxgrid2.so").string(),
+         "Fluxgrid Efx", (prefix / "lib/vst/Fluxgrid Efx.vst/Fluxgrid Efx.so").string()},
+        environment);
+    if (scan.status == 77)
+        GTEST_SKIP() << scan.out;
+    EXPECT_EQ(scan.status, 0) << scan.out << scan.err;
 }
 
 } // namespace

@@ -205,6 +205,77 @@ TEST(ModZalkRendu, AfterARateChangeANoteSoundsAsOnAFreshEngine) {
     }
 }
 
+// A rate change leaves nothing computed at the old rate: right after it every module output of
+// every voice is zero, history and cells included, as after Init (a module skips silent voices and
+// would otherwise hand its last block to the next note), and with no note played the output is
+// silence, the filter banks' memory included (it rang on through bands redesigned for the new
+// rate, and into the delay's echoes). The banks keep their settings.
+TEST(ModZalkRendu, ARateChangeLeavesNothingOfTheOldRate) {
+    using Fabrique = std::unique_ptr<CModZalk> (*)(float);
+    for (const auto& [nom, fabrique] :
+         {std::pair{"typical", Fabrique{patchs::Typique}}, std::pair{"full", Fabrique{patchs::Complet}}}) {
+        for (const auto& [avant, apres] : {std::pair{44100.0f, 48000.0f}, {96000.0f, 22050.0f}}) {
+            SCOPED_TRACE(std::string(nom) + ", " + std::to_string(avant) + " Hz to " + std::to_string(apres) +
+                         " Hz");
+            auto m = fabrique(avant);
+            Rend(*m, 200);
+            Commande(*m, kCmdFreqEch, [&](ParamModZalk& p) { p.FreqEch = apres; });
+            int restes = 0;
+            for (int64_t sortie = 0; sortie < CModZalk::kNbrIdSorties; ++sortie) {
+                for (int64_t v = 0; v < kNbrVoix; ++v) {
+                    const BufferAudio* b = m->RechercheAdresseSortie(sortie, v);
+                    // At rest: zero samples and cells, and no position in a sync cell.
+                    const int64_t repos =
+                        b != nullptr && b->TypeSignal == kSignalSync ? COscillateur::kPasDePosition : 0;
+                    bool zero = true;
+                    for (int64_t i = b != nullptr ? -b->NbrEchGarde : 0;
+                         b != nullptr && i < b->NbrEchSynthese; ++i) {
+                        zero = zero && (b->Echantillons == nullptr || b->Echantillons[i] == 0.0f);
+                        zero = zero && (b->Trigg == nullptr || b->Trigg[i] == repos);
+                    }
+                    m->LibereAdresseSortie(sortie, v);
+                    if (!zero && restes++ < 5)
+                        ADD_FAILURE()
+                            << "output " << sortie << " of voice " << v << " keeps the old rate's block";
+                }
+            }
+            EXPECT_EQ(restes, 0);
+            const Rendu r = Rend(*m, static_cast<int64_t>(apres) / kNbrEchSynthese);
+            float pic = 0.0f;
+            for (size_t i = 0; i < r.G.size(); ++i)
+                pic = std::max({pic, std::fabs(r.G[i]), std::fabs(r.D[i])});
+            EXPECT_LT(pic, 1e-20f) << "silence for a second (the filter banks' dither aside)";
+        }
+    }
+}
+
+// The filter bank keeps its settings through a rate change: the reference tone through bands set
+// on bus 1 has the level it has on an engine set up at the new rate.
+TEST(ModZalkRendu, AfterARateChangeTheFilterBankFiltersAsOnAFreshEngine) {
+    const auto banc = [](float freqEch) {
+        auto m = Moteur(freqEch);
+        RegleVca(*m, 1);
+        m->ValideConnection(kSortieOsc1Scie, kEntreeVca1);
+        for (int64_t bande = 0; bande < 14; ++bande)
+            Commande(*m, 64, [&](ParamModZalk& p) {
+                p.Index = bande;
+                p.GainBande = bande == 4 ? 12.0f : -6.0f;
+                p.QualBande = 0.7f;
+                p.RoutageVca = 1;
+            });
+        Commande(*m, 105, [](ParamModZalk& p) { p.Etat = 1; });
+        return m;
+    };
+    auto m = banc(44100.0f);
+    Rend(*m, 500);
+    Commande(*m, kCmdFreqEch, [](ParamModZalk& p) { p.FreqEch = 96000.0f; });
+    auto neuf = banc(96000.0f);
+    const Rendu a = Rend(*m, 2200), b = Rend(*neuf, 2200);
+    const std::vector<float> x = Fin(a.G, 48000), y = Fin(b.G, 48000);
+    ASSERT_GT(fluxtest::rms(y), 0.1);
+    EXPECT_NEAR(fluxtest::toDb(fluxtest::rms(x)), fluxtest::toDb(fluxtest::rms(y)), 0.05);
+}
+
 // A level that went wrong (no number, infinite, huge) reached the amplifier while every voice
 // played through filter, mixer, chorus and delay; after PanicReStart and a sound level the engine
 // renders exactly as one that never received it: nothing of it survives in a glide, a line or a
