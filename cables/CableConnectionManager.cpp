@@ -356,6 +356,9 @@ void CableConnectionManager::buildCables(CableSetView* view) {
             continue;
         }
         ACableOutput* output = found->second;
+        // A jack of a module that no rack slot shows is disabled: no cable hangs from it.
+        if (!input->isEnabled() || !output->isEnabled())
+            continue;
         Cable* cable = view->addCable(input->getCentreX(), input->getCentreY(), output->getCentreX(),
                                       output->getCentreY(), input);
         if (cable)

@@ -114,7 +114,7 @@ public:
     /// Sets to -1.0 every registered audio input connected to `outputId`.
     void unplugOutput(int outputId);
     /// Rebuilds the drawn cables from the parameter values (every connected audio input whose
-    /// output is registered, and the cable being dragged).
+    /// output is registered, both jacks enabled, and the cable being dragged).
     void buildCables(CableSetView* view);
     /// The jacks changed (a rack exchanged a module): every menu rebuilds its "Connect" part at
     /// its next opening.

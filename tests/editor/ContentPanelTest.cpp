@@ -4,7 +4,9 @@
 #include "EditorTestSupport.h"
 
 #include "cables/ACable.h"
+#include "cables/Cable.h"
 #include "cables/CableConnectionManager.h"
+#include "cables/CableSetView.h"
 #include "editor/EditorContent.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkPanel.h"
@@ -163,6 +165,44 @@ TEST_F(ContentPanelTest, ASlotValueFromTheInstanceShowsAtTheNextIdle) {
     ASSERT_NE(manager, nullptr);
     ACableOutput* sine = manager->getAudioOutputs().at(94);
     EXPECT_EQ(manager->getOutputConnectorAt(sine->getCentreX(), sine->getCentreY()), sine);
+}
+
+// A module that leaves the racks takes its cables along: they are unplugged in the instance and
+// no longer drawn; a cable set later on a module that no slot shows is not drawn either, and
+// shows again with the module.
+TEST_F(ContentPanelTest, CablesOfAModuleThatNoSlotShowsAreNeitherConnectedNorDrawn) {
+    CableSetView* view = content->getCableView();
+    auto settle = [&] { // the values applied, then a rebuild of the cables
+        for (int i = 0; i < 7; ++i) {
+            clock.advance(100);
+            editor->idle();
+        }
+    };
+    constexpr int kLfoFm = 714, kFeed = 10;
+    const CableKey* fm = editor->getConnectionManager()->getAudioInputs().at(kLfoFm);
+    auto drawn = [&] {
+        int n = 0;
+        for (int32_t i = 0; i < view->getCableCount(); ++i)
+            n += view->getCable(i)->getKey() == fm;
+        return n;
+    };
+    for (const float leaving : {-1.0f, 5.0f}) { // Empty, then the formant filter in its place
+        SCOPED_TRACE(leaving);
+        instance->setParameter(412, 3.0f); // the LFO
+        instance->setParameter(kLfoFm, static_cast<float>(kFeed));
+        settle();
+        ASSERT_EQ(drawn(), 1);
+        instance->setParameter(412, leaving);
+        settle();
+        EXPECT_EQ(instance->getParameter(kLfoFm), -1.0f) << "unplugged in the instance";
+        EXPECT_EQ(drawn(), 0);
+    }
+    instance->setParameter(kLfoFm, static_cast<float>(kFeed)); // on the hidden LFO
+    settle();
+    EXPECT_EQ(drawn(), 0) << "no cable to a jack that is not shown";
+    instance->setParameter(414, 3.0f);
+    settle();
+    EXPECT_EQ(drawn(), 1) << "the module shows again with its cable";
 }
 
 TEST(ContentPanelLifetime, OpenAndCloseRepeatedlyLeavesNothingBehind) {
