@@ -329,7 +329,18 @@ void CDuziraz::DuzirazDefaut() {
     ParameterModel::DuzirazDefaut(*record, [this](int index, float valeur) { setParameter(index, valeur); });
 }
 
+void CDuziraz::DebutChargementPatch() {
+    chargementsPatch.fetch_add(1);
+    epoqueChargement.fetch_add(1);
+}
+
+void CDuziraz::FinChargementPatch() {
+    epoqueChargement.fetch_add(1);
+    chargementsPatch.fetch_sub(1);
+}
+
 void CDuziraz::DebutChargementPreset() {
+    DebutChargementPatch();
     if (lockCount.fetch_add(1) == 0 && !verrou.TenuParMoi()) {
         // Wait for the block in progress, if any: the next ones see the counter.
         PriseMoteur prise(verrou);
@@ -338,6 +349,7 @@ void CDuziraz::DebutChargementPreset() {
 
 void CDuziraz::FinChargementPreset() {
     lockCount.fetch_sub(1);
+    FinChargementPatch();
 }
 
 int64_t CDuziraz::GetNbrFichiers() const {

@@ -184,6 +184,13 @@ public:
     void FinChargementPreset();
     int32_t GetLockCount() const { return lockCount.load(); }
 
+    /// A patch load (state chunk or preset) in progress, for the editor: it leaves the values it
+    /// receives meanwhile for after the load. The preset-load counter raises it too.
+    void DebutChargementPatch();
+    void FinChargementPatch();
+    bool PatchLoading() const override { return chargementsPatch.load() != 0; }
+    unsigned PatchLoadEpoch() const override { return epoqueChargement.load(); }
+
     // ---- Host identity and queries (CDuzirazHote.cpp) ----
 
     /// Host asks a parameter's name: the short name of 0..343, else "param N".
@@ -465,6 +472,8 @@ protected:
     int64_t eventCount = 0;
     int64_t eventReadIndex = 0;
     std::atomic<int32_t> lockCount{0};
+    std::atomic<int32_t> chargementsPatch{0};
+    std::atomic<unsigned> epoqueChargement{0};
     std::atomic<std::thread::id> threadAudio{};
     int64_t pasSequenceurVu = -1;
     std::atomic<int64_t> pulseSequenceur{0};

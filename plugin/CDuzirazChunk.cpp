@@ -98,6 +98,12 @@ VstInt32 CDuziraz::setChunk(void* data, VstInt32 byteSize, bool) {
     if (record == nullptr) {
         return 0;
     }
+    // The editor leaves what it receives during the load (the init patch's values first) for after it.
+    struct ChargementPatch {
+        CDuziraz& instance;
+        explicit ChargementPatch(CDuziraz& i) : instance(i) { instance.DebutChargementPatch(); }
+        ~ChargementPatch() { instance.FinChargementPatch(); }
+    } chargement(*this);
     PriseMoteur prise(verrou);
     // 1..3: silence, the init patch, the default control map.
     moteur.PanicReStart();

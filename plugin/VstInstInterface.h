@@ -27,6 +27,12 @@ public:
     virtual int StopWaitControlMidi() = 0;
     virtual int TestParametreMidi(int index) = 0;
     virtual int getEtatLed(int) { return 0; }
+    /// Whether a patch is being loaded (state chunk or preset): its values arrive one by one, the
+    /// init patch's first, so what the editor reads meanwhile is no patch of the user's.
+    virtual bool PatchLoading() const { return false; }
+    /// Moves at the start and at the end of every patch load: a reader that sees the same number
+    /// before and after reading saw no load begin or end in between.
+    virtual unsigned PatchLoadEpoch() const { return 0; }
     virtual bool beginEdit(int index) = 0;
     virtual bool endEdit(int index) = 0;
     virtual bool sizeWindow(int width, int height) = 0;

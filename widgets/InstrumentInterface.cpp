@@ -49,6 +49,14 @@ int InstrumentInterface::getEtatLed(int id) {
     return instrument->getEtatLed(id);
 }
 
+bool InstrumentInterface::isLoadingPatch() {
+    return instrument->PatchLoading();
+}
+
+unsigned InstrumentInterface::patchLoadEpoch() {
+    return instrument->PatchLoadEpoch();
+}
+
 void InstrumentInterface::sendNoteOn(int note, int velocity, int channel) {
     instrument->TraitEvenement(note, velocity, channel);
 }

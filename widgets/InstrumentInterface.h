@@ -55,6 +55,10 @@ public:
     /// One value for `id`: multiple is false, value the instrument's value.
     virtual void getMultiParameter(int id, float& value, bool& multiple);
     virtual int getEtatLed(int id);
+    /// The instrument's patch load: whether one is in progress, and the number that moves at the
+    /// start and at the end of each (values read between two equal numbers belong to one patch).
+    virtual bool isLoadingPatch();
+    virtual unsigned patchLoadEpoch();
     /// Plays a note of the on-screen keyboard (the instrument's TraitEvenement).
     virtual void sendNoteOn(int note, int velocity, int channel);
     /// Releases it: a note event with velocity 0.

@@ -93,7 +93,7 @@ void Panel2U::enableCableConnectors(bool on) {
         jack->setEnabled(on);
 }
 
-void Panel2U::applyPendingValues() {}
+void Panel2U::applyPendingValues(const std::function<bool()>&) {}
 
 bool Panel2U::mousePressed(int mx, int my, long buttons) {
     if (mx >= geometry.menuLeft && mx <= geometry.menuRight && my >= 0 && my <= geometry.menuBottom) {

@@ -17,6 +17,7 @@
 #include "editor/racks/ModuleLayouts.h"
 #include "widgets/APanel.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,12 @@ public:
     virtual void enableCableConnectors(bool on);
     /// Values a receptor of the panel stored (possibly off the GUI thread) are shown now. The
     /// rack calls it at its idle for every panel of its catalogue, shown or not; nothing here.
-    virtual void applyPendingValues();
+    /// `samePatch`, asked after the values are read, answers false when a patch load began or
+    /// ended meanwhile: the values then wait for the next call.
+    virtual void applyPendingValues(const std::function<bool()>& samePatch);
+    void applyPendingValues() {
+        applyPendingValues([] { return true; });
+    }
 
     /// A press on the title strip opens the rack's menu for the panel's slot; others go to the
     /// children.

@@ -172,16 +172,28 @@ void ModuleRack::setParameter(int id, float value) {
 void ModuleRack::setHighlight(float) {}
 
 void ModuleRack::applyPendingValues() {
+    // A patch load sends the init patch's values before its own: showing them would unplug the
+    // cables the load brings (the unplugging lands after it). Values wait until the load is over,
+    // and values read while one began or ended wait for the next idle.
+    if (instrumentBridge != nullptr && instrumentBridge->isLoadingPatch())
+        return;
+    const unsigned epoch = instrumentBridge != nullptr ? instrumentBridge->patchLoadEpoch() : 0;
+    const std::function<bool()> samePatch = [this, epoch] {
+        return instrumentBridge == nullptr || instrumentBridge->patchLoadEpoch() == epoch;
+    };
     const uint32_t mask = pendingSlots.exchange(0, std::memory_order_acquire);
     if (mask) {
         std::array<int, kMaxSlots> modules{};
         for (int s = 0; s < geometry.slotCount; ++s)
             if (mask & (1u << s))
                 modules[s] = moduleOf(pendingValues[s].load(std::memory_order_relaxed));
-        applySlots(modules, mask);
+        if (samePatch())
+            applySlots(modules, mask);
+        else
+            pendingSlots.fetch_or(mask, std::memory_order_release);
     }
     for (auto& panel : catalogue)
-        panel->applyPendingValues();
+        panel->applyPendingValues(samePatch);
 }
 
 void ModuleRack::idle() {

@@ -91,9 +91,15 @@ void ZalkFilterPanel::setParameter(int id, float value) {
 
 void ZalkFilterPanel::setHighlight(float) {}
 
-void ZalkFilterPanel::applyPendingValues() {
-    if (pending.exchange(false, std::memory_order_acquire))
-        typeChanged(typeOf(pendingValue.load(std::memory_order_relaxed)));
+void ZalkFilterPanel::applyPendingValues(const std::function<bool()>& samePatch) {
+    if (!pending.exchange(false, std::memory_order_acquire))
+        return;
+    const int t = typeOf(pendingValue.load(std::memory_order_relaxed));
+    if (!samePatch()) {
+        pending.store(true, std::memory_order_release);
+        return;
+    }
+    typeChanged(t);
 }
 
 void ZalkFilterPanel::disconnect(int id) {

@@ -39,7 +39,8 @@ public:
     void setParameter(int id, float value) override;
     void setHighlight(float value) override;
     /// The type of the value stored last, when one waits.
-    void applyPendingValues() override;
+    using Panel2U::applyPendingValues;
+    void applyPendingValues(const std::function<bool()>& samePatch) override;
 
     void paint(CDrawContext* context, int px, int py) override;
     void paint(CDrawContext* context, int px, int py, const CRect& area) override;

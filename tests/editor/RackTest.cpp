@@ -161,6 +161,42 @@ TEST_F(RackFixture, ValuesStoredBetweenTwoIdlesShowOnlyAtTheIdleAndTogether) {
     EXPECT_TRUE(cableWrites().empty()) << "a module that only moved keeps the cables it loaded";
 }
 
+TEST_F(RackFixture, ValuesOfAPatchLoadShowOnlyOnceTheLoadIsOver) {
+    build();
+    write(412, 3.0f);         // LFO in slot 0
+    write(457, 1.0f / 3.0f);  // filter 2 of type 1, its first frequency modulation shown
+    fake.values[714] = 10.0f; // the LFO's FM input fed by output 10
+    fake.values[579] = 12.0f; // filter 2's first frequency modulation fed by output 12
+    fake.calls.clear();
+
+    // A load sends the init patch first (slots Empty, filter type 0), then its own values.
+    fake.loading = true;
+    bridge.setParameter(412, -1.0f);
+    bridge.setParameter(457, 0.0f);
+    idle();
+    EXPECT_EQ(rack2U->getModuleIndex(0), 3) << "nothing of a load shows while it runs";
+    EXPECT_EQ(filter(1)->getType(), 1);
+    bridge.setParameter(412, 3.0f);
+    bridge.setParameter(457, 1.0f / 3.0f);
+    fake.loading = false;
+    idle();
+    EXPECT_EQ(rack2U->getModuleIndex(0), 3);
+    EXPECT_EQ(filter(1)->getType(), 1);
+    EXPECT_TRUE(cableWrites().empty()) << "the cables the load brought stay";
+
+    // Values read while a load began or ended wait for the next idle.
+    fake.epochStep = 1;
+    bridge.setParameter(412, 5.0f);
+    bridge.setParameter(457, 0.0f);
+    idle();
+    EXPECT_EQ(rack2U->getModuleIndex(0), 3);
+    EXPECT_EQ(filter(1)->getType(), 1);
+    fake.epochStep = 0;
+    idle();
+    EXPECT_EQ(rack2U->getModuleIndex(0), 5);
+    EXPECT_EQ(filter(1)->getType(), 0);
+}
+
 TEST_F(RackFixture, ModuleMenuListsTheCatalogueAndWritesTheChoice) {
     build();
     write(412, 0.0f);

@@ -288,6 +288,17 @@ TEST_F(InstanceTest, ChunkRoundTripRestoresTheWholeState) {
     EXPECT_EQ(std::memcmp(Chunk(*b).data(), chunk.data(), 3392), 0);
 }
 
+TEST_F(InstanceTest, AChunkLoadIsOnePatchLoadForTheEditor) {
+    auto a = Cree();
+    Remplit(*a);
+    const auto plein = Chunk(*a);
+    auto b = Cree();
+    const unsigned avant = b->PatchLoadEpoch();
+    b->setChunk(const_cast<unsigned char*>(plein.data()), static_cast<VstInt32>(plein.size()));
+    EXPECT_EQ(b->PatchLoadEpoch(), avant + 2) << "one begin and one end";
+    EXPECT_FALSE(b->PatchLoading());
+}
+
 TEST_F(InstanceTest, MapIdUnchangedWithoutACurrentMap) {
     CDuziraz::InstalleFabriqueCartes(fluxtest::FabriqueCartesTest);
     auto a = Cree();
@@ -764,8 +775,10 @@ TEST_F(InstanceTest, PresetLoadCounterSilencesAndRestarts) {
     float* sorties[2] = {g.data(), d.data()};
     i->process(nullptr, sorties, 64);
     EXPECT_EQ(g[10], 3.0f);
+    EXPECT_TRUE(i->PatchLoading()) << "the editor leaves a preset's values for after its load";
     i->FinChargementPreset();
     EXPECT_EQ(i->GetLockCount(), 0);
+    EXPECT_FALSE(i->PatchLoading());
     for (float v : Rend(*i, 300, 9.0f)) {
         ASSERT_NE(v, 9.0f);
     }

@@ -46,6 +46,11 @@ struct FakeInstrument : VstInstInterface {
     std::vector<int> nullTexts;
     bool sizeAnswer = true;
     int midiLimit = 411;
+    /// The patch load as the plug-in answers it; the epoch moves by epochStep at every reading
+    /// (a load that begins and ends between two readings).
+    bool loading = false;
+    mutable unsigned epoch = 0;
+    unsigned epochStep = 0;
     /// The one text buffer, which each ParamName or ParamToValue overwrites.
     char text[2048] = {};
 
@@ -71,6 +76,13 @@ struct FakeInstrument : VstInstInterface {
             if (c.op == "beginEdit" || c.op == "endEdit")
                 out.push_back(c);
         return out;
+    }
+
+    bool PatchLoading() const override { return loading; }
+    unsigned PatchLoadEpoch() const override {
+        const unsigned now = epoch;
+        epoch += epochStep;
+        return now;
     }
 
     void setParameter(int index, float value) override {
