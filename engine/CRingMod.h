@@ -110,6 +110,8 @@ public:
     // Mirrored rings of the high-quality filters.
     static constexpr int64_t kTailleAnneau = 512; // values per ring
     static constexpr int64_t kRetourAnneau = 256; // where the write position returns
+    // Inputs per interpolation sum (taps h[1]..h[64] of the half-band kernel).
+    static constexpr int64_t kPrisesInterpolation = 32;
 
     CRingMod() = default;
     ~CRingMod() { Fin(); }
@@ -193,7 +195,7 @@ private:
     template <class V>
     void BlocHauteQualite(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
                           float sec, double& phase, double increment) const;
-    // BlocHauteQualite with the vectors of the instruction set in use.
+    // BlocHauteQualite with the vectors of the instruction set in use (CRingModFormes.cpp).
     void BlocHauteQualiteParNiveau(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n,
                                    float d, float sec, double& phase, double increment) const;
 
