@@ -3,6 +3,7 @@
 // sines per channel driven into the curve's bend.
 #include "engine/BufferAudio.h"
 #include "engine/CWaveShape.h"
+#include "engine/ReglagesEssai.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,5 +49,13 @@ void WaveShape(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(WaveShape);
+
+// The plain form of the half-band filters (every term of the sums in turn).
+void WaveShapeNonRepliee(benchmark::State& state) {
+    GardeEssai garde;
+    sEssai.WaveShapeNonReplie = true;
+    WaveShape(state);
+}
+BENCHMARK(WaveShapeNonRepliee);
 
 } // namespace
