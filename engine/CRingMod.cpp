@@ -72,21 +72,6 @@ void LecteurSinus::Libere() {
     Taille = 0;
 }
 
-double LecteurSinus::Enroule(double phase) const {
-    const auto taille = static_cast<double>(Taille);
-    if (!(phase >= -taille && phase < 2.0 * taille)) {
-        phase = std::fmod(phase, taille);
-        if (std::isnan(phase))
-            return 0.0;
-    }
-    while (phase >= taille)
-        phase -= taille;
-    while (phase < 0.0)
-        phase += taille;
-    // A tiny negative phase rounds to taille itself when taille is added: that is phase 0.
-    return phase < taille ? phase : 0.0;
-}
-
 int64_t CRingMod::Init(const ParamRingMod& param, int64_t code, float freqEch) {
     Fin();
     FreqEch = freqEch;

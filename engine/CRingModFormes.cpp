@@ -75,8 +75,8 @@ template <class V>
     for (int64_t i = 0; i < nb; ++i) {
         x0[i] = static_cast<float>(2.0 * s0[i]);
         x1[i] = static_cast<float>(2.0 * s1[i]);
-        anneau.Ecrit(entree[i]);
     }
+    anneau.EcritBloc(entree, nb);
 }
 
 template <class V>
@@ -131,11 +131,13 @@ CRingMod::BlocHauteQualite(Anneaux& anneaux, const float* a, const float* m, flo
         sommes::Phases(E, O, nbrPhases, f);
         double sPaires[kBlocMax / 2], sImpaires[kBlocMax / 2];
         sommes::Decime2<V, true>(f, termes.CDecimation, kTailleNoyauDemiBande, nb, sPaires, sImpaires);
+        float z[2 * kBlocMax];
         for (int64_t i = 0; i < nb; ++i) {
-            dec.Ecrit(z0[i]);
-            dec.Ecrit(z1[i]);
+            z[2 * i] = z0[i];
+            z[2 * i + 1] = z1[i];
             y[debut + i] = sec * ab[i] + static_cast<float>(i % 2 == 0 ? sPaires[i / 2] : sImpaires[i / 2]);
         }
+        dec.EcritBloc(z, 2 * nb);
     }
 }
 
