@@ -227,18 +227,7 @@ template <jeu::Niveau N>
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
     for (int64_t i = m; i < (m + 15) / 16 * 16; ++i)
         s0[i] = s1[i] = 0.0; // the last pass of the shaping's lanes
-    if constexpr (N == jeu::Niveau::Avx512) {
-        formes::FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        formes::FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else if constexpr (N == jeu::Niveau::Avx2) {
-        formes::FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        formes::FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else {
-        for (int64_t n = 0; n < m; ++n) {
-            pairs[D + n] = Forme(2.0f * static_cast<float>(s0[n]));
-            impairs[D + n] = Forme(2.0f * static_cast<float>(s1[n]));
-        }
-    }
+    formes::Courbes<N>(*this, Table, ValeurHaut, ValeurBas, s0, s1, pairs + D, impairs + D, m);
     // 3. Decimation: sample n is the sum over k of h[65 - k] Y[2n + k], Y the values at twice the
     // rate from the 64 kept (Y[2i] = pairs[i], Y[2i + 1] = impairs[i]), in its four phases
     // F[r][q] = Y[4q + r] in double, with zeros after the block up to the end of the last pass.

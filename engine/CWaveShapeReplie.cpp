@@ -271,18 +271,7 @@ template <jeu::Niveau N>
     float impairs[D + kBlocMax + kPad];
     std::memcpy(pairs, c.Pairs, D * sizeof(float));
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
-    if constexpr (N == jeu::Niveau::Avx512) {
-        formes::FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        formes::FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else if constexpr (N == jeu::Niveau::Avx2) {
-        formes::FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        formes::FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else {
-        for (int64_t n = 0; n < m; ++n) {
-            pairs[D + n] = Forme(2.0f * static_cast<float>(s0[n]));
-            impairs[D + n] = Forme(2.0f * static_cast<float>(s1[n]));
-        }
-    }
+    formes::Courbes<N>(*this, Table, ValeurHaut, ValeurBas, s0, s1, pairs + D, impairs + D, m);
 
     // 3. Decimation, in double, zeros after the block.
     constexpr int64_t kTailleFormes = D + kBlocMax + kPad;
