@@ -35,6 +35,16 @@
 #include <cstring>
 #include <type_traits>
 
+// The forms with FMA fuse each product with the sum it joins: GCC through the option on the
+// functions of those forms (FUSIONNE), clang through its pragma for this file (its forms without
+// FMA then keep the product and the sum apart).
+#if defined(__clang__)
+#pragma clang fp contract(fast)
+#define FUSIONNE
+#else
+#define FUSIONNE __attribute__((optimize("fp-contract=fast")))
+#endif
+
 namespace {
 
 constexpr int64_t kDemiPrises = 16;       // folded interpolation terms
@@ -195,11 +205,10 @@ inline bool Finis(const float* x, int64_t n) {
 }
 
 namespace detail {
-template <class F> __attribute__((target("avx2,fma"), optimize("fp-contract=fast"))) void Avx2Fma(F& corps) {
+template <class F> __attribute__((target("avx2,fma"))) FUSIONNE void Avx2Fma(F& corps) {
     corps(jeu::Constante<jeu::Niveau::Avx2>{});
 }
-template <class F>
-__attribute__((target("avx512f,fma"), optimize("fp-contract=fast"))) void Avx512Fma(F& corps) {
+template <class F> __attribute__((target("avx512f,fma"))) FUSIONNE void Avx512Fma(F& corps) {
     corps(jeu::Constante<jeu::Niveau::Avx512>{});
 }
 inline bool FmaDisponible() {
