@@ -28,7 +28,9 @@
 #include "engine/ContratModule.h"
 #include "engine/TablesFonctions.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The engine's record for the ring modulator. It fills the fields a sub-command needs, then calls
 // Parametrage, which copies them at once.
@@ -74,8 +76,22 @@ public:
     void Libere();
 
     // Brings a phase back into 0 .. Taille. Phases that ran far out (an unreasonable frequency)
-    // are reduced by fmod in one step; a NaN phase restarts at 0.
-    double Enroule(double phase) const;
+    // are reduced by fmod in one step; a NaN phase restarts at 0. Inline: the carrier calls it
+    // twice per sample in high quality.
+    double Enroule(double phase) const {
+        const auto taille = static_cast<double>(Taille);
+        if (!(phase >= -taille && phase < 2.0 * taille)) {
+            phase = std::fmod(phase, taille);
+            if (std::isnan(phase))
+                return 0.0;
+        }
+        while (phase >= taille)
+            phase -= taille;
+        while (phase < 0.0)
+            phase += taille;
+        // A tiny negative phase rounds to taille itself when taille is added: that is phase 0.
+        return phase < taille ? phase : 0.0;
+    }
 
     // The table at a phase within 0 .. Taille, by linear interpolation between entries i, i + 1.
     float Lire(double phase) const {
@@ -110,6 +126,8 @@ public:
     // Mirrored rings of the high-quality filters.
     static constexpr int64_t kTailleAnneau = 512; // values per ring
     static constexpr int64_t kRetourAnneau = 256; // where the write position returns
+    // Inputs per interpolation sum (taps h[1]..h[64] of the half-band kernel).
+    static constexpr int64_t kPrisesInterpolation = 32;
 
     CRingMod() = default;
     ~CRingMod() { Fin(); }
@@ -166,6 +184,22 @@ private:
                 B = 0;
             }
         }
+        // Ecrit for v[0], v[1] .. v[n - 1], a run at a time.
+        void EcritBloc(const float* v, int64_t n) {
+            while (n > 0) {
+                const int64_t k = n < kTailleAnneau - A ? n : kTailleAnneau - A;
+                std::memcpy(Valeurs + A, v, static_cast<size_t>(k) * sizeof(float));
+                std::memcpy(Valeurs + B, v, static_cast<size_t>(k) * sizeof(float));
+                A += k;
+                B += k;
+                v += k;
+                n -= k;
+                if (A >= kTailleAnneau) {
+                    A = kRetourAnneau;
+                    B = 0;
+                }
+            }
+        }
         // The value written k writes ago (0: the newest).
         float Passe(int64_t k) const { return Valeurs[A - 1 - k]; }
     };
@@ -189,11 +223,12 @@ private:
     // into y, with depth d, dry gain sec and the carrier's phase and increment. The same values
     // as the two routines above sample by sample; compiled for each instruction set (V: the
     // vectors of doubles of the set, JeuInstructions.h).
-    template <class V> static void InterpoleBloc(Anneau& anneau, const float* entree, int64_t nb, float* x0, float* x1);
+    template <class V>
+    static void InterpoleBloc(Anneau& anneau, const float* entree, int64_t nb, float* x0, float* x1);
     template <class V>
     void BlocHauteQualite(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n, float d,
                           float sec, double& phase, double increment) const;
-    // BlocHauteQualite with the vectors of the instruction set in use.
+    // BlocHauteQualite with the vectors of the instruction set in use (CRingModFormes.cpp).
     void BlocHauteQualiteParNiveau(Anneaux& anneaux, const float* a, const float* m, float* y, int64_t n,
                                    float d, float sec, double& phase, double increment) const;
 

@@ -25,9 +25,14 @@
 // decimation takes the even and the odd outputs side by side, one vector load serving an even
 // sum's term k and an odd sum's term k - 2, which read the same value (SommesBloc.h, Decime2).
 // Between blocks a channel keeps the last 32 inputs and the last 64 shaped values.
+//
+// This is the plain form, the reference of the fast form in use (CWaveShapeReplie.cpp: the same
+// filters with their sums folded on the kernel's symmetry, within 1e-6 of full scale of these);
+// tests select it with the switch WaveShapeNonReplie (ReglagesEssai.h).
 #include "engine/CWaveShape.h"
 #include "engine/CWaveShapeFormes.h"
 #include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/SommesBloc.h"
 #include "engine/TableMidi.h"
@@ -222,18 +227,7 @@ template <jeu::Niveau N>
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
     for (int64_t i = m; i < (m + 15) / 16 * 16; ++i)
         s0[i] = s1[i] = 0.0; // the last pass of the shaping's lanes
-    if constexpr (N == jeu::Niveau::Avx512) {
-        formes::FormeAvx512(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        formes::FormeAvx512(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else if constexpr (N == jeu::Niveau::Avx2) {
-        formes::FormeAvx2(Table, ValeurHaut, ValeurBas, s0, pairs + D, m);
-        formes::FormeAvx2(Table, ValeurHaut, ValeurBas, s1, impairs + D, m);
-    } else {
-        for (int64_t n = 0; n < m; ++n) {
-            pairs[D + n] = Forme(2.0f * static_cast<float>(s0[n]));
-            impairs[D + n] = Forme(2.0f * static_cast<float>(s1[n]));
-        }
-    }
+    formes::Courbes<N>(*this, Table, ValeurHaut, ValeurBas, s0, s1, pairs + D, impairs + D, m);
     // 3. Decimation: sample n is the sum over k of h[65 - k] Y[2n + k], Y the values at twice the
     // rate from the 64 kept (Y[2i] = pairs[i], Y[2i + 1] = impairs[i]), in its four phases
     // F[r][q] = Y[4q + r] in double, with zeros after the block up to the end of the last pass.
@@ -264,6 +258,13 @@ template <jeu::Niveau N>
 #pragma GCC diagnostic pop
 #endif
 
+void CWaveShape::TraitementSimple(float* echantillons, int64_t nbr, Canal& canal) const {
+    jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
+        for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
+            Etapes<forme.value>(echantillons + debut, std::min(nbr - debut, kBlocMax), canal);
+    });
+}
+
 void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
     if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr)
         return;
@@ -275,10 +276,10 @@ void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
         std::memcpy(memoire.Avant, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
         std::memcpy(memoire.Entree, echantillons, static_cast<size_t>(nbr) * sizeof(float));
     }
-    jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
-        for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
-            Etapes<forme.value>(echantillons + debut, std::min(nbr - debut, kBlocMax), Canaux[canal]);
-    });
+    if (sEssai.WaveShapeNonReplie)
+        TraitementSimple(echantillons, nbr, Canaux[canal]);
+    else
+        TraitementReplie(echantillons, nbr, Canaux[canal]);
     if (garde) {
         std::memcpy(memoire.Apres, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
         std::memcpy(memoire.Sortie, echantillons, static_cast<size_t>(nbr) * sizeof(float));

@@ -94,9 +94,18 @@ private:
         float* Impairs = nullptr;
     };
 
-    // A block of at most kBlocMax samples: one arithmetic, written for vectors and compiled for
-    // each instruction set (JeuInstructions.h), which Traitement picks.
+    // A block of at most kBlocMax samples in the plain form: one arithmetic, written for vectors
+    // and compiled for each instruction set (JeuInstructions.h), which TraitementSimple picks.
     template <jeu::Niveau N> void Etapes(float* x, int64_t m, Canal& c) const;
+    // The fast form of Etapes (CWaveShapeReplie.cpp): the same filters with their sums folded on
+    // the kernel's symmetry, within 1e-6 of full scale of the plain sums; and Traitement's blocks
+    // through it, the form in use unless a test asks for the plain one. A block whose inputs (or
+    // the inputs kept before it) are not all finite goes through the plain form: an infinity
+    // would make a folded sum undefined where the plain sum is infinite.
+    template <jeu::Niveau N> void EtapesRepliees(float* x, int64_t m, Canal& c) const;
+    void TraitementReplie(float* echantillons, int64_t nbr, Canal& canal) const;
+    // Traitement's blocks through the plain form.
+    void TraitementSimple(float* echantillons, int64_t nbr, Canal& canal) const;
 
     // A channel's last block, with memoire: its state before and after (Entrees, Pairs, Impairs
     // as laid out in Historiques), its input and its output; Nbr is 0 when none is kept.

@@ -1,6 +1,8 @@
 // CWaveShape: linear response (impulse, DC gain), saturation, table edges, aliasing against a
-// plain per-sample arctangent, channel state and allocation failure.
+// plain per-sample arctangent, channel state and allocation failure; the folded form against the
+// plain sums at every instruction set.
 #include "engine/CWaveShape.h"
+#include "../NiveauxEssai.h"
 #include "engine/ReglagesEssai.h"
 
 #include "Banc.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -145,5 +148,88 @@ TEST(CWaveShape, FailedInitAnswersOneAndLeavesBlocksUnchanged) {
         EXPECT_NE(Traite(w, x), x);
     }
 }
+
+// ---- The folded form against the plain sums ----
+
+// Blocks of `taille` samples of x through one channel, in the plain form or the folded one.
+std::vector<float> TraiteForme(const std::vector<float>& x, bool repliee, int64_t taille) {
+    GardeEssai garde;
+    sEssai.WaveShapeNonReplie = !repliee;
+    Shaper w;
+    std::vector<float> y = x;
+    for (size_t i = 0; i < y.size(); i += static_cast<size_t>(taille))
+        w.Traitement(y.data() + i, std::min<int64_t>(taille, static_cast<int64_t>(y.size() - i)), 7);
+    return y;
+}
+
+class WaveShapeReplie : public niveaux::ParNiveau {};
+
+// Every output sample within 1e-6 of full scale of the plain sums: white noise over the table's
+// range and beyond, a driven chord, a quiet sine, lone impulses and a chord with infinities and a
+// NaN, in blocks of the engine's size and of odd sizes (one sample, a part of a pass, more than
+// one pass).
+TEST_P(WaveShapeReplie, StaysWithinAMillionthOfThePlainSums) {
+    std::mt19937 alea(1234);
+    std::uniform_real_distribution<float> uniforme(-12.0f, 12.0f);
+    std::vector<float> bruit(6000);
+    for (float& v : bruit)
+        v = uniforme(alea);
+    std::vector<float> accord = fluxtest::sine(220.0, 44100.0, 6000, 2.5);
+    const std::vector<float> tierce = fluxtest::sine(277.2, 44100.0, 6000, 1.5);
+    const std::vector<float> aigu = fluxtest::sine(5000.0, 44100.0, 6000, 0.8);
+    for (size_t i = 0; i < accord.size(); ++i)
+        accord[i] += tierce[i] + aigu[i];
+    std::vector<float> impulsions(6000, 0.0f);
+    for (size_t i = 100; i < impulsions.size(); i += 997)
+        impulsions[i] = i % 2 == 0 ? 9.0f : -0.3f;
+    // Infinities of both signs and a NaN (the plain form's blocks), between finite blocks.
+    std::vector<float> infinis = accord;
+    infinis[1000] = std::numeric_limits<float>::infinity();
+    infinis[1003] = -std::numeric_limits<float>::infinity();
+    infinis[3000] = std::numeric_limits<float>::infinity();
+    infinis[4500] = std::nanf("");
+    const std::vector<std::pair<const char*, std::vector<float>>> signaux = {
+        {"noise", bruit},
+        {"chord", accord},
+        {"quiet sine", fluxtest::sine(1000.0, 44100.0, 6000, 0.01)},
+        {"impulses", impulsions},
+        {"infinities", infinis}};
+    for (const auto& [nom, x] : signaux) {
+        for (int64_t taille :
+             {kNbrEchSynthese, int64_t{1}, int64_t{5}, int64_t{13}, int64_t{64}, int64_t{100}}) {
+            SCOPED_TRACE(testing::Message() << nom << ", blocks of " << taille);
+            const std::vector<float> plain = TraiteForme(x, false, taille);
+            const std::vector<float> repliee = TraiteForme(x, true, taille);
+            double ecart = 0.0;
+            for (size_t i = 0; i < x.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(plain[i]) && std::isfinite(repliee[i])) << i;
+                ecart = std::max(ecart, std::fabs(static_cast<double>(repliee[i]) - plain[i]));
+            }
+            EXPECT_LE(ecart, 1e-6);
+        }
+    }
+}
+
+// The folded form keeps the alias floor and the harmonics of the plain sums: a driven 3 kHz sine,
+// its folded harmonics (17.1 and 11.1 kHz) and its own odd harmonics (9 and 15 kHz), each within
+// 0.1 dB of the plain form's (relative to the fundamental) or lower.
+TEST_P(WaveShapeReplie, KeepsTheAliasFloorAndHarmonicLevels) {
+    constexpr double kFs = 44100.0;
+    const std::vector<float> x = fluxtest::sine(3000.0, kFs, 16384 + 2048, 4.0);
+    const auto niveaux = [&](bool repliee) {
+        const std::vector<float> y = TraiteForme(x, repliee, kNbrEchSynthese);
+        const fluxtest::Spectrum s = fluxtest::spectrum(std::vector<float>(y.begin() + 2048, y.end()), kFs);
+        std::vector<double> db;
+        for (double f : {17100.0, 11100.0, 9000.0, 15000.0})
+            db.push_back(fluxtest::toDb(s.amplitudeNear(f, 50.0) / s.amplitudeNear(3000.0, 50.0)));
+        return db;
+    };
+    const std::vector<double> plain = niveaux(false);
+    const std::vector<double> repliee = niveaux(true);
+    for (size_t k = 0; k < plain.size(); ++k)
+        EXPECT_LE(repliee[k], plain[k] + 0.1) << k;
+}
+
+NIVEAUX_INSTANCIE(WaveShapeReplie);
 
 } // namespace
