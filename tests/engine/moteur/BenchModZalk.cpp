@@ -1,6 +1,6 @@
-// Cost of the engine on two patches (tests/engine/moteur/PatchsModZalk.h), one block per
-// iteration. The counter "realtime" is the real-time factor on one core: seconds of audio
-// rendered per second of computation.
+// Cost of the engine on two patches (tests/engine/moteur/PatchsModZalk.h), and on the typical one
+// with a single voice, one block per iteration. The counter "realtime" is the real-time factor on one core:
+// seconds of audio rendered per second of computation.
 #include "PatchsModZalk.h"
 
 #include <benchmark/benchmark.h>
@@ -30,8 +30,13 @@ void Complet(benchmark::State& state) {
 void Typique(benchmark::State& state) {
     Rendu(state, patchs::Typique);
 }
+// The typical patch with one voice: what a voice alone costs.
+void UneVoix(benchmark::State& state) {
+    Rendu(state, [](float freqEch) { return patchs::TypiqueVoix(freqEch, 1); });
+}
 
 BENCHMARK(Complet)->Arg(44100)->Arg(96000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Typique)->Arg(44100)->Arg(96000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UneVoix)->Arg(44100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
