@@ -223,7 +223,10 @@ void CVca::GestionVca(const CVca* modele) {
     }
 
     // 2. The fast form (see step 1): each voice's modulation, then the outputs side by side
-    // (CVcaGroupes.cpp).
+    // (CVcaGroupes.cpp). A voice alone takes the plain form: lanes would only add their
+    // gathering and scattering to its chain of dependent steps.
+    if (nbr <= 1)
+        propre = true;
     if (!propre)
         VoiesGroupees(voies, entrees, nbr);
 
