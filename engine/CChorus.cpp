@@ -9,6 +9,7 @@
 // values as 44 single samples.
 #include "engine/CChorus.h"
 #include "engine/ContratModule.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/CChorusLecture.h"
 
@@ -404,6 +405,13 @@ void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64
         facteurs[0] = Facteurs[p];
         Facteurs[p] = Modulateurs[p].PuissanceBloc(profondeur, sinus[p], facteurs + 1, n);
         TempsPrise(delai, facteurs, decalageG, decalageD, tempsG[p], tempsD[p], n, plageG, plageD);
+    }
+
+    // Silence in and a line holding only zeros: every tap reads 0 and the outputs get nothing;
+    // the line only takes the zeros.
+    if (!sEssai.LignesSansSilence && Ligne.Muette() && CGestionFifo::Nuls(x, n)) {
+        Ligne.EntreeFifoBloc(x, n);
+        return;
     }
 
     float lusG[3][kTranche];

@@ -30,6 +30,9 @@ struct ReglagesEssai {
     bool OscillateurSansRaccourcis = false;
     // The ring modulator's high-quality path runs sample by sample instead of a block at a time.
     bool RingModEchantillonParEchantillon = false;
+    // The delay and the chorus read their lines even when these hold only zeros and their input
+    // is silent.
+    bool LignesSansSilence = false;
     // The mixer takes the general gain path for every voice, and a linked channel adds into its
     // chain's sum after it (no settled-gain pass).
     bool SuperMixeSansRaccourcis = false;

@@ -57,6 +57,7 @@ std::vector<float> RenduReference(Patch patch, float freqEch, int64_t voix) {
     sEssai.OscillateurSansRaccourcis = true;
     sEssai.RingModEchantillonParEchantillon = true;
     sEssai.SuperMixeSansRaccourcis = true;
+    sEssai.LignesSansSilence = true;
     jeu::NiveauImpose base(jeu::Niveau::Base);
     return Rendu(patch, freqEch, voix);
 }
