@@ -17,6 +17,29 @@ if(FLUXGRID_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The shipped build is Release: -O3, compiled with debugging information that each shipped binary
+# (plug-ins, Audio Unit, fluxgrid-host) leaves in a file of its own beside it, NAME.debug, found
+# by debuggers through the binary's debug link (fluxgrid_split_debug). The tests' builds
+# (RelWithDebInfo, with sanitizers) keep their information in the binaries.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    string(APPEND CMAKE_C_FLAGS_RELEASE " -g")
+    string(APPEND CMAKE_CXX_FLAGS_RELEASE " -g")
+endif()
+
+function(fluxgrid_split_debug target)
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+        return()
+    endif()
+    if(NOT CMAKE_OBJCOPY)
+        message(FATAL_ERROR "No objcopy found: the debugging information could not be split off")
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+        COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+                $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()
+
 # Warnings for our own code. Third-party code (JUCE) gets its own, quieter flags.
 set(FLUXGRID_WARNINGS -Wall -Wextra -Werror)
 
@@ -37,4 +60,5 @@ function(fluxgrid_plugin_library target version_script)
         target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
     set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${version_script})
+    fluxgrid_split_debug(${target})
 endfunction()

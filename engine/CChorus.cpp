@@ -9,16 +9,17 @@
 // values as 44 single samples.
 #include "engine/CChorus.h"
 #include "engine/ContratModule.h"
+#include "engine/JeuInstructions.h"
+#include "engine/ReglagesEssai.h"
 
 #include "engine/CChorusLecture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <numbers>
-
-#include <immintrin.h>
 
 namespace {
 
@@ -132,30 +133,33 @@ void CLfoSin::GestionLfoBlocs(CLfoSin* const* m, float* const* v, int64_t compte
             std::fill(v[j], v[j] + n, 0.0f);
         }
     }
-    const __m128 vHaut = _mm_set1_ps(haut);
-    const __m128 vBas = _mm_set1_ps(bas);
-    const __m128 vPas = _mm_load_ps(pas);
-    __m128 p = _mm_load_ps(phase);
+    using V4f = jeu::Flottants<jeu::Niveau::Base>;
+    using V4i = jeu::Entiers<jeu::Niveau::Base>;
+    static_assert(sizeof(V4f) == sizeof(phase));
+    V4f vPas, p;
+    std::memcpy(&vPas, pas, sizeof vPas);
+    std::memcpy(&p, phase, sizeof p);
     alignas(16) float passe[kPasse][kLanes];
     for (int64_t debut = 0; debut < n; debut += kPasse) {
         const int64_t k = std::min(kPasse, n - debut);
         for (int64_t i = 0; i < k; ++i) {
-            p = _mm_add_ps(p, vPas);
-            if (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(p, vHaut), _mm_cmpgt_ps(p, vBas))) != 0xF) [[unlikely]] {
-                _mm_store_ps(phase, p);
+            p += vPas;
+            const V4i dedans = (p <= haut) & (p > bas);
+            if ((dedans[0] & dedans[1] & dedans[2] & dedans[3]) == 0) [[unlikely]] {
+                std::memcpy(phase, &p, sizeof p);
                 for (float& x : phase)
                     if (!(x <= haut && x > bas))
                         x = Replie(x, false);
-                p = _mm_load_ps(phase);
+                std::memcpy(&p, phase, sizeof p);
             }
-            _mm_store_ps(passe[i], p);
+            std::memcpy(passe[i], &p, sizeof p);
         }
         for (int64_t j = 0; j < lanes; ++j)
             if (m[j]->Pret())
                 for (int64_t i = 0; i < k; ++i)
                     v[j][debut + i] = passe[i][j];
     }
-    _mm_store_ps(phase, p);
+    std::memcpy(phase, &p, sizeof p);
     for (int64_t j = 0; j < lanes; ++j) {
         CLfoSin& l = *m[j];
         if (!l.Pret())
@@ -197,34 +201,36 @@ float Lissage(float freqEch) {
 
 // One tap's times of a run, tG[i] = delai[i] f[i] + dG[i] and tD[i] = delai[i] f[i] + dD[i],
 // added to the ranges of each side. Four at a time: the ranges are kept per lane, with the
-// delays as Plage::Ajoute takes them (maxps(t, 0) is "t > 0 ? t : 0", minps(u, m) "u < m ? u :
-// m"), and then joined: minimum and maximum come out the same whatever the order.
+// delays as Plage::Ajoute takes them ("t > 0 ? t : 0", "u < m ? u : m"), and then joined:
+// minimum and maximum come out the same whatever the order.
 void TempsPrise(const float* delai, const float* f, const float* dG, const float* dD, float* tG, float* tD,
                 int64_t n, CGestionFifo::Plage& plageG, CGestionFifo::Plage& plageD) {
-    const __m128 zero = _mm_setzero_ps();
-    __m128 minG = _mm_set1_ps(plageG.Min);
-    __m128 maxG = _mm_set1_ps(plageG.Max);
-    __m128 minD = _mm_set1_ps(plageD.Min);
-    __m128 maxD = _mm_set1_ps(plageD.Max);
+    using V4f = jeu::Flottants<jeu::Niveau::Base>;
+    const auto charge = [](const float* x) {
+        V4f v;
+        std::memcpy(&v, x, sizeof v);
+        return v;
+    };
+    const V4f zero = {};
+    V4f minG = zero + plageG.Min;
+    V4f maxG = zero + plageG.Max;
+    V4f minD = zero + plageD.Min;
+    V4f maxD = zero + plageD.Max;
     int64_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128 produit = _mm_mul_ps(_mm_loadu_ps(delai + i), _mm_loadu_ps(f + i));
-        const __m128 g = _mm_add_ps(produit, _mm_loadu_ps(dG + i));
-        const __m128 d = _mm_add_ps(produit, _mm_loadu_ps(dD + i));
-        _mm_storeu_ps(tG + i, g);
-        _mm_storeu_ps(tD + i, d);
-        const __m128 uG = _mm_max_ps(g, zero);
-        const __m128 uD = _mm_max_ps(d, zero);
-        minG = _mm_min_ps(uG, minG);
-        maxG = _mm_max_ps(uG, maxG);
-        minD = _mm_min_ps(uD, minD);
-        maxD = _mm_max_ps(uD, maxD);
+        const V4f produit = charge(delai + i) * charge(f + i);
+        const V4f g = produit + charge(dG + i);
+        const V4f d = produit + charge(dD + i);
+        std::memcpy(tG + i, &g, sizeof g);
+        std::memcpy(tD + i, &d, sizeof d);
+        const V4f uG = g > zero ? g : zero;
+        const V4f uD = d > zero ? d : zero;
+        minG = uG < minG ? uG : minG;
+        maxG = uG > maxG ? uG : maxG;
+        minD = uD < minD ? uD : minD;
+        maxD = uD > maxD ? uD : maxD;
     }
-    alignas(16) float l[4][4];
-    _mm_store_ps(l[0], minG);
-    _mm_store_ps(l[1], maxG);
-    _mm_store_ps(l[2], minD);
-    _mm_store_ps(l[3], maxD);
+    const V4f l[4] = {minG, maxG, minD, maxD};
     for (int64_t j = 0; j < 4; ++j) {
         plageG.Min = std::min(plageG.Min, l[0][j]);
         plageG.Max = std::max(plageG.Max, l[1][j]);
@@ -246,16 +252,24 @@ void TempsPrise(const float* delai, const float* f, const float* dG, const float
 void Somme(const float* lusG, const float* lusD, int64_t pas, int64_t prises, const float* wet, float* sortieG,
            float* sortieD, int64_t n) {
     int64_t i = 0;
+    using V4f = jeu::Flottants<jeu::Niveau::Base>;
+    const auto charge = [](const float* x) {
+        V4f v;
+        std::memcpy(&v, x, sizeof v);
+        return v;
+    };
     for (; i + 4 <= n; i += 4) {
-        __m128 g = _mm_loadu_ps(lusG + i);
-        __m128 d = _mm_loadu_ps(lusD + i);
+        V4f g = charge(lusG + i);
+        V4f d = charge(lusD + i);
         for (int64_t p = 1; p < prises; ++p) {
-            g = _mm_add_ps(g, _mm_loadu_ps(lusG + p * pas + i));
-            d = _mm_add_ps(d, _mm_loadu_ps(lusD + p * pas + i));
+            g += charge(lusG + p * pas + i);
+            d += charge(lusD + p * pas + i);
         }
-        const __m128 v = _mm_loadu_ps(wet + i);
-        _mm_storeu_ps(sortieG + i, _mm_add_ps(_mm_loadu_ps(sortieG + i), _mm_mul_ps(g, v)));
-        _mm_storeu_ps(sortieD + i, _mm_add_ps(_mm_loadu_ps(sortieD + i), _mm_mul_ps(d, v)));
+        const V4f v = charge(wet + i);
+        const V4f sg = charge(sortieG + i) + g * v;
+        std::memcpy(sortieG + i, &sg, sizeof sg);
+        const V4f sd = charge(sortieD + i) + d * v;
+        std::memcpy(sortieD + i, &sd, sizeof sd);
     }
     for (; i < n; ++i) {
         float g = lusG[i];
@@ -404,6 +418,13 @@ void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64
         facteurs[0] = Facteurs[p];
         Facteurs[p] = Modulateurs[p].PuissanceBloc(profondeur, sinus[p], facteurs + 1, n);
         TempsPrise(delai, facteurs, decalageG, decalageD, tempsG[p], tempsD[p], n, plageG, plageD);
+    }
+
+    // Silence in and a line holding only zeros: every tap reads 0 and the outputs get nothing;
+    // the line only takes the zeros.
+    if (!sEssai.LignesSansSilence && Ligne.Muette() && CGestionFifo::Nuls(x, n)) {
+        Ligne.EntreeFifoBloc(x, n);
+        return;
     }
 
     float lusG[3][kTranche];

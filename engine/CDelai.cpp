@@ -6,6 +6,7 @@
 // follow tempo sync (60000 / tempo ms per beat times the ratio) and glide toward their targets
 // by 1/10000 of the distance per sample (CDelai.h).
 #include "engine/CDelai.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,11 +141,18 @@ void CDelai::Traitement(const float* entreeG, const float* entreeD, float* sorti
 // read and written in turn sample by sample.
 void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD, int64_t n,
                      bool fige) {
+    // Silence in and lines holding only zeros: every read is 0, every value written is 0 and the
+    // outputs get nothing; the lines only take the zeros, and the glides (when not arrived) step.
+    const bool arrive = fige && TempsCourants[0] == TempsCibles[0] && TempsCourants[1] == TempsCibles[1];
+    const bool silence = !sEssai.LignesSansSilence && LigneG.Muette() && LigneD.Muette() &&
+                         CGestionFifo::Nuls(entreeG, n) && CGestionFifo::Nuls(entreeD, n);
     float gains[kNbrGains][kTranche];
     float wet[kTranche];
     float temps[2][kTranche];
     CGestionFifo::Plage plages[2];
-    if (fige && TempsCourants[0] == TempsCibles[0] && TempsCourants[1] == TempsCibles[1]) {
+    if (silence && arrive) {
+        // Nothing to step, nothing to read.
+    } else if (arrive) {
         // Everything arrived: a glide step leaves each value as it is.
         std::fill(wet, wet + n, WetCourant);
         for (int64_t k = 0; k < kNbrGains; ++k)
@@ -169,6 +177,13 @@ void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG,
                 plages[c].Ajoute(TempsCourants[c]);
             }
         }
+    }
+
+    if (silence) {
+        const float zeros[kTranche] = {};
+        LigneG.EntreeFifoBloc(zeros, n);
+        LigneD.EntreeFifoBloc(zeros, n);
+        return;
     }
 
     float lus[2][kTranche];

@@ -43,6 +43,7 @@ int64_t CGestionFifo::AllocationFifo() {
     if (Taille2N <= 0)
         return 1;
     Buffer = contrat::AlloueTableau<float>(Taille2N);
+    NulsEcrits = N;
     return Buffer == nullptr ? 1 : 0;
 }
 
@@ -62,6 +63,7 @@ void CGestionFifo::EntreeFifo(float x) {
         return;
     Buffer[Ecriture] = x;
     Buffer[Miroir] = x;
+    NulsEcrits = x == 0.0f ? NulsEcrits + 1 : 0;
     Dernier = Ecriture;
     ++Ecriture;
     ++Miroir;
@@ -74,11 +76,19 @@ void CGestionFifo::EntreeFifo(float x) {
 void CGestionFifo::EntreeFifoBloc(const float* x, int64_t n) {
     if (Buffer == nullptr)
         return;
+    int64_t dernierNonNul = n - 1;
+    while (dernierNonNul >= 0 && x[dernierNonNul] == 0.0f)
+        --dernierNonNul;
+    // Zeros into a line holding only zeros change none of its samples.
+    const bool copie = !(dernierNonNul < 0 && Muette());
+    NulsEcrits = dernierNonNul < 0 ? NulsEcrits + n : n - 1 - dernierNonNul;
     // In runs up to the end of the upper half, each copied to both halves.
     while (n > 0) {
         const int64_t k = std::min(n, Taille2N - Ecriture);
-        std::copy(x, x + k, Buffer + Ecriture);
-        std::copy(x, x + k, Buffer + Miroir);
+        if (copie) {
+            std::copy(x, x + k, Buffer + Ecriture);
+            std::copy(x, x + k, Buffer + Miroir);
+        }
         Dernier = Ecriture + k - 1;
         Ecriture += k;
         Miroir += k;
@@ -185,6 +195,7 @@ bool CGestionFifo::SplineBlocPossible(const Plage& plage, int64_t n, int64_t dec
 void CGestionFifo::ReInitFifo() {
     if (Buffer != nullptr)
         std::fill(Buffer, Buffer + Taille2N, 0.0f);
+    NulsEcrits = N;
 }
 
 void CGestionFifo::LiberationFifo() {

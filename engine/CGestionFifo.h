@@ -130,6 +130,18 @@ public:
     // Depth N in samples (0 before Init).
     int64_t Taille() const { return N; }
 
+    // True when the line holds only zeros (its last N writes were 0, or it was zeroed since):
+    // every read answers 0, so an effect whose input is silent too may leave its reads out.
+    bool Muette() const { return Buffer == nullptr || NulsEcrits >= N; }
+
+    // True when the n values are all 0 (a NaN is not).
+    static bool Nuls(const float* x, int64_t n) {
+        bool nuls = true;
+        for (int64_t i = 0; i < n; ++i)
+            nuls = nuls && x[i] == 0.0f;
+        return nuls;
+    }
+
 private:
     // Most recent sample minus i, and f, for a read t ms back whose interpolation needs
     // `voisins` older samples; the delay is clamped into the line (see the header comment).
@@ -138,9 +150,10 @@ private:
     float* Buffer = nullptr;
     int64_t N = 0;
     int64_t Taille2N = 0;
-    int64_t Dernier = 0;  // position of the most recent sample, in [N, 2N)
-    int64_t Ecriture = 0; // next write position in the upper half
-    int64_t Miroir = 0;   // next write position in the lower half: Ecriture - N
+    int64_t Dernier = 0;    // position of the most recent sample, in [N, 2N)
+    int64_t Ecriture = 0;   // next write position in the upper half
+    int64_t NulsEcrits = 0; // writes since the last one that was not 0, or N once zeroed
+    int64_t Miroir = 0;     // next write position in the lower half: Ecriture - N
     float FreqEch = 0.0f;
     float EchParMs = 0.0f;
     float EtatPasseTout = 0.0f;

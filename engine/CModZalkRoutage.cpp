@@ -10,6 +10,7 @@
 //   - ids 72..79, 146 and 147 name no input: a connection to them is recorded and holds its
 //     references, but binds nothing.
 #include "engine/CModZalk.h"
+#include "engine/ContratModule.h"
 
 #include <algorithm>
 #include <array>
@@ -181,11 +182,6 @@ bool EntreeValide(int64_t id) {
     return id >= 0 && id < CModZalk::kNbrIdEntrees;
 }
 
-// Some modules index their arrays by the voice without a check.
-bool VoixValide(int64_t voix) {
-    return voix >= 0 && voix < kNbrVoix;
-}
-
 // Amplifier inputs whose connection also runs the amplifier's envelope.
 constexpr int64_t kEntreeVca1 = 132;
 constexpr int64_t kEntreeVca2 = 133;
@@ -284,7 +280,7 @@ template <class T, class U> constexpr bool kEst = std::is_same_v<std::remove_cvr
 } // namespace
 
 BufferAudio* CModZalk::RechercheAdresseSortie(int64_t sortie, int64_t voix) {
-    if (Initialise == 0 || !SortieValide(sortie) || !VoixValide(voix))
+    if (Initialise == 0 || !SortieValide(sortie) || !contrat::VoieValide(voix))
         return nullptr;
     const Branche& b = kSorties[static_cast<size_t>(sortie)];
     return Visite(static_cast<uint8_t>(b.Proprietaire), b.Instance, [&](auto& m) -> BufferAudio* {
@@ -296,7 +292,7 @@ BufferAudio* CModZalk::RechercheAdresseSortie(int64_t sortie, int64_t voix) {
 }
 
 void CModZalk::LibereAdresseSortie(int64_t sortie, int64_t voix) {
-    if (Initialise == 0 || !SortieValide(sortie) || !VoixValide(voix))
+    if (Initialise == 0 || !SortieValide(sortie) || !contrat::VoieValide(voix))
         return;
     const Branche& b = kSorties[static_cast<size_t>(sortie)];
     Visite(static_cast<uint8_t>(b.Proprietaire), b.Instance, [&](auto& m) {
@@ -333,7 +329,7 @@ void CModZalk::EffaceSortiesModules() {
 }
 
 void CModZalk::InitAdresseEntree(int64_t entree, BufferAudio* b, int64_t voix) {
-    if (Initialise == 0 || !EntreeValide(entree) || !VoixValide(voix))
+    if (Initialise == 0 || !EntreeValide(entree) || !contrat::VoieValide(voix))
         return;
     const Branche& e = kEntrees[static_cast<size_t>(entree)];
     if (e.Proprietaire == Module::Aucun)
@@ -375,7 +371,7 @@ void CModZalk::InitAdresseEntree(int64_t entree, BufferAudio* b, int64_t voix) {
 }
 
 void CModZalk::LibereAdresseEntree(int64_t entree, int64_t voix) {
-    if (Initialise == 0 || !EntreeValide(entree) || !VoixValide(voix))
+    if (Initialise == 0 || !EntreeValide(entree) || !contrat::VoieValide(voix))
         return;
     const Branche& e = kEntrees[static_cast<size_t>(entree)];
     if (e.Proprietaire == Module::Aucun)

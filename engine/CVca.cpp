@@ -1,4 +1,5 @@
-// CVca: DC removal, envelope and exponential AM, smoothed level, optional soft clip.
+// CVca: DC removal, envelope and exponential AM, smoothed level, optional soft clip (the voices
+// side by side in CVcaGroupes.cpp).
 //
 // DC removal: d follows x through a one-pole low-pass, d += (x - d)(1 - a); x - d is then a
 // one-pole high-pass with pole a = 10^(-16 / rate) = exp(-2 pi fc / rate), fc = 16 ln 10 / 2 pi.
@@ -6,8 +7,6 @@
 #include "engine/CVca.h"
 #include "engine/ContratModule.h"
 #include "engine/ReglagesEssai.h"
-
-#include "engine/JeuInstructions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,116 +16,14 @@
 
 namespace {
 
-constexpr double kDecadesDc = 16.0;     // a = 10^(-16 / rate)
-constexpr double kTempsAm = 0.001;      // s
-constexpr double kTempsNiveau = 0.01;   // s
-constexpr float kAntiDenormal = 1e-25f; // added and removed to flush tiny values
-constexpr double kDecadesAm = 2.0;      // 10^(2 amount am): +-40 dB at amount 1
-constexpr double kDbVersGain = 0.05;    // 10^(dB / 20)
+constexpr double kDecadesDc = 16.0;   // a = 10^(-16 / rate)
+constexpr double kTempsAm = 0.001;    // s
+constexpr double kTempsNiveau = 0.01; // s
+constexpr double kDecadesAm = 2.0;    // 10^(2 amount am): +-40 dB at amount 1
+constexpr double kDbVersGain = 0.05;  // 10^(dB / 20)
 
 float Lissage(double echantillons, double temps, float freqEch) {
     return static_cast<float>(1.0 - std::exp(-echantillons / (temps * static_cast<double>(freqEch))));
-}
-
-// Voices side by side, one to a lane of G vectors of L floats: lane l of vector j renders the
-// voice of entry j L + l of the lists, for each of the n samples of the block
-//
-//   d = d a + x b;  d = (d + kAntiDenormal) - kAntiDenormal;  y = (x - d) m niveau
-//
-// with the same operations in the same order as a voice alone (one rounding per product and per
-// sum). The lanes' inputs are gathered sample by sample and their outputs scattered back; the G
-// chains of dependent steps run interleaved.
-struct Lanes {
-    const float* X[kNbrVoix]; // audio input
-    const float* M[kNbrVoix]; // modulation
-    float* Y[kNbrVoix];       // output
-    float D[kNbrVoix];        // DC estimate, carried from block to block
-};
-
-// The widest vector: the passes below read the lists up to the voice count rounded up to it.
-constexpr int64_t kLanesMax = 16;
-static_assert(kNbrVoix % kLanesMax == 0);
-
-using V4f = float __attribute__((vector_size(16)));
-using V8f = float __attribute__((vector_size(32)));
-using V16f = float __attribute__((vector_size(64)));
-template <int L> struct Vecteur;
-template <> struct Vecteur<4> { using V = V4f; };
-template <> struct Vecteur<8> { using V = V8f; };
-template <> struct Vecteur<16> { using V = V16f; };
-
-// GCC 12 takes the lanes of dv, each set one by one below, for uninitialised reads.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-template <int L, int G>
-[[gnu::always_inline]] inline void VoiesEnLanes(Lanes& p, int64_t k0, int64_t n, float a, float b, float niveau) {
-    using V = typename Vecteur<L>::V;
-    const float* xs[G * L];
-    const float* ms[G * L];
-    float* ys[G * L];
-    V dv[G];
-#pragma GCC unroll 32
-    for (int k = 0; k < G * L; ++k) {
-        xs[k] = p.X[k0 + k];
-        ms[k] = p.M[k0 + k];
-        ys[k] = p.Y[k0 + k];
-        dv[k / L][k % L] = p.D[k0 + k];
-    }
-    for (int64_t i = 0; i < n; ++i) {
-#pragma GCC unroll 2
-        for (int j = 0; j < G; ++j) {
-            V xv, mv;
-#pragma GCC unroll 16
-            for (int l = 0; l < L; ++l) {
-                xv[l] = xs[j * L + l][i];
-                mv[l] = ms[j * L + l][i];
-            }
-            dv[j] = dv[j] * a + xv * b;
-            dv[j] = (dv[j] + kAntiDenormal) - kAntiDenormal;
-            const V yv = (xv - dv[j]) * mv * niveau;
-#pragma GCC unroll 16
-            for (int l = 0; l < L; ++l)
-                ys[j * L + l][i] = yv[l];
-        }
-    }
-#pragma GCC unroll 32
-    for (int k = 0; k < G * L; ++k)
-        p.D[k0 + k] = dv[k / L][k % L];
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-// nbr voices in passes of one or two vectors of L lanes (passes start at multiples of L, and a
-// pass of two starts more than L before nbr): the lists are read up to nbr rounded up to L.
-template <int L>
-[[gnu::always_inline]] inline void PassesLanes(Lanes& p, int64_t nbr, int64_t n, float a, float b, float niveau) {
-    for (int64_t k = 0; k < nbr;) {
-        if (nbr - k > L) {
-            VoiesEnLanes<L, 2>(p, k, n, a, b, niveau);
-            k += 2 * L;
-        } else {
-            VoiesEnLanes<L, 1>(p, k, n, a, b, niveau);
-            k += L;
-        }
-    }
-}
-
-// The passes with the widest vectors of instruction set N (AVX-512: a vector of eight when eight
-// voices or fewer run).
-template <jeu::Niveau N>
-[[gnu::always_inline]] inline void LanesNiveau(Lanes& p, int64_t nbr, int64_t n, float a, float b,
-                                               float niveau) {
-    if constexpr (N == jeu::Niveau::Base)
-        PassesLanes<4>(p, nbr, n, a, b, niveau);
-    else if constexpr (N == jeu::Niveau::Avx2)
-        PassesLanes<8>(p, nbr, n, a, b, niveau);
-    else if (nbr <= 8)
-        PassesLanes<8>(p, nbr, n, a, b, niveau);
-    else
-        PassesLanes<16>(p, nbr, n, a, b, niveau);
 }
 
 } // namespace
@@ -299,8 +196,8 @@ void CVca::GestionVca(const CVca* modele) {
     // 1. The voices to render and their inputs. An input read from this amplifier's own outputs
     // (a cable from it to itself) must find the voices before it rendered and shaped, and the
     // voices after it not yet: such a block takes the plain path, a voice at a time (step 3).
-    int64_t voies[kNbrVoix];
-    const float* entrees[kNbrVoix];
+    int64_t voies[kNbrVoix] = {};
+    const float* entrees[kNbrVoix] = {};
     int64_t nbr = 0;
     bool propre = sEssai.VcaVoieParVoie;
     const auto debutSorties = reinterpret_cast<uintptr_t>(std::begin(Sortie));
@@ -325,39 +222,13 @@ void CVca::GestionVca(const CVca* modele) {
         entrees[nbr++] = entree != nullptr ? EchantillonsEntree(entree) : nullptr;
     }
 
-    // 2. The fast form (see step 1): each voice's modulation, then the outputs from the inputs,
-    // the DC estimates and the gains. Each voice's DC estimate is a chain of dependent steps, so
-    // the voices with an input run side by side, one to a vector lane; lanes without a voice
-    // read the first voice's inputs and write into a scratch row.
-    if (!propre) {
-        Lanes lanes;
-        int64_t nbrLanes = 0;
-        for (int64_t k = 0; k < nbr; ++k) {
-            const float* m = TraitBufferModulation(voies[k]);
-            if (entrees[k] == nullptr)
-                continue;
-            lanes.X[nbrLanes] = entrees[k];
-            lanes.M[nbrLanes] = m;
-            lanes.Y[nbrLanes] = Sortie[voies[k]].Echantillons;
-            lanes.D[nbrLanes++] = EstimationDc[voies[k]];
-        }
-        if (nbrLanes > 0) {
-            for (int64_t k = nbrLanes; k < (nbrLanes + kLanesMax - 1) / kLanesMax * kLanesMax; ++k) {
-                lanes.X[k] = lanes.X[0];
-                lanes.M[k] = lanes.M[0];
-                lanes.Y[k] = Modulation + kNbrVoix * TailleBloc;
-                lanes.D[k] = 0.0f;
-            }
-            jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
-                LanesNiveau<forme.value>(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement,
-                                         NiveauCourant);
-            });
-            nbrLanes = 0;
-            for (int64_t k = 0; k < nbr; ++k)
-                if (entrees[k] != nullptr)
-                    EstimationDc[voies[k]] = lanes.D[nbrLanes++];
-        }
-    }
+    // 2. The fast form (see step 1): each voice's modulation, then the outputs side by side
+    // (CVcaGroupes.cpp). A voice alone takes the plain form: lanes would only add their
+    // gathering and scattering to its chain of dependent steps.
+    if (nbr <= 1)
+        propre = true;
+    if (!propre)
+        VoiesGroupees(voies, entrees, nbr);
 
     // 3. Each voice: in the plain form its modulation, then the output from the input, the
     // estimate and the gain; then its waveshaper channel.

@@ -39,6 +39,8 @@ struct ParamVca {
 
 class CVca {
 public:
+    static constexpr float kAntiDenormal = 1e-25f; // added to and removed from d: flushes tiny values
+
     // Sub-commands of Parametrage.
     static constexpr int64_t kCodeNbrPolyphonie = 100;  // voice count (also Init's set-voice-count code)
     static constexpr int64_t kCodeEtatVoie = 101;       // status of voice Voie = EtatVoie
@@ -107,6 +109,9 @@ private:
     // Voice v's modulation block m (N values): the envelope's own samples, or the envelope times
     // the AM gain in the voice's row of Modulation, or zeros there without an envelope.
     const float* TraitBufferModulation(int64_t v);
+    // The fast form of a block for the nbr voices voies[] with inputs entrees[] (null: no input):
+    // their modulation, outputs and DC estimates, the voices side by side (CVcaGroupes.cpp).
+    void VoiesGroupees(const int64_t* voies, const float* const* entrees, int64_t nbr);
     void Coefficients();
 
     // Rate and sizes.

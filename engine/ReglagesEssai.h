@@ -33,6 +33,9 @@ struct ReglagesEssai {
     // The waveshaper adds every term of its filters' sums in turn (its plain form) instead of
     // folding them on the kernel's symmetry.
     bool WaveShapeNonReplie = false;
+    // The delay and the chorus read their lines even when these hold only zeros and their input
+    // is silent.
+    bool LignesSansSilence = false;
     // The mixer takes the general gain path for every voice, and a linked channel adds into its
     // chain's sum after it (no settled-gain pass).
     bool SuperMixeSansRaccourcis = false;

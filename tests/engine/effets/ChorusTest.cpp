@@ -4,6 +4,7 @@
 // of factors against single ones.
 #include "../NiveauxEssai.h"
 #include "engine/CChorus.h"
+#include "engine/ReglagesEssai.h"
 
 #include "BancEffets.h"
 
@@ -385,6 +386,31 @@ TEST_P(CChorusParNiveau, LfoRunsOfFactorsMatchSingleFactors) {
 }
 
 NIVEAUX_INSTANCIE(CChorusParNiveau);
+
+// Silent input into a line holding only zeros leaves the taps' reads out: the chorus sounds as
+// when it always reads, its modulators running on through the silence.
+TEST(CChorus, SilenceLeavesTheReadsOutAndTheModulatorsRunOn) {
+    const auto rendu = [](bool toujours, std::vector<float>& sg, std::vector<float>& sd) {
+        GardeEssai garde;
+        sEssai.LignesSansSilence = toujours;
+        Banc banc(44100.0f);
+        banc.P.Profondeur = 0.6f;
+        banc.P.RateEffet = 2.0f;
+        banc.P.RateStereo = 0.3f;
+        banc.P.ProfStereo = 0.5f;
+        banc.Commande();
+        std::vector<float> x = effets::Bruit(banc.Echantillons(3.0), 3);
+        std::fill(x.begin() + static_cast<std::ptrdiff_t>(banc.Echantillons(0.2)),
+                  x.begin() + static_cast<std::ptrdiff_t>(banc.Echantillons(2.5)), 0.0f);
+        banc.Rendu(x, sg, sd);
+    };
+    std::vector<float> sg, sd, tg, td;
+    rendu(false, sg, sd);
+    rendu(true, tg, td);
+    EXPECT_NE(sg.back(), 0.0f);
+    EXPECT_EQ(sg, tg);
+    EXPECT_EQ(sd, td);
+}
 
 TEST(CChorus, FailedInitIsReportedAndTheChorusStaysSilent) {
     // The line, then two tables for each of the four modulators.

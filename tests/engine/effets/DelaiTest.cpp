@@ -2,11 +2,13 @@
 // inversion of every echo, feedback and cross gains held at 0.99 together, the time glide, the
 // rate change, ReStart and a failed Init.
 #include "engine/CDelai.h"
+#include "engine/ReglagesEssai.h"
 
 #include "BancEffets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -229,6 +231,36 @@ TEST(CDelai, InputsMayBeTheOutputs) {
 // glide (10000-sample time constant) from 1000 ms to echoes shorter than a block (read sample by
 // sample between the writes) and back up (read over the whole block). The gains stay put: they
 // settle within the first block, which both render as one call.
+// Silent input into lines holding only zeros leaves the reads out (the line's own test shows when
+// it is silent): the delay sounds as when it always reads, through an echo tail that rings for
+// seconds with feedback, the long silence after it and an echo of a second impulse.
+TEST(CDelai, SilenceLeavesTheReadsOutButNeverCutsAnEcho) {
+    const auto rendu = [](bool toujours, std::vector<float>& sg, std::vector<float>& sd) {
+        GardeEssai garde;
+        sEssai.LignesSansSilence = toujours;
+        Banc b(44100.0f);
+        b.Param.NiveauDelai[0] = -3.0f;
+        b.Param.NiveauDelai[1] = -4.0f;
+        b.Param.CrossDelai[0] = -9.0f;
+        b.Param.Wet = -1.0f;
+        b.Param.TempsDelai[0] = 10.0f;
+        b.Param.TempsDelai[1] = 7.0f;
+        b.Commande();
+        std::vector<float> x(N * 12000, 0.0f); // 12 s: the line is 3000 x 96 samples deep
+        x[3] = 1.0f;
+        x[N * 11000 + 5] = -0.5f;
+        b.Mono(x, sg, sd);
+    };
+    std::vector<float> sg, sd, tg, td;
+    rendu(false, sg, sd);
+    rendu(true, tg, td);
+    EXPECT_NE(sg[44100], 0.0f); // still ringing after a second
+    EXPECT_TRUE(
+        std::any_of(sg.begin() + N * 11000, sg.begin() + N * 11100, [](float e) { return e != 0.0f; }));
+    EXPECT_EQ(sg, tg);
+    EXPECT_EQ(sd, td);
+}
+
 TEST(CDelai, BlocksSoundAsSampleBySample) {
     constexpr size_t kBlocs = 3200;
     const std::vector<float> g = effets::Bruit(N * kBlocs, 8), d = effets::Bruit(N * kBlocs, 9);

@@ -142,6 +142,48 @@ TEST(CGestionFifo, ReInitSilencesWithoutMovingTheIndices) {
     EXPECT_EQ(l.Fifo.SortieFifo(1.0f), 0.0f);
 }
 
+// A line is silent once its last N writes were 0, or once zeroed, whether written one sample or a
+// run at a time; a single value other than 0 (a NaN too) ends it until N more zeros follow.
+TEST(CGestionFifo, SilentOnlyWhenEverySampleItHoldsIsZero) {
+    CGestionFifo f;
+    ASSERT_EQ(f.Init(kUnEchParMs, 10.0f), 0);
+    const int64_t n = f.Taille();
+    EXPECT_TRUE(f.Muette()); // zeroed by Init
+    const auto zeros = [&](int64_t nbr, bool bloc) {
+        const std::vector<float> z(static_cast<size_t>(nbr), 0.0f);
+        if (bloc)
+            f.EntreeFifoBloc(z.data(), nbr);
+        else
+            for (int64_t k = 0; k < nbr; ++k)
+                f.EntreeFifo(0.0f);
+    };
+    for (const float x : {0.5f, -0.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        for (bool bloc : {false, true}) {
+            SCOPED_TRACE(testing::Message() << x << (bloc ? " in a run" : " alone"));
+            std::vector<float> v = {0.0f, x, 0.0f, 0.0f};
+            if (bloc)
+                f.EntreeFifoBloc(v.data(), 4);
+            else
+                for (float e : v)
+                    f.EntreeFifo(e);
+            if (x == 0.0f) { // -0 is 0
+                EXPECT_TRUE(f.Muette());
+                continue;
+            }
+            EXPECT_FALSE(f.Muette());
+            zeros(n - 3, bloc); // the value is still held, N - 1 writes back
+            EXPECT_FALSE(f.Muette());
+            zeros(1, bloc);
+            EXPECT_TRUE(f.Muette());
+        }
+    }
+    f.EntreeFifo(1.0f);
+    f.ReInitFifo();
+    EXPECT_TRUE(f.Muette());
+    EXPECT_TRUE(CGestionFifo::Nuls(std::vector<float>(5, -0.0f).data(), 5));
+    EXPECT_FALSE(CGestionFifo::Nuls(std::vector<float>{0.0f, 1e-30f}.data(), 2));
+}
+
 TEST(CGestionFifo, RateChangeKeepsMillisecondsAndDepth) {
     CGestionFifo fifo;
     ASSERT_EQ(fifo.Init(44100.0f, 10.0f), 0);

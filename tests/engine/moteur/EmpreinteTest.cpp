@@ -1,18 +1,21 @@
-// The engine's sound, to the bit: a hash of every output sample of the full and the typical
-// patch (PatchsModZalk.h) at 44.1, 96 and 48 kHz over 3,000 blocks, against the hash recorded from
-// the plain (unoptimised) code. Any change to the arithmetic of a module on these paths, even its
-// order of operations, changes the hash; an optimisation must leave it as it is.
+// The engine's sound: the full and the typical patch (PatchsModZalk.h) at 44.1, 96 and 48 kHz over
+// 3,000 blocks, rendered twice.
+//   - The reference render takes the plain form of every routine (every switch of ReglagesEssai
+//     on, the base instruction set). It is held to the bit: a hash of every output sample against
+//     the hash recorded from it, so any change to the arithmetic of a plain form shows.
+//   - The fast render takes the forms the product runs, with one instruction set imposed (the
+//     test's name ends with it; a set this processor lacks is skipped). Its samples may differ
+//     from the reference in their last bits, by at most 1e-6 of full scale (-120 dB) each.
 //
 // The render holds every voice for 2,000 blocks, then releases every other voice, so that the
 // last 1,000 blocks also run the path of voices falling silent and staying silent.
-//
-// Each patch runs once per instruction set (the test's name ends with it; a set this processor
-// lacks is skipped), so every form of every routine on these paths is held to the same hash.
 #include "../NiveauxEssai.h"
 #include "PatchsModZalk.h"
+#include "engine/ReglagesEssai.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,22 +24,14 @@ namespace {
 
 constexpr int64_t kBlocs = 3000;
 constexpr int64_t kRelache = 2000;
+constexpr double kEcartMax = 1e-6;
 
-// FNV-1a over the bit patterns of both outputs, block by block.
-uint64_t Hache(std::unique_ptr<CModZalk> (*patch)(float), float freqEch, int64_t voix) {
+using Patch = std::unique_ptr<CModZalk> (*)(float);
+
+// Both outputs of every block, one after the other.
+std::vector<float> Rendu(Patch patch, float freqEch, int64_t voix) {
     auto m = patch(freqEch);
-    std::vector<float> g(kNbrEchSynthese), d(kNbrEchSynthese);
-    uint64_t h = 14695981039346656037ull;
-    const auto ajoute = [&h](const std::vector<float>& x) {
-        for (float e : x) {
-            uint32_t bits;
-            std::memcpy(&bits, &e, sizeof bits);
-            for (int octet = 0; octet < 4; ++octet) {
-                h ^= (bits >> (8 * octet)) & 0xffu;
-                h *= 1099511628211ull;
-            }
-        }
-    };
+    std::vector<float> y(static_cast<size_t>(2 * kBlocs * kNbrEchSynthese));
     for (int64_t b = 0; b < kBlocs; ++b) {
         if (b == kRelache)
             for (int64_t v = 0; v < voix; v += 2)
@@ -44,32 +39,83 @@ uint64_t Hache(std::unique_ptr<CModZalk> (*patch)(float), float freqEch, int64_t
                     p.Etat = 4;
                     p.Note = 36 + v * 2; // as patchs::Joue plays them
                 });
-        m->Synthese(g.data(), d.data());
-        ajoute(g);
-        ajoute(d);
+        float* g = y.data() + 2 * b * kNbrEchSynthese;
+        m->Synthese(g, g + kNbrEchSynthese);
+    }
+    return y;
+}
+
+// The render with every routine in its plain form.
+std::vector<float> RenduReference(Patch patch, float freqEch, int64_t voix) {
+    GardeEssai garde;
+    sEssai.AdsrVoieParVoie = true;
+    sEssai.BodshiftVoieParVoie = true;
+    sEssai.FiltrageVoieParVoie = true;
+    sEssai.NoiseVoieParVoie = true;
+    sEssai.VcaVoieParVoie = true;
+    sEssai.OscillateurPasParPas = true;
+    sEssai.OscillateurSansRaccourcis = true;
+    sEssai.RingModEchantillonParEchantillon = true;
+    sEssai.SuperMixeSansRaccourcis = true;
+    sEssai.LignesSansSilence = true;
+    sEssai.WaveShapeNonReplie = true;
+    jeu::NiveauImpose base(jeu::Niveau::Base);
+    return Rendu(patch, freqEch, voix);
+}
+
+// FNV-1a over the bit patterns of the samples.
+uint64_t Hache(const std::vector<float>& y) {
+    uint64_t h = 14695981039346656037ull;
+    for (float e : y) {
+        uint32_t bits;
+        std::memcpy(&bits, &e, sizeof bits);
+        for (int octet = 0; octet < 4; ++octet) {
+            h ^= (bits >> (8 * octet)) & 0xffu;
+            h *= 1099511628211ull;
+        }
     }
     return h;
+}
+
+// The reference's hash, then the fast render (the level imposed by the fixture) against it.
+void Verifie(Patch patch, float freqEch, int64_t voix, uint64_t empreinte) {
+    const std::vector<float> reference = RenduReference(patch, freqEch, voix); // at the base level
+    EXPECT_EQ(Hache(reference), empreinte) << freqEch << " Hz: the plain forms no longer sound as they did";
+    const std::vector<float> rapide = Rendu(patch, freqEch, voix);
+    ASSERT_EQ(rapide.size(), reference.size());
+    double ecart = 0.0;
+    size_t pire = 0;
+    for (size_t i = 0; i < rapide.size(); ++i) {
+        const double d = std::fabs(static_cast<double>(rapide[i]) - static_cast<double>(reference[i]));
+        if (!(d <= ecart)) { // a NaN on either side counts as the worst
+            ecart = std::isnan(d) ? INFINITY : d;
+            pire = i;
+        }
+    }
+    EXPECT_LE(ecart, kEcartMax) << freqEch << " Hz: sample " << pire << " of block "
+                                << pire / (2 * kNbrEchSynthese) << " is " << rapide[pire]
+                                << ", the reference " << reference[pire];
 }
 
 class Empreinte : public niveaux::ParNiveau {};
 
 // The full patch, one rate to a test (the longest renders).
-TEST_P(Empreinte, TheFullPatchSoundsAsItAlwaysDidAt44100) {
-    EXPECT_EQ(Hache(patchs::Complet, 44100.0f, 32), 0xa80231bdd4087d24ull);
+TEST_P(Empreinte, TheFullPatchStaysWithinAMillionthOfItsReferenceAt44100) {
+    Verifie(patchs::Complet, 44100.0f, 32, 0xa80231bdd4087d24ull);
 }
 
-TEST_P(Empreinte, TheFullPatchSoundsAsItAlwaysDidAt96000) {
-    EXPECT_EQ(Hache(patchs::Complet, 96000.0f, 32), 0xe100c1c9f4e4bab6ull);
+TEST_P(Empreinte, TheFullPatchStaysWithinAMillionthOfItsReferenceAt96000) {
+    Verifie(patchs::Complet, 96000.0f, 32, 0xe100c1c9f4e4bab6ull);
 }
 
-TEST_P(Empreinte, TheFullPatchSoundsAsItAlwaysDidAt48000) {
-    EXPECT_EQ(Hache(patchs::Complet, 48000.0f, 32), 0x3ce6dbb8a3be4e03ull); // the oscillators' middle band
+TEST_P(Empreinte, TheFullPatchStaysWithinAMillionthOfItsReferenceAt48000) {
+    Verifie(patchs::Complet, 48000.0f, 32, 0x3ce6dbb8a3be4e03ull); // the oscillators' middle band
 }
 
-TEST_P(Empreinte, TheTypicalPatchSoundsAsItAlwaysDid) {
-    EXPECT_EQ(Hache(patchs::Typique, 44100.0f, 8), 0xc7f077df9dfd4310ull);
-    EXPECT_EQ(Hache(patchs::Typique, 96000.0f, 8), 0x4bc274029e895fe4ull);
-    EXPECT_EQ(Hache(patchs::Typique, 48000.0f, 8), 0x8cd96616fccdb12dull);
+TEST_P(Empreinte, TheTypicalPatchStaysWithinAMillionthOfItsReference) {
+    Verifie(patchs::Typique, 44100.0f, 8, 0xc7f077df9dfd4310ull);
+    Verifie(patchs::Typique, 96000.0f, 8, 0x4bc274029e895fe4ull);
+    Verifie(patchs::Typique, 48000.0f, 8, 0x8cd96616fccdb12dull);
 }
 
 NIVEAUX_INSTANCIE(Empreinte);

@@ -3,7 +3,8 @@
 //            ladders), ring modulator in high quality, frequency shifter, formant filter, noise,
 //            both LFOs, the 6 auxiliary envelopes, both amplifiers with clip, both buses with
 //            every filter-bank band, chorus and delay.
-//   Typique: 8 voices, 3 oscillators, 1 ladder filter, amplifier 1, chorus and delay.
+//   Typique: 8 voices (or as many as asked), 3 oscillators, 1 ladder filter, amplifier 1, chorus
+//            and delay.
 // No test framework here: the benchmark uses it too.
 #pragma once
 
@@ -247,10 +248,11 @@ inline std::unique_ptr<CModZalk> Complet(float freqEch) {
     return m;
 }
 
-inline std::unique_ptr<CModZalk> Typique(float freqEch) {
+// The typical patch with `voix` voices held (Typique: eight).
+inline std::unique_ptr<CModZalk> TypiqueVoix(float freqEch, int64_t voix) {
     auto m = Moteur(freqEch);
     CModZalk& e = *m;
-    Commun(e, 8);
+    Commun(e, voix);
     for (int64_t k = 0; k < 3; ++k) {
         Oscillateur(e, k, 1.0f + 0.003f * static_cast<float>(k));
         Canal(e, k, -6.0f, false, k > 0);
@@ -260,8 +262,12 @@ inline std::unique_ptr<CModZalk> Typique(float freqEch) {
     Envoie(e, 66, [](ParamModZalk& p) { p.Volume = -3.0f; });
     Bus(e, 0, false);
     Cables(e, {{57, 84}, {45, 132}, {77, 136}});
-    Joue(e, 8);
+    Joue(e, voix);
     return m;
+}
+
+inline std::unique_ptr<CModZalk> Typique(float freqEch) {
+    return TypiqueVoix(freqEch, 8);
 }
 
 } // namespace patchs
