@@ -3,7 +3,7 @@
 // The look of every JUCE component the plug-in shows (message boxes, dialogs with their lists and
 // menus, the tooltip window): JUCE's old-school look turned dark with two colours, with its own
 // toggle buttons, tick boxes and table headers. The editor's own widgets do not use it.
-// juceInit (plugin/JuceRuntime.h) makes it and sets it as JUCE's default look.
+// juceInit (plugin/JuceRuntime.h) makes it; it becomes JUCE's default look before the first window.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

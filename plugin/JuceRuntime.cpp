@@ -20,11 +20,23 @@ int runtimeUsers = 0;
 juce::TooltipWindow* tooltipWindow = nullptr;
 CMapLookAndFeel* dialogLook = nullptr;
 // Whether the dialog look was made JUCE's default. JUCE keeps its default look in its Desktop,
-// whose construction on Linux asks the desktop settings by running /usr/bin/gsettings as a child
-// process whenever the X server publishes none (always without a display). Without a display
-// nothing of JUCE can show, so the Desktop is not made then and no child process is started in
-// the host's process (scanners and render servers create instances by the hundred).
+// whose construction on Linux asks the desktop settings (theme, scale) by running
+// /usr/bin/gsettings as a child process whenever the X server publishes none. The Desktop, the
+// tooltip window with it, is therefore made only when the first window is about to show (the
+// GUI kit's window setup): a host that scans or plays instances without opening their editors
+// never has a child process started in its process.
 bool dialogLookDefault = false;
+
+// The GUI kit's window setup: the dialog look as JUCE's default and the tooltip window, once per
+// run of the runtime, while the plug-in holds it.
+void makeWindowParts() {
+    std::lock_guard lock(runtimeMutex);
+    if (runtimeUsers == 0 || dialogLookDefault)
+        return;
+    juce::LookAndFeel::setDefaultLookAndFeel(dialogLook);
+    dialogLookDefault = true;
+    tooltipWindow = new juce::TooltipWindow(nullptr, kTooltipDelayMs);
+}
 
 } // namespace
 
@@ -33,17 +45,9 @@ void juceInit() {
     kit::GuiRuntime::start();
     if (runtimeUsers++ > 0)
         return;
-    const bool display = kit::GuiRuntime::isDisplayAvailable();
-    if (display) {
-        kit::GuiRuntime::prepareDisplay();
-        tooltipWindow = new juce::TooltipWindow(nullptr, kTooltipDelayMs);
-    }
     juce::Font::setFallbackFontName("Verdana");
     dialogLook = new CMapLookAndFeel();
-    if (display) {
-        juce::LookAndFeel::setDefaultLookAndFeel(dialogLook);
-        dialogLookDefault = true;
-    }
+    kit::GuiRuntime::setWindowSetup(makeWindowParts);
 }
 
 void juceTerminate() {
@@ -51,6 +55,7 @@ void juceTerminate() {
     if (runtimeUsers == 0)
         return;
     if (--runtimeUsers == 0) {
+        kit::GuiRuntime::setWindowSetup(nullptr);
         if (tooltipWindow) {
             tooltipWindow->removeFromDesktop();
             delete tooltipWindow;

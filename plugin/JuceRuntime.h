@@ -4,16 +4,17 @@
 // last one stops it, before the library can be unloaded. It is the GUI kit's counted runtime
 // (kit::GuiRuntime), so that the plug-in, the editor's frames and the dialogs share one JUCE.
 //
-// Starting it also makes what the plug-in's JUCE windows share: "Verdana" as JUCE's fallback font,
-// the dialog look CMapLookAndFeel and, only when an X display can be opened (JUCE's windows
-// cannot work without one), a tooltip window and the dialog look as JUCE's default look (JUCE's
-// default look lives in its Desktop, which is not made without a display: making it runs a child
-// process). Calls nest; the outermost juceTerminate removes them again.
+// Starting it also makes what the plug-in's JUCE windows share: "Verdana" as JUCE's fallback font
+// and the dialog look CMapLookAndFeel. The dialog look becomes JUCE's default, and the tooltip
+// window is made, only when the first JUCE window is about to show (the GUI kit's window setup,
+// run with a display): JUCE's default look lives in its Desktop, and making the Desktop runs a
+// child process, which a host that never opens an editor must not see. Calls nest; the outermost
+// juceTerminate removes them again.
 //
 // Call both on the host's GUI thread, which then is JUCE's message thread.
 
-/// Takes one reference on JUCE's GUI runtime, starting it and making the fallback font, the dialog
-/// look and, with a display, the tooltip window and the default look when it is the first.
+/// Takes one reference on JUCE's GUI runtime, starting it and making the fallback font and the
+/// dialog look when it is the first; the default look and the tooltip window wait for a window.
 void juceInit();
 
 /// Drops one reference. The last closes the tooltip window and every JUCE top-level window still

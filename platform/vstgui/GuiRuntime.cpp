@@ -32,6 +32,7 @@ juce::ScopedJuceInitialiser_GUI* runtime = nullptr;
 // as hosts should, then unloads the library for good. (A host that closed an instance after
 // unloading would be calling into a library it gave up.)
 void* ownLibrary = nullptr;
+kit::GuiRuntime::WindowSetup windowSetup = nullptr;
 
 // Upper bound of messages run by one dispatch, so that a host idle always returns.
 constexpr int kMaxMessagesPerDispatch = 256;
@@ -135,8 +136,13 @@ void kit::GuiRuntime::dispatchPendingMessages() {
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
 }
 
+void kit::GuiRuntime::setWindowSetup(WindowSetup setup) {
+    std::lock_guard lock(runtimeMutex);
+    windowSetup = setup;
+}
+
 void kit::GuiRuntime::prepareDisplay() {
-    withDisplay([](void* display, void* x11) {
+    const bool opened = withDisplay([](void* display, void* x11) {
         using InternAtom = unsigned long (*)(void*, const char*, int);
         using Sync = int (*)(void*, int);
         auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
@@ -147,4 +153,13 @@ void kit::GuiRuntime::prepareDisplay() {
             intern(display, name, 0);
         sync(display, 0);
     });
+    if (!opened)
+        return;
+    WindowSetup setup = nullptr;
+    {
+        std::lock_guard lock(runtimeMutex);
+        setup = windowSetup;
+    }
+    if (setup != nullptr)
+        setup();
 }

@@ -27,8 +27,17 @@ public:
     static bool isDisplayAvailable();
 
     /// Makes sure the display holds the window manager atoms JUCE's windows rely on (a bare X
-    /// server without a window manager lacks them). Call before JUCE opens its first window.
+    /// server without a window manager lacks them), then runs the window setup if one is set.
+    /// Call before JUCE opens a window (a frame in the host's window, a dialog).
     static void prepareDisplay();
+
+    /// What must exist before JUCE's windows show, made only then: the plug-in's tooltip window
+    /// and default look live in JUCE's Desktop, whose construction asks the desktop settings
+    /// through a child process wherever the X server publishes none. A host that only scans or
+    /// plays instances never opens a window, so no process is started inside it. Run by every
+    /// prepareDisplay() on a display that opens; it must make its things once. Null removes it.
+    using WindowSetup = void (*)();
+    static void setWindowSetup(WindowSetup setup);
 
     /// Runs the JUCE messages that are pending now (at most a bounded number, never waiting).
     /// Does nothing while the runtime is not running.

@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <pthread.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -279,10 +277,8 @@ TEST_F(BundleTest, PinRecordLeavesTheHostsFieldsAlone) {
 // A scanner makes and closes instances without a display: the plug-in starts no child process in
 // the host's (JUCE's desktop settings are asked through one).
 TEST_F(BundleTest, InstancesWithoutADisplayStartNoChildProcess) {
-    static std::atomic<int> fourches{0};
-    static const int enregistre = pthread_atfork([] { fourches.fetch_add(1); }, nullptr, nullptr);
-    ASSERT_EQ(enregistre, 0);
-    const int avant = fourches.load();
+    const int avant = fluxtest::Fourches();
+    ASSERT_GE(avant, 0);
     for (int k = 0; k < 2; ++k) {
         AEffect* a = Ouvre();
         AEffect* b = Ouvre(FLUXGRID_FLUXGRID_EFX_LIBRARY);
@@ -290,7 +286,7 @@ TEST_F(BundleTest, InstancesWithoutADisplayStartNoChildProcess) {
         Ferme(b);
         Ferme(a);
     }
-    EXPECT_EQ(fourches.load(), avant);
+    EXPECT_EQ(fluxtest::Fourches(), avant);
 }
 
 // A rate that is no number, not above 0 or outside what hosts run at is refused: the note keeps

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +44,14 @@ public:
 inline VstIntPtr Envoie(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                         void* ptr = nullptr, float opt = 0.0f) {
     return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+/// The forks of this process since the first call (every fork(), JUCE's child processes
+/// included), or -1 when they cannot be counted.
+inline int Fourches() {
+    static std::atomic<int> fourches{0};
+    static const int enregistre = pthread_atfork([] { fourches.fetch_add(1); }, nullptr, nullptr);
+    return enregistre == 0 ? fourches.load() : -1;
 }
 
 class BundleFixture : public ::testing::Test {

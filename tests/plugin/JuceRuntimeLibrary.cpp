@@ -1,5 +1,6 @@
-// The test library of JuceRuntimeUnloadTest: its entry points call the plug-in's juceInit and
-// juceTerminate, and report what JUCE looks like from inside the library.
+// The test library of JuceRuntimeUnloadTest: its entry points call the plug-in's juceInit (and,
+// with a display, prepare a window as an editor opening does) and juceTerminate, and report what
+// JUCE looks like from inside the library.
 
 #include "JuceRuntimeLibrary.h"
 
@@ -33,6 +34,9 @@ extern "C" {
 
 FLUXGRID_EXPORT void fluxgridTestJuceInit() {
     juceInit();
+    // As an editor window about to open: the default look and the tooltip window are made then.
+    if (kit::GuiRuntime::isDisplayAvailable())
+        kit::GuiRuntime::prepareDisplay();
 }
 
 FLUXGRID_EXPORT void fluxgridTestJuceTerminate() {

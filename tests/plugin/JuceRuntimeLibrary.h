@@ -1,5 +1,6 @@
 // Entry points of the test library that starts and stops JUCE's runtime the way the plug-in does
-// (juceInit / juceTerminate), so that a test can load it, drive it and unload it.
+// (juceInit, followed by a window's preparation where a display exists, and juceTerminate), so
+// that a test can load it, drive it and unload it.
 #pragma once
 
 extern "C" {

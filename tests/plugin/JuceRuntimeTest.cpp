@@ -15,15 +15,24 @@ bool dialogLookIsDefault() {
 }
 
 // The dialog look becomes JUCE's default only where something can show: with an X display (these
-// tests run again under a virtual X server). Without one JUCE's desktop is not made.
+// tests run again under a virtual X server), when a window is about to open. Without one JUCE's
+// desktop is not made.
 bool withDisplay() {
     return kit::GuiRuntime::isDisplayAvailable();
+}
+
+// What a frame or a dialog does before its window shows.
+void windowAboutToShow() {
+    if (withDisplay())
+        kit::GuiRuntime::prepareDisplay();
 }
 
 TEST(JuceRuntime, StartMakesTheDialogLookDefaultWithItsFontAndScrollBars) {
     juceInit();
     ASSERT_TRUE(kit::GuiRuntime::isRunning());
     EXPECT_EQ(juce::Font::getFallbackFontName(), "Verdana");
+    EXPECT_FALSE(dialogLookIsDefault()) << "not before a window shows";
+    windowAboutToShow();
     if (withDisplay()) {
         EXPECT_TRUE(dialogLookIsDefault());
         juce::Viewport viewport;
@@ -45,14 +54,17 @@ TEST(JuceRuntime, SharesTheGuiKitCount) {
     juceInit();
     kit::GuiRuntime::stop();
     EXPECT_TRUE(kit::GuiRuntime::isRunning());
+    windowAboutToShow();
     EXPECT_EQ(dialogLookIsDefault(), withDisplay());
     juceTerminate();
     EXPECT_FALSE(kit::GuiRuntime::isRunning());
 
     juceInit();
     kit::GuiRuntime::start();
+    windowAboutToShow();
     juceTerminate();
     ASSERT_TRUE(kit::GuiRuntime::isRunning());
+    windowAboutToShow(); // the plug-in's setup went with it
     EXPECT_FALSE(dialogLookIsDefault());
     kit::GuiRuntime::stop();
     EXPECT_FALSE(kit::GuiRuntime::isRunning());
@@ -61,6 +73,8 @@ TEST(JuceRuntime, SharesTheGuiKitCount) {
 TEST(JuceRuntime, CallsNestAndAnExtraStopIsIgnored) {
     juceInit();
     juceInit();
+    windowAboutToShow();
+    windowAboutToShow(); // made once
     juceTerminate();
     EXPECT_TRUE(kit::GuiRuntime::isRunning());
     EXPECT_EQ(dialogLookIsDefault(), withDisplay());
