@@ -7,9 +7,11 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace juce {
@@ -58,6 +60,21 @@ template <typename F> bool withDisplay(F&& use) {
     }
     dlclose(x11);
     return opened;
+}
+
+// withDisplay, tried again a few times: a server that is slow to accept (its listening queue full
+// while many clients connect at once) refuses a connection now and then, and a window about to
+// open must not lose its setup to that.
+template <typename F> bool withDisplayRetried(F&& use) {
+    constexpr int kAttempts = 20;
+    constexpr auto kPause = std::chrono::milliseconds(25);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(kPause);
+        if (withDisplay(use))
+            return true;
+    }
+    return false;
 }
 
 // Window manager atoms that JUCE looks up without creating them, and then uses unchecked when it
@@ -114,7 +131,7 @@ bool kit::GuiRuntime::isDisplayAvailable() {
     const std::string display = env ? env : "";
     std::lock_guard lock(probeMutex);
     if (!probed || display != probedFor) {
-        available = !display.empty() && withDisplay([](void*, void*) {});
+        available = !display.empty() && withDisplayRetried([](void*, void*) {});
         probedFor = display;
         probed = true;
     }
@@ -142,7 +159,7 @@ void kit::GuiRuntime::setWindowSetup(WindowSetup setup) {
 }
 
 void kit::GuiRuntime::prepareDisplay() {
-    const bool opened = withDisplay([](void* display, void* x11) {
+    const bool opened = withDisplayRetried([](void* display, void* x11) {
         using InternAtom = unsigned long (*)(void*, const char*, int);
         using Sync = int (*)(void*, int);
         auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
