@@ -104,9 +104,9 @@ TEST_F(HostTool, InfoDescribesThePlugin) {
 
 TEST_F(HostTool, RenderPlaysNotesAtTheirTimePitchAndLevel) {
     const fs::path out = dir / "notes.wav";
-    const auto run =
-        runTool({kHost, "render", kSineBundle, "-o", out.string(), "--rate", "48000", "--block", "300",
-                 "--length", "1", "--note", "69,127,0.2505,0.5", "--set", "1=0.75", "--set", "0=0.5"});
+    const auto run = runTool({kHost, "render", kSineBundle, "-o", out.string(), "--rate", "48000", "--block",
+                              "300", "--length", "1", "--note", "69,127,0.2505,0.5", "--set", "1=0.75",
+                              "--set", "0=0.5", "--cpu-report"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Wav wav = readWav(out);
     EXPECT_EQ(wav.sampleRate, 48000.0);
@@ -130,6 +130,9 @@ TEST_F(HostTool, RenderPlaysNotesAtTheirTimePitchAndLevel) {
     std::snprintf(expected, sizeof(expected), "rms %.6f", fluxtest::rms(left));
     EXPECT_TRUE(contains(run.out, expected)) << run.out;
     EXPECT_TRUE(contains(run.out, "2 channels, 48000 frames at 48000 Hz (1.000 s), 32-bit float")) << run.out;
+    const auto cpuLine = run.out.find("render-cpu-seconds: ");
+    ASSERT_NE(cpuLine, std::string::npos) << run.out;
+    EXPECT_GT(std::stod(run.out.substr(cpuLine + 20)), 0.0) << run.out;
 }
 
 TEST_F(HostTool, RenderPlaysAMidiFile) {

@@ -192,9 +192,6 @@ public:
     /// inputs the block of `input` (silence without one).
     void block(std::int64_t position, VstInt32 count, VstEvents* events, InputFile* input = nullptr) {
         session.host.setPosition(static_cast<double>(position));
-        if (events != nullptr && events->numEvents > 0) {
-            session.plugin->dispatch(effProcessEvents, 0, 0, events);
-        }
         if (input != nullptr) {
             input->read(inputPointers.data(), fx->numInputs, count);
         } else {
@@ -202,17 +199,36 @@ public:
                 std::fill(channel.begin(), channel.end(), 0.0f);
             }
         }
-        if ((fx->flags & effFlagsCanReplacing) != 0 && fx->processReplacing != nullptr) {
-            fx->processReplacing(fx, inputPointers.data(), outputPointers.data(), count);
-        } else {
+        const bool replacing = (fx->flags & effFlagsCanReplacing) != 0 && fx->processReplacing != nullptr;
+        if (!replacing) {
             for (auto& channel : outputs) {
                 std::fill(channel.begin(), channel.end(), 0.0f);
             }
-            if (fx->process != nullptr) {
-                fx->process(fx, inputPointers.data(), outputPointers.data(), count);
-            }
+        }
+        timespec before{};
+        if (timed) {
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        }
+        if (events != nullptr && events->numEvents > 0) {
+            session.plugin->dispatch(effProcessEvents, 0, 0, events);
+        }
+        if (replacing) {
+            fx->processReplacing(fx, inputPointers.data(), outputPointers.data(), count);
+        } else if (fx->process != nullptr) {
+            fx->process(fx, inputPointers.data(), outputPointers.data(), count);
+        }
+        if (timed) {
+            timespec after{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+            cpu += static_cast<double>(after.tv_sec - before.tv_sec) +
+                   static_cast<double>(after.tv_nsec - before.tv_nsec) * 1e-9;
         }
     }
+
+    /// From now on, block() adds the CPU time its thread spends in the plug-in's event and
+    /// processing calls to processCpuSeconds().
+    void timeProcessCalls() { timed = true; }
+    double processCpuSeconds() const { return cpu; }
 
     const float* const* output() const { return outputPointers.data(); }
     int channels() const { return fx->numOutputs; }
@@ -220,6 +236,8 @@ public:
 private:
     Session& session;
     AEffect* fx;
+    bool timed = false;
+    double cpu = 0.0;
     std::size_t frames;
     std::vector<std::vector<float>> inputs, outputs;
     std::vector<float*> inputPointers, outputPointers;
@@ -447,6 +465,9 @@ int runRender(const fs::path& path, const RenderOptions& options, std::ostream& 
     std::int64_t nonFinite = 0;
     std::int64_t totalFrames = 0;
     std::int64_t silentSince = 0; // first frame of the silence that lasts up to the frame rendered last
+    if (options.cpuReport) {
+        renderer.timeProcessCalls();
+    }
     renderer.start();
     for (std::int64_t position = 0; position < maxFrames; position += options.blockSize) {
         auto count = static_cast<VstInt32>(std::min<std::int64_t>(options.blockSize, maxFrames - position));
@@ -496,6 +517,9 @@ int runRender(const fs::path& path, const RenderOptions& options, std::ostream& 
             totalFrames > 0 ? std::sqrt(sumSquares[c] / static_cast<double>(totalFrames)) : 0.0;
         out << "channel " << c + 1 << ": peak " << fixed(peak[c], 6) << " (" << decibels(peak[c])
             << " dBFS), rms " << fixed(rms, 6) << " (" << decibels(rms) << " dBFS)\n";
+    }
+    if (options.cpuReport) {
+        out << "render-cpu-seconds: " << fixed(renderer.processCpuSeconds(), 6) << "\n";
     }
     if (nonFinite > 0) {
         err << "fluxgrid-host: the plug-in produced " << nonFinite << " samples that are not numbers\n";

@@ -27,6 +27,7 @@ struct RenderOptions {
     int preset = -1;                         ///< optional; selected after the chunk (selectPreset)
     std::filesystem::path inputFile;         ///< optional WAV fed to the plug-in's inputs
     std::filesystem::path output;            ///< the float WAV written
+    bool cpuReport = false;                  ///< print the CPU time spent in the plug-in's calls
 };
 /// Without a length, rendering stops once every output has stayed below kSilenceLevel for this
 /// long after the last event (the last MIDI event, or the end of the input file), at the latest
@@ -39,8 +40,9 @@ inline constexpr double kMaxRenderSeconds = 3600.0;
 inline constexpr std::uintmax_t kMaxChunkFileBytes = 64u << 20;
 
 /// Renders into a 32-bit float WAV with one channel per plug-in output, then prints the peak and
-/// RMS of each channel. The input file's channels go to the plug-in's inputs in order (a mono file
-/// to every input), then silence.
+/// RMS of each channel, and with `cpuReport` the CPU seconds the rendering thread spent in the
+/// plug-in's event and processing calls ("render-cpu-seconds: X"). The input file's channels go
+/// to the plug-in's inputs in order (a mono file to every input), then silence.
 int runRender(const std::filesystem::path& plugin, const RenderOptions& options, std::ostream& out,
               std::ostream& err);
 

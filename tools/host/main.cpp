@@ -21,12 +21,15 @@ void usage(std::ostream& out) {
            "  fluxgrid-host render PLUGIN -o OUT.wav [--rate HZ] [--block FRAMES] [--length SECONDS]\n"
            "                [--note NOTE,VELOCITY,START,LENGTH]... [--midi FILE.mid]\n"
            "                [--input FILE.wav] [--chunk FILE] [--preset N] [--set INDEX=VALUE]...\n"
+           "                [--cpu-report]\n"
            "  fluxgrid-host bench PLUGIN [--voices N] [--seconds T] [--rate HZ] [--block FRAMES]\n"
            "                [--chunk FILE] [--preset N]\n"
            "  fluxgrid-host edit PLUGIN [--seconds N] [--screenshot FILE.png] [--keypad K]\n"
            "PLUGIN is a bundle folder (Name.vst holding Name.so) or a plug-in library (.so).\n"
            "--input feeds the WAV file to the plug-in's inputs; --preset N selects preset N (from 0) after\n"
            "the chunk: the VST program N, or a MIDI program change when the plug-in has fewer programs.\n"
+           "--cpu-report prints the CPU seconds the plug-in's event and processing calls took\n"
+           "(render-cpu-seconds: X), without start-up and file writing.\n"
            "Defaults: rate 44100 (or the input file's), block 512; render length: until the output has been\n"
            "silent for 0.1 s after the last event (at most 60 s after it), or 2 s without events or input;\n"
            "bench: 8 voices for 10 s.\n"
@@ -135,6 +138,8 @@ int render(const std::string& plugin, Arguments args) {
             if (ok) {
                 options.parameters.push_back(*change);
             }
+        } else if (option == "--cpu-report") {
+            options.cpuReport = true;
         } else if (option == "--midi" || option == "--chunk") {
             ok = file(args, option, option == "--midi" ? options.midiFile : options.chunkFile);
         } else {
