@@ -74,4 +74,26 @@ TEST_F(PatchChunkTest, CablesTakeOutputNames) {
     EXPECT_EQ(cellule(6), 0.75f);
 }
 
+TEST_F(PatchChunkTest, StartsFromTheInitPatchWhateverTheLibraryHolds) {
+    const auto chunk = [&](const fs::path& fichier) {
+        const fluxtest::ToolRun r = Lance({"-o", fichier.string(), "6=0.75"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::ifstream f(fichier, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    const std::vector<char> vide = chunk(dossier / "vide.bin");
+    // The factory bank imported into the data directory: its first preset is what a new instance plays.
+    const fs::path autoload = dossier / "config" / "ZalkFluxgrid2" / "autoload";
+    fs::create_directories(autoload);
+    fs::copy_file(FLUXGRID_FACTORY_BANK, autoload / fs::path(FLUXGRID_FACTORY_BANK).filename());
+    const std::vector<char> avecBanque = chunk(dossier / "banque.bin");
+    ASSERT_EQ(vide.size(), sizeof(PatchRecord));
+    ASSERT_EQ(avecBanque.size(), sizeof(PatchRecord));
+    const int cellules = ParameterModel::kNbrParametresStockes;
+    for (int i = 0; i < cellules; ++i) {
+        const int slot = ParameterModel::SlotOfIndex(i);
+        EXPECT_EQ(std::memcmp(vide.data() + 4 * slot, avecBanque.data() + 4 * slot, 4), 0) << "parameter " << i;
+    }
+}
+
 } // namespace

@@ -193,6 +193,9 @@ int main(int argc, char** argv) {
     }
 
     auto instance = std::make_unique<CDuziraz>(nullptr);
+    // A new instance plays the library's first preset: the chunk starts from the init patch instead.
+    instance->DuzirazDefaut();
+    instance->setProgram(0);
     for (const auto& [index, valeur] : valeurs) {
         instance->setParameter(index, valeur);
     }
