@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,12 +42,18 @@ inline std::unique_ptr<auhost::Unit> openUnit() {
     return unit;
 }
 
-/// A folder of its own under the system's temporary folder.
+/// A folder of its own under the system's temporary folder, one per name for the life of the
+/// process, made for this process alone (mkdtemp: never one an earlier process left behind).
 inline std::string temporaryFolder(const std::string& name) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("fluxgrid-au-" + name + "-" + std::to_string(static_cast<long>(::getpid())));
-    std::filesystem::create_directories(folder);
-    return folder.string();
+    static std::map<std::string, std::string> folders;
+    auto found = folders.find(name);
+    if (found == folders.end()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / ("fluxgrid-au-" + name + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        found = folders.emplace(name, pattern).first;
+    }
+    return found->second;
 }
 
 /// The wrapper searches only `folder` (and the system folders, which the tests check are empty

@@ -13,13 +13,16 @@
 
 namespace fluxtest {
 
-// Points XDG_CONFIG_HOME at a fresh folder for the life of the process (the data directory).
+// Points XDG_CONFIG_HOME at a fresh folder for the life of the process (the data directory),
+// made for this process alone (mkdtemp): a folder named after the process id could be one that an
+// earlier process of the same id left behind, with its library and control maps.
 inline void DossierDonneesTemporaire() {
     static const std::string dossier = [] {
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("fluxgrid-instance-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(d);
-        return d.string();
+        std::string modele = (std::filesystem::temp_directory_path() / "fluxgrid-instance-XXXXXX").string();
+        if (::mkdtemp(modele.data()) == nullptr) {
+            std::abort();
+        }
+        return modele;
     }();
     ::setenv("XDG_CONFIG_HOME", dossier.c_str(), 1);
 }
