@@ -5,6 +5,7 @@
 
 #include "auhost/AuHost.h"
 #include "fixtures/FixtureJournal.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,10 @@ inline std::string temporaryFolder(const std::string& name) {
     static std::map<std::string, std::string> folders;
     auto found = folders.find(name);
     if (found == folders.end()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / ("fluxgrid-au-" + name + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        const std::string folder = fluxtest::makeUniqueTempFolder("fluxgrid-au-" + name);
+        if (folder.empty())
             std::abort();
-        found = folders.emplace(name, pattern).first;
+        found = folders.emplace(name, folder).first;
     }
     return found->second;
 }

@@ -35,7 +35,7 @@ class LearnMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BitmapManager::regist();
-        root = makeUniqueTempFolder("fluxgrid-learnmenu");
+        root = juce::File(fluxtest::makeUniqueTempFolder("fluxgrid-learnmenu"));
         ASSERT_TRUE(root.isDirectory());
         control = root.getChildFile("control");
         control.createDirectory();

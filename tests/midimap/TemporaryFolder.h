@@ -10,7 +10,7 @@
 class TemporaryFolder {
 public:
     TemporaryFolder()
-        : mRoot(makeUniqueTempFolder("fluxgrid-midimap")) {}
+        : mRoot(fluxtest::makeUniqueTempFolder("fluxgrid-midimap")) {}
     ~TemporaryFolder() {
         if (mRoot != juce::File())
             mRoot.deleteRecursively();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/vst2/VstAbi.h"
+#include "support/UniqueTempFolder.h"
 
 #include <unistd.h>
 
@@ -18,11 +19,11 @@ namespace fluxtest {
 // earlier process of the same id left behind, with its library and control maps.
 inline void DossierDonneesTemporaire() {
     static const std::string dossier = [] {
-        std::string modele = (std::filesystem::temp_directory_path() / "fluxgrid-instance-XXXXXX").string();
-        if (::mkdtemp(modele.data()) == nullptr) {
+        std::string d = makeUniqueTempFolder("fluxgrid-instance");
+        if (d.empty()) {
             std::abort();
         }
-        return modele;
+        return d;
     }();
     ::setenv("XDG_CONFIG_HOME", dossier.c_str(), 1);
 }

@@ -36,7 +36,7 @@ protected:
     static inline juce::File folder;
 
     static void SetUpTestSuite() {
-        folder = makeUniqueTempFolder("keyboard-bitmaps");
+        folder = juce::File(fluxtest::makeUniqueTempFolder("keyboard-bitmaps"));
         ASSERT_TRUE(folder.isDirectory());
         const struct {
             int id, width, frameHeight, frames;
