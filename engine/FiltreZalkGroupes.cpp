@@ -102,6 +102,7 @@ template <int L> struct Lanes {
         const Entiers i = __builtin_convertvector(t, Entiers);
         const Flottants fr = t - __builtin_convertvector(i, Flottants);
         Flottants bas, haut;
+#if defined(__GNUC__) && !defined(__clang__)
         if constexpr (L == 16) {
             // Entries 0..31 from the first two vectors of a table, 32..63 from the last two.
             const Entiers seconde = (i & 32) != 0;
@@ -109,7 +110,9 @@ template <int L> struct Lanes {
                 seconde ? __builtin_shuffle(Table[2], Table[3], i) : __builtin_shuffle(Table[0], Table[1], i);
             haut =
                 seconde ? __builtin_shuffle(Table[6], Table[7], i) : __builtin_shuffle(Table[4], Table[5], i);
-        } else {
+        } else
+#endif
+        {
             for (int l = 0; l < L; ++l) {
                 bas[l] = echelle::kSaturation[i[l]];
                 haut[l] = echelle::kSaturation[i[l] + 1];
