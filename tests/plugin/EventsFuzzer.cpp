@@ -1,37 +1,23 @@
-// Fuzz target of the MIDI events a host hands a live instance: the input is read as blocks, each a
-// frame count and a list of events (MIDI bytes and a frame offset taken as they come, any offset
-// included; now and then an event of another kind), handed through the effect's dispatcher
-// (effProcessEvents) and followed by the block's rendering, alternately replacing and accumulating.
+// Fuzz target of the MIDI events a host hands a live instance (one kept for the run, see
+// FuzzInstance.h): the input is read as blocks, each a frame count and a list of events (MIDI
+// bytes and a frame offset taken as they come, any offset included; now and then an event of
+// another kind), handed through the effect's dispatcher (effProcessEvents) and followed by the
+// block's rendering, alternately replacing and accumulating.
 // Besides the sanitizers' faults, it traps when a replacing block leaves a frame unwritten or a
 // block writes past its end.
-#include "MidiTestSupport.h"
-#include "plugin/CDuziraz.h"
+#include "FuzzInstance.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
-
-struct Detruit {
-    void operator()(CDuziraz* p) const { delete p; }
-};
 
 constexpr std::size_t kOctetsEvenement = 8; // kind, three MIDI bytes, offset (4 bytes)
 constexpr int kBlocsMax = 8;
 constexpr int kTrameMax = 1024;
 constexpr float kMarque = 12345.0f;
-
-// One instance that lives as long as the process, so that every input finds the process-wide
-// objects made, as a host's later instances do.
-void GardeObjetsPartages() {
-    static const std::unique_ptr<CDuziraz, Detruit> ancre = [] {
-        fluxtest::DossierDonneesTemporaire();
-        return std::unique_ptr<CDuziraz, Detruit>(new CDuziraz(nullptr));
-    }();
-}
 
 // A cursor over the input.
 struct Lecteur {
@@ -42,12 +28,7 @@ struct Lecteur {
     uint8_t octet() { return position < size ? data[position++] : 0; }
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    GardeObjetsPartages();
-    std::unique_ptr<CDuziraz, Detruit> instance(new CDuziraz(nullptr));
-    AEffect* e = instance->getAeffect();
+void Joue(AEffect* e, const uint8_t* data, size_t size, fluxtest::Empreinte& empreinte) {
     static char sysex[16] = {static_cast<char>(0xF0), 0x7E, 0x7F, 0x09, 0x01, static_cast<char>(0xF7)};
 
     Lecteur l{data, size};
@@ -109,5 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (g[t] == kMarque || d[t] == kMarque)
                 __builtin_trap();
     }
+    fluxtest::AjouteChunk(e, empreinte);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static fluxtest::InstanceFuzz instance;
+    instance.joue(Joue, data, size);
     return 0;
 }
