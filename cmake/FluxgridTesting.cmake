@@ -15,6 +15,24 @@ function(fluxgrid_test_warnings target)
     endif()
 endfunction()
 
+# With FLUXGRID_MEMCHECK, the editor's and the preset library's test programs run once more, each
+# as a whole in one process, under valgrind's memcheck: the CTest test NAME.memcheck (label
+# "memcheck"), which fails on any error memcheck reports, above all an uninitialised value that
+# decides a branch, which the sanitizers do not see. Leaks are left to LeakSanitizer. Meant for
+# the Release build.
+if(FLUXGRID_MEMCHECK)
+    find_program(FLUXGRID_VALGRIND valgrind REQUIRED)
+endif()
+function(fluxgrid_add_memcheck name)
+    add_test(NAME ${name}.memcheck
+        COMMAND ${FLUXGRID_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=no --num-callers=40
+                $<TARGET_FILE:${name}>)
+    set_tests_properties(${name}.memcheck PROPERTIES
+        LABELS memcheck
+        ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR};FLUXGRID_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        TIMEOUT 1800)
+endfunction()
+
 # fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...] [TIMEOUT seconds])
 # One GoogleTest executable; each of its tests becomes a CTest test (TIMEOUT: each one's limit,
 # instead of ctest's --timeout).
@@ -35,6 +53,12 @@ function(fluxgrid_add_test name)
     set(limite "")
     if(T_TIMEOUT)
         set(limite TIMEOUT ${T_TIMEOUT})
+    endif()
+    # Not those under a virtual X server: their waits for the server's events have deadlines that
+    # memcheck's pace overruns.
+    if(FLUXGRID_MEMCHECK AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/(editor|presets)$"
+       AND NOT "xvfb" IN_LIST T_LABELS)
+        fluxgrid_add_memcheck(${name})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
@@ -61,6 +85,10 @@ function(fluxgrid_add_benchmark name)
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
+# Every fuzz target is gathered under the target `fuzz_targets`, so that a FLUXGRID_FUZZ build
+# builds just those.
+add_custom_target(fuzz_targets)
+
 # fluxgrid_add_fuzzer(name SOURCE file.cpp LIBS ... CORPUS dir)
 # The source defines LLVMFuzzerTestOneInput. With FLUXGRID_FUZZ it links libFuzzer; otherwise a
 # small replay driver feeds it every file of the corpus folder (its seeds and past crashers),
@@ -70,6 +98,16 @@ function(fluxgrid_add_fuzzer name)
     if(FLUXGRID_FUZZ)
         add_executable(${name} ${F_SOURCE})
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_dependencies(fuzz_targets ${name})
+        # A short run from the corpus (label "fuzz"): the inputs it finds go into a folder of the
+        # build, an input that fails into the build's fuzz-artifacts/ folder.
+        set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}.found)
+        set(artifacts ${PROJECT_BINARY_DIR}/fuzz-artifacts)
+        file(MAKE_DIRECTORY ${found} ${artifacts})
+        add_test(NAME ${name}.fuzz
+            COMMAND ${name} -max_total_time=${FLUXGRID_FUZZ_SECONDS} -timeout=60 -print_final_stats=1
+                    -artifact_prefix=${artifacts}/${name}- ${found} ${F_CORPUS})
+        set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz)
     else()
         add_executable(${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
         target_compile_definitions(${name} PRIVATE FLUXGRID_FUZZ_REPLAY)
