@@ -121,3 +121,12 @@ function(fluxgrid_add_fuzzer name)
         set_tests_properties(${name}.corpus PROPERTIES LABELS fuzz-replay)
     endif()
 endfunction()
+
+# In the fuzz build, the engine's delay lines are cleared without coverage instrumentation: a
+# callback on every sample's loop test made the plug-in targets spend two thirds of each input
+# clearing them, and a clearing loop has no branch worth covering.
+if(FLUXGRID_FUZZ)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/engine/CGestionFifo.cpp
+        DIRECTORY ${PROJECT_SOURCE_DIR}/engine
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
