@@ -103,8 +103,10 @@ bool ZalkEditor::open(void* ptr) {
         close(); // a second open without a close: the window moves to the new parent
     AEffGUIEditor::open(ptr);
     // What was reported while the window was closed is in the instrument, where the new widgets
-    // read their values.
+    // read their values. From here on every report is kept for the first idle: a value that moves
+    // while the widgets are being built may have been read before it moved.
     reports.deliver(nullptr, nullptr);
+    receiving.store(true, std::memory_order_release);
 
     long x = 0, y = 0;
     if (instance)
@@ -142,7 +144,6 @@ bool ZalkEditor::open(void* ptr) {
         content->setSizeHeight(preferredHeight);
 
     opened = true;
-    receiving.store(true, std::memory_order_release);
     return true;
 }
 
