@@ -244,8 +244,12 @@ void ZalkEditor::idle() {
             }
         } else {
             if (due && widgetHost->isVisible()) {
-                const CPoint& moved = widgetHost->getLastMovePoint();
-                widgetHost->idlevst(static_cast<int>(moved.x), static_cast<int>(moved.y));
+                // Where the widget host's own moves left the pointer; a pointer the kit frame
+                // finds outside the widget host (toolbar, out of the window) ends its hover.
+                CPoint at = widgetHost->getLastMovePoint();
+                if (frame && !widgetHost->getViewSize().pointInside(pointer))
+                    at = pointer;
+                widgetHost->idlevst(static_cast<int>(at.x), static_cast<int>(at.y));
             }
             if (toolbar)
                 toolbar->idle();
