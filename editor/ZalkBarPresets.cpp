@@ -28,8 +28,9 @@ void addNameEntry(COptionMenu* menu, const std::string& name) {
 }
 
 bool allowedInName(unsigned char c) {
+    // strchr would find the terminator too: it is no character of a name.
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr("_()+-.&", c) != nullptr;
+           (c != 0 && std::strchr("_()+-.&", c) != nullptr);
 }
 
 } // namespace

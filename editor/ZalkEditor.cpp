@@ -103,8 +103,10 @@ bool ZalkEditor::open(void* ptr) {
         close(); // a second open without a close: the window moves to the new parent
     AEffGUIEditor::open(ptr);
     // What was reported while the window was closed is in the instrument, where the new widgets
-    // read their values.
+    // read their values. From here on every report is kept for the first idle: a value that moves
+    // while the widgets are being built may have been read before it moved.
     reports.deliver(nullptr, nullptr);
+    receiving.store(true, std::memory_order_release);
 
     long x = 0, y = 0;
     if (instance)
@@ -142,7 +144,6 @@ bool ZalkEditor::open(void* ptr) {
         content->setSizeHeight(preferredHeight);
 
     opened = true;
-    receiving.store(true, std::memory_order_release);
     return true;
 }
 
@@ -243,8 +244,12 @@ void ZalkEditor::idle() {
             }
         } else {
             if (due && widgetHost->isVisible()) {
-                const CPoint& moved = widgetHost->getLastMovePoint();
-                widgetHost->idlevst(static_cast<int>(moved.x), static_cast<int>(moved.y));
+                // Where the widget host's own moves left the pointer; a pointer the kit frame
+                // finds outside the widget host (toolbar, out of the window) ends its hover.
+                CPoint at = widgetHost->getLastMovePoint();
+                if (frame && !widgetHost->getViewSize().pointInside(pointer))
+                    at = pointer;
+                widgetHost->idlevst(static_cast<int>(at.x), static_cast<int>(at.y));
             }
             if (toolbar)
                 toolbar->idle();

@@ -536,6 +536,14 @@ int ZalkInterface::getPulseSuiveur(int which) {
     return static_cast<int>(instance->GetPulseSuiveur(which));
 }
 
+int ZalkInterface::getNoteStatus(int voice) {
+    return static_cast<int>(instance->GetEtatNote(voice));
+}
+
+void ZalkInterface::beep(bool on) {
+    instance->beep(on);
+}
+
 int ZalkInterface::getAudioInStatus(int channel) {
     return static_cast<int>(channel == 0 ? instance->GetEtatEntreeLeft() : instance->GetEtatEntreeRight());
 }

@@ -169,6 +169,10 @@ public:
     int getCurrentSequencerStep();
     int getLfoStatus(int which);
     int getPulseSuiveur(int which);
+    /// 1 while voice `voice` (0..31) is held by a key, else 0.
+    int getNoteStatus(int voice);
+    /// The reference tone on or off.
+    void beep(bool on);
     int getAudioInStatus(int channel);
     long getMidiChannel();
     void setMidiChannel(long channel);

@@ -213,7 +213,8 @@ int CDuziraz::EcritureNomFichier(const char* nom, int64_t fichier) {
         return 1;
     }
     // This instance's callback runs during the rename, still with the old names.
-    ptree->EcritureNomFichier(nom, IndiceArbre(fichier));
+    if (const int code = ptree->EcritureNomFichier(nom, IndiceArbre(fichier)); code != 0)
+        return code; // refused or failed: the position keeps its names
     CopieNom(position.nomFichier, nom);
     CopieNom(position.nouveauNomFichier, nom);
     MajIndiceFichier(nom);
@@ -224,7 +225,8 @@ int CDuziraz::EcritureNomBanque(const char* nom, int64_t fichier, int64_t banque
     if (nom == nullptr || ptree == nullptr) {
         return 1;
     }
-    ptree->EcritureNomBanque(nom, IndiceArbre(fichier), IndiceArbre(banque));
+    if (const int code = ptree->EcritureNomBanque(nom, IndiceArbre(fichier), IndiceArbre(banque)); code != 0)
+        return code; // refused or failed: the position keeps its names
     CopieNom(position.nomBanque, nom);
     CopieNom(position.nouveauNomBanque, nom);
     MajIndiceBanque(nom);
@@ -235,7 +237,10 @@ int CDuziraz::EcritureNomInstrument(const char* nom, int64_t fichier, int64_t ba
     if (nom == nullptr || ptree == nullptr) {
         return 1;
     }
-    ptree->EcritureNomInstrument(nom, IndiceArbre(fichier), IndiceArbre(banque), IndiceArbre(instrument));
+    if (const int code = ptree->EcritureNomInstrument(nom, IndiceArbre(fichier), IndiceArbre(banque),
+                                                      IndiceArbre(instrument));
+        code != 0)
+        return code; // refused or failed: the position keeps its names
     CopieNom(position.nomInstrument, nom);
     CopieNom(position.nouveauNomInstrument, nom);
     MajIndiceInstrument(nom);

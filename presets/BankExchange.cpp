@@ -506,7 +506,7 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
     const auto taken = [&tree](const std::string& name) {
         return name == PresetTree::kAllBankName || tree.SearchBankName(name.c_str()) != -1;
     };
-    if (!PresetTree::MakeUniqueName(bank->GetName(), false, taken, unique))
+    if (!PresetTree::MakeUniqueName(bank->GetName(), true, taken, unique))
         return CCPFileIO::kErrOpen;
     bank->SetName(unique.c_str());
     // The tree gives its new bank the folder of its own number: the import must write it there.

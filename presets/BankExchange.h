@@ -119,8 +119,9 @@ public:
     static void ErrImportMsg();
 
     // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
-    // file, makes the bank's name unique among the tree's banks and "All" (PresetTree::MakeUniqueName,
-    // without "Default": a bank named "All" comes in as "All0", since banks are found again by name),
+    // file, makes the bank's name unique among the tree's banks and "All" (PresetTree::MakeUniqueName:
+    // a bank named "All" comes in as "All0", since banks are found again by name, and a bank without a
+    // name, or named "." or "..", as "Default" and a number),
     // writes the bank into the folder save/Pn that the tree gives its new bank (n = its number of
     // banks), adds it there, sorts the tree, tells its listeners of the bank list and marks
     // the other sessions (PresetTree::FileSessionModified), as every change of the tree does. The

@@ -92,6 +92,14 @@ template <typename List> int IndexOfName(const List& list, const char* text) {
     return -1;
 }
 
+// Whether text may be written as the name of a bank, sub-bank or preset: not null, not empty, and
+// neither "." nor "..", which would stand for folders where a name becomes a file name (the export's
+// proposed file).
+inline bool IsStorableName(const char* text) {
+    return text != nullptr && text[0] != '\0' && std::string_view(text) != "." &&
+           std::string_view(text) != "..";
+}
+
 // Copies text into name; 0, or -1 (name unchanged) for null.
 inline int CopyName(std::string& name, const char* text) {
     if (text == nullptr)

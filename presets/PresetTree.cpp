@@ -195,7 +195,12 @@ bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
     if (requested == nullptr)
         return false;
     std::string found = requested;
-    if (found.empty() && emptyGivesDefault) {
+    if (!lf::IsStorableName(requested)) {
+        if (!emptyGivesDefault)
+            return false;
+        found.clear();
+    }
+    if (found.empty()) {
         const std::string base = CCPFileIO::DEFAULT_NAME;
         for (int k = 0; taken(found = base + std::to_string(k)); ++k) {
         }
@@ -322,7 +327,7 @@ int PresetTree::CreatePreset(const std::string& name, int b, int s, char* nameOu
 
 int PresetTree::EcritureNomFichier(const char* name, int b) {
     Guard lock(guard);
-    if (name == nullptr || !IsRealBank(b))
+    if (!lf::IsStorableName(name) || !IsRealBank(b))
         return -1;
     if (const int code = SetBankFileName(name, b); code != 0)
         return code;
@@ -335,7 +340,7 @@ int PresetTree::EcritureNomFichier(const char* name, int b) {
 int PresetTree::EcritureNomBanque(const char* name, int b, int s) {
     Guard lock(guard);
     CSubBank* sub = GetRealSubBank(b, s);
-    if (name == nullptr || sub == nullptr)
+    if (!lf::IsStorableName(name) || sub == nullptr)
         return -1;
     if (const int code = SetSubBankFileName(name, b, s); code != 0)
         return code;
@@ -349,7 +354,7 @@ int PresetTree::EcritureNomInstrument(const char* name, int b, int s, int p) {
     Guard lock(guard);
     CSubBank* sub = GetRealSubBank(b, s);
     CPreset* preset = sub != nullptr ? sub->GetPresetAt(p) : nullptr;
-    if (name == nullptr || preset == nullptr)
+    if (!lf::IsStorableName(name) || preset == nullptr)
         return -1;
     if (const int code = SetPresetFileName(name, b, s, p); code != 0)
         return code;

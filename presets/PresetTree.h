@@ -140,9 +140,9 @@ public:
     int CreerRepertoireBanque(char* name, char* presetName, int b);
     // A new preset in sub-bank s of bank b; -1 when missing. Tells preset.
     int CreerRepertoireInstrument(char* name, int b, int s);
-    // Rename bank b, sub-bank s or preset p, as they are (neither made unique nor checked), then
-    // re-sort the level. -1 when missing or for a null name. The name file is rewritten first: when
-    // that fails nothing changes and its code is answered.
+    // Rename bank b, sub-bank s or preset p, as they are (neither made unique nor checked beyond
+    // being a name), then re-sort the level. -1 when missing, and for a null, empty, "." or ".." name. The
+    // name file is rewritten first: when that fails nothing changes and its code is answered.
     int EcritureNomFichier(const char* name, int b);
     int EcritureNomBanque(const char* name, int b, int s);
     int EcritureNomInstrument(const char* name, int b, int s, int p);
@@ -202,9 +202,10 @@ public:
     static bool CompareBanks(const CBank* a, const CBank* b);
 
     // Makes a name unique: requested itself when taken(requested) is false, otherwise requested
-    // followed by the first number 0, 1, 2, ... that makes it free. An empty requested name gives
-    // "Default" followed by the first free number when emptyGivesDefault. False (unique unchanged) for
-    // a null name or when the name found does not fit kNameBufferSize bytes with its terminator.
+    // followed by the first number 0, 1, 2, ... that makes it free. A requested name that is no name
+    // (empty, "." or "..", see library_folders::IsStorableName) gives "Default" followed by the first
+    // free number when emptyGivesDefault, and is refused otherwise. False (unique unchanged) for a null
+    // or refused name, or when the name found does not fit kNameBufferSize bytes with its terminator.
     static bool MakeUniqueName(const char* requested, bool emptyGivesDefault,
                                const std::function<bool(const std::string&)>& taken, std::string& unique);
 

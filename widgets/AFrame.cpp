@@ -156,7 +156,11 @@ void AFrame::valueChanged(CControl*) {}
 bool AFrame::idleTree(int px, int py) {
     if (!contentPanel)
         return false;
-    if (px != lastTrackedX || py != lastTrackedY) {
+    if (!size.pointInside(CPoint(px, py))) {
+        // Over the toolbar or out of the window: nothing of the tree is under the pointer.
+        if (!mouseDown)
+            endHover();
+    } else if (px != lastTrackedX || py != lastTrackedY) {
         if (!mouseDown) {
             const CPoint p = toContent(CPoint(px, py));
             contentPanel->mouseMoved(static_cast<int>(p.x), static_cast<int>(p.y));
@@ -167,6 +171,13 @@ bool AFrame::idleTree(int px, int py) {
     if (contentPanel)
         contentPanel->idle();
     return contentPanel && !contentPanel->isUpToDate();
+}
+
+void AFrame::endHover() {
+    if (contentPanel)
+        contentPanel->mouseExited();
+    lastTrackedX = std::numeric_limits<int>::min();
+    lastTrackedY = std::numeric_limits<int>::min();
 }
 
 void AFrame::idle(int px, int py) {
@@ -203,7 +214,11 @@ CCoord AFrame::maxScrollOffset() const {
 void AFrame::applyScrollOffset(CCoord value) {
     if (!contentPanel)
         return;
+    const int previous = scrollOffset;
     scrollOffset = static_cast<int>(std::clamp<CCoord>(value, 0, maxScrollOffset()));
+    // Other widgets now lie under the pointer (a page switch, the wheel).
+    if (scrollOffset != previous && !mouseDown)
+        endHover();
     setDirty(true);
 }
 
@@ -280,6 +295,7 @@ void AFrame::hideMenu(bool release) {
 
 void AFrame::close() {
     takeMenuOff(false);
+    endHover();
     if (contentPanel)
         contentPanel->setVisible(false);
     delete offscreen;

@@ -107,8 +107,8 @@ public:
     COptionMenu* getMenu() const { return menu; }
     /// Menus never hold the tree up: always false.
     bool menuIsShowing() const { return false; }
-    /// At editor close: takes a shown menu off the kit frame, hides the tree and drops the
-    /// offscreen bitmap.
+    /// At editor close: takes a shown menu off the kit frame, ends the hover, hides the tree and
+    /// drops the offscreen bitmap.
     void close();
 
     /// Where the last move event was, in kit-frame coordinates (the editor's idle passes it back).
@@ -125,8 +125,12 @@ private:
     CCoord maxScrollOffset() const;
     void applyScrollOffset(CCoord value);
     /// The idle of both kinds: a pointer that moved since the last idle reaches the tree (while
-    /// no button is down), then the tree idles. True when the tree then needs drawing.
+    /// no button is down), a pointer outside the control ends the hover, then the tree idles.
+    /// True when the tree then needs drawing.
     bool idleTree(int px, int py);
+    /// The widget under the pointer is left (it hears mouseExited, which hides a value popup); the
+    /// next idle inside the control takes the hover up again wherever the pointer is.
+    void endHover();
     void takeMenuOff(bool release);
 
     int scrollOffset = 0;

@@ -89,8 +89,10 @@ void Panel2U::deleteComponents() {
 void Panel2U::enableCableConnectors(bool on) {
     for (ACableInput* jack : inputs)
         jack->setEnabled(on);
+    // A menu-only output (never added to the panel) exists only as an entry of the connection
+    // menus: it stays listed whether its module shows or not.
     for (ACableOutput* jack : outputs)
-        jack->setEnabled(on);
+        jack->setEnabled(on || !containsComponent(jack));
 }
 
 void Panel2U::applyPendingValues(const std::function<bool()>&) {}

@@ -47,7 +47,8 @@ public:
     virtual void unplug();
     /// Removes and destroys the knobs, inputs and outputs of the three arrays.
     virtual void deleteComponents();
-    /// Enables or disables every input and output jack; knobs stay as they are.
+    /// Enables or disables every input and output jack, menu-only outputs aside (they stay
+    /// enabled); knobs stay as they are.
     virtual void enableCableConnectors(bool on);
     /// Values a receptor of the panel stored (possibly off the GUI thread) are shown now. The
     /// rack calls it at its idle for every panel of its catalogue, shown or not; nothing here.

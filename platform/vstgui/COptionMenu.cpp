@@ -30,6 +30,11 @@ void CMenuItem::setEnabled(bool state) {
     flags = state ? (flags & ~kDisabled) : (flags | kDisabled);
 }
 
+std::string CMenuItem::getShownTitle() const {
+    const std::size_t prefix = std::strlen(kInUsePrefix);
+    return isInUse() && title.compare(0, prefix, kInUsePrefix) == 0 ? title.substr(prefix) : title;
+}
+
 void CMenuItem::setSubmenu(COptionMenu* sub) {
     if (sub)
         sub->remember();
@@ -91,6 +96,8 @@ CMenuItem* COptionMenu::addEntry(COptionMenu* submenu, const char* title) {
 CMenuItem* COptionMenu::addEntry(const char* title, long index, long itemFlags) {
     if (title && std::strcmp(title, "-") == 0)
         return addSeparator();
+    if (title && std::strncmp(title, CMenuItem::kInUsePrefix, std::strlen(CMenuItem::kInUsePrefix)) == 0)
+        itemFlags |= CMenuItem::kInUse;
     return insertEntry(new CMenuItem(title, itemFlags), index);
 }
 
@@ -162,7 +169,7 @@ void COptionMenu::setValue(float val) {
 
 std::string COptionMenu::displayText() const {
     const CMenuItem* item = getCurrent();
-    return item && !item->isSeparator() ? item->getTitle() : std::string();
+    return item && !item->isSeparator() ? item->getShownTitle() : std::string();
 }
 
 void COptionMenu::draw(CDrawContext* context) {

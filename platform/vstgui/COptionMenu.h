@@ -3,9 +3,12 @@
 //
 // Entry rules of addEntry (text, index): "-" appends a separator whatever the index; any other
 // text is inserted at the smaller of index and the entry count; -1 (or any negative index)
-// appends. A pick reaches the listener of the menu holding the entry (that menu's own listener,
-// or the shown menu's when it has none) with that menu as the control and the entry's index,
-// separators counted, as its value. A dismissed menu reports nothing.
+// appends. A text that begins with "-G" marks a choice already in use (a module a rack shows):
+// the entry keeps its text, is shown without those two characters in the disabled text colour,
+// and can still be chosen. Entries made as CMenuItem keep their text as it is shown. A pick reaches the
+// listener of the menu holding the entry (that menu's own listener, or the shown menu's when it has none)
+// with that menu as the control and the entry's index, separators counted, as its value. A dismissed menu
+// reports nothing.
 //
 // Shown by takeFocus (a click on the menu calls it): through the GUI seam, JUCE's pop-up menu in
 // a host. Styles: 0 draws the chosen entry's text over the background; kNoTextStyle draws only
@@ -28,13 +31,19 @@ public:
         kTitle = 1 << 1,
         kChecked = 1 << 3,
         kSeparator = 1 << 4,
+        kInUse = 1 << 5, ///< shown greyed without its kInUsePrefix, and still choosable
     };
+    /// The beginning of an addEntry text that marks its entry kInUse.
+    static constexpr const char* kInUsePrefix = "-G";
 
     explicit CMenuItem(const char* title, long flags = kNoFlags, COptionMenu* submenu = nullptr,
                        CBitmap* icon = nullptr);
     ~CMenuItem() override;
 
     const std::string& getTitle() const { return title; }
+    /// The text as the menu shows it: the title, less its kInUsePrefix for an entry in use.
+    std::string getShownTitle() const;
+    bool isInUse() const { return (flags & kInUse) != 0; }
     void setTitle(const char* text) { title = text ? text : ""; }
     long getFlags() const { return flags; }
     void setChecked(bool state);

@@ -6,6 +6,7 @@
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
+#include "platform/vstgui/PopupItems.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,6 +62,21 @@ struct MenuTicket {
     }
 };
 
+} // namespace
+
+juce::PopupMenu::Item kit::popupItemOf(const CMenuItem& entry) {
+    juce::PopupMenu::Item item(str(entry.getShownTitle()));
+    item.isEnabled = entry.isEnabled();
+    item.isTicked = entry.isChecked();
+    if (entry.isInUse()) // greyed as a disabled entry is drawn, yet it can be chosen
+        item.colour = juce::LookAndFeel::getDefaultLookAndFeel()
+                          .findColour(juce::PopupMenu::textColourId)
+                          .withMultipliedAlpha(0.5f);
+    return item;
+}
+
+namespace {
+
 juce::PopupMenu buildPopup(COptionMenu& menu, MenuTicket& ticket) {
     menu.remember();
     ticket.menus.push_back(&menu);
@@ -78,9 +94,7 @@ juce::PopupMenu buildPopup(COptionMenu& menu, MenuTicket& ticket) {
             popup.addSectionHeader(str(entry->getTitle()));
             continue;
         }
-        juce::PopupMenu::Item item(str(entry->getTitle()));
-        item.isEnabled = entry->isEnabled();
-        item.isTicked = entry->isChecked();
+        juce::PopupMenu::Item item = kit::popupItemOf(*entry);
         if (CBitmap* icon = entry->getIcon(); icon && icon->isLoaded()) {
             auto drawable = std::make_unique<juce::DrawableImage>();
             drawable->setImage(icon->getImage());

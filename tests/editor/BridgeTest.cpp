@@ -224,6 +224,31 @@ TEST_F(InstrumentBridge, DriversSetTheirThreeTargetsAsAutomatedChanges) {
     EXPECT_EQ(bridge->getConnection(100), -1) << "not a cable parameter";
 }
 
+TEST_F(InstrumentBridge, NoteStatusFollowsTheVoicesThatHoldAKey) {
+    instance->recording = false;
+    instance->setSampleRate(44100.0f);
+    instance->resume();
+    EXPECT_EQ(bridge->getNoteStatus(0), 0);
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = sizeof(VstMidiEvent);
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&note);
+    instance->processEvents(&events);
+    std::vector<float> left(2048), right(2048);
+    float* outputs[2] = {left.data(), right.data()};
+    instance->processReplacing(nullptr, outputs, 2048);
+    EXPECT_EQ(bridge->getNoteStatus(0), 1) << "the first voice holds the note";
+    EXPECT_EQ(bridge->getNoteStatus(31), 0);
+    EXPECT_EQ(bridge->getNoteStatus(-1), 0);
+    bridge->beep(true); // the reference tone, a plain engine command
+    bridge->beep(false);
+}
+
 TEST_F(InstrumentBridge, EffectTogglesWriteBothSendsInTheOppositeSense) {
     struct Case {
         int toggle, first, second;

@@ -14,8 +14,11 @@
 #include "platform/vstgui/CFrame.h"
 #include "presets/Singleton.h"
 #include "presets/juce_zfgPreferencesManagerImplementation.h"
+#include "widgets/AControlPopup.h"
 #include "widgets/AFrame.h"
 #include "widgets/AKeyboard.h"
+#include "widgets/AKnob.h"
+#include "widgets/APanel.h"
 #include "widgets/BitmapManager.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -265,6 +269,67 @@ TEST_F(EditorTest, DrawsTheToolbarStripAndTheContentPanel) {
         << "no frame, no wheel";
     VstKeyCode later{0, VKEY_F5, 0};
     EXPECT_FALSE(editor->onKeyDown(later));
+}
+
+// A knob's value popup, shown after a hover, goes for every way the pointer leaves the knob's
+// place: up into the toolbar, out of the window, a page switch under it, the window closing.
+TEST_F(EditorTest, TheValuePopupGoesWhenThePointerLeavesByAnyWay) {
+    ManualClock clock;
+    auto instance = make();
+    ZalkEditor* editor = editorOf(*instance);
+    editor->open(nullptr);
+    CFrame* frame = editor->getFrame();
+    EditorContentPanel* content = editor->getContentPanel();
+    APanel* root = content->panel();
+    AKnobStyle style(editor->getGuiBridge()->getBitmap(6004), 44, 45, 100, false, nullptr);
+    auto knob = std::make_unique<AKnob>(&style, editor->getInstrumentBridge(), 100, -1, false);
+    knob->setLocation(100, 400); // content coordinates: (100, 400 - 322 + 24) in the window
+    root->addComponent(knob.get());
+    const auto idleLater = [&](int64_t ms) {
+        clock.advance(ms);
+        editor->idle();
+    };
+    const auto hoverUntilShown = [&] {
+        CPoint over(120, 120);
+        frame->onMouseMoved(over, 0);
+        idleLater(40);
+        idleLater(AKnob::kHoverDelay + 1);
+        ASSERT_EQ(root->getWindow(), static_cast<AWindow*>(knob->getControlPopup()))
+            << "shown after the hover";
+    };
+
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"into the toolbar",
+         [&] {
+             CPoint toolbar(500, 10);
+             frame->onMouseMoved(toolbar, 0);
+         }},
+        {"out of the window",
+         [&] {
+             CPoint outside(1200, 700);
+             frame->onMouseMoved(outside, 0);
+         }},
+        {"a page switch", [&] { content->setPage(EditorContentPanel::SEQUENCER_PAGE, false); }},
+    };
+    for (const auto& w : ways) {
+        content->setPage(EditorContentPanel::DESIGN_PAGE, false);
+        hoverUntilShown();
+        w.leave();
+        idleLater(40);
+        EXPECT_EQ(root->getWindow(), nullptr) << w.way;
+        idleLater(AKnob::kHoverDelay + 1); // (after a page switch another knob may be under the pointer)
+        EXPECT_NE(root->getWindow(), static_cast<AWindow*>(knob->getControlPopup()))
+            << w.way << ": it does not come back";
+    }
+    content->setPage(EditorContentPanel::DESIGN_PAGE, false);
+    hoverUntilShown();
+    editor->getWidgetHost()->close(); // what the editor's close does first
+    EXPECT_EQ(root->getWindow(), nullptr) << "the window closes";
+    root->removeComponent(knob.get());
+    editor->close();
 }
 
 TEST_F(EditorTest, OpenAndCloseFiftyTimesCloseWithoutOpenAndDestructionWhileOpen) {

@@ -10,12 +10,17 @@
 #include "editor/EditorContent.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
+#include "editor/ZalkPanel.h"
+#include "editor/racks/Racks.h"
 #include "platform/vstgui/CFrame.h"
+#include "widgets/ADoubleKnob.h"
 #include "widgets/AKeyboard.h"
+#include "widgets/APanel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -104,6 +109,68 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
         keyboard.reset();
         editor->close();
     }
+}
+
+// Every knob of the tree under panel (the double knobs aside), with the frame it shows.
+void collectKnobs(APanel* panel, std::vector<AKnob*>& knobs) {
+    for (AComponent* child : panel->getComponents()) {
+        if (auto* inner = dynamic_cast<APanel*>(child))
+            collectKnobs(inner, knobs);
+        else if (auto* knob = dynamic_cast<AKnob*>(child); knob && !dynamic_cast<ADoubleKnob*>(knob))
+            knobs.push_back(knob);
+    }
+}
+
+// What the host does when the editor asks for its window size, in the middle of open.
+std::function<void()>& onSizeWindow() {
+    static std::function<void()> action;
+    return action;
+}
+
+VstIntPtr sizingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    if (opcode == audioMasterSizeWindow && onSizeWindow())
+        onSizeWindow()();
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// Values that move on another thread while the editor opens (after its widgets read the instrument)
+// show at the first idle: every knob then shows the instrument's value, and the rack its module.
+TEST(EditorThreads, ValuesThatMoveWhileTheEditorOpensShowAtTheFirstIdle) {
+    fluxtest::TemporaryDataDirectory data;
+    auto instance = fluxtest::makeInstance<CDuziraz>(true, sizingHost);
+    ZalkEditor* editor = fluxtest::editorOf(*instance);
+    std::vector<int> moved;
+    onSizeWindow() = [&] {
+        std::thread automation([&] {
+            for (int id = 0; id < 344; ++id) {
+                // Middles of tenths: the values the step choices read back unchanged.
+                const float value = 0.05f + 0.1f * static_cast<float>((id * 7 + 3) % 10);
+                if (instance->getParameter(id) != value)
+                    moved.push_back(id);
+                instance->setParameterAutomated(id, value);
+            }
+            instance->setParameter(412, 3.0f); // the LFO into the first 2U slot
+        });
+        automation.join();
+    };
+    ASSERT_TRUE(editor->open(nullptr));
+    onSizeWindow() = nullptr;
+    ASSERT_GT(moved.size(), 100u);
+    editor->idle();
+
+    ZalkInterface* bridge = editor->getInstrumentBridge();
+    std::vector<AKnob*> knobs;
+    collectKnobs(editor->getContentPanel()->panel(), knobs);
+    ASSERT_GT(knobs.size(), 50u);
+    for (AKnob* knob : knobs) {
+        const int id = knob->getPrimaryId();
+        EXPECT_EQ(knob->getFrame(), AKnob::frameOf(bridge->getParameter(id), knob->getStyle()->frames))
+            << "knob of " << id;
+    }
+    auto* content = dynamic_cast<ZalkPanel*>(editor->getContentPanel());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->getRack2U()->getCurrent(0), content->getRack2U()->getModule(3));
+    editor->close();
 }
 
 } // namespace

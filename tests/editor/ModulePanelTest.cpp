@@ -7,10 +7,12 @@
 #include "cables/AModulationInput.h"
 #include "editor/racks/ModulePanels.h"
 #include "platform/vstgui/CDrawContext.h"
+#include "platform/vstgui/COptionMenu.h"
 #include "widgets/AKnob.h"
 #include "widgets/ASelect.h"
 #include "widgets/BitmapTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -178,6 +180,48 @@ TEST_F(RackFixture, PanelsBindTheirInstanceAndDisableOnlyTheirJacks) {
     auto* fm = dynamic_cast<AModulationInput*>(ring->getInputs()[0]);
     ASSERT_NE(fm, nullptr);
     EXPECT_EQ(fm->getAmountId(), 308);
+}
+
+namespace {
+
+/// The entries of a connection menu's "Connect" part, as "category: name" in menu order.
+std::vector<std::string> connectEntries(COptionMenu* menu) {
+    std::vector<std::string> entries;
+    COptionMenu* connect = menu->getSubMenu(CableConnectionManager::kConnectEntry);
+    for (long c = 0; connect && c < connect->getNbEntries(); ++c) {
+        COptionMenu* list = connect->getSubMenu(c);
+        for (long e = 0; list && e < list->getNbEntries(); ++e)
+            entries.push_back(connect->getEntry(c)->getTitle() + ": " + list->getEntry(e)->getTitle());
+    }
+    return entries;
+}
+
+bool lists(const std::vector<std::string>& entries, const std::string& entry) {
+    return std::find(entries.begin(), entries.end(), entry) != entries.end();
+}
+
+} // namespace
+
+// The menu-only trigger outputs of the trigger delay and the followers are listed in the trigger
+// inputs' menus whether their module shows or not; the placed jacks of a module in no slot are not.
+TEST_F(RackFixture, MenuOnlyTriggerOutputsStayListedWithoutTheirModule) {
+    build();
+    const std::string menuOnly[] = {"Trigger Delay: Trigger delay 1", "Trigger Delay: Trigger delay 2",
+                                    "Env. Follower 2: Trigger env. follow.",
+                                    "Env. Follower 2: Trigger env. follow. inv"};
+    const std::string placed = "Env. Follower 2: Output";
+    ACableInput* trigInput = rack1U->getModule(6)->getInputs()[0];  // 710, trigger
+    ACableInput* audioInput = rack1U->getModule(7)->getInputs()[0]; // 713, audio
+    // Empty, the trigger delay and follower 2 in slots, then out of them again.
+    for (float slotValue : {-1.0f, 6.0f, -1.0f}) {
+        write(416, slotValue);
+        write(417, slotValue < 0 ? -1.0f : 10.0f);
+        const bool shown = slotValue >= 0;
+        const auto triggers = connectEntries(manager->getOutputConnectorMenuFor(trigInput));
+        for (const std::string& entry : menuOnly)
+            EXPECT_TRUE(lists(triggers, entry)) << entry << " with the modules shown: " << shown;
+        EXPECT_EQ(lists(connectEntries(manager->getOutputConnectorMenuFor(audioInput)), placed), shown);
+    }
 }
 
 using PanelPixels = bitmaptest::ResourcesFixture;

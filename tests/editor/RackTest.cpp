@@ -33,8 +33,9 @@ TEST_F(RackFixture, AllSlotsEmptyShowEmptyPanelsAndNoModuleJackIsEnabled) {
             EXPECT_EQ(panel->getSlotParameter(), -1);
             for (ACableInput* jack : panel->getInputs())
                 EXPECT_FALSE(jack->isEnabled()) << panel->getName();
+            // Menu-only outputs (never placed on the panel) stay enabled: they are menu entries.
             for (ACableOutput* jack : panel->getOutputs())
-                EXPECT_FALSE(jack->isEnabled()) << panel->getName();
+                EXPECT_EQ(jack->isEnabled(), !panel->containsComponent(jack)) << panel->getName();
         }
     }
 }

@@ -106,6 +106,35 @@ TEST_F(ToolbarPresetTest, CreateAndDeleteThroughTheBrowseMenus) {
     EXPECT_EQ(describeDisk(), expected);
 }
 
+// "Delete sub bank" and "Delete bank" remove the current entry from the disk; the last sub-bank of a
+// bank is kept, and a bank goes only while at least two writable banks exist.
+TEST_F(ToolbarPresetTest, DeleteSubBankAndBankThroughTheBrowseMenus) {
+    const auto pickLast = [&](const CRect& rect, COptionMenu* menu, const std::string& title) {
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(entries(menu).back(), title);
+        pick(rect, {menu->getNbEntries() - 1});
+        editor->idle();
+    };
+    selectU1();
+    pickLast(L::kSubBankMenu.rect, bar->shownMenus().subBank, "Delete sub bank \"Bass\"");
+    EXPECT_EQ(describeDisk(), "Factory[Init(f1 f2)] Mine[Pads(m1)] User[Lead(l1)]");
+    ASSERT_EQ(currentNames(), "User/Lead/l1");
+    pickLast(L::kSubBankMenu.rect, bar->shownMenus().subBank, "Delete sub bank \"Lead\"");
+    EXPECT_EQ(describeDisk(), "Factory[Init(f1 f2)] Mine[Pads(m1)] User[Lead(l1)]") << "the last one stays";
+
+    pickLast(L::kBankMenu.rect, bar->shownMenus().bank, "Delete bank \"User\"");
+    EXPECT_EQ(describeDisk(), "Factory[Init(f1 f2)] Mine[Pads(m1)]");
+    EXPECT_EQ(std::string(lib().getBankName(lib().getCurrentBank())), "Factory");
+    // Mine is now the only writable bank (beside the factory bank and "All"): it stays.
+    pick(L::kBankMenu.rect, {bankIndex("Mine") + 1, 0, 0});
+    editor->idle();
+    ASSERT_EQ(currentNames(), "Mine/Pads/m1");
+    pickLast(L::kBankMenu.rect, bar->shownMenus().bank, "Delete bank \"Mine\"");
+    EXPECT_EQ(describeDisk(), "Factory[Init(f1 f2)] Mine[Pads(m1)]");
+    EXPECT_EQ(lib().deleteBank(bankIndex("Mine")), 0);
+    EXPECT_EQ(describeDisk(), "Factory[Init(f1 f2)] Mine[Pads(m1)]");
+}
+
 // Renames: accepted ones reach the name files; refused ones show their box, leave the disk as it
 // was and the field showing the stored name.
 TEST_F(ToolbarPresetTest, RenamesAndTheirRefusals) {

@@ -358,6 +358,20 @@ TEST_F(PresetSelectionTest, RenameFindsThePositionAgainAndSavesTheSound) {
     ExpectParametresPosition(*i);
 }
 
+TEST_F(PresetSelectionTest, RefusedRenameKeepsThePositionAndItsNames) {
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 2), 0);
+    const std::string disk = describeDisk();
+    for (const char* text : {"", "..", "."}) {
+        EXPECT_NE(i->EcritureNomFichier(text, 0), 0) << '"' << text << '"';
+        EXPECT_NE(i->EcritureNomBanque(text, 0, 1), 0) << '"' << text << '"';
+        EXPECT_NE(i->EcritureNomInstrument(text, 0, 1, 2), 0) << '"' << text << '"';
+    }
+    EXPECT_EQ(describeDisk(), disk);
+    EXPECT_EQ(Position(*i), "0,1,2");
+    EXPECT_EQ(Noms(*i), "A/Lead/l3 A/Lead/l3");
+    ExpectParametresPosition(*i);
+}
+
 TEST_F(PresetSelectionTest, LoadWhoseTextDoesNotOpenAnswersOne) {
     ASSERT_EQ(i->SetIndicePreset(0, 0, 1), 0);
     std::filesystem::remove(dataDir / Texte(0, 1, 1));

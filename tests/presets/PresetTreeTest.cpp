@@ -199,6 +199,30 @@ TEST_F(PresetTreeTest, CreatesMakeNamesUniqueInTheirScope) {
     EXPECT_EQ(get("save/P" + std::to_string(t.SearchBankName("Default2")) + "/B0/I0/Parametres"), "");
 }
 
+// An empty name, "." and ".." are no names: a rename refuses them with nothing changed, and a create
+// takes a generated name instead.
+TEST_F(PresetTreeTest, WhatIsNoNameIsNeverWritten) {
+    PresetTree& t = build({{"A", {{"Bass", {"a1"}}}}});
+    const std::string before = describeDisk();
+    for (const char* text : {"", ".", ".."}) {
+        EXPECT_EQ(t.EcritureNomFichier(text, 0), -1) << '"' << text << '"';
+        EXPECT_EQ(t.EcritureNomBanque(text, 0, 0), -1) << '"' << text << '"';
+        EXPECT_EQ(t.EcritureNomInstrument(text, 0, 0, 0), -1) << '"' << text << '"';
+        EXPECT_EQ(describeDisk(), before) << '"' << text << '"';
+    }
+    EXPECT_EQ(realBanks(t), "A[Bass(a1)]");
+
+    char bank[PresetTree::kNameBufferSize] = "..", sub[PresetTree::kNameBufferSize] = ".",
+         preset[PresetTree::kNameBufferSize] = "..";
+    ASSERT_EQ(t.CreerRepertoireFichier(bank, sub, preset), 0);
+    EXPECT_STREQ(bank, "Default0");
+    char name[PresetTree::kNameBufferSize] = ".";
+    ASSERT_EQ(t.CreerRepertoireInstrument(name, 0, 0), 0);
+    EXPECT_STREQ(name, "Default0");
+    EXPECT_EQ(realBanks(t), "A[Bass(Default0 a1)] Default0[Default0(Default0)]");
+    EXPECT_EQ(describeDisk(), realBanks(t));
+}
+
 TEST_F(PresetTreeTest, NamesWhoseUniqueFormDoesNotFitAreRefused) {
     RecordedNotices messages;
     PresetDialogs::install(&messages);

@@ -2,6 +2,7 @@
 // lifetime of menus and sub-menus.
 
 #include "KitTestSupport.h"
+#include "platform/vstgui/PopupItems.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,43 @@ TEST(OptionMenuEntries, RemoveAndLookUp) {
     menu->removeAllEntry();
     EXPECT_EQ(menu->getNbEntries(), 0);
     EXPECT_EQ(menu->getCurrentIndex(), -1);
+    menu->forget();
+}
+
+// A text beginning with "-G" marks a choice already in use: kept as the entry's text (its index is
+// what a pick reports), shown without the two characters, greyed and still choosable. An entry
+// made as a CMenuItem (a library name) is shown as it is.
+TEST(OptionMenuEntries, InUseEntriesShowWithoutTheirMarkGreyedAndStayChoosable) {
+    COptionMenu* menu = new COptionMenu(CRect(), nullptr, 0);
+    menu->addEntry("-GFilter 1");
+    menu->addEntry("Filter 2");
+    menu->addEntry(new CMenuItem("-Grit"));
+    menu->addEntry("-G");
+    const juce::Colour plain = kit::popupItemOf(*menu->getEntry(1)).colour;
+    const struct {
+        long index;
+        const char* title;
+        const char* shown;
+        bool inUse;
+    } cases[] = {{0, "-GFilter 1", "Filter 1", true},
+                 {1, "Filter 2", "Filter 2", false},
+                 {2, "-Grit", "-Grit", false},
+                 {3, "-G", "", true}};
+    for (const auto& c : cases) {
+        const CMenuItem* entry = menu->getEntry(c.index);
+        EXPECT_EQ(entry->getTitle(), c.title);
+        EXPECT_EQ(entry->getShownTitle(), c.shown);
+        EXPECT_EQ(entry->isInUse(), c.inUse) << c.title;
+        const juce::PopupMenu::Item item = kit::popupItemOf(*entry);
+        EXPECT_EQ(item.text.toStdString(), c.shown);
+        EXPECT_TRUE(item.isEnabled) << c.title;
+        EXPECT_EQ(item.colour != plain, c.inUse) << c.title;
+    }
+    const juce::Colour text =
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::PopupMenu::textColourId);
+    EXPECT_EQ(kit::popupItemOf(*menu->getEntry(0)).colour, text.withMultipliedAlpha(0.5f));
+    menu->setCurrent(0);
+    EXPECT_EQ(menu->getCurrent()->getShownTitle(), "Filter 1");
     menu->forget();
 }
 
