@@ -1,7 +1,8 @@
 // The Cocoa view road under a virtual X server: the unit's Cocoa UI property names the factory
 // class, the factory makes a view of the unit, the effect's editor opens in it and idles every
 // 18 to 22 ms; closing and reopening, and a unit deleted while its view is open, stop the idling
-// before the effect goes; JUCE's runtime runs while a unit or a view lives.
+// before the effect goes; the effect edition's own editor shows in a view that follows its resize
+// requests; JUCE's runtime runs while a unit or a view lives.
 //
 // Skipped when Xvfb is not installed.
 #include "AuTestSupport.h"
@@ -12,6 +13,9 @@
 #include <filesystem>
 
 namespace {
+
+// The host window's own colour, which a view covers.
+constexpr unsigned long kHostBackground = 0xffffff;
 
 class AudioUnitView : public ::testing::Test {
 protected:
@@ -104,6 +108,46 @@ TEST_F(AudioUnitView, AUnitDeletedWhileItsViewIsOpenStopsTheIdlingBeforeTheEffec
     EXPECT_EQ(auhost::Process::get().runLoopSourceCount(), 1);
     other.reset();
     EXPECT_EQ(auhost::Process::get().runLoopSourceCount(), 0) << "JUCE stops with the last unit and view";
+}
+
+TEST_F(AudioUnitView, TheEffectEditionsEditorShowsInTheViewWhichFollowsItsResizeRequests) {
+    autest::searchOnly(FLUXGRID_BUILD_FOLDER);
+    auto unit = autest::openUnit();
+    ASSERT_EQ(unit->initialize(), noErr);
+    auhost::ViewHost host(1016, 646);
+    std::string why;
+    ASSERT_TRUE(host.openView(*unit, why)) << why;
+    EXPECT_EQ(host.view()->frame().width, 1016.0);
+    EXPECT_EQ(host.view()->frame().height, 646.0);
+    ASSERT_TRUE(host.pumpUntil([&] {
+        const unsigned long content = host.pixel(500, 300), toolbar = host.pixel(500, 10);
+        return content != kHostBackground && content != 0 && toolbar != kHostBackground && toolbar != 0;
+    })) << "the editor never painted into the view";
+
+    // The toolbar's size buttons and its MINI page ask the unit for another window height: the
+    // view (and with it the host's window) takes it.
+    const auto heightBecomes = [&](double height) {
+        return host.pumpUntil([&] {
+            return host.view()->frame().height == height && host.viewWindowSize().height == height &&
+                   host.view()->frame().width == 1016.0;
+        });
+    };
+    const struct {
+        const char* button;
+        int x, y;
+        double height;
+    } clicks[] = {
+        {"smaller", 1004, 5, 606.0},
+        {"larger", 1004, 16, 646.0},
+        {"MINI", 980, 12, 348.0},
+        {"page 2", 922, 12, 646.0},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.button);
+        host.click(c.x, c.y);
+        EXPECT_TRUE(heightBecomes(c.height)) << host.view()->frame().height;
+    }
+    host.closeView();
 }
 
 } // namespace
