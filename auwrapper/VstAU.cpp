@@ -33,12 +33,21 @@ VstAU::VstAU(AudioUnit instance) : au::MusicDeviceBase(instance, 1, 1, 0, 0) {
 }
 
 VstAU::~VstAU() {
-    // An open view stops idling and closes the effect's editor while the effect still lives.
-    if (editorHolder != nullptr) {
-        editorHolder->filterBeingDeleted();
+    // Every open view stops idling and lets go of the effect while the effect still lives. The
+    // oldest go first: only the newest shows the editor, and it closes it last.
+    while (!editorHolders.empty()) {
+        editorHolders.front()->filterBeingDeleted(); // leaves editorHolders
     }
     liveobjects::leaveAudioUnit(this);
     delete instrument.exchange(nullptr);
+}
+
+void VstAU::addEditorHolder(Vst2AUEditorCompHolder* holder) {
+    editorHolders.push_back(holder);
+}
+
+void VstAU::removeEditorHolder(Vst2AUEditorCompHolder* holder) {
+    editorHolders.erase(std::remove(editorHolders.begin(), editorHolders.end(), holder), editorHolders.end());
 }
 
 OSStatus VstAU::Initialize() {
@@ -373,7 +382,7 @@ VstIntPtr VstAU::handleHostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr v
         return 0;
     }
     case audioMasterSizeWindow:
-        if (editorHolder != nullptr) {
+        if (Vst2AUEditorCompHolder* editorHolder = getEditorHolder()) {
             editorHolder->resizeEditorView(static_cast<int>(index), static_cast<int>(value));
         }
         return 1;
