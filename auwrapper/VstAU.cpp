@@ -76,6 +76,12 @@ OSStatus VstAU::initializeLocked() {
     }
     current->dispatch(effSetSampleRate, 0, 0, nullptr,
                       static_cast<float>(GetOutput(0)->GetStreamFormat().mSampleRate));
+    // A song's state the host restored before the effect was there.
+    if (pendingChunk) {
+        std::vector<std::uint8_t> chunk = std::move(*pendingChunk);
+        pendingChunk.reset();
+        current->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
+    }
     return noErr;
 }
 
@@ -278,7 +284,16 @@ OSStatus VstAU::SaveState(mac::CFObject** outData) {
     if (const OSStatus base = au::MusicDeviceBase::SaveState(outData); base != noErr) {
         return base;
     }
+    auto* dictionary = static_cast<mac::CFDictionary*>(*outData);
     VstInstrument* current = getInstrument();
+    if (current == nullptr || current->getEffect() == nullptr) {
+        // A state restored before the effect was there is still the song's: it is saved as it came.
+        const std::lock_guard lock(loadLock);
+        if (pendingChunk) {
+            dictionary->setOwned(kDataKey, new mac::CFData(*pendingChunk));
+            return noErr;
+        }
+    }
     if (current == nullptr) {
         // The class info made above would be lost with the error: it goes again.
         mac::CFRelease(*outData);
@@ -289,7 +304,6 @@ OSStatus VstAU::SaveState(mac::CFObject** outData) {
     const std::int64_t length = current->dispatch(effGetChunk, 0, 0, &chunk, 0.0f);
     if (length > 0 && chunk != nullptr) {
         const auto* bytes = static_cast<const std::uint8_t*>(chunk);
-        auto* dictionary = static_cast<mac::CFDictionary*>(*outData);
         dictionary->setOwned(kDataKey, new mac::CFData(std::vector<std::uint8_t>(bytes, bytes + length)));
     }
     return noErr;
@@ -308,14 +322,22 @@ OSStatus VstAU::RestoreState(mac::CFObject* state) {
     if (data == nullptr) {
         return kWrongDataType;
     }
+    if (data->bytes.empty()) {
+        return noErr;
+    }
     VstInstrument* current = getInstrument();
-    if (current == nullptr) {
-        return kAudioUnitErr_Uninitialized;
+    if (current == nullptr || current->getEffect() == nullptr) {
+        // Hosts restore a song's state before or after initialising the unit: before, the state
+        // waits for the effect, which takes it when it is made.
+        const std::lock_guard lock(loadLock);
+        current = getInstrument();
+        if (current == nullptr || current->getEffect() == nullptr) {
+            pendingChunk = data->bytes;
+            return noErr;
+        }
     }
-    if (!data->bytes.empty()) {
-        std::vector<std::uint8_t> chunk = data->bytes; // the effect may write into what it is given
-        current->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
-    }
+    std::vector<std::uint8_t> chunk = data->bytes; // the effect may write into what it is given
+    current->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
     return noErr;
 }
 

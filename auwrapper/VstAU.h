@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class Vst2AUEditorCompHolder;
@@ -99,4 +100,7 @@ private:
     std::vector<Vst2AUEditorCompHolder*> editorHolders;
     std::mutex loadLock;    ///< held while the effect loads
     bool loadTried = false; ///< under loadLock
+    /// A saved state the host restored before the effect was there, for the effect once it is
+    /// made (under loadLock).
+    std::optional<std::vector<std::uint8_t>> pendingChunk;
 };

@@ -347,6 +347,57 @@ TEST_F(AudioUnitTest, SavedStateCarriesTheEffectsChunkUnderData) {
     EXPECT_EQ(other->restoreState(nullptr), kAudioUnitErr_InvalidPropertyValue);
 }
 
+TEST_F(AudioUnitTest, AStateRestoredBeforeTheEffectIsMadeIsTheEffectsOnceItIs) {
+    // A song saved with a patch of its own.
+    std::vector<std::uint8_t> song;
+    {
+        auto maker = openUnit();
+        ASSERT_EQ(maker->initialize(), noErr);
+        ASSERT_EQ(maker->setParameter(6, 0.3f), noErr);
+        ASSERT_EQ(maker->setParameter(40, 0.7f), noErr);
+        OSStatus status = noErr;
+        const auto saved = maker->saveState(status);
+        ASSERT_EQ(status, noErr);
+        const auto* dictionary = mac::cfCast<mac::CFDictionary>(saved.get(), mac::CFKind::dictionary);
+        ASSERT_NE(dictionary, nullptr);
+        const auto* data = mac::cfCast<mac::CFData>(dictionary->get("data"), mac::CFKind::data);
+        ASSERT_NE(data, nullptr);
+        song = data->bytes;
+    }
+    // Hosts restore before initialising, then initialise, ask the version or simply render.
+    const std::pair<const char*, std::function<OSStatus(auhost::Unit&)>> loads[] = {
+        {"initialize", [](auhost::Unit& u) { return u.initialize(); }},
+        {"version", [](auhost::Unit& u) { return u.version() == 0x00020603 ? noErr : -1; }},
+        {"render",
+         [](auhost::Unit& u) {
+             std::vector<float> left, right;
+             return u.render(kBlock, left, right);
+         }},
+    };
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        auto unit = openUnit();
+        const mac::CFRef<mac::CFDictionary> state(stateWithData(song));
+        ASSERT_EQ(unit->restoreState(state.get()), noErr);
+        // Saved again before the effect is there, the song keeps its patch.
+        OSStatus status = noErr;
+        const auto again = unit->saveState(status);
+        ASSERT_EQ(status, noErr);
+        const auto* dictionary = mac::cfCast<mac::CFDictionary>(again.get(), mac::CFKind::dictionary);
+        ASSERT_NE(dictionary, nullptr);
+        const auto* data = mac::cfCast<mac::CFData>(dictionary->get("data"), mac::CFKind::data);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->bytes, song);
+
+        ASSERT_EQ(load(*unit), noErr);
+        float value = 0.0f;
+        ASSERT_EQ(unit->getParameter(6, value), noErr);
+        EXPECT_NEAR(value, 0.3f, 0.01f);
+        ASSERT_EQ(unit->getParameter(40, value), noErr);
+        EXPECT_NEAR(value, 0.7f, 0.01f);
+    }
+}
+
 TEST_F(AudioUnitTest, TheHostTempoReachesTheEffectAndMovesATempoSyncedDelay) {
     // A patch: the left input through amplifier 1 (opened by a note) into the delay of its bus,
     // whose times are ratios of the host tempo (or free).
