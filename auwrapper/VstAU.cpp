@@ -232,14 +232,29 @@ OSStatus VstAU::Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp
     if (output.mNumberBuffers == 0 || output.mNumberBuffers > 2 || inputCount > 2) {
         return kAudioUnitErr_FormatNotSupported;
     }
+    // One channel per buffer, or a single buffer of both channels interleaved. A lone mono
+    // buffer takes both channels.
+    const bool interleaved = output.mNumberBuffers == 1 && output.mBuffers[0].mNumberChannels == 2;
     const UInt32 bytes = frames * static_cast<UInt32>(sizeof(float));
     for (UInt32 c = 0; c < output.mNumberBuffers; ++c) {
-        if (output.mBuffers[c].mData == nullptr || output.mBuffers[c].mDataByteSize < bytes) {
+        const AudioBuffer& b = output.mBuffers[c];
+        if (!interleaved && b.mNumberChannels > 1) {
+            return kAudioUnitErr_FormatNotSupported;
+        }
+        if (b.mData == nullptr || b.mDataByteSize < (interleaved ? 2 * bytes : bytes)) {
             return kAudioUnitErr_InvalidPropertyValue;
         }
     }
     float* out0 = static_cast<float*>(output.mBuffers[0].mData);
     float* out1 = output.mNumberBuffers > 1 ? static_cast<float*>(output.mBuffers[1].mData) : out0;
+    if (interleaved) {
+        // The effect writes the two channels apart, into the output's own buffers.
+        out0 = GetOutput(0)->GetChannelStorage(0);
+        out1 = GetOutput(0)->GetChannelStorage(1);
+        if (out0 == nullptr || out1 == nullptr) {
+            return kAudioUnitErr_FormatNotSupported;
+        }
+    }
     // A channel without a buffer of its own reads silence: the input element's own buffer of
     // that channel (room for the slice size), cleared.
     float* in[2] = {nullptr, nullptr};
@@ -260,6 +275,13 @@ OSStatus VstAU::Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp
 
     bool outputIsSilence = true;
     processAudio(in[0], in[1], out0, out1, timeStamp, frames, outputIsSilence);
+    if (interleaved) {
+        auto* both = static_cast<float*>(output.mBuffers[0].mData);
+        for (UInt32 i = 0; i < frames; ++i) {
+            both[2 * i] = out0[i];
+            both[2 * i + 1] = out1[i];
+        }
+    }
 
     if (!wasSilent) {
         ioFlags &= ~kAudioUnitRenderAction_OutputIsSilence;

@@ -500,6 +500,37 @@ TEST_F(AudioUnitTest, SliceSizeFormatsAndResetSetBeforeRenderingAreTheOnesUsed) 
     EXPECT_EQ(journal.sampleRates, (std::vector<float>{96000.0f, 48000.0f}));
 }
 
+TEST_F(AudioUnitTest, RendersIntoItsOwnBuffersAndIntoASingleBuffer) {
+    autest::searchOnly(FLUXGRID_FIXTURE_FOLDER);
+    auto unit = openUnit();
+    ASSERT_EQ(unit->initialize(), noErr);
+    ASSERT_EQ(connectSines(*unit), noErr);
+    // The effect adds its input times its gain (1): what each layout holds is the input's.
+    std::vector<float> left, right;
+    ASSERT_EQ(unit->renderIntoUnitBuffers(kBlock, left, right), noErr);
+    ASSERT_EQ(left.size(), kBlock);
+    ASSERT_EQ(right.size(), kBlock);
+    for (UInt32 i = 0; i < kBlock; ++i) {
+        ASSERT_EQ(left[i], inputSample(0, i)) << i;
+        ASSERT_EQ(right[i], inputSample(1, i)) << i;
+    }
+    std::vector<float> both;
+    ASSERT_EQ(unit->renderOneBuffer(kBlock, 2, both), noErr);
+    for (UInt32 i = 0; i < kBlock; ++i) {
+        ASSERT_EQ(both[2 * i], inputSample(0, kBlock + i)) << i;
+        ASSERT_EQ(both[2 * i + 1], inputSample(1, kBlock + i)) << i;
+    }
+    // A lone mono buffer takes both channels.
+    std::vector<float> mono;
+    ASSERT_EQ(unit->renderOneBuffer(kBlock, 1, mono), noErr);
+    for (UInt32 i = 0; i < kBlock; ++i) {
+        ASSERT_EQ(mono[i], inputSample(0, 2 * kBlock + i) + inputSample(1, 2 * kBlock + i)) << i;
+    }
+    // A buffer of more channels than the unit has is refused.
+    std::vector<float> wide;
+    EXPECT_EQ(unit->renderOneBuffer(kBlock, 3, wide), kAudioUnitErr_FormatNotSupported);
+}
+
 TEST_F(AudioUnitTest, TheMidiRingKeepsEventsInTimeAndDropsOnlyTheNewest) {
     autest::searchOnly(FLUXGRID_FIXTURE_FOLDER);
     fixture::Journal& journal = autest::journal();
