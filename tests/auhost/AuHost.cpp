@@ -1,6 +1,7 @@
 #include "auhost/AuHost.h"
 
 #include "platform/au/AUCocoaUIView.h"
+#include "support/Xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -375,21 +376,7 @@ void ViewHost::click(int x, int y) {
         tx = cx;
         ty = cy;
     }
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = dpy;
-        event.xbutton.window = target;
-        event.xbutton.root = DefaultRootWindow(dpy);
-        event.xbutton.time = CurrentTime;
-        event.xbutton.x = tx;
-        event.xbutton.y = ty;
-        event.xbutton.button = Button1;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        event.xbutton.same_screen = True;
-        XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-    XFlush(dpy);
+    fluxtest::sendClick(dpy, target, tx, ty);
 }
 
 mac::NSSize ViewHost::viewWindowSize() {

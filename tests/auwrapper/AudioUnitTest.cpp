@@ -77,6 +77,13 @@ mac::CFDictionary* stateWithData(const std::vector<std::uint8_t>& bytes) {
     return state;
 }
 
+// The data object under "data" of a saved state, or null.
+const mac::CFData* dataIn(mac::CFObject* state) {
+    const auto* dictionary = mac::cfCast<mac::CFDictionary>(state, mac::CFKind::dictionary);
+    return dictionary != nullptr ? mac::cfCast<mac::CFData>(dictionary->get("data"), mac::CFKind::data)
+                                 : nullptr;
+}
+
 // The input both sides get: a sine on the left, another on the right.
 float inputSample(int channel, double t) {
     return static_cast<float>(
@@ -358,9 +365,7 @@ TEST_F(AudioUnitTest, AStateRestoredBeforeTheEffectIsMadeIsTheEffectsOnceItIs) {
         OSStatus status = noErr;
         const auto saved = maker->saveState(status);
         ASSERT_EQ(status, noErr);
-        const auto* dictionary = mac::cfCast<mac::CFDictionary>(saved.get(), mac::CFKind::dictionary);
-        ASSERT_NE(dictionary, nullptr);
-        const auto* data = mac::cfCast<mac::CFData>(dictionary->get("data"), mac::CFKind::data);
+        const mac::CFData* data = dataIn(saved.get());
         ASSERT_NE(data, nullptr);
         song = data->bytes;
     }
@@ -383,9 +388,7 @@ TEST_F(AudioUnitTest, AStateRestoredBeforeTheEffectIsMadeIsTheEffectsOnceItIs) {
         OSStatus status = noErr;
         const auto again = unit->saveState(status);
         ASSERT_EQ(status, noErr);
-        const auto* dictionary = mac::cfCast<mac::CFDictionary>(again.get(), mac::CFKind::dictionary);
-        ASSERT_NE(dictionary, nullptr);
-        const auto* data = mac::cfCast<mac::CFData>(dictionary->get("data"), mac::CFKind::data);
+        const mac::CFData* data = dataIn(again.get());
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->bytes, song);
 
