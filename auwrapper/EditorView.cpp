@@ -5,6 +5,8 @@
 #include "platform/au/AudioToolbox.h"
 #include "platform/vstgui/GuiRuntime.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kIdleIntervalMs = 18;
@@ -21,17 +23,30 @@ template <typename T> mac::NSObject* makeInstance() {
 
 Vst2AUEditorCompHolder::Vst2AUEditorCompHolder(VstInstrument* i, VstAU* u) : instrument(i), unit(u) {
     if (unit != nullptr) {
-        unit->setEditorHolder(this);
+        unit->addEditorHolder(this);
     }
 }
 
 Vst2AUEditorCompHolder::~Vst2AUEditorCompHolder() {
+    letGo();
+}
+
+void Vst2AUEditorCompHolder::letGo() {
     stopTimer();
-    if (instrument != nullptr) {
-        instrument->dispatch(effEditClose, 0, 0, nullptr, 0.0f);
+    VstInstrument* const effectOwner = std::exchange(instrument, nullptr);
+    VstAU* const owner = std::exchange(unit, nullptr);
+    // The effect has one editor, open in the newest view of its unit: an older view that closes
+    // leaves it where it is.
+    const bool showsEditor = effectOwner != nullptr && (owner == nullptr || owner->getEditorHolder() == this);
+    if (showsEditor) {
+        effectOwner->dispatch(effEditClose, 0, 0, nullptr, 0.0f);
     }
-    if (unit != nullptr && unit->getEditorHolder() == this) {
-        unit->setEditorHolder(nullptr);
+    if (owner != nullptr) {
+        owner->removeEditorHolder(this);
+        // The editor goes back to the view that showed it before this one.
+        if (Vst2AUEditorCompHolder* previous = owner->getEditorHolder(); showsEditor && previous != nullptr) {
+            previous->openEditor();
+        }
     }
 }
 
@@ -75,6 +90,8 @@ void Vst2AUEditorCompHolder::broughtToFront() {
 void Vst2AUEditorCompHolder::filterBeingDeleted() {
     if (view != nullptr) {
         view->filterBeingDeleted(); // deletes this holder
+    } else {
+        letGo();
     }
 }
 

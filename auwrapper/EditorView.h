@@ -25,7 +25,7 @@ class Vst2AUEditorCompHolder : public EditorCompHolder, private juce::Timer {
 public:
     /// Shows `instrument`'s effect (may be null) for `unit`, whose editorHolder it becomes.
     Vst2AUEditorCompHolder(VstInstrument* instrument, VstAU* unit);
-    /// effEditClose, stops idling, and the unit forgets the holder.
+    /// letGo.
     ~Vst2AUEditorCompHolder() override;
 
     /// effEditOpen in the holder's window, the effect's size, then idles every 18 to 22 ms.
@@ -36,8 +36,12 @@ public:
     void resizeEditorView(int width, int height);
     void broughtToFront() override;
 
-    /// The unit goes: the view deletes the holder now, while the effect still lives.
+    /// The unit goes: the view deletes the holder now, while the effect still lives (a holder
+    /// in no view lets go).
     void filterBeingDeleted();
+    /// Stops idling, closes the effect's editor when this holder shows it (the view opened before
+    /// this one of the same unit then shows it again), and forgets unit and effect.
+    void letGo();
 
     void setView(AudioUnitUIViewClass_1_52_110_zfgfxau* v) { view = v; }
     /// Whether the idle timer runs.

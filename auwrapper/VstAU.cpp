@@ -33,12 +33,21 @@ VstAU::VstAU(AudioUnit instance) : au::MusicDeviceBase(instance, 1, 1, 0, 0) {
 }
 
 VstAU::~VstAU() {
-    // An open view stops idling and closes the effect's editor while the effect still lives.
-    if (editorHolder != nullptr) {
-        editorHolder->filterBeingDeleted();
+    // Every open view stops idling and lets go of the effect while the effect still lives. The
+    // oldest go first: only the newest shows the editor, and it closes it last.
+    while (!editorHolders.empty()) {
+        editorHolders.front()->filterBeingDeleted(); // leaves editorHolders
     }
     liveobjects::leaveAudioUnit(this);
     delete instrument.exchange(nullptr);
+}
+
+void VstAU::addEditorHolder(Vst2AUEditorCompHolder* holder) {
+    editorHolders.push_back(holder);
+}
+
+void VstAU::removeEditorHolder(Vst2AUEditorCompHolder* holder) {
+    editorHolders.erase(std::remove(editorHolders.begin(), editorHolders.end(), holder), editorHolders.end());
 }
 
 OSStatus VstAU::Initialize() {
@@ -67,6 +76,12 @@ OSStatus VstAU::initializeLocked() {
     }
     current->dispatch(effSetSampleRate, 0, 0, nullptr,
                       static_cast<float>(GetOutput(0)->GetStreamFormat().mSampleRate));
+    // A song's state the host restored before the effect was there.
+    if (pendingChunk) {
+        std::vector<std::uint8_t> chunk = std::move(*pendingChunk);
+        pendingChunk.reset();
+        current->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
+    }
     return noErr;
 }
 
@@ -217,14 +232,29 @@ OSStatus VstAU::Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp
     if (output.mNumberBuffers == 0 || output.mNumberBuffers > 2 || inputCount > 2) {
         return kAudioUnitErr_FormatNotSupported;
     }
+    // One channel per buffer, or a single buffer of both channels interleaved. A lone mono
+    // buffer takes both channels.
+    const bool interleaved = output.mNumberBuffers == 1 && output.mBuffers[0].mNumberChannels == 2;
     const UInt32 bytes = frames * static_cast<UInt32>(sizeof(float));
     for (UInt32 c = 0; c < output.mNumberBuffers; ++c) {
-        if (output.mBuffers[c].mData == nullptr || output.mBuffers[c].mDataByteSize < bytes) {
+        const AudioBuffer& b = output.mBuffers[c];
+        if (!interleaved && b.mNumberChannels > 1) {
+            return kAudioUnitErr_FormatNotSupported;
+        }
+        if (b.mData == nullptr || b.mDataByteSize < (interleaved ? 2 * bytes : bytes)) {
             return kAudioUnitErr_InvalidPropertyValue;
         }
     }
     float* out0 = static_cast<float*>(output.mBuffers[0].mData);
     float* out1 = output.mNumberBuffers > 1 ? static_cast<float*>(output.mBuffers[1].mData) : out0;
+    if (interleaved) {
+        // The effect writes the two channels apart, into the output's own buffers.
+        out0 = GetOutput(0)->GetChannelStorage(0);
+        out1 = GetOutput(0)->GetChannelStorage(1);
+        if (out0 == nullptr || out1 == nullptr) {
+            return kAudioUnitErr_FormatNotSupported;
+        }
+    }
     // A channel without a buffer of its own reads silence: the input element's own buffer of
     // that channel (room for the slice size), cleared.
     float* in[2] = {nullptr, nullptr};
@@ -245,6 +275,13 @@ OSStatus VstAU::Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp
 
     bool outputIsSilence = true;
     processAudio(in[0], in[1], out0, out1, timeStamp, frames, outputIsSilence);
+    if (interleaved) {
+        auto* both = static_cast<float*>(output.mBuffers[0].mData);
+        for (UInt32 i = 0; i < frames; ++i) {
+            both[2 * i] = out0[i];
+            both[2 * i + 1] = out1[i];
+        }
+    }
 
     if (!wasSilent) {
         ioFlags &= ~kAudioUnitRenderAction_OutputIsSilence;
@@ -269,7 +306,16 @@ OSStatus VstAU::SaveState(mac::CFObject** outData) {
     if (const OSStatus base = au::MusicDeviceBase::SaveState(outData); base != noErr) {
         return base;
     }
+    auto* dictionary = static_cast<mac::CFDictionary*>(*outData);
     VstInstrument* current = getInstrument();
+    if (current == nullptr || current->getEffect() == nullptr) {
+        // A state restored before the effect was there is still the song's: it is saved as it came.
+        const std::lock_guard lock(loadLock);
+        if (pendingChunk) {
+            dictionary->setOwned(kDataKey, new mac::CFData(*pendingChunk));
+            return noErr;
+        }
+    }
     if (current == nullptr) {
         // The class info made above would be lost with the error: it goes again.
         mac::CFRelease(*outData);
@@ -280,7 +326,6 @@ OSStatus VstAU::SaveState(mac::CFObject** outData) {
     const std::int64_t length = current->dispatch(effGetChunk, 0, 0, &chunk, 0.0f);
     if (length > 0 && chunk != nullptr) {
         const auto* bytes = static_cast<const std::uint8_t*>(chunk);
-        auto* dictionary = static_cast<mac::CFDictionary*>(*outData);
         dictionary->setOwned(kDataKey, new mac::CFData(std::vector<std::uint8_t>(bytes, bytes + length)));
     }
     return noErr;
@@ -299,14 +344,22 @@ OSStatus VstAU::RestoreState(mac::CFObject* state) {
     if (data == nullptr) {
         return kWrongDataType;
     }
+    if (data->bytes.empty()) {
+        return noErr;
+    }
     VstInstrument* current = getInstrument();
-    if (current == nullptr) {
-        return kAudioUnitErr_Uninitialized;
+    if (current == nullptr || current->getEffect() == nullptr) {
+        // Hosts restore a song's state before or after initialising the unit: before, the state
+        // waits for the effect, which takes it when it is made.
+        const std::lock_guard lock(loadLock);
+        current = getInstrument();
+        if (current == nullptr || current->getEffect() == nullptr) {
+            pendingChunk = data->bytes;
+            return noErr;
+        }
     }
-    if (!data->bytes.empty()) {
-        std::vector<std::uint8_t> chunk = data->bytes; // the effect may write into what it is given
-        current->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
-    }
+    std::vector<std::uint8_t> chunk = data->bytes; // the effect may write into what it is given
+    current->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
     return noErr;
 }
 
@@ -373,7 +426,7 @@ VstIntPtr VstAU::handleHostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr v
         return 0;
     }
     case audioMasterSizeWindow:
-        if (editorHolder != nullptr) {
+        if (Vst2AUEditorCompHolder* editorHolder = getEditorHolder()) {
             editorHolder->resizeEditorView(static_cast<int>(index), static_cast<int>(value));
         }
         return 1;

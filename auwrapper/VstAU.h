@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 class Vst2AUEditorCompHolder;
 
@@ -32,7 +34,8 @@ public:
 class VstAU : public au::MusicDeviceBase, public Vst2AUInterface {
 public:
     explicit VstAU(AudioUnit instance);
-    /// Closes an open view's editor first, then the effect.
+    /// Closes the editor of every open view first (they stop idling and forget the unit), then
+    /// the effect.
     ~VstAU() override;
 
     OSStatus Initialize() override;
@@ -79,16 +82,25 @@ public:
 
     /// The instrument, null until loaded.
     VstInstrument* getInstrument() const { return instrument.load(std::memory_order_acquire); }
-    /// The holder of the open view (main thread); null when none is open.
-    Vst2AUEditorCompHolder* getEditorHolder() const { return editorHolder; }
-    void setEditorHolder(Vst2AUEditorCompHolder* holder) { editorHolder = holder; }
+    /// The holder of the newest open view, which shows the effect's editor (main thread); null
+    /// when none is open.
+    Vst2AUEditorCompHolder* getEditorHolder() const {
+        return editorHolders.empty() ? nullptr : editorHolders.back();
+    }
+    /// A view of this unit opens (its holder becomes the editor's) or closes (main thread).
+    void addEditorHolder(Vst2AUEditorCompHolder* holder);
+    void removeEditorHolder(Vst2AUEditorCompHolder* holder);
 
 private:
     OSStatus initializeLocked();
 
     VstTimeInfo timeInfo{};
     std::atomic<VstInstrument*> instrument{nullptr};
-    Vst2AUEditorCompHolder* editorHolder = nullptr;
+    /// The holders of the open views, oldest first; the last one shows the effect's editor.
+    std::vector<Vst2AUEditorCompHolder*> editorHolders;
     std::mutex loadLock;    ///< held while the effect loads
     bool loadTried = false; ///< under loadLock
+    /// A saved state the host restored before the effect was there, for the effect once it is
+    /// made (under loadLock).
+    std::optional<std::vector<std::uint8_t>> pendingChunk;
 };

@@ -1,6 +1,7 @@
 #include "auhost/AuHost.h"
 
 #include "platform/au/AUCocoaUIView.h"
+#include "support/Xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -212,18 +213,46 @@ OSStatus Unit::render(UInt32 frames, AudioBufferList& buffers, AudioUnitRenderAc
     return status;
 }
 
+OSStatus Unit::renderIntoUnitBuffers(UInt32 frames, std::vector<float>& left, std::vector<float>& right) {
+    AudioBufferList buffers{};
+    buffers.mNumberBuffers = 2;
+    buffers.mBuffers[0] = AudioBuffer{1, static_cast<UInt32>(frames * sizeof(float)), nullptr};
+    buffers.mBuffers[1] = AudioBuffer{1, static_cast<UInt32>(frames * sizeof(float)), nullptr};
+    AudioUnitRenderActionFlags flags = 0;
+    const OSStatus status = render(frames, buffers, flags);
+    left.clear();
+    right.clear();
+    if (status == noErr && buffers.mBuffers[0].mData != nullptr && buffers.mBuffers[1].mData != nullptr) {
+        const auto* l = static_cast<const float*>(buffers.mBuffers[0].mData);
+        const auto* r = static_cast<const float*>(buffers.mBuffers[1].mData);
+        left.assign(l, l + frames);
+        right.assign(r, r + frames);
+    }
+    return status;
+}
+
+OSStatus Unit::renderOneBuffer(UInt32 frames, UInt32 channels, std::vector<float>& data) {
+    data.assign(static_cast<std::size_t>(frames) * channels, 0.0f);
+    AudioBufferList buffers{};
+    buffers.mNumberBuffers = 1;
+    buffers.mBuffers[0] =
+        AudioBuffer{channels, static_cast<UInt32>(data.size() * sizeof(float)), data.data()};
+    AudioUnitRenderActionFlags flags = 0;
+    return render(frames, buffers, flags);
+}
+
 mac::CFRef<mac::CFObject> Unit::saveState(OSStatus& status) {
     mac::CFObject* state = nullptr;
     status = getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state);
     return mac::CFRef<mac::CFObject>(status == noErr ? state : nullptr);
 }
 
-ViewHost::ViewHost(int width, int height) {
+ViewHost::ViewHost(int width, int height, int x, int y) {
     dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) {
         return;
     }
-    host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(width),
+    host = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 0, BlackPixel(dpy, 0), WhitePixel(dpy, 0));
     XMapWindow(dpy, host);
     XSync(dpy, False);
@@ -267,10 +296,23 @@ bool ViewHost::openView(Unit& unit, std::string& why) {
         return false;
     }
     XSync(dpy, False);
-    XReparentWindow(dpy, static_cast<Window>(current->nativeWindow()), host, 0, 0);
-    XMapWindow(dpy, static_cast<Window>(current->nativeWindow()));
+    const auto viewWindow = static_cast<Window>(current->nativeWindow());
+    XReparentWindow(dpy, viewWindow, host, 0, 0);
+    XMapWindow(dpy, viewWindow);
+    // The XEmbed notice an embedding X11 host sends: the view's toolkit then places its window
+    // relative to the host window, not to the screen.
+    XEvent embedded{};
+    embedded.xclient.type = ClientMessage;
+    embedded.xclient.window = viewWindow;
+    embedded.xclient.message_type = XInternAtom(dpy, "_XEMBED", False);
+    embedded.xclient.format = 32;
+    embedded.xclient.data.l[0] = CurrentTime;
+    embedded.xclient.data.l[1] = 0; // XEMBED_EMBEDDED_NOTIFY
+    embedded.xclient.data.l[3] = static_cast<long>(host);
+    XSendEvent(dpy, viewWindow, False, NoEventMask, &embedded);
     XSync(dpy, False);
     current->moveToWindow(host);
+    followedSize = mac::NSSize{current->frame().width, current->frame().height};
     return true;
 }
 
@@ -289,6 +331,7 @@ bool ViewHost::pumpUntil(const std::function<bool()>& done, int limitMs) {
     while (true) {
         Process::get().runLoopOnce();
         if (dpy != nullptr) {
+            followViewSize();
             XSync(dpy, False);
         }
         if (done()) {
@@ -299,6 +342,50 @@ bool ViewHost::pumpUntil(const std::function<bool()>& done, int limitMs) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+void ViewHost::followViewSize() {
+    if (current == nullptr) {
+        return;
+    }
+    const mac::NSRect& frame = current->frame();
+    if (frame.width == followedSize.width && frame.height == followedSize.height) {
+        return;
+    }
+    followedSize = mac::NSSize{frame.width, frame.height};
+    if (frame.width >= 1.0 && frame.height >= 1.0) {
+        XResizeWindow(dpy, host, static_cast<unsigned>(frame.width), static_cast<unsigned>(frame.height));
+    }
+}
+
+void ViewHost::click(int x, int y) {
+    if (dpy == nullptr) {
+        return;
+    }
+    // Down to the innermost window at (x, y), with the point in its coordinates.
+    Window target = host;
+    int tx = x, ty = y;
+    for (;;) {
+        Window child = 0, ignored = 0;
+        int cx = 0, cy = 0;
+        if (!XTranslateCoordinates(dpy, target, target, tx, ty, &cx, &cy, &child) || child == 0) {
+            break;
+        }
+        XTranslateCoordinates(dpy, target, child, tx, ty, &cx, &cy, &ignored);
+        target = child;
+        tx = cx;
+        ty = cy;
+    }
+    fluxtest::sendClick(dpy, target, tx, ty);
+}
+
+mac::NSSize ViewHost::viewWindowSize() {
+    XWindowAttributes a{};
+    if (dpy == nullptr || current == nullptr ||
+        !XGetWindowAttributes(dpy, static_cast<Window>(current->nativeWindow()), &a)) {
+        return {};
+    }
+    return mac::NSSize{static_cast<double>(a.width), static_cast<double>(a.height)};
 }
 
 unsigned long ViewHost::pixel(int x, int y) {

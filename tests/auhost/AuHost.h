@@ -112,6 +112,17 @@ public:
         return MusicDeviceMIDIEvent(&record, status, data1, data2, offset);
     }
 
+    /// What a host sets before it renders: the slice size, the sample rate and channel count of
+    /// both buses (canonical format), then Reset.
+    OSStatus setMaximumFramesPerSlice(UInt32 frames) {
+        return setProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, frames);
+    }
+    OSStatus setStreamFormat(AudioUnitScope scope, Float64 sampleRate, UInt32 channels) {
+        return setProperty(kAudioUnitProperty_StreamFormat, scope, 0,
+                           canonicalStreamFormat(sampleRate, channels));
+    }
+    OSStatus reset() { return AudioUnitReset(&record, kAudioUnitScope_Global, 0); }
+
     /// Connects input 0 to `source` (null disconnects it).
     OSStatus connectInput(InputSource source);
     /// The host's tempo through its beat-and-tempo callback (0: the host gives no callback).
@@ -123,6 +134,12 @@ public:
                     AudioUnitRenderActionFlags* flags = nullptr);
     /// Renders into the host's own buffer list.
     OSStatus render(UInt32 frames, AudioBufferList& buffers, AudioUnitRenderActionFlags& flags);
+    /// Renders into the unit's own buffers (a list of two buffers without data pointers, which
+    /// the unit points at its buffers) and copies what they hold into `left` and `right`.
+    OSStatus renderIntoUnitBuffers(UInt32 frames, std::vector<float>& left, std::vector<float>& right);
+    /// Renders into one buffer of `channels` interleaved channels (`frames` x `channels` samples
+    /// into `data`, resized and cleared).
+    OSStatus renderOneBuffer(UInt32 frames, UInt32 channels, std::vector<float>& data);
 
     /// The class-info property (null with the status when it fails).
     mac::CFRef<mac::CFObject> saveState(OSStatus& status);
@@ -144,21 +161,29 @@ private:
 /// The Cocoa view road on an X11 display: a host window, the unit's view inside it.
 class ViewHost {
 public:
-    /// A host window of `width` x `height` on the display named by DISPLAY.
-    ViewHost(int width, int height);
+    /// A host window of `width` x `height` at (x, y) of the screen named by DISPLAY.
+    ViewHost(int width, int height, int x = 0, int y = 0);
     ~ViewHost();
     ViewHost(const ViewHost&) = delete;
     ViewHost& operator=(const ViewHost&) = delete;
 
     /// Reads the unit's Cocoa UI property, makes the named factory class, asks it for a view of
-    /// the unit and puts the view into the host window. False (with `why`) when a step fails.
+    /// the unit and puts the view into the host window (reparented, with the XEmbed notice).
+    /// False (with `why`) when a step fails.
     bool openView(Unit& unit, std::string& why);
     /// Takes the view out of the window and releases it.
     void closeView();
     mac::NSView* view() const { return current; }
 
-    /// Turns of the run loop (and X events) until `done` or `limit`; whether `done` came.
+    /// Turns of the run loop (and X events) until `done` or `limit`; whether `done` came. The
+    /// host window takes the view's frame when it changes, as a host that observes the view's
+    /// frame changes does.
     bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000);
+    /// A click of the first button at (x, y) of the host window, sent to the innermost window
+    /// there (the effect's editor).
+    void click(int x, int y);
+    /// The size of the view's own X11 window (0 x 0 without a view).
+    mac::NSSize viewWindowSize();
     /// The colour (0xRRGGBB) at (x, y) of the host window.
     unsigned long pixel(int x, int y);
     /// The host window's X11 id.
@@ -171,9 +196,12 @@ public:
     std::string className;
 
 private:
+    void followViewSize();
+
     _XDisplay* dpy = nullptr;
     unsigned long host = 0;
     mac::NSView* current = nullptr;
+    mac::NSSize followedSize; ///< the view's frame size the host window last took
 };
 
 } // namespace auhost

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
 using autest::openUnit;
 
 constexpr UInt32 kBlock = 512;
+// The delay of amplifier 1's bus on, and its time (a ratio of the tempo when synchronised).
+constexpr float kDelayOnBus = 0.0f;
+constexpr float kDelayTime = 0.3f;
 
 VstIntPtr directHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
     switch (opcode) {
@@ -72,10 +77,28 @@ mac::CFDictionary* stateWithData(const std::vector<std::uint8_t>& bytes) {
     return state;
 }
 
+// The data object under "data" of a saved state, or null.
+const mac::CFData* dataIn(mac::CFObject* state) {
+    const auto* dictionary = mac::cfCast<mac::CFDictionary>(state, mac::CFKind::dictionary);
+    return dictionary != nullptr ? mac::cfCast<mac::CFData>(dictionary->get("data"), mac::CFKind::data)
+                                 : nullptr;
+}
+
 // The input both sides get: a sine on the left, another on the right.
 float inputSample(int channel, double t) {
     return static_cast<float>(
         0.5 * std::sin(2.0 * std::numbers::pi * (channel == 0 ? 220.0 : 330.0) * t / 44100.0));
+}
+
+// Connects the unit's input to the two sines.
+OSStatus connectSines(auhost::Unit& unit) {
+    return unit.connectInput([](float* const* channels, UInt32 count, UInt32 frames, Float64 time) {
+        for (UInt32 c = 0; c < count; ++c) {
+            for (UInt32 i = 0; i < frames; ++i) {
+                channels[c][i] = inputSample(static_cast<int>(c), time + i);
+            }
+        }
+    });
 }
 
 class AudioUnitTest : public ::testing::Test {
@@ -108,14 +131,7 @@ TEST_F(AudioUnitTest, TheEffectPlaysThroughTheUnitBitForBitAsDrivenDirectly) {
     ASSERT_EQ(unit->initialize(), noErr);
     const mac::CFRef<mac::CFDictionary> state(stateWithData(patch));
     ASSERT_EQ(unit->restoreState(state.get()), noErr);
-    ASSERT_EQ(unit->connectInput([](float* const* channels, UInt32 count, UInt32 frames, Float64 time) {
-        for (UInt32 c = 0; c < count; ++c) {
-            for (UInt32 i = 0; i < frames; ++i) {
-                channels[c][i] = inputSample(static_cast<int>(c), time + i);
-            }
-        }
-    }),
-              noErr);
+    ASSERT_EQ(connectSines(*unit), noErr);
 
     // The same settings, notes and input on both sides.
     for (auto [id, value] : {std::pair{0u, 0.05f}, std::pair{1u, 0.3f}}) {
@@ -258,11 +274,22 @@ TEST_F(AudioUnitTest, ParametersCrossBothWaysAndAutomationReachesTheHostAsEvents
     EXPECT_EQ(unit->getParameter(2, value), kAudioUnitErr_InvalidParameter);
 
     // The effect's own gesture (controller 7) while it renders: the unit's parameter is set and
-    // the host hears begin, value change and end.
+    // the host hears begin, value change and end. The value the effect reports is its own already:
+    // the unit's parameter set it makes does not come back into the effect.
     auhost::Process::get().takeEvents();
+    fixture::Journal& journal = autest::journal();
+    const auto takeSets = [&journal] {
+        const std::lock_guard lock(journal.mutex);
+        return std::exchange(journal.parameterSets, {});
+    };
+    takeSets();
     ASSERT_EQ(unit->midi(0xB0, 7, 127, 0), noErr);
     std::vector<float> left, right;
     ASSERT_EQ(unit->render(kBlock, left, right), noErr);
+    const std::vector<fixture::ParameterRecord> sets = takeSets();
+    ASSERT_EQ(sets.size(), 1u) << "the effect's own automation came back into it";
+    EXPECT_EQ(sets[0].index, 0);
+    EXPECT_EQ(sets[0].value, 1.0f);
     const auto events = auhost::Process::get().takeEvents();
     using Kind = auhost::ToolboxEvent::Kind;
     std::vector<Kind> kinds;
@@ -276,6 +303,9 @@ TEST_F(AudioUnitTest, ParametersCrossBothWaysAndAutomationReachesTheHostAsEvents
     EXPECT_EQ(events.at(1).value, 1.0f);
     ASSERT_EQ(unit->getParameter(0, value), noErr);
     EXPECT_EQ(value, 1.0f);
+    // The host's own set reaches the effect once.
+    ASSERT_EQ(unit->setParameter(0, 0.5f), noErr);
+    EXPECT_EQ(takeSets().size(), 1u);
 }
 
 TEST_F(AudioUnitTest, SavedStateCarriesTheEffectsChunkUnderData) {
@@ -322,6 +352,186 @@ TEST_F(AudioUnitTest, SavedStateCarriesTheEffectsChunkUnderData) {
     wrong->setOwned("data", new mac::CFString("chunk"));
     EXPECT_EQ(other->restoreState(wrong.get()), -1);
     EXPECT_EQ(other->restoreState(nullptr), kAudioUnitErr_InvalidPropertyValue);
+}
+
+TEST_F(AudioUnitTest, AStateRestoredBeforeTheEffectIsMadeIsTheEffectsOnceItIs) {
+    // A song saved with a patch of its own.
+    std::vector<std::uint8_t> song;
+    {
+        auto maker = openUnit();
+        ASSERT_EQ(maker->initialize(), noErr);
+        ASSERT_EQ(maker->setParameter(6, 0.3f), noErr);
+        ASSERT_EQ(maker->setParameter(40, 0.7f), noErr);
+        OSStatus status = noErr;
+        const auto saved = maker->saveState(status);
+        ASSERT_EQ(status, noErr);
+        const mac::CFData* data = dataIn(saved.get());
+        ASSERT_NE(data, nullptr);
+        song = data->bytes;
+    }
+    // Hosts restore before initialising, then initialise, ask the version or simply render.
+    const std::pair<const char*, std::function<OSStatus(auhost::Unit&)>> loads[] = {
+        {"initialize", [](auhost::Unit& u) { return u.initialize(); }},
+        {"version", [](auhost::Unit& u) { return u.version() == 0x00020603 ? noErr : -1; }},
+        {"render",
+         [](auhost::Unit& u) {
+             std::vector<float> left, right;
+             return u.render(kBlock, left, right);
+         }},
+    };
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        auto unit = openUnit();
+        const mac::CFRef<mac::CFDictionary> state(stateWithData(song));
+        ASSERT_EQ(unit->restoreState(state.get()), noErr);
+        // Saved again before the effect is there, the song keeps its patch.
+        OSStatus status = noErr;
+        const auto again = unit->saveState(status);
+        ASSERT_EQ(status, noErr);
+        const mac::CFData* data = dataIn(again.get());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->bytes, song);
+
+        ASSERT_EQ(load(*unit), noErr);
+        float value = 0.0f;
+        ASSERT_EQ(unit->getParameter(6, value), noErr);
+        EXPECT_NEAR(value, 0.3f, 0.01f);
+        ASSERT_EQ(unit->getParameter(40, value), noErr);
+        EXPECT_NEAR(value, 0.7f, 0.01f);
+    }
+}
+
+TEST_F(AudioUnitTest, TheHostTempoReachesTheEffectAndMovesATempoSyncedDelay) {
+    // A patch: the left input through amplifier 1 (opened by a note) into the delay of its bus,
+    // whose times are ratios of the host tempo (or free).
+    const auto makePatch = [](bool synced) {
+        DirectEffect maker;
+        AEffect* e = maker.effect;
+        e->setParameter(e, 660, 136.0f); // INPUT_VCA1 <- OUT_EXTERNE_LEFT
+        e->setParameter(e, 699, 77.0f);  // IN_TRIGG_ADSR_VCA1 <- the keyboard gate
+        e->setParameter(e, 6, 0.75f);    // VOLUME_VCA1 0 dB
+        e->setParameter(e, 350, kDelayOnBus);
+        e->setParameter(e, 384, synced ? 0.0f : 1.0f);
+        e->setParameter(e, 273, kDelayTime);
+        e->setParameter(e, 274, kDelayTime);
+        e->setParameter(e, 280, 0.75f); // wet 0 dB
+        return maker.chunk();
+    };
+    // A short burst once the delay time has glided to where the tempo puts it (a time constant
+    // of 10000 samples); the echo follows the burst after the delay time.
+    constexpr int kSettleBlocks = 216;
+    constexpr double kBurst = kSettleBlocks * static_cast<double>(kBlock);
+    const auto play = [](const std::vector<std::uint8_t>& patch, Float64 tempo) {
+        auto unit = openUnit();
+        EXPECT_EQ(unit->setTempo(tempo), noErr);
+        EXPECT_EQ(unit->initialize(), noErr);
+        const mac::CFRef<mac::CFDictionary> state(stateWithData(patch));
+        EXPECT_EQ(unit->restoreState(state.get()), noErr);
+        EXPECT_EQ(unit->connectInput([](float* const* channels, UInt32 count, UInt32 frames, Float64 time) {
+            for (UInt32 c = 0; c < count; ++c) {
+                for (UInt32 i = 0; i < frames; ++i) {
+                    const double t = time + i - kBurst;
+                    channels[c][i] = t >= 0.0 && t < 441.0 ? inputSample(0, t) : 0.0f;
+                }
+            }
+        }),
+                  noErr);
+        EXPECT_EQ(unit->midi(0x90, 60, 100, 0), noErr);
+        std::vector<float> out, left, right;
+        for (int block = 0; block < kSettleBlocks + 40; ++block) {
+            EXPECT_EQ(unit->render(kBlock, left, right), noErr);
+            out.insert(out.end(), left.begin(), left.end());
+        }
+        return out;
+    };
+    // Frames from the burst to the echo.
+    const auto echoAt = [](const std::vector<float>& out) {
+        for (std::size_t i = static_cast<std::size_t>(kBurst) + 1000; i < out.size(); ++i) {
+            if (std::fabs(out[i]) > 0.02f) {
+                return static_cast<double>(i) - kBurst;
+            }
+        }
+        return -1.0;
+    };
+    const std::vector<std::uint8_t> synced = makePatch(true);
+    const std::vector<float> slow = play(synced, 60.0);
+    const std::vector<float> fast = play(synced, 150.0);
+    ASSERT_GT(echoAt(slow), 0.0) << "no echo";
+    ASSERT_GT(echoAt(fast), 0.0) << "no echo";
+    // A quarter of a beat: 250 ms at 60 beats a minute, 100 ms at 150.
+    EXPECT_NEAR(echoAt(slow), 11025.0, 100.0);
+    EXPECT_NEAR(echoAt(fast), 4410.0, 100.0);
+
+    // A free delay does not follow the tempo.
+    const std::vector<std::uint8_t> free = makePatch(false);
+    EXPECT_EQ(play(free, 60.0), play(free, 150.0));
+}
+
+TEST_F(AudioUnitTest, SliceSizeFormatsAndResetSetBeforeRenderingAreTheOnesUsed) {
+    autest::searchOnly(FLUXGRID_FIXTURE_FOLDER);
+    fixture::Journal& journal = autest::journal();
+    journal.clear();
+    auto unit = openUnit();
+    // What a host does before its first render: slice size, both formats, Reset, initialise.
+    constexpr UInt32 kSlice = 4096;
+    ASSERT_EQ(unit->setMaximumFramesPerSlice(kSlice), noErr);
+    ASSERT_EQ(unit->setStreamFormat(kAudioUnitScope_Input, 96000.0, 2), noErr);
+    ASSERT_EQ(unit->setStreamFormat(kAudioUnitScope_Output, 96000.0, 2), noErr);
+    ASSERT_EQ(unit->reset(), noErr);
+    ASSERT_EQ(unit->initialize(), noErr);
+    ASSERT_EQ(unit->reset(), noErr);
+    ASSERT_EQ(connectSines(*unit), noErr);
+    // A whole slice: the effect adds its input times its gain (1).
+    std::vector<float> left, right;
+    ASSERT_EQ(unit->render(kSlice, left, right), noErr);
+    for (UInt32 i = 0; i < kSlice; i += 97) {
+        ASSERT_EQ(left[i], inputSample(0, i)) << i;
+        ASSERT_EQ(right[i], inputSample(1, i)) << i;
+    }
+    EXPECT_EQ(unit->render(kSlice + 1, left, right), kAudioUnitErr_TooManyFramesToProcess);
+    {
+        const std::lock_guard lock(journal.mutex);
+        EXPECT_EQ(journal.sampleRates, std::vector<float>{96000.0f});
+    }
+    // A host that changes the rate uninitialises, sets the formats and initialises again.
+    ASSERT_EQ(unit->uninitialize(), noErr);
+    ASSERT_EQ(unit->setStreamFormat(kAudioUnitScope_Input, 48000.0, 2), noErr);
+    ASSERT_EQ(unit->setStreamFormat(kAudioUnitScope_Output, 48000.0, 2), noErr);
+    ASSERT_EQ(unit->initialize(), noErr);
+    ASSERT_EQ(unit->render(kBlock, left, right), noErr);
+    const std::lock_guard lock(journal.mutex);
+    EXPECT_EQ(journal.sampleRates, (std::vector<float>{96000.0f, 48000.0f}));
+}
+
+TEST_F(AudioUnitTest, RendersIntoItsOwnBuffersAndIntoASingleBuffer) {
+    autest::searchOnly(FLUXGRID_FIXTURE_FOLDER);
+    auto unit = openUnit();
+    ASSERT_EQ(unit->initialize(), noErr);
+    ASSERT_EQ(connectSines(*unit), noErr);
+    // The effect adds its input times its gain (1): what each layout holds is the input's.
+    std::vector<float> left, right;
+    ASSERT_EQ(unit->renderIntoUnitBuffers(kBlock, left, right), noErr);
+    ASSERT_EQ(left.size(), kBlock);
+    ASSERT_EQ(right.size(), kBlock);
+    for (UInt32 i = 0; i < kBlock; ++i) {
+        ASSERT_EQ(left[i], inputSample(0, i)) << i;
+        ASSERT_EQ(right[i], inputSample(1, i)) << i;
+    }
+    std::vector<float> both;
+    ASSERT_EQ(unit->renderOneBuffer(kBlock, 2, both), noErr);
+    for (UInt32 i = 0; i < kBlock; ++i) {
+        ASSERT_EQ(both[2 * i], inputSample(0, kBlock + i)) << i;
+        ASSERT_EQ(both[2 * i + 1], inputSample(1, kBlock + i)) << i;
+    }
+    // A lone mono buffer takes both channels.
+    std::vector<float> mono;
+    ASSERT_EQ(unit->renderOneBuffer(kBlock, 1, mono), noErr);
+    for (UInt32 i = 0; i < kBlock; ++i) {
+        ASSERT_EQ(mono[i], inputSample(0, 2 * kBlock + i) + inputSample(1, 2 * kBlock + i)) << i;
+    }
+    // A buffer of more channels than the unit has is refused.
+    std::vector<float> wide;
+    EXPECT_EQ(unit->renderOneBuffer(kBlock, 3, wide), kAudioUnitErr_FormatNotSupported);
 }
 
 TEST_F(AudioUnitTest, TheMidiRingKeepsEventsInTimeAndDropsOnlyTheNewest) {
