@@ -3,6 +3,8 @@
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/GuiRuntime.h"
 
+#include <chrono>
+
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
 
 AEffGUIEditor::~AEffGUIEditor() {
@@ -34,4 +36,21 @@ void AEffGUIEditor::doIdleStuff() {
     kit::GuiRuntime::dispatchPendingMessages();
     if (frame)
         frame->idle();
+}
+
+bool AEffGUIEditor::gatedKey(kit::KeyGate::Road road, VstKeyCode& keyCode, bool down) {
+    if (!down)
+        return onKeyUp(keyCode);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    return keyGate.keyDown(road, keyCode, now, [this](VstKeyCode& key) { return onKeyDown(key); });
+}
+
+bool AEffGUIEditor::hostKey(VstKeyCode& keyCode, bool down) {
+    return gatedKey(kit::KeyGate::Road::host, keyCode, down);
+}
+
+bool AEffGUIEditor::windowKey(VstKeyCode& keyCode, bool down) {
+    return gatedKey(kit::KeyGate::Road::window, keyCode, down);
 }

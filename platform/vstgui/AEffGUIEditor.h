@@ -9,6 +9,7 @@
 
 #include "platform/vst2/AEffEditor.h"
 #include "platform/vstgui/CView.h"
+#include "platform/vstgui/KeyGate.h"
 
 class CFrame;
 
@@ -33,9 +34,21 @@ public:
     /// Runs the pending GUI work now (what idle does).
     void doIdleStuff() override;
 
+    /// Keys come by two roads, the host's calls and the frame's own window (while it has the
+    /// focus); both reach onKeyDown / onKeyUp, and a press the editor took acts once even when it
+    /// comes both ways (KeyGate). What the editor does not take goes back to the host: answered
+    /// false to the host, passed on to the host's window from the frame's.
+    bool hostKey(VstKeyCode& keyCode, bool down) override;
+    bool windowKey(VstKeyCode& keyCode, bool down) override;
+
     CFrame* getFrame() const { return frame; }
 
 protected:
     ERect rect{};
     CFrame* frame = nullptr;
+
+private:
+    bool gatedKey(kit::KeyGate::Road road, VstKeyCode& keyCode, bool down);
+
+    kit::KeyGate keyGate;
 };
