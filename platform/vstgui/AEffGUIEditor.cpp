@@ -8,6 +8,7 @@
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
 
 AEffGUIEditor::~AEffGUIEditor() {
+    kit::ModalIdle::remove(this);
     delete frame;
     frame = nullptr;
 }
@@ -19,11 +20,18 @@ bool AEffGUIEditor::getRect(ERect** r) {
 
 bool AEffGUIEditor::open(void* ptr) {
     AEffEditor::open(ptr);
+    kit::ModalIdle::add(this);
     return true;
 }
 
 void AEffGUIEditor::close() {
+    kit::ModalIdle::remove(this);
     AEffEditor::close();
+}
+
+void AEffGUIEditor::modalIdle() {
+    if (frame)
+        frame->idle(false);
 }
 
 void AEffGUIEditor::idle() {

@@ -10,10 +10,11 @@
 #include "platform/vst2/AEffEditor.h"
 #include "platform/vstgui/CView.h"
 #include "platform/vstgui/KeyGate.h"
+#include "platform/vstgui/ModalIdle.h"
 
 class CFrame;
 
-class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface {
+class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface, public kit::ModalIdle::Client {
 public:
     explicit AEffGUIEditor(AudioEffect* effect);
     /// Deletes a frame the subclass left behind.
@@ -25,6 +26,9 @@ public:
     bool open(void* ptr) override;
     /// Forgets the host's window.
     void close() override;
+    /// While one of our modal dialogs runs, instead of the host's idle: repaints what is dirty,
+    /// takes no keys (kit::ModalIdle).
+    void modalIdle() override;
     /// Runs JUCE's pending messages, then the frame's idle (repaints).
     void idle() override;
 

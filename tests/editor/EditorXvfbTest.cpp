@@ -3,7 +3,8 @@
 // parent window, paint it, take a click and a key, switch pages and resize through the toolbar,
 // close, and do it again; in this process a click sent to the window reaches the widget under it,
 // an instance destroyed with its window open takes the window down, keys typed into the editor's
-// window unplug the selected cable and switch pages while the others reach the host's window.
+// window unplug the selected cable and switch pages while the others reach the host's window,
+// and the editor keeps painting while a real dialog runs.
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
@@ -308,6 +309,28 @@ TEST_F(OpenEditorUnderXvfb, KeysInTheEditorsWindowUnplugTheSelectedCableSwitchPa
         idle, [&] { return XCheckTypedWindowEvent(dpy, parent, fluxtest::kXKeyPress, &event) == True; }, dpy))
         << "Space, which the editor does not use, never reached the host's window";
     EXPECT_EQ(event.xkey.keycode, XKeysymToKeycode(dpy, XK_space));
+}
+
+TEST_F(OpenEditorUnderXvfb, TheEditorKeepsPaintingWhileOneOfItsDialogsRuns) {
+    const std::vector<unsigned long> modulesRow = row();
+    // While the message box is up, a page switch waits for the editor's idle; the box closes once
+    // the window shows the new page, or after ten seconds.
+    bool shown = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::function<void()> watch = [&] {
+        shown = row() != modulesRow;
+        if (shown || std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        else
+            juce::Timer::callAfterDelay(20, watch);
+    };
+    juce::Timer::callAfterDelay(50, [&] {
+        editor->getContentPanel()->setPage(EditorContentPanel::SEQUENCER_PAGE, true);
+        watch();
+    });
+    kit::hostSeam().showMessage(kit::DialogIcon::info, "Export", "The bank was exported.");
+    EXPECT_TRUE(shown) << "the editor did not repaint while the dialog ran";
+    EXPECT_EQ(scrollOffset(), 0);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Smoke tests under a virtual X server (Xvfb, started here on a free display): an editor frame
 // opened in a host's X11 window paints, takes a click and closes, twenty times in a row; real
 // JUCE dialogs and pop-up menus show and answer; keys typed while the frame's window has the
-// focus reach the editor, and those it does not take reach the host's window.
+// focus reach the editor, and those it does not take reach the host's window; the frame keeps
+// painting while a real dialog runs.
 //
 // Skipped when Xvfb is not installed.
 
@@ -254,6 +255,36 @@ TEST_F(UnderXvfb, KeysTypedInTheFramesWindowReachTheEditorAndTheRestReachTheHost
     VstKeyCode letter{'a', 0, 0};
     EXPECT_FALSE(editor.hostKey(letter, true));
     EXPECT_EQ(editor.downs.size(), 5u);
+
+    editor.close();
+}
+
+TEST_F(UnderXvfb, TheFrameKeepsPaintingWhileARealDialogRuns) {
+    kit::ScopedGuiRuntime runtime;
+    ProbeEditor editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(host)));
+    const auto idle = [&] { editor.idle(); };
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return pixelAt(dpy, host, 50, 50) == 0xff0000; }, dpy));
+
+    // While the message box is up (the host's idle cannot run), the view turns green; the box
+    // closes once the window shows it, or after five seconds.
+    unsigned long during = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::function<void()> watch = [&] {
+        during = pixelAt(dpy, host, 50, 50);
+        if (during == 0x00ff00 || std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        else
+            juce::Timer::callAfterDelay(20, watch);
+    };
+    juce::Timer::callAfterDelay(50, [&] {
+        editor.probe()->colour = kGreenCColor;
+        editor.probe()->setDirty(true);
+        watch();
+    });
+    kit::hostSeam().showMessage(kit::DialogIcon::info, "Saved", "The preset was saved.");
+    EXPECT_EQ(during, 0x00ff00u) << "the dirty view was not repainted while the dialog ran";
 
     editor.close();
 }
