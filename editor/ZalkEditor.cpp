@@ -273,6 +273,16 @@ void ZalkEditor::idle() {
             client->handleAssignmentRequest();
 }
 
+void ZalkEditor::modalIdle() {
+    const int64_t now = getTimeMillis();
+    if (widgetHost && widgetHost->isVisible() && redrawDue(now)) {
+        const CPoint& moved = widgetHost->getLastMovePoint();
+        widgetHost->idlevst(static_cast<int>(moved.x), static_cast<int>(moved.y));
+        lastRedraw = now;
+    }
+    AEffGUIEditor::modalIdle();
+}
+
 bool ZalkEditor::onKeyDown(VstKeyCode& keyCode) {
     return widgetHost ? widgetHost->keyDown(keyCode) : false;
 }

@@ -75,6 +75,10 @@ public:
     /// Hands out what the instance reported, paces the redraws, refreshes the session tree and
     /// applies the learn requests.
     void idle() override;
+    /// While one of our modal dialogs runs: the paced redraw of the widget host and the repaint
+    /// only; what the instance reported, the toolbar, the library and the learn requests wait for
+    /// the host's next idle (a rack rebuilt now could take the dialog's handler away).
+    void modalIdle() override;
     /// The key goes to the widget host; false without one.
     bool onKeyDown(VstKeyCode& keyCode) override;
     /// The host's wheel (reaching the editor through the instance's vendor call): to the kit

@@ -50,6 +50,12 @@ public:
         (void)keyCode;
         return false;
     }
+    /// A key the host passes (effEditKeyDown when `down`, else effEditKeyUp); true when the editor
+    /// took it. By default onKeyDown or onKeyUp; an editor with keys of its own window too joins
+    /// both roads here.
+    virtual bool hostKey(VstKeyCode& keyCode, bool down) {
+        return down ? onKeyDown(keyCode) : onKeyUp(keyCode);
+    }
     /// Mouse wheel, in steps (positive away from the user); true when taken.
     virtual bool onWheel(float distance) {
         (void)distance;

@@ -81,8 +81,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             // opt carries the modifier bits as a float; anything outside a byte is no modifier.
             const unsigned char modifiers = opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
             VstKeyCode keyCode{index, static_cast<unsigned char>(value), modifiers};
-            const bool taken =
-                opcode == effEditKeyDown ? editor->onKeyDown(keyCode) : editor->onKeyUp(keyCode);
+            const bool taken = editor->hostKey(keyCode, opcode == effEditKeyDown);
             return taken ? 1 : 0;
         }
         return 0;

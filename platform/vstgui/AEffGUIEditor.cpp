@@ -3,9 +3,12 @@
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/GuiRuntime.h"
 
+#include <chrono>
+
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
 
 AEffGUIEditor::~AEffGUIEditor() {
+    kit::ModalIdle::remove(this);
     delete frame;
     frame = nullptr;
 }
@@ -17,11 +20,18 @@ bool AEffGUIEditor::getRect(ERect** r) {
 
 bool AEffGUIEditor::open(void* ptr) {
     AEffEditor::open(ptr);
+    kit::ModalIdle::add(this);
     return true;
 }
 
 void AEffGUIEditor::close() {
+    kit::ModalIdle::remove(this);
     AEffEditor::close();
+}
+
+void AEffGUIEditor::modalIdle() {
+    if (frame)
+        frame->idle(false);
 }
 
 void AEffGUIEditor::idle() {
@@ -34,4 +44,21 @@ void AEffGUIEditor::doIdleStuff() {
     kit::GuiRuntime::dispatchPendingMessages();
     if (frame)
         frame->idle();
+}
+
+bool AEffGUIEditor::gatedKey(kit::KeyGate::Road road, VstKeyCode& keyCode, bool down) {
+    if (!down)
+        return onKeyUp(keyCode);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    return keyGate.keyDown(road, keyCode, now, [this](VstKeyCode& key) { return onKeyDown(key); });
+}
+
+bool AEffGUIEditor::hostKey(VstKeyCode& keyCode, bool down) {
+    return gatedKey(kit::KeyGate::Road::host, keyCode, down);
+}
+
+bool AEffGUIEditor::windowKey(VstKeyCode& keyCode, bool down) {
+    return gatedKey(kit::KeyGate::Road::window, keyCode, down);
 }

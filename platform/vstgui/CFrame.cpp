@@ -4,6 +4,7 @@
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/CTooltipSupport.h"
 #include "platform/vstgui/GuiRuntime.h"
+#include "platform/vstgui/NativeKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,9 +54,13 @@ public:
         setBounds(0, 0, static_cast<int>(r.width()), static_cast<int>(r.height()));
         addToDesktop(0, parentWindow);
         setVisible(true);
+        if (auto* peer = getPeer())
+            keys = std::make_unique<kit::NativeKeys>(reinterpret_cast<unsigned long>(peer->getNativeHandle()),
+                                                     reinterpret_cast<unsigned long>(parentWindow));
     }
 
     ~Window() override {
+        keys.reset();
         juce::PopupMenu::dismissAllActiveMenus();
         textField.reset();
         retired.clear();
@@ -128,6 +133,19 @@ public:
             retireTextField();
     }
 
+    /// The keys that reached the window since the last call go to the editor; while a text field
+    /// is being edited they are the field's (JUCE hands them to it).
+    void takeKeys() {
+        if (!keys)
+            return;
+        keys->poll([this](VstKeyCode& key, bool down) {
+            if (textField)
+                return true;
+            VSTGUIEditorInterface* editor = frame.getEditor();
+            return editor ? editor->windowKey(key, down) : false;
+        });
+    }
+
     const CTextEdit* textFieldOwner() const { return owner; }
     void dropTextField() { retireTextField(); }
 
@@ -162,6 +180,7 @@ private:
     CTextEdit* owner = nullptr;
     std::function<void(const std::string&)> answer;
     std::vector<std::unique_ptr<juce::TextEditor>> retired;
+    std::unique_ptr<kit::NativeKeys> keys;
 };
 
 CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor)
@@ -189,7 +208,10 @@ juce::Component* CFrame::getComponent() const {
     return window.get();
 }
 
-void CFrame::idle() {
+void CFrame::idle(bool takeKeys) {
+    // Keys first: what they change is painted below.
+    if (window && takeKeys)
+        window->takeKeys();
     forEachDirtyView([this](CView* view) {
         CRect r = view->getViewSize();
         invalidRect(view->localToFrame(r));

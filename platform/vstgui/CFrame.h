@@ -29,8 +29,9 @@ public:
     /// Releases every view and takes the window down.
     ~CFrame() override;
 
-    /// Idle work: the views marked dirty are repainted (in a window: at once).
-    void idle();
+    /// Idle work: the keys that reached the frame's window go to the editor (unless `takeKeys`
+    /// is false), and the views marked dirty are repainted (in a window: at once).
+    void idle(bool takeKeys = true);
     /// Resizes the frame (and its window) to width x height pixels.
     bool setSize(CCoord width, CCoord height);
     /// The frame's position on the screen; false when it is not in a window.

@@ -234,4 +234,10 @@ public:
     virtual ~VSTGUIEditorInterface() = default;
     /// Runs the GUI's pending work now (messages, repaints); used by modal operations.
     virtual void doIdleStuff() {}
+    /// A key of the frame's own window (pressed when `down`, else released); true when taken.
+    virtual bool windowKey(VstKeyCode& keyCode, bool down) {
+        (void)keyCode;
+        (void)down;
+        return false;
+    }
 };

@@ -6,6 +6,7 @@
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
+#include "platform/vstgui/ModalIdle.h"
 #include "platform/vstgui/PopupItems.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,10 +42,12 @@ void logSkipped(const char* what, const std::string& title, const std::string& m
                              "\": " + str(message));
 }
 
-// JUCE's runtime, on a display ready for its windows, for the time of a dialog.
+// JUCE's runtime, on a display ready for its windows, for the time of a dialog; the open editors
+// keep painting meanwhile.
 struct DialogRuntime {
     DialogRuntime() { kit::GuiRuntime::prepareDisplay(); }
     kit::ScopedGuiRuntime runtime;
+    kit::ModalIdle::Scope editorsIdle;
 };
 
 // The entries of a shown menu and its sub-menus by JUCE item id (id = index + 1). Every menu in

@@ -2,20 +2,34 @@
 // through their entry point and driven only through the effect record, open their editor in a
 // parent window, paint it, take a click and a key, switch pages and resize through the toolbar,
 // close, and do it again; in this process a click sent to the window reaches the widget under it,
-// and an instance destroyed with its window open takes the window down.
+// an instance destroyed with its window open takes the window down, keys typed into the editor's
+// window unplug the selected cable and switch pages while the others reach the host's window,
+// and the editor keeps painting while a real dialog runs.
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
 #include "LoadedBundle.h"
 
+#include "cables/ACable.h"
+#include "cables/ACablePanel.h"
+#include "cables/Cable.h"
+#include "cables/CableConnectionManager.h"
+#include "cables/CableSetView.h"
 #include "editor/EditorContent.h"
 #include "platform/vst2/FakeHost.h"
+#include "platform/vstgui/BundleResources.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/GuiRuntime.h"
+#include "platform/vstgui/GuiSeam.h"
 #include "widgets/AComponent.h"
+#include "widgets/AFrame.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +203,134 @@ TEST_F(EditorUnderXvfb, AClickOnTheWindowReachesTheWidgetUnderItAndDestructionTa
                           [&] { return childCount(dpy, parent) == 0; }, dpy))
         << "the editor's window outlived its instance";
     XDestroyWindow(dpy, parent);
+}
+
+// The instance and its editor open in a host window, in this process.
+class OpenEditorUnderXvfb : public EditorUnderXvfb {
+protected:
+    void SetUp() override {
+        EditorUnderXvfb::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The bundle's bitmaps, so that the pages look as they do in a host.
+        kit::setResourcesFolder(
+            (std::filesystem::path(FLUXGRID_ZALKFLUXGRID2_LIBRARY).parent_path() / "Resources").string());
+        parent = makeHostWindow(1016, 646);
+        instance = fluxtest::makeInstance<CDuziraz>(true);
+        editor = fluxtest::editorOf(*instance);
+        ASSERT_TRUE(instance->dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f));
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return pixelAt(dpy, parent, 500, 300) != kHostBackground; }, dpy));
+        editorWindow = firstChild(dpy, parent);
+        ASSERT_NE(editorWindow, 0u);
+    }
+    void TearDown() override {
+        if (instance) {
+            instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+            instance.reset();
+        }
+        if (parent)
+            XDestroyWindow(dpy, parent);
+        kit::setResourcesFolder("");
+        EditorUnderXvfb::TearDown();
+    }
+
+    int scrollOffset() const { return editor->getWidgetHost()->getScrollOffset(); }
+    std::vector<unsigned long> row() const {
+        std::vector<unsigned long> pixels;
+        for (int x = 8; x < 1016; x += 16)
+            pixels.push_back(pixelAt(dpy, parent, x, 200));
+        return pixels;
+    }
+
+    fluxtest::TemporaryDataDirectory data;
+    fluxtest::FakeHost host;
+    fluxtest::InstancePtr<CDuziraz> instance;
+    ZalkEditor* editor = nullptr;
+    Window parent = 0;
+    Window editorWindow = 0;
+    std::function<void()> idle = [this] { editor->idle(); };
+};
+
+TEST_F(OpenEditorUnderXvfb, KeysInTheEditorsWindowUnplugTheSelectedCableSwitchPagesAndTheRestReachTheHost) {
+    constexpr int kLfoFm = 714, kFeed = 10;
+    CableSetView* view = dynamic_cast<ACablePanel*>(editor->getContentPanel()->panel())->getCableView();
+    // The cable into the LFO's FM input, once the rack shows the LFO and the cables were rebuilt.
+    const auto fmCable = [&]() -> Cable* {
+        const auto& inputs = editor->getConnectionManager()->getAudioInputs();
+        const auto jack = inputs.find(kLfoFm);
+        if (jack == inputs.end())
+            return nullptr;
+        const CableKey* fm = jack->second;
+        for (int32_t i = 0; i < view->getCableCount(); ++i)
+            if (view->getCable(i)->getKey() == fm)
+                return view->getCable(i);
+        return nullptr;
+    };
+    instance->setParameter(412, 3.0f); // the LFO in the first slot
+
+    // The focus where a click in the editor puts it (the kit's own tests click for it).
+    XSetInputFocus(dpy, editorWindow, RevertToParent, CurrentTime);
+    XSelectInput(dpy, parent, KeyPressMask | KeyReleaseMask);
+    for (const KeySym unplug : {XK_Delete, XK_BackSpace}) {
+        SCOPED_TRACE(unplug);
+        instance->setParameter(kLfoFm, static_cast<float>(kFeed));
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return fmCable() != nullptr; }, dpy));
+        view->setSelectedCable(fmCable());
+        fluxtest::realKey(dpy, unplug);
+        EXPECT_TRUE(pumpUntil(
+            idle, [&] { return instance->getParameter(kLfoFm) == -1.0f; }, dpy))
+            << "the selected cable was not unplugged";
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return fmCable() == nullptr; }, dpy))
+            << "the unplugged cable stayed";
+    }
+
+    ASSERT_EQ(scrollOffset(), EditorContentPanel::kDesignPageOffset);
+    fluxtest::realKey(dpy, XK_KP_2);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return scrollOffset() == 0; }, dpy))
+        << "keypad 2: the sequencer page";
+    fluxtest::realKey(dpy, XK_KP_3);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return scrollOffset() > EditorContentPanel::kDesignPageOffset; }, dpy))
+        << "keypad 3: the keyboard page";
+    fluxtest::realKey(dpy, XK_KP_1);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return scrollOffset() == EditorContentPanel::kDesignPageOffset; }, dpy))
+        << "keypad 1: the modules page";
+
+    XEvent event{};
+    EXPECT_FALSE(XCheckTypedWindowEvent(dpy, parent, fluxtest::kXKeyPress, &event))
+        << "a key the editor took reached the host";
+    fluxtest::realKey(dpy, XK_space);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return XCheckTypedWindowEvent(dpy, parent, fluxtest::kXKeyPress, &event) == True; }, dpy))
+        << "Space, which the editor does not use, never reached the host's window";
+    EXPECT_EQ(event.xkey.keycode, XKeysymToKeycode(dpy, XK_space));
+}
+
+TEST_F(OpenEditorUnderXvfb, TheEditorKeepsPaintingWhileOneOfItsDialogsRuns) {
+    const std::vector<unsigned long> modulesRow = row();
+    // While the message box is up, a page switch waits for the editor's idle; the box closes once
+    // the window shows the new page, or after ten seconds.
+    bool shown = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::function<void()> watch = [&] {
+        shown = row() != modulesRow;
+        if (shown || std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        else
+            juce::Timer::callAfterDelay(20, watch);
+    };
+    juce::Timer::callAfterDelay(50, [&] {
+        editor->getContentPanel()->setPage(EditorContentPanel::SEQUENCER_PAGE, true);
+        watch();
+    });
+    kit::hostSeam().showMessage(kit::DialogIcon::info, "Export", "The bank was exported.");
+    EXPECT_TRUE(shown) << "the editor did not repaint while the dialog ran";
+    EXPECT_EQ(scrollOffset(), 0);
 }
 
 } // namespace

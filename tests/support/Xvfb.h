@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 namespace fluxtest {
 /// The X event type of a key press, whose name is JUCE's key class.
 inline constexpr int kXKeyPress = KeyPress;
@@ -193,6 +194,35 @@ inline void sendClick(Display* dpy, Window target, int x, int y) {
         XSendEvent(dpy, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
     }
     XFlush(dpy);
+}
+
+/// A click of the first button at (x, y) of `target` as the X server makes it from the pointer
+/// (XTest): it goes where a user's click would, and gives the focus where a click gives it.
+inline void realClick(Display* dpy, Window target, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, target, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(dpy, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, Button1, False, CurrentTime);
+    XFlush(dpy);
+}
+
+/// A press and release of the key that gives `keysym`, typed on the keyboard (XTest): the X
+/// server sends it to the window that has the focus.
+inline void realKey(Display* dpy, KeySym keysym) {
+    const KeyCode code = XKeysymToKeycode(dpy, keysym);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XFlush(dpy);
+}
+
+/// The window that has the keyboard focus.
+inline Window focusWindow(Display* dpy) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus;
 }
 
 /// Sends a press and release of the key `keycode` to `target`.

@@ -1,8 +1,12 @@
 // fluxgrid-host edit: a plug-in's editor in a top-level X11 window of our own, idled as a host
 // idles it. The window is the parent handed to effEditOpen; the plug-in puts its own window
 // inside it. Only the VST 2.4 editor calls are used, so any maker's plug-in with an editor works.
+// Keys that reach the window (while it has the focus, or passed on by the plug-in's window) go
+// to the editor through effEditKeyDown and effEditKeyUp, as Linux hosts forward them.
 #include "tools/host/Commands.h"
 #include "tools/host/PluginHost.h"
+
+#include "platform/vst2/X11Keys.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -105,6 +109,17 @@ bool writeScreenshot(Display* display, Window window, const fs::path& file, std:
     return true;
 }
 
+/// Hands a key of the window to the editor (effEditKeyDown / effEditKeyUp with the character, the
+/// virtual key and the modifiers). This host has no use of its own for a key the editor leaves.
+void forwardKey(const Plugin& plugin, XKeyEvent& key) {
+    KeySym symbol = NoSymbol;
+    char text[8];
+    XLookupString(&key, text, sizeof text, &symbol, nullptr);
+    const VstKeyCode code = vst2::keyCodeFromX11(symbol, key.state);
+    plugin.dispatch(key.type == KeyPress ? effEditKeyDown : effEditKeyUp, code.character, code.virt, nullptr,
+                    static_cast<float>(code.modifier));
+}
+
 } // namespace
 
 int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out, std::ostream& err) {
@@ -143,7 +158,7 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
     XStoreName(dpy, window, title.empty() ? "fluxgrid-host" : title.c_str());
     Atom deleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(dpy, window, &deleteWindow, 1);
-    XSelectInput(dpy, window, StructureNotifyMask);
+    XSelectInput(dpy, window, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
     XMapWindow(dpy, window);
     for (const auto until = Clock::now() + kMapTimeout; Clock::now() < until;) {
         XEvent event;
@@ -179,6 +194,8 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
             XNextEvent(dpy, &event);
             if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
                 closed = true;
+            } else if (event.type == KeyPress || event.type == KeyRelease) {
+                forwardKey(*plugin, event.xkey);
             }
         }
         int w = 0, h = 0;

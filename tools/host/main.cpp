@@ -36,7 +36,8 @@ void usage(std::ostream& out) {
            "edit opens the plug-in's editor in a window of its own (X display needed) until the window is\n"
            "closed, or for N seconds; --screenshot writes the window as a PNG before it closes (after 2 s\n"
            "without --seconds); --keypad K presses keypad key K once the editor is open (Fluxgrid shows its\n"
-           "modules page for 1, its sequencer page for 2 and its keyboard page for 3).\n";
+           "modules page for 1, its sequencer page for 2 and its keyboard page for 3); keys typed into the\n"
+           "window go to the editor (effEditKeyDown, effEditKeyUp).\n";
 }
 
 int fail(const std::string& message) {

@@ -1,6 +1,8 @@
 // Smoke tests under a virtual X server (Xvfb, started here on a free display): an editor frame
 // opened in a host's X11 window paints, takes a click and closes, twenty times in a row; real
-// JUCE dialogs and pop-up menus show and answer.
+// JUCE dialogs and pop-up menus show and answer; keys typed while the frame's window has the
+// focus reach the editor, and those it does not take reach the host's window; the frame keeps
+// painting while a real dialog runs.
 //
 // Skipped when Xvfb is not installed.
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,14 +30,15 @@ using fluxtest::pumpUntil;
 using fluxtest::sendClick;
 using fluxtest::Xvfb;
 
-// A view that fills itself red and counts draws and presses.
+// A view that fills itself with its colour (red at first) and counts draws and presses.
 struct ProbeView : CView {
     int& draws;
     int& presses;
+    CColor colour = kRedCColor;
     ProbeView(const CRect& r, int& draws, int& presses) : CView(r), draws(draws), presses(presses) {}
     void draw(CDrawContext* context) override {
         ++draws;
-        context->setFillColor(kRedCColor);
+        context->setFillColor(colour);
         context->drawRect(size, kDrawFilled);
     }
     CMouseEventResult onMouseDown(CPoint&, const long& buttons) override {
@@ -44,11 +48,23 @@ struct ProbeView : CView {
     }
 };
 
-// The smallest editor: its frame holds one probe view.
+// The smallest editor: its frame holds one probe view. It takes Delete and keypad 1 and records
+// every key it is offered.
 class ProbeEditor : public AEffGUIEditor {
 public:
     int draws = 0;
     int presses = 0;
+    std::vector<VstKeyCode> downs;
+    int ups = 0;
+
+    bool onKeyDown(VstKeyCode& key) override {
+        downs.push_back(key);
+        return key.virt == VKEY_DELETE || key.virt == VKEY_NUMPAD1;
+    }
+    bool onKeyUp(VstKeyCode&) override {
+        ++ups;
+        return false;
+    }
 
     ProbeEditor() : AEffGUIEditor(nullptr) { rect = ERect{0, 0, 120, 200}; }
     bool open(void* ptr) override {
@@ -62,6 +78,7 @@ public:
         frame = nullptr;
         AEffGUIEditor::close();
     }
+    ProbeView* probe() const { return static_cast<ProbeView*>(frame->getView(0)); }
 };
 
 class UnderXvfb : public ::testing::Test {
@@ -177,6 +194,99 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
 
     delete frame;
     kit::GuiRuntime::dispatchPendingMessages();
+}
+
+TEST_F(UnderXvfb, KeysTypedInTheFramesWindowReachTheEditorAndTheRestReachTheHostWindow) {
+    kit::ScopedGuiRuntime runtime;
+    ProbeEditor editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(host)));
+    XSelectInput(dpy, host, KeyPressMask | KeyReleaseMask);
+    const auto idle = [&] { editor.idle(); };
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return pixelAt(dpy, host, 50, 50) == 0xff0000; }, dpy));
+    const Window frameWindow = firstChild(dpy, host);
+    ASSERT_NE(frameWindow, 0u);
+    fluxtest::realClick(dpy, frameWindow, 60, 40);
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return editor.presses == 1 && fluxtest::focusWindow(dpy) == frameWindow; }, dpy))
+        << "a click gives the frame's window the focus";
+
+    // Keys the editor takes: not seen by the host's window, press and release.
+    const auto hostKeys = [&] {
+        int count = 0;
+        XEvent event;
+        while (XCheckWindowEvent(dpy, host, KeyPressMask | KeyReleaseMask, &event))
+            ++count;
+        return count;
+    };
+    fluxtest::realKey(dpy, XK_Delete);
+    fluxtest::realKey(dpy, XK_KP_1);
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return editor.downs.size() == 2 && editor.ups >= 2; }, dpy))
+        << editor.downs.size() << " presses, " << editor.ups << " releases";
+    EXPECT_EQ(editor.downs[0].virt, VKEY_DELETE);
+    EXPECT_EQ(editor.downs[1].virt, VKEY_NUMPAD1) << "the keypad, Num Lock on or off";
+    pumpUntil(
+        idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
+    EXPECT_EQ(hostKeys(), 0) << "taken keys stay in the editor, releases included";
+
+    // A key the editor does not take goes on to the host's window, press and release, as typed.
+    const KeyCode space = XKeysymToKeycode(dpy, XK_space);
+    fluxtest::realKey(dpy, XK_space);
+    XEvent press{}, release{};
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return XCheckTypedWindowEvent(dpy, host, fluxtest::kXKeyPress, &press); }, dpy))
+        << "Space never reached the host's window";
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return XCheckTypedWindowEvent(dpy, host, KeyRelease, &release); }, dpy));
+    EXPECT_EQ(press.xkey.keycode, space);
+    EXPECT_EQ(release.xkey.keycode, space);
+    ASSERT_EQ(editor.downs.size(), 3u);
+    EXPECT_EQ(editor.downs[2].virt, VKEY_SPACE);
+
+    // The host hands over a key the window already gave the editor: it acts once. Its own keys
+    // still act.
+    fluxtest::realKey(dpy, XK_Delete);
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return editor.downs.size() == 4; }, dpy));
+    VstKeyCode deleteKey{0, VKEY_DELETE, 0};
+    EXPECT_TRUE(editor.hostKey(deleteKey, true));
+    EXPECT_EQ(editor.downs.size(), 4u);
+    VstKeyCode letter{'a', 0, 0};
+    EXPECT_FALSE(editor.hostKey(letter, true));
+    EXPECT_EQ(editor.downs.size(), 5u);
+
+    editor.close();
+}
+
+TEST_F(UnderXvfb, TheFrameKeepsPaintingWhileARealDialogRuns) {
+    kit::ScopedGuiRuntime runtime;
+    ProbeEditor editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(host)));
+    const auto idle = [&] { editor.idle(); };
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return pixelAt(dpy, host, 50, 50) == 0xff0000; }, dpy));
+
+    // While the message box is up (the host's idle cannot run), the view turns green; the box
+    // closes once the window shows it, or after five seconds.
+    unsigned long during = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::function<void()> watch = [&] {
+        during = pixelAt(dpy, host, 50, 50);
+        if (during == 0x00ff00 || std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        else
+            juce::Timer::callAfterDelay(20, watch);
+    };
+    juce::Timer::callAfterDelay(50, [&] {
+        editor.probe()->colour = kGreenCColor;
+        editor.probe()->setDirty(true);
+        watch();
+    });
+    kit::hostSeam().showMessage(kit::DialogIcon::info, "Saved", "The preset was saved.");
+    EXPECT_EQ(during, 0x00ff00u) << "the dirty view was not repainted while the dialog ran";
+
+    editor.close();
 }
 
 } // namespace

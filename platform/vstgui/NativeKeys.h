@@ -1,0 +1,54 @@
+// The keys of a frame's own X window.
+//
+// A click gives the frame's window the keyboard focus, and from then on the X server sends the
+// keys to it, not to the host. JUCE reads them on its connection but does not say which key went
+// up, and hides the keypad behind the digits. So a second connection of our own selects the key
+// events on the same window (the X server hands key events to every client that selected them)
+// and reads them raw at each idle: each key reaches the editor as a VST key code, down and up,
+// and a key the editor does not take goes on to the host's window, as the host would have had it
+// without the focus in the editor (Space still runs the host's transport). The release of a key
+// goes the way its press went.
+//
+// libX11 is loaded as JUCE loads it, so that the library needs none to link; without it, or
+// without a display, nothing is watched.
+#pragma once
+
+#include "platform/vst2/VstAbi.h"
+
+#include <bitset>
+#include <functional>
+#include <memory>
+
+namespace kit {
+
+class NativeKeys {
+public:
+    /// Hands one key to the editor: true when it took the key.
+    using Handler = std::function<bool(VstKeyCode& key, bool down)>;
+
+    /// Watches the X window `window`; keys not taken go on to `hostWindow` (the X window the host
+    /// gave the editor, an ancestor of `window`).
+    NativeKeys(unsigned long window, unsigned long hostWindow);
+    ~NativeKeys();
+    NativeKeys(const NativeKeys&) = delete;
+    NativeKeys& operator=(const NativeKeys&) = delete;
+
+    /// False when no connection could be opened.
+    bool isWatching() const { return xlib != nullptr; }
+
+    /// Reads the key events that arrived since the last call, never waiting, and hands each to
+    /// `handler`; a press it does not take, and that press's release, go on to the host's window.
+    /// (A release the editor takes while its press went on to the host still goes on.)
+    void poll(const Handler& handler);
+
+private:
+    struct Xlib;
+
+    std::unique_ptr<Xlib> xlib;
+    unsigned long window;
+    unsigned long hostWindow;
+    /// By X key code: the last press of this key went on to the host, its release not yet.
+    std::bitset<256> passed;
+};
+
+} // namespace kit
