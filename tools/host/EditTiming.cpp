@@ -41,7 +41,8 @@ struct Sample {
 constexpr int kFigures = 4;
 
 constexpr int kReopens = 3;
-constexpr double kSettleSeconds = 2.0;
+/// Before the rest: the cables settle and the window system's repaint timers run out.
+constexpr double kSettleSeconds = 5.0;
 constexpr double kRestSeconds = 3.0;
 constexpr double kSwingSeconds = 3.0;
 /// The window moves this far every kSwingPeriodMs while the longest idle is measured.
