@@ -93,9 +93,12 @@ void CableSetView::getChangeRange(CRect& range) const {
     for (const auto& cable : cables) {
         if (!cable->getStyle().hasChanged(cable->getNodes()))
             continue;
-        const CRect r = cable->getRange();
-        if (r.left < 0)
+        // A cable that never drew left nothing to erase. One that drew partly outside the
+        // panel (swung past its left or top edge) did: its whole area counts, and the caller
+        // limits it to the panel.
+        if (!cable->getStyle().hasDrawn())
             continue;
+        const CRect r = cable->getRange();
         if (!found) {
             range = r;
             found = true;

@@ -48,6 +48,8 @@ public:
     bool intersects(const CRect& rect) const;
     /// Whether some node no longer rounds to its kept point (or nothing was drawn yet).
     bool hasChanged(std::span<const CableNode> nodes) const;
+    /// Whether the style has drawn at least once (its kept points are on the screen).
+    bool hasDrawn() const { return drawn; }
 
     const CColor& getShade(int index) const { return shades[static_cast<std::size_t>(index)]; }
     const CColor& getSelectionColor() const { return selectionColor; }

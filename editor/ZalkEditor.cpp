@@ -224,7 +224,10 @@ void ZalkEditor::idle() {
     if (widgetHost) {
         CPoint pointer;
         if (frame) {
-            frame->getCurrentMouseLocation(pointer);
+            // Under a VST host the widget host tracks the pointer from its own move events: asking
+            // the window system for it (a round trip to the X server) serves the Audio Unit only.
+            if (instance && instance->isHostAudioUnit())
+                frame->getCurrentMouseLocation(pointer);
             CCoord wx = 0, wy = 0;
             if (frame->getPosition(wx, wy))
                 widgetHost->setCurrentPosition(static_cast<int>(wx), static_cast<int>(wy));

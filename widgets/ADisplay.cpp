@@ -5,6 +5,8 @@
 #include "widgets/AControlPopup.h"
 #include "widgets/APanel.h"
 
+#include <cstring>
+
 ADisplayStyle::ADisplayStyle(CBitmap* bitmap, int width, int height, int fontSize, const CColor& textColour,
                              int alignment, int fontStyle)
     : bitmap(bitmap), width(width), height(height), fontSize(fontSize), alignment(alignment),
@@ -20,7 +22,12 @@ ADisplay::ADisplay(ADisplayStyle* style, const char* value, bool assignable)
 }
 
 void ADisplay::setText(const char* value) {
-    copyTextCut(text, sizeof(text), value);
+    char shown[sizeof(text)];
+    copyTextCut(shown, sizeof(shown), value);
+    // The same text again (the labels are set anew at every cable rebuild) draws nothing new.
+    if (std::strcmp(shown, text) == 0)
+        return;
+    std::memcpy(text, shown, sizeof(text));
     repaint();
 }
 

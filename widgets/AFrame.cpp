@@ -40,24 +40,37 @@ CPoint AFrame::toContent(const CPoint& where) const {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-void AFrame::draw(CDrawContext* context) {
-    if (!contentPanel || !context)
-        return;
+CRect AFrame::updateOffscreen() {
     if (offscreenEnabled && !offscreen) {
         offscreen =
             new COffscreenContext(frame, contentPanel->getWidth(), contentPanel->getHeight(), kBlackCColor);
         contentPanel->repaint(); // a new bitmap: everything is painted anew
     }
     if (!offscreen)
-        return;
+        return kEmptyRect;
     CRect dirty = kEmptyRect;
     contentPanel->update(offscreen, 0, 0, dirty);
     contentPanel->paintWindow(offscreen, 0, 0, dirty);
+    offscreen->resetClipRect();
+    return dirty;
+}
 
-    // The whole visible part, in one piece, read only from inside the bitmap; what the bitmap
-    // cannot cover (a view taller than the content) is filled with its background.
+CRect AFrame::shownArea() const {
     CRect dest = size;
-    dest.offset(-offsetX, -offsetY);
+    return dest.offset(-offsetX, -offsetY);
+}
+
+void AFrame::draw(CDrawContext* context) {
+    if (!contentPanel || !context)
+        return;
+    updateOffscreen();
+    if (!offscreen)
+        return;
+
+    // The visible part, read only from inside the bitmap; what the bitmap cannot cover (a view
+    // taller than the content) is filled with its background. The context's clip limits the
+    // work to what the kit asked to redraw.
+    CRect dest = shownArea();
     const CRect whole = dest;
     CRect src(CPoint(0, scrollOffset), CPoint(dest.width(), dest.height()));
     kit::clipSourceAndDest(offscreen->getWidth(), offscreen->getHeight(), src, dest);
@@ -73,7 +86,6 @@ void AFrame::draw(CDrawContext* context) {
             if (!r.isEmpty())
                 context->drawRect(r, kDrawFilled);
     }
-    offscreen->resetClipRect();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -186,8 +198,18 @@ void AFrame::idle(int px, int py) {
 }
 
 void AFrame::idlevst(int px, int py) {
-    if (idleTree(px, py))
-        invalid();
+    if (!idleTree(px, py))
+        return;
+    if (!offscreen || !pParentFrame || isDirty()) {
+        invalid(); // nothing drawn yet, or the whole view is due anyway
+        return;
+    }
+    // The tree draws into the bitmap now, so that only what it changed is copied to the screen.
+    CRect changed = updateOffscreen();
+    const CRect shown = shownArea();
+    changed.offset(shown.left, shown.top - scrollOffset);
+    if (!changed.bound(shown).isEmpty())
+        pParentFrame->invalidRect(localToFrame(changed));
 }
 
 // ---------------------------------------------------------------------------------------------

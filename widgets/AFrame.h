@@ -55,7 +55,8 @@ public:
     /// Idle from the editor with the pointer in kit-frame coordinates: hover tracking, the tree's
     /// idle, and a redraw at the kit's next redraw (setDirty) when the tree is not up to date.
     virtual void idle(int px, int py);
-    /// As idle, but invalidates the control at once.
+    /// As idle, but at once: the tree is drawn into the offscreen bitmap and only the part of the
+    /// control it changed is invalidated (the whole control before the first draw).
     virtual void idlevst(int px, int py);
     /// Nothing: the control listens to no control.
     void valueChanged(CControl* control) override;
@@ -131,6 +132,11 @@ private:
     /// The widget under the pointer is left (it hears mouseExited, which hides a value popup); the
     /// next idle inside the control takes the hover up again wherever the pointer is.
     void endHover();
+    /// Makes the offscreen bitmap when it is missing, updates the tree into it and paints the
+    /// shown window over it; answers the content area that changed (empty without a bitmap).
+    CRect updateOffscreen();
+    /// Where the visible part is copied: the control's rectangle less the offset point.
+    CRect shownArea() const;
     void takeMenuOff(bool release);
 
     int scrollOffset = 0;

@@ -103,11 +103,12 @@ juce::Image kit::loadResourceImage(long resourceId) {
 }
 
 CBitmap::CBitmap(long id) : resourceId(id) {
+    // An opaque file stays RGB: no converted copy to make, and drawing it copies its pixels
+    // instead of blending them.
     const juce::Image loaded = kit::loadResourceImage(id);
-    if (loaded.isValid())
-        image = std::make_unique<juce::Image>(loaded.convertedToFormat(juce::Image::ARGB));
-    else
-        image = std::make_unique<juce::Image>();
+    image = std::make_unique<juce::Image>(loaded.isValid() && loaded.getFormat() != juce::Image::RGB
+                                              ? loaded.convertedToFormat(juce::Image::ARGB)
+                                              : loaded);
 }
 
 CBitmap::CBitmap(const juce::Image& source) {
@@ -138,7 +139,10 @@ void CBitmap::setTransparentColor(const CColor& color) {
 
 const juce::Image& CBitmap::keyedImage() {
     if (!keyed) {
-        keyed = std::make_unique<juce::Image>(image->createCopy());
+        // A copy of its own with an alpha channel, whatever the format of the bitmap.
+        keyed = std::make_unique<juce::Image>(image->getFormat() == juce::Image::ARGB
+                                                  ? image->createCopy()
+                                                  : image->convertedToFormat(juce::Image::ARGB));
         juce::Image::BitmapData data(*keyed, juce::Image::BitmapData::readWrite);
         for (int y = 0; y < data.height; ++y)
             for (int x = 0; x < data.width; ++x) {

@@ -53,7 +53,8 @@ private:
     const juce::Image& keyedImage();
 
     long resourceId = -1;
-    std::unique_ptr<juce::Image> image; // ARGB, or null when nothing was loaded
+    /// ARGB (RGB for an opaque resource file); an invalid image when nothing was loaded.
+    std::unique_ptr<juce::Image> image;
     std::unique_ptr<juce::Image> keyed; // image with the transparent colour cleared; made on demand
     CColor transparentColor = kGreenCColor;
 };

@@ -151,6 +151,35 @@ TEST_F(CablePanel, MovingCablesAreRedrawnOverThePictureWithoutRepaintingWidgets)
     panel->removeComponent(&widget);
 }
 
+// A host that places its window far to the right of where it first reported it swings the cables
+// past the panel's left edge; every pixel they leave there must be given back to the picture, so
+// that after they settle the screen is what a full repaint shows.
+TEST_F(CablePanel, CablesSwungPastTheLeftEdgeLeaveNothingBehind) {
+    Cable* cable = hangOneCable();
+    ASSERT_NE(cable, nullptr);
+    panel->currentPositionChanged(0, 0);
+    panel->currentPositionChanged(400, 0); // a swing of 100 to the left
+    bool crossed = false;
+    for (int i = 0; i < 120; ++i) {
+        idle(10);
+        crossed = crossed || cable->getRange().left < 0;
+    }
+    ASSERT_TRUE(crossed) << "the swing must carry the cable past the edge";
+    EXPECT_FALSE(panel->getCableView()->hasChanged()) << "the cable settles and is drawn where it rests";
+
+    COffscreenContext fresh(nullptr, 200, 100);
+    const auto copy = [this](COffscreenContext& to) {
+        screen.copyFrom(&to, CRect(0, 0, 200, 100), CPoint(0, 0));
+    };
+    copy(fresh);
+    panel->repaint();
+    idle(10);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(kittest::pixel(fresh, x, y), kittest::pixel(screen, x, y)) << x << "," << y;
+    kittest::writePngOnFailure(fresh, "-before-repaint");
+}
+
 TEST_F(CablePanel, SlowDrawingSwitchesTheTopLineOff) {
     ASSERT_NE(hangOneCable(), nullptr);
     Physics& physics = panel->getCableView()->getPhysics();

@@ -121,12 +121,18 @@ TEST_F(DisplayTest, TextsAreCutTo255Characters) {
         std::size_t length;
         std::size_t kept;
     } cases[] = {{0, 0}, {1, 1}, {254, 254}, {255, 255}, {256, 255}, {1000, 255}};
+    std::string shown = display->getText();
     for (const auto& c : cases) {
         display->setUpToDate(true);
         display->setText(std::string(c.length, 'b').c_str());
         EXPECT_EQ(std::string(display->getText()).size(), c.kept) << c.length;
-        EXPECT_FALSE(display->isUpToDate());
+        // Only a text that shows differently asks for a repaint (256 and more 'b' show as 255).
+        EXPECT_EQ(display->isUpToDate(), display->getText() == shown) << c.length;
+        shown = display->getText();
     }
+    display->setUpToDate(true);
+    display->setText(shown.c_str());
+    EXPECT_TRUE(display->isUpToDate()) << "the same text again repaints nothing";
     display->setText(nullptr);
     EXPECT_STREQ(display->getText(), "");
     ADisplay empty(&style, nullptr, false);

@@ -199,9 +199,19 @@ TEST_F(FrameTest, IdleAsksForARedrawOnlyWhenTheTreeIsStale) {
     frame->draw(&screen);
     EXPECT_EQ(frame->getInvalidRect(), kEmptyRect);
 
+    // idlevst draws the tree at once and invalidates only what it changed on the screen.
     child.repaint();
     host->idlevst(0, 0);
-    EXPECT_EQ(frame->getInvalidRect(), CRect(0, 20, 200, 100)) << "idlevst invalidates at once";
+    EXPECT_EQ(frame->getInvalidRect(), kEmptyRect) << "the child lies below the visible part";
+    scrollTo(100);
+    frame->draw(&screen);
+    child.repaint();
+    host->idlevst(0, 0);
+    EXPECT_EQ(frame->getInvalidRect(), CRect(10, 50, 40, 70)) << "content (10, 130) shows at (10, 50)";
+    const int paints = child.paints;
+    frame->draw(&screen);
+    EXPECT_EQ(child.paints, paints) << "the redraw only copies";
+    EXPECT_EQ(pixel(screen, 15, 55), child.colour);
 }
 
 TEST_F(FrameTest, TheVisiblePartIsCopiedAtTheScrollOffsetAndScrollingRepaintsNothing) {

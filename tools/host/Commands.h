@@ -84,4 +84,20 @@ inline constexpr int kMaxEditorSide = 16384;
 int runEdit(const std::filesystem::path& plugin, const EditOptions& options, std::ostream& out,
             std::ostream& err);
 
+class Plugin;
+/// The plug-in's editor rectangle (effEditGetRect) as width and height; false when it gives none
+/// that is usable.
+bool editorSize(const Plugin& plugin, int& width, int& height);
+
+struct EditTimingOptions {
+    std::filesystem::path baseline; ///< the plug-in whose editor the figures are compared with
+    int rounds = 5;                 ///< samples of each plug-in, each in a process of its own
+};
+/// Measures the editor of `plugin` and of the baseline on real X windows, taking turns: the first
+/// open of a process (effEditOpen and the first effEditIdle), a reopen, the longest idle while the
+/// window moves and the pointer sweeps over the editor, and the CPU the process takes while the
+/// editor is idled at rest. Prints each figure's median for both and the ratio plug-in/baseline.
+int runEditTiming(const std::filesystem::path& plugin, const EditTimingOptions& options, std::ostream& out,
+                  std::ostream& err);
+
 } // namespace fluxhost

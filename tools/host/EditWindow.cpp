@@ -39,7 +39,8 @@ struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
 };
 
-/// The plug-in's editor rectangle as width and height; false when it gives none that is usable.
+} // namespace
+
 bool editorSize(const Plugin& plugin, int& width, int& height) {
     ERect* rect = nullptr;
     plugin.dispatch(effEditGetRect, 0, 0, &rect);
@@ -55,6 +56,8 @@ bool editorSize(const Plugin& plugin, int& width, int& height) {
     height = h;
     return true;
 }
+
+namespace {
 
 /// The colour component of `pixel` under `mask`, scaled to 0..255.
 juce::uint8 component(unsigned long pixel, unsigned long mask) {

@@ -25,6 +25,7 @@ void usage(std::ostream& out) {
            "  fluxgrid-host bench PLUGIN [--voices N] [--seconds T] [--rate HZ] [--block FRAMES]\n"
            "                [--chunk FILE] [--preset N]\n"
            "  fluxgrid-host edit PLUGIN [--seconds N] [--screenshot FILE.png] [--keypad K]\n"
+           "  fluxgrid-host edit PLUGIN --timing BASELINE [--rounds N]\n"
            "PLUGIN is a bundle folder (Name.vst holding Name.so) or a plug-in library (.so).\n"
            "--input feeds the WAV file to the plug-in's inputs; --preset N selects preset N (from 0) after\n"
            "the chunk: the VST program N, or a MIDI program change when the plug-in has fewer programs.\n"
@@ -37,7 +38,12 @@ void usage(std::ostream& out) {
            "closed, or for N seconds; --screenshot writes the window as a PNG before it closes (after 2 s\n"
            "without --seconds); --keypad K presses keypad key K once the editor is open (Fluxgrid shows its\n"
            "modules page for 1, its sequencer page for 2 and its keyboard page for 3); keys typed into the\n"
-           "window go to the editor (effEditKeyDown, effEditKeyUp).\n";
+           "window go to the editor (effEditKeyDown, effEditKeyUp).\n"
+           "edit --timing measures the editor and the BASELINE plug-in's editor in turns, N rounds\n"
+           "(5), each in a process of its own: first open (effEditOpen and the first effEditIdle),\n"
+           "reopen, the longest idle while the window moves and the pointer sweeps, and the CPU at\n"
+           "rest; it prints the medians and their ratios to the baseline. Pin it to one core with\n"
+           "taskset for steady figures.\n";
 }
 
 int fail(const std::string& message) {
@@ -185,10 +191,20 @@ int bench(const std::string& plugin, Arguments args) {
 
 int edit(const std::string& plugin, Arguments args) {
     EditOptions options;
+    EditTimingOptions timing;
+    bool timed = false;
     while (!args.done()) {
         const std::string_view option = args.next();
         bool ok = true;
-        if (option == "--seconds") {
+        if (option == "--timing") {
+            timed = true;
+            ok = file(args, option, timing.baseline);
+        } else if (option == "--rounds") {
+            ok = number(args, option, timing.rounds) && timing.rounds >= 1 && timing.rounds <= 1000;
+            if (!ok && args.error.empty()) {
+                args.error = "--rounds takes 1..1000";
+            }
+        } else if (option == "--seconds") {
             ok = number(args, option, options.seconds) && options.seconds > 0.0;
             if (!ok && args.error.empty()) {
                 args.error = "--seconds must be more than 0";
@@ -206,6 +222,9 @@ int edit(const std::string& plugin, Arguments args) {
         if (!ok) {
             return fail(args.error);
         }
+    }
+    if (timed) {
+        return runEditTiming(plugin, timing, std::cout, std::cerr);
     }
     return runEdit(plugin, options, std::cout, std::cerr);
 }
