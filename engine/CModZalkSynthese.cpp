@@ -285,6 +285,12 @@ void CModZalk::Voix(int64_t v) {
             frequence *= Accord(o.ChoixSeq);
         frequence =
             frequence * o.FacteurBend * o.FacteurGrossier * o.FacteurAccord * FacteurEcart[v] * AccordGlobal;
+        // The mono and unison modes run every voice's oscillators, silent or not. A voice that
+        // falls silent there is brought back to the frequency a voice has before its first note
+        // (0, held at the oscillator's lowest): it no longer spends its silence generating edges
+        // at the pitch of its last note. Its next note sends its pitch again.
+        if (VoixPartagee != 0 && EtatVoix[v] != kEtatVoixSonne)
+            frequence = 0.0f;
         ParamOsc.Voie = v;
         ParamOsc.Etat = EtatVoix[v];
         ParamOsc.Frequence = frequence;

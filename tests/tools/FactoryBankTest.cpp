@@ -13,14 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <time.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,19 @@ struct Played {
     double seconds = 0.0;
 };
 
+// Both outputs of a rendering, and the CPU seconds of each block's event and processing calls.
+struct Rendered {
+    std::vector<float> left, right;
+    std::vector<double> blockSeconds;
+};
+
+// CPU seconds this thread has run: what rendering costs, whatever else the machine runs.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // A plug-in loaded by fluxgrid-host's library, and a renderer with silent or sine inputs.
 class Loaded {
 public:
@@ -87,26 +103,14 @@ public:
     // output has been silent for 0.1 s after the last event, for at most `limit` seconds after it.
     Played play(std::vector<TimedMidi> events, double limit, float inputLevel = 0.0f) {
         sortEvents(events);
-        AEffect* fx = plugin->effect();
-        std::vector<std::vector<float>> in(2, std::vector<float>(kBlock)), out(2, std::vector<float>(kBlock));
-        float* inputs[] = {in[0].data(), in[1].data()};
-        float* outputs[] = {out[0].data(), out[1].data()};
         const std::int64_t last = events.empty() ? 0 : events.back().frame;
         const auto silentFrames = static_cast<std::int64_t>(0.1 * kRate);
         const auto end = last + static_cast<std::int64_t>(limit * kRate);
-        EventList list;
         std::size_t next = 0;
         Played played;
         std::int64_t silentSince = 0;
         for (std::int64_t at = 0; at < end; at += kBlock) {
-            for (VstInt32 i = 0; i < kBlock; ++i)
-                in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
-                    inputLevel *
-                    static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
-            VstEvents* block = list.collect(events, next, at, kBlock);
-            if (block != nullptr && block->numEvents > 0)
-                plugin->dispatch(effProcessEvents, 0, 0, block);
-            fx->processReplacing(fx, inputs, outputs, kBlock);
+            block(events, next, at, inputLevel);
             for (VstInt32 i = 0; i < kBlock; ++i) {
                 bool silent = true;
                 for (const auto& channel : out) {
@@ -128,8 +132,59 @@ public:
         return played;
     }
 
+    // Renders `seconds` with the events (sorted here, frames from the start of this call) and keeps
+    // both outputs and the CPU time of each block's calls.
+    Rendered render(std::vector<TimedMidi> events, double seconds) {
+        sortEvents(events);
+        Rendered r;
+        std::size_t next = 0;
+        for (std::int64_t at = 0; at < static_cast<std::int64_t>(seconds * kRate); at += kBlock) {
+            r.blockSeconds.push_back(block(events, next, at, 0.0f));
+            r.left.insert(r.left.end(), out[0].begin(), out[0].end());
+            r.right.insert(r.right.end(), out[1].begin(), out[1].end());
+        }
+        return r;
+    }
+
+    // Renders until both outputs have stayed below -90 dBFS for `quiet` seconds, for at most
+    // `limit` seconds; true when they did.
+    bool renderUntilQuiet(double quiet, double limit) {
+        std::size_t next = 0;
+        const std::vector<TimedMidi> none;
+        std::int64_t quietFrames = 0;
+        for (std::int64_t at = 0; at < static_cast<std::int64_t>(limit * kRate); at += kBlock) {
+            block(none, next, at, 0.0f);
+            for (VstInt32 i = 0; i < kBlock; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                quietFrames = std::fabs(out[0][k]) <= kSilence && std::fabs(out[1][k]) <= kSilence ? quietFrames + 1 : 0;
+            }
+            if (static_cast<double>(quietFrames) >= quiet * kRate)
+                return true;
+        }
+        return false;
+    }
+
+    // Sends the events of the block at frame `at`, renders it into `out` and answers the CPU
+    // seconds this thread spent in the two calls.
+    double block(const std::vector<TimedMidi>& events, std::size_t& next, std::int64_t at, float inputLevel) {
+        for (VstInt32 i = 0; i < kBlock; ++i)
+            in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
+                inputLevel * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
+        float* inputs[] = {in[0].data(), in[1].data()};
+        float* outputs[] = {out[0].data(), out[1].data()};
+        AEffect* fx = plugin->effect();
+        const double start = threadSeconds();
+        VstEvents* list = events.empty() ? nullptr : eventList.collect(events, next, at, kBlock);
+        if (list != nullptr && list->numEvents > 0)
+            plugin->dispatch(effProcessEvents, 0, 0, list);
+        fx->processReplacing(fx, inputs, outputs, kBlock);
+        return threadSeconds() - start;
+    }
+
 private:
     std::unique_ptr<Plugin> plugin;
+    std::vector<std::vector<float>> in{2, std::vector<float>(kBlock)}, out{2, std::vector<float>(kBlock)};
+    EventList eventList;
 };
 
 std::vector<TimedMidi> chord(const std::vector<int>& notes, double start, double length, int velocity) {
@@ -206,6 +261,41 @@ TEST_F(FactoryBank, EveryPresetPlaysAChordOfEightFiniteAudibleBelowFullScaleAndD
         EXPECT_GT(played.peak, 0.03) << "audible: above -30 dBFS";
         EXPECT_LT(played.peak, 1.0) << "below 0 dBFS";
         EXPECT_LT(played.seconds, 16.0) << "the release ends";
+    }
+}
+
+// The CPU an instance costs once its notes have died away, beside a twin instance of the same
+// preset that never played: the two render in turns of a few blocks, and the cheapest turn of
+// each is compared, which the machine's other work can only make dearer, never cheaper.
+TEST_F(FactoryBank, EveryPresetCostsWhatSilenceCostsOnceItsNotesHaveDiedAway) {
+    const std::vector<std::string> presets = factoryPresets();
+    Host host(HostSettings{});
+    Loaded played(host, kInstrument), fresh(host, kInstrument);
+    ASSERT_TRUE(played.ok() && fresh.ok());
+    for (std::size_t p = 0; p < presets.size(); ++p) {
+        SCOPED_TRACE(presets[p]);
+        const TimedMidi program{0, {0xC0, static_cast<unsigned char>(p), 0}};
+        fresh.render({program}, 0.2);
+        std::vector<TimedMidi> events = chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127);
+        events.insert(events.begin(), program);
+        played.render(events, 1.1);
+        ASSERT_TRUE(played.renderUntilQuiet(1.5, 20.0)) << "the release ends";
+        constexpr int kTurns = 24;
+        constexpr double kTurn = 0.05; // seconds
+        double cheapestPlayed = 1e9, cheapestFresh = 1e9;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            const auto cost = [](const Rendered& r) {
+                return std::accumulate(r.blockSeconds.begin(), r.blockSeconds.end(), 0.0);
+            };
+            cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn)));
+            cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn)));
+        }
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+            std::printf("%-26s CPU before any note %8.2f ms/s, after release %8.2f ms/s (x%.2f)\n",
+                        presets[p].c_str(), 1e3 * cheapestFresh / kTurn, 1e3 * cheapestPlayed / kTurn,
+                        cheapestPlayed / cheapestFresh);
+        EXPECT_LT(cheapestPlayed, 1.2 * cheapestFresh) << "after release " << 1e3 * cheapestPlayed / kTurn
+                                                       << " ms/s, before any note " << 1e3 * cheapestFresh / kTurn;
     }
 }
 
