@@ -2,9 +2,12 @@
 // process, with the data directory in a temporary folder), and fluxgrid-host run as a program on
 // the effect edition. A first instance imports the bank from its bundle's Resources/autoload/ and
 // plays its first preset; later instances and processes import nothing; every preset plays a chord
-// of eight notes that is finite, audible, below full scale and dies away; the first preset passes
-// the audio input through its effect with no note held.
+// of eight notes that is finite, audible, below full scale and dies away, and a held C4 at its
+// pitch and at the level of the others; an instance that played costs, once silent again, what it
+// cost before its first note; the first preset passes the audio input through its effect with no
+// note held. FLUXGRID_LISTENING_TABLE=1 prints what the level and cost tests measure.
 #include "RunTool.h"
+#include "support/AudioAnalysis.h"
 #include "tools/host/MidiEvents.h"
 #include "tools/host/PluginHost.h"
 
@@ -262,6 +265,98 @@ TEST_F(FactoryBank, EveryPresetPlaysAChordOfEightFiniteAudibleBelowFullScaleAndD
         EXPECT_LT(played.peak, 1.0) << "below 0 dBFS";
         EXPECT_LT(played.seconds, 16.0) << "the release ends";
     }
+}
+
+// The held C4 of one preset: the RMS of its loudest 50 ms (both outputs), and its spectrum's
+// loudest line beside the line at the pitch the preset means to play.
+struct HeldNote {
+    double loudestRmsDb = -200.0;
+    double loudestLineHz = 0.0;
+    double fundamentalBelowLoudestDb = -200.0;
+};
+
+HeldNote measureC4(Loaded& instrument, std::size_t preset, double fundamentalHz) {
+    constexpr double kStart = 0.05, kHeld = 1.2;
+    std::vector<TimedMidi> events = chord({60}, kStart, kHeld, 127);
+    events.insert(events.begin(), TimedMidi{0, {0xC0, static_cast<unsigned char>(preset), 0}});
+    const Rendered r = instrument.render(events, kStart + kHeld);
+    instrument.renderUntilQuiet(0.1, 20.0); // no tail left for what comes next
+    HeldNote held;
+    const auto window = static_cast<std::size_t>(0.05 * kRate), hop = window / 5;
+    for (std::size_t at = 0; at + window <= r.left.size(); at += hop) {
+        double energy = 0.0;
+        for (std::size_t i = at; i < at + window; ++i)
+            energy += 0.5 * (static_cast<double>(r.left[i]) * r.left[i] +
+                             static_cast<double>(r.right[i]) * r.right[i]);
+        held.loudestRmsDb =
+            std::max(held.loudestRmsDb, fluxtest::toDb(std::sqrt(energy / static_cast<double>(window))));
+    }
+    // The second after the attack, both outputs mixed.
+    const auto from = static_cast<std::size_t>((kStart + 0.2) * kRate);
+    std::vector<float> mono;
+    for (std::size_t i = from; i < r.left.size(); ++i)
+        mono.push_back(0.5f * (r.left[i] + r.right[i]));
+    const fluxtest::Spectrum spectrum = fluxtest::spectrum(mono, kRate, 65536);
+    held.loudestLineHz = spectrum.peakFrequency(30.0, 12000.0);
+    const double loudest = spectrum.amplitudeNear(held.loudestLineHz, 2.0);
+    const double fundamental = spectrum.amplitudeNear(fundamentalHz, 0.03 * fundamentalHz);
+    held.fundamentalBelowLoudestDb = fluxtest::toDb(fundamental) - fluxtest::toDb(loudest);
+    return held;
+}
+
+// The pitch a preset's C4 plays: middle C, but where the preset's text transposes it on purpose;
+// 0 for a preset without a pitch.
+double intendedPitch(const std::string& preset) {
+    constexpr double kC4 = 261.6256;
+    const std::pair<const char*, double> transposed[] = {
+        {"02_Bass_Rubber", kC4 / 2},    // the basses play an octave down
+        {"03_Bass_Sub_Pluck", kC4 / 2}, //
+        {"04_Bass_Acid", kC4 / 2},      //
+        {"05_Bass_FM_Growl", kC4 / 2},  //
+        {"09_Lead_Whistle", kC4 * 2},   // both oscillators at 4'
+        {"24_Fx_Wind", 0.0},            // filtered noise
+    };
+    for (const auto& [name, hz] : transposed)
+        if (preset == name)
+            return hz;
+    return kC4;
+}
+
+// Each preset on an instance of its own, so that no other preset's state (LFO phases, effect
+// lines) colours it: its held C4 sounds its pitch, at the level of the others' (within 4 dB of
+// the bank's median, which lies between -20 and -14 dBFS), and a chord of eight peaks below -1 dBFS.
+TEST_F(FactoryBank, EveryPresetPlaysItsC4AtItsPitchAndAtTheLevelOfTheOthers) {
+    const std::vector<std::string> presets = factoryPresets();
+    Host host(HostSettings{});
+    std::vector<double> levels;
+    for (std::size_t p = 0; p < presets.size(); ++p) {
+        SCOPED_TRACE(presets[p]);
+        Loaded instrument(host, kInstrument);
+        ASSERT_TRUE(instrument.ok());
+        const double pitch = intendedPitch(presets[p]);
+        const HeldNote held = measureC4(instrument, p, pitch > 0.0 ? pitch : 261.6256);
+        levels.push_back(held.loudestRmsDb);
+        const Played chordOfEight =
+            instrument.play(chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127), 20.0);
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+            std::printf("%-26s C4 loudest 50 ms %6.1f dBFS, chord peak %6.1f dBFS, loudest line %7.1f Hz, "
+                        "fundamental %6.1f dB, chord silent after %5.2f s\n",
+                        presets[p].c_str(), held.loudestRmsDb, fluxtest::toDb(chordOfEight.peak),
+                        held.loudestLineHz, held.fundamentalBelowLoudestDb, chordOfEight.seconds);
+        if (pitch > 0.0) {
+            EXPECT_GT(held.fundamentalBelowLoudestDb, -20.0)
+                << "the fundamental at " << pitch << " Hz; the loudest line is at " << held.loudestLineHz
+                << " Hz";
+        }
+        EXPECT_LT(chordOfEight.peak, 0.8912509) << "the chord below -1 dBFS";
+    }
+    std::vector<double> sorted = levels;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = 0.5 * (sorted[(sorted.size() - 1) / 2] + sorted[sorted.size() / 2]);
+    EXPECT_GE(median, -20.0);
+    EXPECT_LE(median, -14.0);
+    for (std::size_t p = 0; p < presets.size(); ++p)
+        EXPECT_NEAR(levels[p], median, 4.0) << presets[p] << ": its C4 beside the bank's median";
 }
 
 // The CPU an instance costs once its notes have died away, beside a twin instance of the same
