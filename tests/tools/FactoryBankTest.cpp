@@ -5,8 +5,12 @@
 // of eight notes that is finite, audible, below full scale and dies away, and a held C4 at its
 // pitch and at the level of the others; an instance that played costs, once silent again, what it
 // cost before its first note; the first preset passes the audio input through its effect with no
-// note held. FLUXGRID_LISTENING_TABLE=1 prints what the level and cost tests measure.
+// note held; random state chunks never drive the output beyond +-8. FLUXGRID_LISTENING_TABLE=1
+// prints what the level, cost and ceiling tests measure.
 #include "RunTool.h"
+#include "parameters/OutputNames.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/ParameterTable.h"
 #include "support/AudioAnalysis.h"
 #include "tools/host/MidiEvents.h"
 #include "tools/host/PluginHost.h"
@@ -23,10 +27,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -392,6 +398,66 @@ TEST_F(FactoryBank, EveryPresetCostsWhatSilenceCostsOnceItsNotesHaveDiedAway) {
         EXPECT_LT(cheapestPlayed, 1.2 * cheapestFresh) << "after release " << 1e3 * cheapestPlayed / kTurn
                                                        << " ms/s, before any note " << 1e3 * cheapestFresh / kTurn;
     }
+}
+
+// Random patches loaded as state chunks (fixed seeds): every stored value drawn within its range
+// with cables to random outputs, then chunks of random bytes, whose values the plug-in keeps within
+// range as it takes them (mostly the ends of the ranges: every gain at its highest). Whatever gains
+// they stack and whatever feedback they build, every output sample stays a number within +-8
+// (+18 dBFS). One instance takes them all in turn, as a host's instance does over a session.
+TEST_F(FactoryBank, RandomStateChunksNeverDriveTheOutputBeyondTheCeiling) {
+    Host host(HostSettings{});
+    Loaded instrument(host, kInstrument);
+    ASSERT_TRUE(instrument.ok());
+    void* data = nullptr;
+    const auto size = static_cast<std::size_t>(instrument.get().dispatch(effGetChunk, 0, 0, &data));
+    ASSERT_GT(size, 0u);
+    const std::vector<unsigned char> start(static_cast<unsigned char*>(data),
+                                           static_cast<unsigned char*>(data) + size);
+    constexpr unsigned kDrawnInRange = 24, kRandomBytes = 8;
+    double loudest = 0.0;
+    for (unsigned seed = 1; seed <= kDrawnInRange + kRandomBytes; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<unsigned char> chunk = start;
+        for (int index = 0; index < ParameterModel::kNbrParametresStockes - 1; ++index) {
+            const ParameterModel::ParameterInfo* info = ParameterModel::FindParameter(index);
+            if (info == nullptr || info->slot <= 0 ||
+                static_cast<std::size_t>(4 * info->slot + 4) > chunk.size() ||
+                info->kind == ParameterModel::ParameterKind::Position)
+                continue;
+            if (seed > kDrawnInRange) {
+                const std::uint32_t bytes = random();
+                std::memcpy(chunk.data() + 4 * info->slot, &bytes, sizeof bytes);
+                continue;
+            }
+            const ParameterModel::ValueRange range = ParameterModel::RangeOf(index);
+            float value = range.min + unit(random) * (range.max - range.min);
+            if (info->kind == ParameterModel::ParameterKind::Cable)
+                value = unit(random) < 0.3f
+                            ? std::floor(unit(random) * static_cast<float>(ParameterModel::kNbrSorties))
+                            : -1.0f;
+            else if (range.max > 1.0f)
+                value = std::floor(value);
+            std::memcpy(chunk.data() + 4 * info->slot, &value, sizeof value);
+        }
+        instrument.get().dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+        const Rendered r = instrument.render(chord({48, 60, 67, 72}, 0.0, 0.6, 110), 0.8);
+        double peak = 0.0;
+        bool finite = true;
+        for (std::size_t i = 0; i < r.left.size(); ++i) {
+            finite = finite && std::isfinite(r.left[i]) && std::isfinite(r.right[i]);
+            peak = std::max({peak, static_cast<double>(std::fabs(r.left[i])),
+                             static_cast<double>(std::fabs(r.right[i]))});
+        }
+        loudest = std::max(loudest, peak);
+        EXPECT_TRUE(finite);
+        EXPECT_LE(peak, 8.0);
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+            std::printf("random chunk %2u: peak %+6.1f dBFS\n", seed, fluxtest::toDb(peak));
+    }
+    EXPECT_GT(loudest, 0.01) << "some random patches sound";
 }
 
 TEST_F(FactoryBank, TheFirstPresetPassesTheInputThroughItsEffectWithNoNoteHeld) {
