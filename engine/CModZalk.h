@@ -379,6 +379,7 @@ private:
     void Gains(Bus& bus, float facteur, float* gauche, float* droite, bool ajoute);
     void EffetsBus(int64_t b, float* gauche, float* droite);
     void VolumeGeneral(float* gauche, float* droite);
+    void Plafonne(float* gauche, float* droite) const;
     void EffaceImpulsions();
 
     // Queue helpers (CModZalkFiles.cpp).

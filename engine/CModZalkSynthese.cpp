@@ -7,7 +7,7 @@
 //   in use: voice state, pressure, state messages, glide, keyboard followers, filter and
 //   oscillator frequencies; auxiliary envelopes; oscillators; filters; mixer; noise, formant,
 //   ring modulator, frequency shifter, sample-and-holds, followers, amplifiers; the output
-//   buses; the final-mix outputs; master volume; pulse cells.
+//   buses; the final-mix outputs; master volume; the ceiling of +-8; pulse cells.
 //
 // VOICES. A voice sounds while either amplifier envelope is active (neither finished nor at
 // rest). Silent voices cost two state queries; a voice that falls silent gets its envelopes put
@@ -35,6 +35,7 @@ constexpr float kEcartGain = 1e-4f;             // gains closer than this to the
 constexpr float kFrequenceSansClavier = 500.0f; // Hz, oscillators without keyboard tracking
 constexpr float kFrequenceReference = 440.0f;   // Hz, the reference tone
 constexpr float kNiveauReference = 0.25f;
+constexpr float kPlafondSortie = 8.0f; // +18 dBFS, far above any sound of the factory bank
 
 // Envelope states that leave a voice silent.
 bool AuRepos(int64_t etat) {
@@ -140,6 +141,7 @@ void CModZalk::Synthese(float* gauche, float* droite) {
 
     // 15 and 16.
     VolumeGeneral(gauche, droite);
+    Plafonne(gauche, droite);
     EffaceImpulsions();
 }
 
@@ -285,6 +287,12 @@ void CModZalk::Voix(int64_t v) {
             frequence *= Accord(o.ChoixSeq);
         frequence =
             frequence * o.FacteurBend * o.FacteurGrossier * o.FacteurAccord * FacteurEcart[v] * AccordGlobal;
+        // The mono and unison modes run every voice's oscillators, silent or not. A voice that
+        // falls silent there is brought back to the frequency a voice has before its first note
+        // (0, held at the oscillator's lowest): it no longer spends its silence generating edges
+        // at the pitch of its last note. Its next note sends its pitch again.
+        if (VoixPartagee != 0 && EtatVoix[v] != kEtatVoixSonne)
+            frequence = 0.0f;
         ParamOsc.Voie = v;
         ParamOsc.Etat = EtatVoix[v];
         ParamOsc.Frequence = frequence;
@@ -479,6 +487,19 @@ void CModZalk::VolumeGeneral(float* gauche, float* droite) {
     for (int64_t i = 0; i < n; ++i) {
         gauche[i] *= VolumeCible;
         droite[i] *= VolumeCible;
+    }
+}
+
+// The last guard of the output: a patch whose gains stack up (levels, mixer gains and AM, effect
+// gains, master volume) or whose feedback runs away is held within +-8 (+18 dBFS), and a sample
+// that is no number becomes 0, so that no stored patch drives a host's mix beyond that. Samples
+// within the ceiling pass untouched, bit for bit.
+void CModZalk::Plafonne(float* gauche, float* droite) const {
+    for (float* x : {gauche, droite}) {
+        for (int64_t i = 0; i < NbrEchSynthese; ++i) {
+            if (!(std::fabs(x[i]) <= kPlafondSortie))
+                x[i] = std::isnan(x[i]) ? 0.0f : std::copysign(kPlafondSortie, x[i]);
+        }
     }
 }
 

@@ -15,7 +15,10 @@
 //   1 Hz, and the engine's state at that rate burst out at the next real one).
 // - Events whose offset lies past the block, and those of an empty block, are played at the
 //   block's end instead of being dropped (a dropped note off left its note hanging).
+// - Denormal numbers are flushed to zero while a block renders (GardeDenormaux), with the host's
+//   setting put back on return: the decaying states of a silent instance cost what silence costs.
 #include "plugin/CDuziraz.h"
+#include "plugin/GardeDenormaux.h"
 
 #include "engine/CodesCommande.h"
 
@@ -113,6 +116,7 @@ void CDuziraz::process(float** inputs, float** outputs, VstInt32 sampleFrames) {
 
 void CDuziraz::Bloc(float** inputs, float** outputs, VstInt32 longueur, bool remplace) {
     MarqueThreadAudio();
+    const GardeDenormaux denormaux;
     const VstInt32 L = std::max<VstInt32>(longueur, 0);
     const auto silence = [&]() {
         if (remplace) {

@@ -2,9 +2,16 @@
 // process, with the data directory in a temporary folder), and fluxgrid-host run as a program on
 // the effect edition. A first instance imports the bank from its bundle's Resources/autoload/ and
 // plays its first preset; later instances and processes import nothing; every preset plays a chord
-// of eight notes that is finite, audible, below full scale and dies away; the first preset passes
-// the audio input through its effect with no note held.
+// of eight notes that is finite, audible, below full scale and dies away, and a held C4 at its
+// pitch and at the level of the others; an instance that played costs, once silent again, what it
+// cost before its first note; the first preset passes the audio input through its effect with no
+// note held; random state chunks never drive the output beyond +-8. FLUXGRID_LISTENING_TABLE=1
+// prints what the level, cost and ceiling tests measure.
 #include "RunTool.h"
+#include "parameters/OutputNames.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/ParameterTable.h"
+#include "support/AudioAnalysis.h"
 #include "tools/host/MidiEvents.h"
 #include "tools/host/PluginHost.h"
 
@@ -13,14 +20,19 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <time.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,6 +72,19 @@ struct Played {
     double seconds = 0.0;
 };
 
+// Both outputs of a rendering, and the CPU seconds of each block's event and processing calls.
+struct Rendered {
+    std::vector<float> left, right;
+    std::vector<double> blockSeconds;
+};
+
+// CPU seconds this thread has run: what rendering costs, whatever else the machine runs.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // A plug-in loaded by fluxgrid-host's library, and a renderer with silent or sine inputs.
 class Loaded {
 public:
@@ -87,26 +112,14 @@ public:
     // output has been silent for 0.1 s after the last event, for at most `limit` seconds after it.
     Played play(std::vector<TimedMidi> events, double limit, float inputLevel = 0.0f) {
         sortEvents(events);
-        AEffect* fx = plugin->effect();
-        std::vector<std::vector<float>> in(2, std::vector<float>(kBlock)), out(2, std::vector<float>(kBlock));
-        float* inputs[] = {in[0].data(), in[1].data()};
-        float* outputs[] = {out[0].data(), out[1].data()};
         const std::int64_t last = events.empty() ? 0 : events.back().frame;
         const auto silentFrames = static_cast<std::int64_t>(0.1 * kRate);
         const auto end = last + static_cast<std::int64_t>(limit * kRate);
-        EventList list;
         std::size_t next = 0;
         Played played;
         std::int64_t silentSince = 0;
         for (std::int64_t at = 0; at < end; at += kBlock) {
-            for (VstInt32 i = 0; i < kBlock; ++i)
-                in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
-                    inputLevel *
-                    static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
-            VstEvents* block = list.collect(events, next, at, kBlock);
-            if (block != nullptr && block->numEvents > 0)
-                plugin->dispatch(effProcessEvents, 0, 0, block);
-            fx->processReplacing(fx, inputs, outputs, kBlock);
+            block(events, next, at, inputLevel);
             for (VstInt32 i = 0; i < kBlock; ++i) {
                 bool silent = true;
                 for (const auto& channel : out) {
@@ -128,8 +141,59 @@ public:
         return played;
     }
 
+    // Renders `seconds` with the events (sorted here, frames from the start of this call) and keeps
+    // both outputs and the CPU time of each block's calls.
+    Rendered render(std::vector<TimedMidi> events, double seconds) {
+        sortEvents(events);
+        Rendered r;
+        std::size_t next = 0;
+        for (std::int64_t at = 0; at < static_cast<std::int64_t>(seconds * kRate); at += kBlock) {
+            r.blockSeconds.push_back(block(events, next, at, 0.0f));
+            r.left.insert(r.left.end(), out[0].begin(), out[0].end());
+            r.right.insert(r.right.end(), out[1].begin(), out[1].end());
+        }
+        return r;
+    }
+
+    // Renders until both outputs have stayed below -90 dBFS for `quiet` seconds, for at most
+    // `limit` seconds; true when they did.
+    bool renderUntilQuiet(double quiet, double limit) {
+        std::size_t next = 0;
+        const std::vector<TimedMidi> none;
+        std::int64_t quietFrames = 0;
+        for (std::int64_t at = 0; at < static_cast<std::int64_t>(limit * kRate); at += kBlock) {
+            block(none, next, at, 0.0f);
+            for (VstInt32 i = 0; i < kBlock; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                quietFrames = std::fabs(out[0][k]) <= kSilence && std::fabs(out[1][k]) <= kSilence ? quietFrames + 1 : 0;
+            }
+            if (static_cast<double>(quietFrames) >= quiet * kRate)
+                return true;
+        }
+        return false;
+    }
+
+    // Sends the events of the block at frame `at`, renders it into `out` and answers the CPU
+    // seconds this thread spent in the two calls.
+    double block(const std::vector<TimedMidi>& events, std::size_t& next, std::int64_t at, float inputLevel) {
+        for (VstInt32 i = 0; i < kBlock; ++i)
+            in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
+                inputLevel * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
+        float* inputs[] = {in[0].data(), in[1].data()};
+        float* outputs[] = {out[0].data(), out[1].data()};
+        AEffect* fx = plugin->effect();
+        const double start = threadSeconds();
+        VstEvents* list = events.empty() ? nullptr : eventList.collect(events, next, at, kBlock);
+        if (list != nullptr && list->numEvents > 0)
+            plugin->dispatch(effProcessEvents, 0, 0, list);
+        fx->processReplacing(fx, inputs, outputs, kBlock);
+        return threadSeconds() - start;
+    }
+
 private:
     std::unique_ptr<Plugin> plugin;
+    std::vector<std::vector<float>> in{2, std::vector<float>(kBlock)}, out{2, std::vector<float>(kBlock)};
+    EventList eventList;
 };
 
 std::vector<TimedMidi> chord(const std::vector<int>& notes, double start, double length, int velocity) {
@@ -207,6 +271,193 @@ TEST_F(FactoryBank, EveryPresetPlaysAChordOfEightFiniteAudibleBelowFullScaleAndD
         EXPECT_LT(played.peak, 1.0) << "below 0 dBFS";
         EXPECT_LT(played.seconds, 16.0) << "the release ends";
     }
+}
+
+// The held C4 of one preset: the RMS of its loudest 50 ms (both outputs), and its spectrum's
+// loudest line beside the line at the pitch the preset means to play.
+struct HeldNote {
+    double loudestRmsDb = -200.0;
+    double loudestLineHz = 0.0;
+    double fundamentalBelowLoudestDb = -200.0;
+};
+
+HeldNote measureC4(Loaded& instrument, std::size_t preset, double fundamentalHz) {
+    constexpr double kStart = 0.05, kHeld = 1.2;
+    std::vector<TimedMidi> events = chord({60}, kStart, kHeld, 127);
+    events.insert(events.begin(), TimedMidi{0, {0xC0, static_cast<unsigned char>(preset), 0}});
+    const Rendered r = instrument.render(events, kStart + kHeld);
+    instrument.renderUntilQuiet(0.1, 20.0); // no tail left for what comes next
+    HeldNote held;
+    const auto window = static_cast<std::size_t>(0.05 * kRate), hop = window / 5;
+    for (std::size_t at = 0; at + window <= r.left.size(); at += hop) {
+        double energy = 0.0;
+        for (std::size_t i = at; i < at + window; ++i)
+            energy += 0.5 * (static_cast<double>(r.left[i]) * r.left[i] +
+                             static_cast<double>(r.right[i]) * r.right[i]);
+        held.loudestRmsDb =
+            std::max(held.loudestRmsDb, fluxtest::toDb(std::sqrt(energy / static_cast<double>(window))));
+    }
+    // The second after the attack, both outputs mixed.
+    const auto from = static_cast<std::size_t>((kStart + 0.2) * kRate);
+    std::vector<float> mono;
+    for (std::size_t i = from; i < r.left.size(); ++i)
+        mono.push_back(0.5f * (r.left[i] + r.right[i]));
+    const fluxtest::Spectrum spectrum = fluxtest::spectrum(mono, kRate, 65536);
+    held.loudestLineHz = spectrum.peakFrequency(30.0, 12000.0);
+    const double loudest = spectrum.amplitudeNear(held.loudestLineHz, 2.0);
+    const double fundamental = spectrum.amplitudeNear(fundamentalHz, 0.03 * fundamentalHz);
+    held.fundamentalBelowLoudestDb = fluxtest::toDb(fundamental) - fluxtest::toDb(loudest);
+    return held;
+}
+
+// The pitch a preset's C4 plays: middle C, but where the preset's text transposes it on purpose;
+// 0 for a preset without a pitch.
+double intendedPitch(const std::string& preset) {
+    constexpr double kC4 = 261.6256;
+    const std::pair<const char*, double> transposed[] = {
+        {"02_Bass_Rubber", kC4 / 2},    // the basses play an octave down
+        {"03_Bass_Sub_Pluck", kC4 / 2}, //
+        {"04_Bass_Acid", kC4 / 2},      //
+        {"05_Bass_FM_Growl", kC4 / 2},  //
+        {"09_Lead_Whistle", kC4 * 2},   // both oscillators at 4'
+        {"24_Fx_Wind", 0.0},            // filtered noise
+    };
+    for (const auto& [name, hz] : transposed)
+        if (preset == name)
+            return hz;
+    return kC4;
+}
+
+// Each preset on an instance of its own, so that no other preset's state (LFO phases, effect
+// lines) colours it: its held C4 sounds its pitch, at the level of the others' (within 4 dB of
+// the bank's median, which lies between -20 and -14 dBFS), and a chord of eight peaks below -1 dBFS.
+TEST_F(FactoryBank, EveryPresetPlaysItsC4AtItsPitchAndAtTheLevelOfTheOthers) {
+    const std::vector<std::string> presets = factoryPresets();
+    Host host(HostSettings{});
+    std::vector<double> levels;
+    for (std::size_t p = 0; p < presets.size(); ++p) {
+        SCOPED_TRACE(presets[p]);
+        Loaded instrument(host, kInstrument);
+        ASSERT_TRUE(instrument.ok());
+        const double pitch = intendedPitch(presets[p]);
+        const HeldNote held = measureC4(instrument, p, pitch > 0.0 ? pitch : 261.6256);
+        levels.push_back(held.loudestRmsDb);
+        const Played chordOfEight =
+            instrument.play(chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127), 20.0);
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+            std::printf("%-26s C4 loudest 50 ms %6.1f dBFS, chord peak %6.1f dBFS, loudest line %7.1f Hz, "
+                        "fundamental %6.1f dB, chord silent after %5.2f s\n",
+                        presets[p].c_str(), held.loudestRmsDb, fluxtest::toDb(chordOfEight.peak),
+                        held.loudestLineHz, held.fundamentalBelowLoudestDb, chordOfEight.seconds);
+        if (pitch > 0.0) {
+            EXPECT_GT(held.fundamentalBelowLoudestDb, -20.0)
+                << "the fundamental at " << pitch << " Hz; the loudest line is at " << held.loudestLineHz
+                << " Hz";
+        }
+        EXPECT_LT(chordOfEight.peak, 0.8912509) << "the chord below -1 dBFS";
+    }
+    std::vector<double> sorted = levels;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = 0.5 * (sorted[(sorted.size() - 1) / 2] + sorted[sorted.size() / 2]);
+    EXPECT_GE(median, -20.0);
+    EXPECT_LE(median, -14.0);
+    for (std::size_t p = 0; p < presets.size(); ++p)
+        EXPECT_NEAR(levels[p], median, 4.0) << presets[p] << ": its C4 beside the bank's median";
+}
+
+// The CPU an instance costs once its notes have died away, beside a twin instance of the same
+// preset that never played: the two render in turns of a few blocks, and the cheapest turn of
+// each is compared, which the machine's other work can only make dearer, never cheaper.
+TEST_F(FactoryBank, EveryPresetCostsWhatSilenceCostsOnceItsNotesHaveDiedAway) {
+    const std::vector<std::string> presets = factoryPresets();
+    Host host(HostSettings{});
+    Loaded played(host, kInstrument), fresh(host, kInstrument);
+    ASSERT_TRUE(played.ok() && fresh.ok());
+    for (std::size_t p = 0; p < presets.size(); ++p) {
+        SCOPED_TRACE(presets[p]);
+        const TimedMidi program{0, {0xC0, static_cast<unsigned char>(p), 0}};
+        fresh.render({program}, 0.2);
+        std::vector<TimedMidi> events = chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127);
+        events.insert(events.begin(), program);
+        played.render(events, 1.1);
+        ASSERT_TRUE(played.renderUntilQuiet(1.5, 20.0)) << "the release ends";
+        constexpr int kTurns = 24;
+        constexpr double kTurn = 0.05; // seconds
+        double cheapestPlayed = 1e9, cheapestFresh = 1e9;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            const auto cost = [](const Rendered& r) {
+                return std::accumulate(r.blockSeconds.begin(), r.blockSeconds.end(), 0.0);
+            };
+            cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn)));
+            cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn)));
+        }
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+            std::printf("%-26s CPU before any note %8.2f ms/s, after release %8.2f ms/s (x%.2f)\n",
+                        presets[p].c_str(), 1e3 * cheapestFresh / kTurn, 1e3 * cheapestPlayed / kTurn,
+                        cheapestPlayed / cheapestFresh);
+        EXPECT_LT(cheapestPlayed, 1.2 * cheapestFresh) << "after release " << 1e3 * cheapestPlayed / kTurn
+                                                       << " ms/s, before any note " << 1e3 * cheapestFresh / kTurn;
+    }
+}
+
+// Random patches loaded as state chunks (fixed seeds): every stored value drawn within its range
+// with cables to random outputs, then chunks of random bytes, whose values the plug-in keeps within
+// range as it takes them (mostly the ends of the ranges: every gain at its highest). Whatever gains
+// they stack and whatever feedback they build, every output sample stays a number within +-8
+// (+18 dBFS). One instance takes them all in turn, as a host's instance does over a session.
+TEST_F(FactoryBank, RandomStateChunksNeverDriveTheOutputBeyondTheCeiling) {
+    Host host(HostSettings{});
+    Loaded instrument(host, kInstrument);
+    ASSERT_TRUE(instrument.ok());
+    void* data = nullptr;
+    const auto size = static_cast<std::size_t>(instrument.get().dispatch(effGetChunk, 0, 0, &data));
+    ASSERT_GT(size, 0u);
+    const std::vector<unsigned char> start(static_cast<unsigned char*>(data),
+                                           static_cast<unsigned char*>(data) + size);
+    constexpr unsigned kDrawnInRange = 24, kRandomBytes = 8;
+    double loudest = 0.0;
+    for (unsigned seed = 1; seed <= kDrawnInRange + kRandomBytes; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<unsigned char> chunk = start;
+        for (int index = 0; index < ParameterModel::kNbrParametresStockes - 1; ++index) {
+            const ParameterModel::ParameterInfo* info = ParameterModel::FindParameter(index);
+            if (info == nullptr || info->slot <= 0 ||
+                static_cast<std::size_t>(4 * info->slot + 4) > chunk.size() ||
+                info->kind == ParameterModel::ParameterKind::Position)
+                continue;
+            if (seed > kDrawnInRange) {
+                const std::uint32_t bytes = random();
+                std::memcpy(chunk.data() + 4 * info->slot, &bytes, sizeof bytes);
+                continue;
+            }
+            const ParameterModel::ValueRange range = ParameterModel::RangeOf(index);
+            float value = range.min + unit(random) * (range.max - range.min);
+            if (info->kind == ParameterModel::ParameterKind::Cable)
+                value = unit(random) < 0.3f
+                            ? std::floor(unit(random) * static_cast<float>(ParameterModel::kNbrSorties))
+                            : -1.0f;
+            else if (range.max > 1.0f)
+                value = std::floor(value);
+            std::memcpy(chunk.data() + 4 * info->slot, &value, sizeof value);
+        }
+        instrument.get().dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+        const Rendered r = instrument.render(chord({48, 60, 67, 72}, 0.0, 0.6, 110), 0.8);
+        double peak = 0.0;
+        bool finite = true;
+        for (std::size_t i = 0; i < r.left.size(); ++i) {
+            finite = finite && std::isfinite(r.left[i]) && std::isfinite(r.right[i]);
+            peak = std::max({peak, static_cast<double>(std::fabs(r.left[i])),
+                             static_cast<double>(std::fabs(r.right[i]))});
+        }
+        loudest = std::max(loudest, peak);
+        EXPECT_TRUE(finite);
+        EXPECT_LE(peak, 8.0);
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+            std::printf("random chunk %2u: peak %+6.1f dBFS\n", seed, fluxtest::toDb(peak));
+    }
+    EXPECT_GT(loudest, 0.01) << "some random patches sound";
 }
 
 TEST_F(FactoryBank, TheFirstPresetPassesTheInputThroughItsEffectWithNoNoteHeld) {

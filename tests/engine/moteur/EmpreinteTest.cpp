@@ -99,17 +99,18 @@ void Verifie(Patch patch, float freqEch, int64_t voix, uint64_t empreinte) {
 
 class Empreinte : public niveaux::ParNiveau {};
 
-// The full patch, one rate to a test (the longest renders).
+// The full patch, one rate to a test (the longest renders). Its loudest passages go beyond the
+// output's ceiling of +-8, which holds them there: its hashes are those of the held output.
 TEST_P(Empreinte, TheFullPatchStaysWithinAMillionthOfItsReferenceAt44100) {
-    Verifie(patchs::Complet, 44100.0f, 32, 0xa80231bdd4087d24ull);
+    Verifie(patchs::Complet, 44100.0f, 32, 0x1ad60a662e7dafd2ull);
 }
 
 TEST_P(Empreinte, TheFullPatchStaysWithinAMillionthOfItsReferenceAt96000) {
-    Verifie(patchs::Complet, 96000.0f, 32, 0xe100c1c9f4e4bab6ull);
+    Verifie(patchs::Complet, 96000.0f, 32, 0xcfa80407bf236a9aull);
 }
 
 TEST_P(Empreinte, TheFullPatchStaysWithinAMillionthOfItsReferenceAt48000) {
-    Verifie(patchs::Complet, 48000.0f, 32, 0x3ce6dbb8a3be4e03ull); // the oscillators' middle band
+    Verifie(patchs::Complet, 48000.0f, 32, 0x131f0ad769c32dc7ull); // the oscillators' middle band
 }
 
 TEST_P(Empreinte, TheTypicalPatchStaysWithinAMillionthOfItsReference) {
