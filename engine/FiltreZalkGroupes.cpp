@@ -7,6 +7,7 @@
 #include "engine/CFiltrage.h"
 #include "engine/EchelleZalk.h"
 #include "engine/JeuInstructions.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,12 +16,13 @@
 
 // ---- Type 12, several voices at once ----
 //
-// Voices whose block has constant terms go through exactly the steps of FiltrageLowZalk, one
-// voice per vector lane (four lanes on the baseline, eight with AVX2, sixteen with AVX-512), and
-// up to two such vectors side by side: the step of EchelleZalk.h on each lane, so every voice
-// gets the same samples as on its own, while the recursions overlap. The number of vectors is a
-// compile-time constant, so that their state stays in registers. Sixteen lanes read the
-// saturation table by permutations of registers holding it (a form in AVX-512 intrinsics was
+// Voices whose block has constant terms go through exactly the steps of FiltrageLowZalk (the
+// short step, or the plain one under EchelleEtageParEtage), one voice per vector lane (four
+// lanes on the baseline, eight with AVX2, sixteen with AVX-512), and up to two such vectors side
+// by side: the step of EchelleZalk.h on each lane, so every voice gets the same samples as on
+// its own, while the recursions overlap. The number of vectors is a compile-time constant, so
+// that their state stays in registers. Sixteen lanes read the saturation table by permutations
+// of registers holding it (a form in AVX-512 intrinsics was
 // measured 1.04 times as fast on 32 steady voices: not kept).
 
 namespace {
@@ -31,18 +33,19 @@ template <int L> struct TypesLanes {
 };
 
 // The saturation table, then the table shifted by one entry, each padded with zeros to 64
-// entries: sixteen lanes read them from registers.
+// entries: sixteen lanes read them from registers. The lines of the short step likewise.
 struct TableSaturation64 {
     alignas(64) float Bas[64] = {};
     alignas(64) float Haut[64] = {};
-    constexpr TableSaturation64() {
+    constexpr TableSaturation64(bool droites) {
         for (int64_t k = 0; k < echelle::kTailleSaturation; ++k)
-            Bas[k] = echelle::kSaturation[k];
+            Bas[k] = droites ? echelle::kDroites.Origine[k] : echelle::kSaturation[k];
         for (int64_t k = 0; k + 1 < echelle::kTailleSaturation; ++k)
-            Haut[k] = echelle::kSaturation[k + 1];
+            Haut[k] = droites ? echelle::kDroites.Pente[k] : echelle::kSaturation[k + 1];
     }
 };
-constexpr TableSaturation64 kSaturation64;
+constexpr TableSaturation64 kSaturation64(false);
+constexpr TableSaturation64 kDroites64(true);
 
 // The guard and the saturation of the step, lane by lane (the O of echelle::Pas). The helpers
 // take and give their vectors by reference: an eight-float vector passed by value would have a
@@ -51,14 +54,15 @@ template <int L> struct Lanes {
     using Flottants = typename TypesLanes<L>::Flottants;
     using Entiers = typename TypesLanes<L>::Entiers;
 
-    // Sixteen lanes: the two tables in registers, four vectors each.
+    // Sixteen lanes: the two tables in registers, four vectors each (those of the lines for the
+    // short step).
     Flottants Table[L == 16 ? 8 : 1];
 
-    [[gnu::always_inline]] Lanes() {
+    [[gnu::always_inline]] explicit Lanes(const TableSaturation64& table) {
         if constexpr (L == 16)
             for (int k = 0; k < 4; ++k) {
-                std::memcpy(&Table[k], kSaturation64.Bas + 16 * k, sizeof(Flottants));
-                std::memcpy(&Table[4 + k], kSaturation64.Haut + 16 * k, sizeof(Flottants));
+                std::memcpy(&Table[k], table.Bas + 16 * k, sizeof(Flottants));
+                std::memcpy(&Table[4 + k], table.Haut + 16 * k, sizeof(Flottants));
             }
     }
 
@@ -102,6 +106,15 @@ template <int L> struct Lanes {
         const Entiers i = __builtin_convertvector(t, Entiers);
         const Flottants fr = t - __builtin_convertvector(i, Flottants);
         Flottants bas, haut;
+        Lit(i, echelle::kSaturation, echelle::kSaturation + 1, bas, haut);
+        const Flottants v = (1.0f - fr) * bas + fr * haut;
+        r = (Flottants)(((Entiers)v & 0x7fffffff) | ((Entiers)y & INT32_MIN));
+    }
+
+    // Entries i of the two tables: from the registers (sixteen lanes, Table) or from `bas` and
+    // `haut` lane by lane.
+    [[gnu::always_inline]] void Lit(const Entiers& i, const float* tBas, const float* tHaut, Flottants& bas,
+                                    Flottants& haut) const {
         if constexpr (L == 16) {
             // Entries 0..31 from the first two vectors of a table, 32..63 from the last two.
             const Entiers seconde = (i & 32) != 0;
@@ -111,12 +124,37 @@ template <int L> struct Lanes {
                 seconde ? __builtin_shuffle(Table[6], Table[7], i) : __builtin_shuffle(Table[4], Table[5], i);
         } else {
             for (int l = 0; l < L; ++l) {
-                bas[l] = echelle::kSaturation[i[l]];
-                haut[l] = echelle::kSaturation[i[l] + 1];
+                bas[l] = tBas[i[l]];
+                haut[l] = tHaut[i[l]];
             }
         }
-        const Flottants v = (1.0f - fr) * bas + fr * haut;
-        r = (Flottants)(((Entiers)v & 0x7fffffff) | ((Entiers)y & INT32_MIN));
+    }
+
+    // r = SaturationDroites(y), lane by lane (the lines' tables in Table).
+    [[gnu::always_inline]] void SaturationDroites(const Flottants& y, Flottants& r) const {
+        const Flottants max = Flottants{} + echelle::kPositionSaturationMax;
+        const Flottants zero = {};
+        Flottants t = (Flottants)((Entiers)(10.0f * y) & 0x7fffffff);
+        t = t > zero ? t : zero;
+        t = t < max ? t : max;
+        const Entiers i = __builtin_convertvector(t, Entiers);
+        Flottants origine, pente;
+        Lit(i, echelle::kDroites.Origine, echelle::kDroites.Pente, origine, pente);
+        const Flottants v = origine + t * pente;
+        r = (Flottants)((Entiers)v | ((Entiers)y & INT32_MIN));
+    }
+
+    // True when no lane of the five is below 2^-58 in magnitude (nor NaN): the least magnitude
+    // of each lane, compared as integers (the order of the magnitudes' bits; NaN counts as large).
+    [[gnu::always_inline]] static bool Grands(const Flottants& a, const Flottants& b, const Flottants& c,
+                                              const Flottants& d, const Flottants& e) {
+        const Entiers m = Entiers{} + 0x7fffffff;
+        Entiers p = (Entiers)a & m;
+        for (const Flottants* v : {&b, &c, &d, &e}) {
+            const Entiers q = (Entiers)*v & m;
+            p = q < p ? q : p;
+        }
+        return Tous(p >= Entiers{} + 0x22800000); // the bits of 2^-58
     }
 };
 
@@ -146,20 +184,35 @@ template <int L> struct Groupe {
     }
 };
 
-// The 2n oversampled steps of G vectors side by side, their state in locals.
-template <int L, int G, bool kRhoUn> [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int64_t n) {
+// The 2n oversampled steps of G vectors side by side, their state in locals: the short step
+// (echelle::PasCourt) or, with kCourt false, the plain one. With kSeule the only vector holds a
+// single voice, whose input every lane reads at once.
+template <int L, int G, bool kRhoUn, bool kCourt, bool kSeule>
+[[gnu::always_inline]] inline void Pas(Groupe<L>* g, int64_t n) {
     using F = typename Groupe<L>::F;
-    const Lanes<L> lanes;
+    static_assert(!kSeule || G == 1);
+    const Lanes<L> lanes(kCourt ? kDroites64 : kSaturation64);
     echelle::Etat<F> e[G];
-    for (int q = 0; q < G; ++q)
+    echelle::TermesCourts<F> t[G];
+    for (int q = 0; q < G; ++q) {
         e[q] = g[q].E;
+        if constexpr (kCourt)
+            echelle::Termes(e[q].Gs, t[q]);
+    }
     for (int64_t j = 0; j < 2 * n; ++j) {
         for (int q = 0; q < G; ++q) {
             F u;
-            for (int l = 0; l < L; ++l)
-                u[l] = g[q].U[l][j];
+            if constexpr (kSeule) {
+                u = F{} + g[q].U[0][j];
+            } else {
+                for (int l = 0; l < L; ++l)
+                    u[l] = g[q].U[l][j];
+            }
             F x;
-            echelle::Pas<kRhoUn>(u, e[q], lanes, x);
+            if constexpr (kCourt)
+                echelle::PasCourt<kRhoUn>(u, e[q], t[q], lanes, x);
+            else
+                echelle::Pas<kRhoUn>(u, e[q], lanes, x);
             if ((j & 1) == 0) {
                 const F y = 2.0f * x;
                 for (int l = 0; l < g[q].Nbr; ++l)
@@ -173,15 +226,17 @@ template <int L, int G, bool kRhoUn> [[gnu::always_inline]] inline void Pas(Grou
 
 // The steps of one or two vectors; in a block whose every lane has rho = 1 the product by rho
 // is left out.
-template <int L> [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int groupes, int64_t n) {
+template <int L, bool kCourt> [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int groupes, int64_t n) {
     bool rhoUn = true;
     for (int q = 0; q < groupes; ++q)
         for (int l = 0; l < L; ++l)
             rhoUn = rhoUn && g[q].E.Rho[l] == 1.0f;
     if (groupes == 2)
-        rhoUn ? Pas<L, 2, true>(g, n) : Pas<L, 2, false>(g, n);
+        rhoUn ? Pas<L, 2, true, kCourt, false>(g, n) : Pas<L, 2, false, kCourt, false>(g, n);
+    else if (g[0].Nbr == 1)
+        rhoUn ? Pas<L, 1, true, kCourt, true>(g, n) : Pas<L, 1, false, kCourt, true>(g, n);
     else
-        rhoUn ? Pas<L, 1, true>(g, n) : Pas<L, 1, false>(g, n);
+        rhoUn ? Pas<L, 1, true, kCourt, false>(g, n) : Pas<L, 1, false, kCourt, false>(g, n);
 }
 
 } // namespace
@@ -212,7 +267,10 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() 
         const auto groupes = static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + L - 1) / L);
         for (int k = 0; k < groupes; ++k)
             q[k].Complete();
-        Pas<L>(q, groupes, n);
+        if (sEssai.EchelleEtageParEtage)
+            Pas<L, false>(q, groupes, n);
+        else
+            Pas<L, true>(q, groupes, n);
         for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferes; ++r) {
             const Differe& d = Differes[debut + r];
             Voix& v = Voies[d.Voix];
