@@ -74,13 +74,13 @@ struct Scalaire {
         r = std::copysign((1.0f - fr) * kSaturation[i] + fr * kSaturation[i + 1], y);
     }
 
-    // The same curve from its lines (kDroites), for the short step; a NaN reads the first line.
-    [[gnu::always_inline]] static void SaturationDroites(float y, float& r) {
-        float t = std::fabs(10.0f * y);
-        t = t > 0.0f ? t : 0.0f;
+    // The same curve from its lines (kDroites) at z = 10 y, for the short step; a NaN reads the
+    // last line.
+    [[gnu::always_inline]] static void SaturationDroites(float z, float& r) {
+        float t = std::fabs(z);
         t = t < kPositionSaturationMax ? t : kPositionSaturationMax;
         const auto i = static_cast<int64_t>(t);
-        r = std::copysign(kDroites.Origine[i] + t * kDroites.Pente[i], y);
+        r = std::copysign(kDroites.Origine[i] + t * kDroites.Pente[i], z);
     }
 
     // True when no value is below 2^-58 in magnitude (nor NaN): Purge would keep them all.
@@ -123,12 +123,13 @@ namespace echelle {
 // whose b_k is known before the step's input x arrives; with s_k = y_k + b_k,
 //     y_1' = y_1 + (b_1 + g s_0 + g^2 x),  ...,
 //     y_3' = y_3 + (q + g^4 x),  q = b_3 + g s_2 + g^2 s_1 + g^3 s_0,
-// and, with x = u - k r (k = 0.52 rs rho), y_3' = y_3 + ((q + g^4 u) - (g^4 k) r). The feedback
-// loop from r to the next r is one product, two sums and the saturation (kDroites), instead of
-// the four stages in turn; the other stages' states follow from x off that loop. Each state
-// still changes by one sum of its increment, as in Pas, so that the roundings stay as small;
-// but they fall elsewhere, so the samples differ from Pas's in their last bits (and the loop
-// carries those differences on).
+// and, with x = u - k r (k = 0.52 rs rho), y_3' = y_3 + (a - (g^4 k) r), a = q + g^4 u. The
+// saturation reads the table at 10 y_3' = 10 (y_3 + a) - (10 g^4 k) r, so the feedback loop
+// from r to the next r is one product, one difference and the saturation (kDroites), instead
+// of the four stages in turn; the states follow off that loop. Each state still changes by one
+// sum of its increment, as in Pas, so that the roundings stay as small; but they fall
+// elsewhere, so the samples differ from Pas's in their last bits (and the loop carries those
+// differences on).
 
 // The terms of a step that stay for the block, from the stage coefficient gs.
 template <class F> struct TermesCourts {
@@ -148,7 +149,8 @@ template <class F> [[gnu::always_inline]] inline void Termes(const F& gs, Termes
 
 // One step from u with the terms t; x receives the fourth stage's output. O provides Purge,
 // Grands and SaturationDroites. Every state Pas guards is guarded here too, at once: when some
-// value is small, each is guarded and the saturation is taken again from the guarded output.
+// value is small, each is guarded, and the saturation is taken again where the guarded output
+// changed.
 template <bool kRhoUn = false, class F, class O>
 [[gnu::always_inline]] inline void PasCourt(const F& u, Etat<F>& e, const TermesCourts<F>& t, const O& o,
                                             F& x) {
@@ -165,7 +167,10 @@ template <bool kRhoUn = false, class F, class O>
     const F q1 = b[1] + t.G * s[0];
     const F q2 = b[2] + (t.G * s[1] + t.G2 * s[0]);
     const F q3 = (b[3] + t.G * s[2]) + (t.G2 * s[1] + t.G3 * s[0]);
-    const F y3 = e.EtageEtat[3] + ((q3 + t.G4 * u) - (t.G4 * k) * e.Retour);
+    const F a = q3 + t.G4 * u;
+    const F gk = t.G4 * k;
+    const F z = 10.0f * (e.EtageEtat[3] + a) - (10.0f * gk) * e.Retour;
+    const F y3 = e.EtageEtat[3] + (a - gk * e.Retour);
     x = u - k * e.Retour;
     const F y0 = e.EtageEtat[0] + (b[0] + t.G * x);
     const F y1 = e.EtageEtat[1] + (q1 + t.G2 * x);
@@ -178,7 +183,7 @@ template <bool kRhoUn = false, class F, class O>
     e.EtageEtat[1] = y1;
     e.EtageEtat[2] = y2;
     e.EtageEtat[3] = y3;
-    o.SaturationDroites(y3, e.Retour);
+    o.SaturationDroites(z, e.Retour);
     if (__builtin_expect(!o.Grands(x, y0, y1, y2, y3), 0)) {
         o.Purge(e.EtageEntree[0]);
         for (int j = 0; j < 4; ++j) {
@@ -186,7 +191,10 @@ template <bool kRhoUn = false, class F, class O>
             if (j < 3)
                 e.EtageEntree[j + 1] = e.EtageEtat[j];
         }
-        o.SaturationDroites(e.EtageEtat[3], e.Retour);
+        // Only where the guard changed the output is the saturation read again, so that a voice
+        // gets the same value whichever voices share its vector.
+        const F y3Garde = e.EtageEtat[3];
+        o.SaturationDroites(y3Garde == y3 ? z : 10.0f * y3Garde, e.Retour);
     }
     x = e.EtageEtat[3];
 }

@@ -22,8 +22,8 @@
 // by side: the step of EchelleZalk.h on each lane, so every voice gets the same samples as on
 // its own, while the recursions overlap. The number of vectors is a compile-time constant, so
 // that their state stays in registers. Sixteen lanes read the saturation table by permutations
-// of registers holding it (a form in AVX-512 intrinsics was
-// measured 1.04 times as fast on 32 steady voices: not kept).
+// of registers holding it (a form in AVX-512 intrinsics was measured 1.04 times as fast on 32
+// steady voices: not kept).
 
 namespace {
 
@@ -130,18 +130,16 @@ template <int L> struct Lanes {
         }
     }
 
-    // r = SaturationDroites(y), lane by lane (the lines' tables in Table).
-    [[gnu::always_inline]] void SaturationDroites(const Flottants& y, Flottants& r) const {
+    // r = SaturationDroites(z), lane by lane (the lines' tables in Table).
+    [[gnu::always_inline]] void SaturationDroites(const Flottants& z, Flottants& r) const {
         const Flottants max = Flottants{} + echelle::kPositionSaturationMax;
-        const Flottants zero = {};
-        Flottants t = (Flottants)((Entiers)(10.0f * y) & 0x7fffffff);
-        t = t > zero ? t : zero;
+        Flottants t = (Flottants)((Entiers)z & 0x7fffffff);
         t = t < max ? t : max;
         const Entiers i = __builtin_convertvector(t, Entiers);
         Flottants origine, pente;
         Lit(i, echelle::kDroites.Origine, echelle::kDroites.Pente, origine, pente);
         const Flottants v = origine + t * pente;
-        r = (Flottants)((Entiers)v | ((Entiers)y & INT32_MIN));
+        r = (Flottants)((Entiers)v | ((Entiers)z & INT32_MIN));
     }
 
     // True when no lane of the five is below 2^-58 in magnitude (nor NaN): the least magnitude

@@ -7,7 +7,7 @@
 //     test's name ends with it; a set this processor lacks is skipped). Its samples may differ
 //     from the reference in their last bits, by at most 1e-5 of full scale (-100 dB) each: the
 //     ladder's short step rounds elsewhere than its plain step, and its resonance carries that
-//     on (the full patch, whose sum runs far above full scale, came within 7.7e-6).
+//     on (the full patch, whose sum runs far above full scale, came within 5.8e-6).
 //
 // The render holds every voice for 2,000 blocks, then releases every other voice, so that the
 // last 1,000 blocks also run the path of voices falling silent and staying silent.
