@@ -32,6 +32,42 @@ template <int L> struct TypesLanes {
     typedef int32_t Entiers __attribute__((vector_size(L * sizeof(int32_t))));
 };
 
+// r[j][l] becomes r[l][j]: a square of L x L floats turned over its diagonal.
+template <int L> [[gnu::always_inline]] inline void Transpose(typename TypesLanes<L>::Flottants* r) {
+    using F = typename TypesLanes<L>::Flottants;
+    if constexpr (L == 2) {
+        const F c0 = __builtin_shufflevector(r[0], r[1], 0, 2);
+        const F c1 = __builtin_shufflevector(r[0], r[1], 1, 3);
+        r[0] = c0;
+        r[1] = c1;
+    } else if constexpr (L == 4) {
+        const F t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+        const F t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+        const F t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+        const F t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+        r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    } else {
+        F t[8], u[8];
+        for (int k = 0; k < 8; k += 2) {
+            t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int k = 0; k < 8; k += 4) {
+            u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        for (int k = 0; k < 4; ++k) {
+            r[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            r[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+}
+
 // The saturation table, then the table shifted by one entry, each padded with zeros to 64
 // entries: sixteen lanes read them from registers. The lines of the short step likewise.
 struct TableSaturation64 {
@@ -182,11 +218,36 @@ template <int L> struct Groupe {
     }
 };
 
+// The doubled inputs of G vectors (g[q].U[l], m values each) into w, step j of vector q in the L
+// floats from w + (j G + q) L: B steps of B lanes at a time turned over (B = min(L, 8)), the last
+// m mod B steps one by one.
+template <int L, int G>
+[[gnu::always_inline]] inline void EntreesEchelle(const Groupe<L>* g, float* w, int64_t m) {
+    constexpr int B = L < 8 ? L : 8;
+    using FB = typename TypesLanes<B>::Flottants;
+    const int64_t entier = m - m % B;
+    for (int q = 0; q < G; ++q) {
+        for (int64_t j = 0; j < entier; j += B)
+            for (int l0 = 0; l0 < L; l0 += B) {
+                FB r[B];
+                for (int k = 0; k < B; ++k)
+                    std::memcpy(&r[k], g[q].U[l0 + k] + j, sizeof(FB));
+                Transpose<B>(r);
+                for (int k = 0; k < B; ++k)
+                    std::memcpy(w + ((j + k) * G + q) * L + l0, &r[k], sizeof(FB));
+            }
+        for (int64_t j = entier; j < m; ++j)
+            for (int l = 0; l < L; ++l)
+                std::memcpy(w + (j * G + q) * L + l, g[q].U[l] + j, sizeof(float));
+    }
+}
+
 // The 2n oversampled steps of G vectors side by side, their state in locals: the short step
-// (echelle::PasCourt) or, with kCourt false, the plain one. With kSeule the only vector holds a
-// single voice, whose input every lane reads at once.
+// (echelle::PasCourt) or, with kCourt false, the plain one. The inputs are read from w, laid out
+// by EntreesEchelle; with kSeule the only vector holds a single voice, whose input every lane
+// reads at once from its own block instead.
 template <int L, int G, bool kRhoUn, bool kCourt, bool kSeule>
-[[gnu::always_inline]] inline void Pas(Groupe<L>* g, int64_t n) {
+[[gnu::always_inline]] inline void Pas(Groupe<L>* g, float* w, int64_t n) {
     using F = typename Groupe<L>::F;
     static_assert(!kSeule || G == 1);
     const Lanes<L> lanes(kCourt ? kDroites64 : kSaturation64);
@@ -197,15 +258,15 @@ template <int L, int G, bool kRhoUn, bool kCourt, bool kSeule>
         if constexpr (kCourt)
             echelle::Termes(e[q].Gs, t[q]);
     }
+    if constexpr (!kSeule)
+        EntreesEchelle<L, G>(g, w, 2 * n);
     for (int64_t j = 0; j < 2 * n; ++j) {
         for (int q = 0; q < G; ++q) {
             F u;
-            if constexpr (kSeule) {
+            if constexpr (kSeule)
                 u = F{} + g[q].U[0][j];
-            } else {
-                for (int l = 0; l < L; ++l)
-                    u[l] = g[q].U[l][j];
-            }
+            else
+                std::memcpy(&u, w + (j * G + q) * L, sizeof(F));
             F x;
             if constexpr (kCourt)
                 echelle::PasCourt<kRhoUn>(u, e[q], t[q], lanes, x);
@@ -224,17 +285,18 @@ template <int L, int G, bool kRhoUn, bool kCourt, bool kSeule>
 
 // The steps of one or two vectors; in a block whose every lane has rho = 1 the product by rho
 // is left out.
-template <int L, bool kCourt> [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int groupes, int64_t n) {
+template <int L, bool kCourt>
+[[gnu::always_inline]] inline void Pas(Groupe<L>* g, int groupes, float* w, int64_t n) {
     bool rhoUn = true;
     for (int q = 0; q < groupes; ++q)
         for (int l = 0; l < L; ++l)
             rhoUn = rhoUn && g[q].E.Rho[l] == 1.0f;
     if (groupes == 2)
-        rhoUn ? Pas<L, 2, true, kCourt, false>(g, n) : Pas<L, 2, false, kCourt, false>(g, n);
+        rhoUn ? Pas<L, 2, true, kCourt, false>(g, w, n) : Pas<L, 2, false, kCourt, false>(g, w, n);
     else if (g[0].Nbr == 1)
-        rhoUn ? Pas<L, 1, true, kCourt, true>(g, n) : Pas<L, 1, false, kCourt, true>(g, n);
+        rhoUn ? Pas<L, 1, true, kCourt, true>(g, w, n) : Pas<L, 1, false, kCourt, true>(g, w, n);
     else
-        rhoUn ? Pas<L, 1, true, kCourt, false>(g, n) : Pas<L, 1, false, kCourt, false>(g, n);
+        rhoUn ? Pas<L, 1, true, kCourt, false>(g, w, n) : Pas<L, 1, false, kCourt, false>(g, w, n);
 }
 
 } // namespace
@@ -265,10 +327,12 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() 
         const auto groupes = static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + L - 1) / L);
         for (int k = 0; k < groupes; ++k)
             q[k].Complete();
+        // The inputs turned over into BufferLanes: 2 x 2n x L floats of its 2 x 32 x n doubles.
+        float* w = reinterpret_cast<float*>(BufferLanes);
         if (sEssai.EchelleEtageParEtage)
-            Pas<L, false>(q, groupes, n);
+            Pas<L, false>(q, groupes, w, n);
         else
-            Pas<L, true>(q, groupes, n);
+            Pas<L, true>(q, groupes, w, n);
         for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferes; ++r) {
             const Differe& d = Differes[debut + r];
             Voix& v = Voies[d.Voix];
@@ -379,42 +443,6 @@ template <int L, int G>
     for (int q = 0; q < G; ++q) {
         g[q].Xp[k] = xp[q];
         g[q].Yp[k] = yp[q];
-    }
-}
-
-// r[j][l] becomes r[l][j]: a square of L x L floats turned over its diagonal.
-template <int L> [[gnu::always_inline]] inline void Transpose(typename TypesLanes<L>::Flottants* r) {
-    using F = typename TypesLanes<L>::Flottants;
-    if constexpr (L == 2) {
-        const F c0 = __builtin_shufflevector(r[0], r[1], 0, 2);
-        const F c1 = __builtin_shufflevector(r[0], r[1], 1, 3);
-        r[0] = c0;
-        r[1] = c1;
-    } else if constexpr (L == 4) {
-        const F t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
-        const F t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-        const F t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-        const F t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-        r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-        r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-        r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-        r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-    } else {
-        F t[8], u[8];
-        for (int k = 0; k < 8; k += 2) {
-            t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (int k = 0; k < 8; k += 4) {
-            u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-        for (int k = 0; k < 4; ++k) {
-            r[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            r[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
     }
 }
 
