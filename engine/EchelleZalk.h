@@ -83,10 +83,11 @@ struct Scalaire {
         r = std::copysign(kDroites.Origine[i] + t * kDroites.Pente[i], z);
     }
 
-    // True when no value is below 2^-58 in magnitude (nor NaN): Purge would keep them all.
+    // True when no value is below 2^-58 in magnitude (a NaN counts as large): Purge would keep
+    // them all.
     [[gnu::always_inline]] static bool Grands(float a, float b, float c, float d, float e) {
-        const auto g = [](float v) { return std::fabs(v) >= 0x1p-58f; };
-        return g(a) & g(b) & g(c) & g(d) & g(e);
+        const auto g = [](float v) { return !(std::fabs(v) < 0x1p-58f); };
+        return g(a) && g(b) && g(c) && g(d) && g(e);
     }
 };
 

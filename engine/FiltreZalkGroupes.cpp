@@ -147,10 +147,11 @@ template <int L> struct Lanes {
         r = (Flottants)(((Entiers)v & 0x7fffffff) | ((Entiers)y & INT32_MIN));
     }
 
-    // Entries i of the two tables: from the registers (sixteen lanes, Table) or from `bas` and
-    // `haut` lane by lane.
+    // Entries i of the two tables: from the registers (sixteen lanes, Table; GCC's permutation
+    // by a variable index) or from `bas` and `haut` lane by lane.
     [[gnu::always_inline]] void Lit(const Entiers& i, const float* tBas, const float* tHaut, Flottants& bas,
                                     Flottants& haut) const {
+#if defined(__GNUC__) && !defined(__clang__)
         if constexpr (L == 16) {
             // Entries 0..31 from the first two vectors of a table, 32..63 from the last two.
             const Entiers seconde = (i & 32) != 0;
@@ -158,11 +159,12 @@ template <int L> struct Lanes {
                 seconde ? __builtin_shuffle(Table[2], Table[3], i) : __builtin_shuffle(Table[0], Table[1], i);
             haut =
                 seconde ? __builtin_shuffle(Table[6], Table[7], i) : __builtin_shuffle(Table[4], Table[5], i);
-        } else {
-            for (int l = 0; l < L; ++l) {
-                bas[l] = tBas[i[l]];
-                haut[l] = tHaut[i[l]];
-            }
+            return;
+        }
+#endif
+        for (int l = 0; l < L; ++l) {
+            bas[l] = tBas[i[l]];
+            haut[l] = tHaut[i[l]];
         }
     }
 
@@ -178,8 +180,8 @@ template <int L> struct Lanes {
         r = (Flottants)((Entiers)v | ((Entiers)z & INT32_MIN));
     }
 
-    // True when no lane of the five is below 2^-58 in magnitude (nor NaN): the least magnitude
-    // of each lane, compared as integers (the order of the magnitudes' bits; NaN counts as large).
+    // True when no lane of the five is below 2^-58 in magnitude: the least magnitude of each lane,
+    // compared as integers (the order of the magnitudes' bits; a NaN counts as large).
     [[gnu::always_inline]] static bool Grands(const Flottants& a, const Flottants& b, const Flottants& c,
                                               const Flottants& d, const Flottants& e) {
         const Entiers m = Entiers{} + 0x7fffffff;
