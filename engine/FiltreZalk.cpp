@@ -24,10 +24,12 @@
 // designed once per block while they stay within 5 % of the block's target and the modulation
 // is constant, and otherwise glide per sample (coefficient kc) toward per-sample targets.
 //
-// The ladder's step is in EchelleZalk.h. Voices whose block is steady are set aside while
-// Filtrage runs (Groupage) and run several at once in FiltreZalkGroupes.cpp.
+// The ladder's steps are in EchelleZalk.h: the plain one, and the short one that blocks with
+// constant terms take. Voices whose block is steady are set aside while Filtrage runs
+// (Groupage) and run several at once in FiltreZalkGroupes.cpp.
 #include "engine/CFiltrage.h"
 #include "engine/EchelleZalk.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,8 +191,21 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
             Differes[NbrDifferes++] = {&v - Voies, t.Rho, t.Gs, sortie};
             return;
         }
-        for (int64_t j = 0; j < 2 * n; ++j)
-            pas(j, t);
+        if (sEssai.EchelleEtageParEtage) {
+            for (int64_t j = 0; j < 2 * n; ++j)
+                pas(j, t);
+        } else {
+            // The short step, as the voices run together take it.
+            e.Rho = t.Rho;
+            e.Gs = t.Gs;
+            echelle::TermesCourts<float> c;
+            echelle::Termes(e.Gs, c);
+            for (int64_t j = 0; j < 2 * n; ++j) {
+                float x;
+                echelle::PasCourt(u[j], e, c, echelle::Scalaire{}, x);
+                u[j] = 2.0f * x;
+            }
+        }
     } else {
         const float p = lente ? Puissance512(BufferFm[0]) : 0.0f;
         for (int64_t j = 0; j < 2 * n; ++j) {

@@ -7,6 +7,7 @@
 #include "engine/CFiltrage.h"
 #include "engine/EchelleZalk.h"
 #include "engine/JeuInstructions.h"
+#include "engine/ReglagesEssai.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,13 +16,14 @@
 
 // ---- Type 12, several voices at once ----
 //
-// Voices whose block has constant terms go through exactly the steps of FiltrageLowZalk, one
-// voice per vector lane (four lanes on the baseline, eight with AVX2, sixteen with AVX-512), and
-// up to two such vectors side by side: the step of EchelleZalk.h on each lane, so every voice
-// gets the same samples as on its own, while the recursions overlap. The number of vectors is a
-// compile-time constant, so that their state stays in registers. Sixteen lanes read the
-// saturation table by permutations of registers holding it (a form in AVX-512 intrinsics was
-// measured 1.04 times as fast on 32 steady voices: not kept).
+// Voices whose block has constant terms go through exactly the steps of FiltrageLowZalk (the
+// short step, or the plain one under EchelleEtageParEtage), one voice per vector lane (four
+// lanes on the baseline, eight with AVX2, sixteen with AVX-512), and up to two such vectors side
+// by side: the step of EchelleZalk.h on each lane, so every voice gets the same samples as on
+// its own, while the recursions overlap. The number of vectors is a compile-time constant, so
+// that their state stays in registers. Sixteen lanes read the saturation table by permutations
+// of registers holding it (a form in AVX-512 intrinsics was measured 1.04 times as fast on 32
+// steady voices: not kept).
 
 namespace {
 
@@ -30,19 +32,56 @@ template <int L> struct TypesLanes {
     typedef int32_t Entiers __attribute__((vector_size(L * sizeof(int32_t))));
 };
 
+// r[j][l] becomes r[l][j]: a square of L x L floats turned over its diagonal.
+template <int L> [[gnu::always_inline]] inline void Transpose(typename TypesLanes<L>::Flottants* r) {
+    using F = typename TypesLanes<L>::Flottants;
+    if constexpr (L == 2) {
+        const F c0 = __builtin_shufflevector(r[0], r[1], 0, 2);
+        const F c1 = __builtin_shufflevector(r[0], r[1], 1, 3);
+        r[0] = c0;
+        r[1] = c1;
+    } else if constexpr (L == 4) {
+        const F t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+        const F t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+        const F t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+        const F t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+        r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    } else {
+        F t[8], u[8];
+        for (int k = 0; k < 8; k += 2) {
+            t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int k = 0; k < 8; k += 4) {
+            u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+        for (int k = 0; k < 4; ++k) {
+            r[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            r[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+}
+
 // The saturation table, then the table shifted by one entry, each padded with zeros to 64
-// entries: sixteen lanes read them from registers.
+// entries: sixteen lanes read them from registers. The lines of the short step likewise.
 struct TableSaturation64 {
     alignas(64) float Bas[64] = {};
     alignas(64) float Haut[64] = {};
-    constexpr TableSaturation64() {
+    constexpr TableSaturation64(bool droites) {
         for (int64_t k = 0; k < echelle::kTailleSaturation; ++k)
-            Bas[k] = echelle::kSaturation[k];
+            Bas[k] = droites ? echelle::kDroites.Origine[k] : echelle::kSaturation[k];
         for (int64_t k = 0; k + 1 < echelle::kTailleSaturation; ++k)
-            Haut[k] = echelle::kSaturation[k + 1];
+            Haut[k] = droites ? echelle::kDroites.Pente[k] : echelle::kSaturation[k + 1];
     }
 };
-constexpr TableSaturation64 kSaturation64;
+constexpr TableSaturation64 kSaturation64(false);
+constexpr TableSaturation64 kDroites64(true);
 
 // The guard and the saturation of the step, lane by lane (the O of echelle::Pas). The helpers
 // take and give their vectors by reference: an eight-float vector passed by value would have a
@@ -51,14 +90,15 @@ template <int L> struct Lanes {
     using Flottants = typename TypesLanes<L>::Flottants;
     using Entiers = typename TypesLanes<L>::Entiers;
 
-    // Sixteen lanes: the two tables in registers, four vectors each.
+    // Sixteen lanes: the two tables in registers, four vectors each (those of the lines for the
+    // short step).
     Flottants Table[L == 16 ? 8 : 1];
 
-    [[gnu::always_inline]] Lanes() {
+    [[gnu::always_inline]] explicit Lanes(const TableSaturation64& table) {
         if constexpr (L == 16)
             for (int k = 0; k < 4; ++k) {
-                std::memcpy(&Table[k], kSaturation64.Bas + 16 * k, sizeof(Flottants));
-                std::memcpy(&Table[4 + k], kSaturation64.Haut + 16 * k, sizeof(Flottants));
+                std::memcpy(&Table[k], table.Bas + 16 * k, sizeof(Flottants));
+                std::memcpy(&Table[4 + k], table.Haut + 16 * k, sizeof(Flottants));
             }
     }
 
@@ -102,6 +142,15 @@ template <int L> struct Lanes {
         const Entiers i = __builtin_convertvector(t, Entiers);
         const Flottants fr = t - __builtin_convertvector(i, Flottants);
         Flottants bas, haut;
+        Lit(i, echelle::kSaturation, echelle::kSaturation + 1, bas, haut);
+        const Flottants v = (1.0f - fr) * bas + fr * haut;
+        r = (Flottants)(((Entiers)v & 0x7fffffff) | ((Entiers)y & INT32_MIN));
+    }
+
+    // Entries i of the two tables: from the registers (sixteen lanes, Table; GCC's permutation
+    // by a variable index) or from `bas` and `haut` lane by lane.
+    [[gnu::always_inline]] void Lit(const Entiers& i, const float* tBas, const float* tHaut, Flottants& bas,
+                                    Flottants& haut) const {
 #if defined(__GNUC__) && !defined(__clang__)
         if constexpr (L == 16) {
             // Entries 0..31 from the first two vectors of a table, 32..63 from the last two.
@@ -110,16 +159,38 @@ template <int L> struct Lanes {
                 seconde ? __builtin_shuffle(Table[2], Table[3], i) : __builtin_shuffle(Table[0], Table[1], i);
             haut =
                 seconde ? __builtin_shuffle(Table[6], Table[7], i) : __builtin_shuffle(Table[4], Table[5], i);
-        } else
-#endif
-        {
-            for (int l = 0; l < L; ++l) {
-                bas[l] = echelle::kSaturation[i[l]];
-                haut[l] = echelle::kSaturation[i[l] + 1];
-            }
+            return;
         }
-        const Flottants v = (1.0f - fr) * bas + fr * haut;
-        r = (Flottants)(((Entiers)v & 0x7fffffff) | ((Entiers)y & INT32_MIN));
+#endif
+        for (int l = 0; l < L; ++l) {
+            bas[l] = tBas[i[l]];
+            haut[l] = tHaut[i[l]];
+        }
+    }
+
+    // r = SaturationDroites(z), lane by lane (the lines' tables in Table).
+    [[gnu::always_inline]] void SaturationDroites(const Flottants& z, Flottants& r) const {
+        const Flottants max = Flottants{} + echelle::kPositionSaturationMax;
+        Flottants t = (Flottants)((Entiers)z & 0x7fffffff);
+        t = t < max ? t : max;
+        const Entiers i = __builtin_convertvector(t, Entiers);
+        Flottants origine, pente;
+        Lit(i, echelle::kDroites.Origine, echelle::kDroites.Pente, origine, pente);
+        const Flottants v = origine + t * pente;
+        r = (Flottants)((Entiers)v | ((Entiers)z & INT32_MIN));
+    }
+
+    // True when no lane of the five is below 2^-58 in magnitude: the least magnitude of each lane,
+    // compared as integers (the order of the magnitudes' bits; a NaN counts as large).
+    [[gnu::always_inline]] static bool Grands(const Flottants& a, const Flottants& b, const Flottants& c,
+                                              const Flottants& d, const Flottants& e) {
+        const Entiers m = Entiers{} + 0x7fffffff;
+        Entiers p = (Entiers)a & m;
+        for (const Flottants* v : {&b, &c, &d, &e}) {
+            const Entiers q = (Entiers)*v & m;
+            p = q < p ? q : p;
+        }
+        return Tous(p >= Entiers{} + 0x22800000); // the bits of 2^-58
     }
 };
 
@@ -149,20 +220,60 @@ template <int L> struct Groupe {
     }
 };
 
-// The 2n oversampled steps of G vectors side by side, their state in locals.
-template <int L, int G, bool kRhoUn> [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int64_t n) {
+// The doubled inputs of G vectors (g[q].U[l], m values each) into w, step j of vector q in the L
+// floats from w + (j G + q) L: B steps of B lanes at a time turned over (B = min(L, 8)), the last
+// m mod B steps one by one.
+template <int L, int G>
+[[gnu::always_inline]] inline void EntreesEchelle(const Groupe<L>* g, float* w, int64_t m) {
+    constexpr int B = L < 8 ? L : 8;
+    using FB = typename TypesLanes<B>::Flottants;
+    const int64_t entier = m - m % B;
+    for (int q = 0; q < G; ++q) {
+        for (int64_t j = 0; j < entier; j += B)
+            for (int l0 = 0; l0 < L; l0 += B) {
+                FB r[B];
+                for (int k = 0; k < B; ++k)
+                    std::memcpy(&r[k], g[q].U[l0 + k] + j, sizeof(FB));
+                Transpose<B>(r);
+                for (int k = 0; k < B; ++k)
+                    std::memcpy(w + ((j + k) * G + q) * L + l0, &r[k], sizeof(FB));
+            }
+        for (int64_t j = entier; j < m; ++j)
+            for (int l = 0; l < L; ++l)
+                std::memcpy(w + (j * G + q) * L + l, g[q].U[l] + j, sizeof(float));
+    }
+}
+
+// The 2n oversampled steps of G vectors side by side, their state in locals: the short step
+// (echelle::PasCourt) or, with kCourt false, the plain one. The inputs are read from w, laid out
+// by EntreesEchelle; with kSeule the only vector holds a single voice, whose input every lane
+// reads at once from its own block instead.
+template <int L, int G, bool kRhoUn, bool kCourt, bool kSeule>
+[[gnu::always_inline]] inline void Pas(Groupe<L>* g, float* w, int64_t n) {
     using F = typename Groupe<L>::F;
-    const Lanes<L> lanes;
+    static_assert(!kSeule || G == 1);
+    const Lanes<L> lanes(kCourt ? kDroites64 : kSaturation64);
     echelle::Etat<F> e[G];
-    for (int q = 0; q < G; ++q)
+    echelle::TermesCourts<F> t[G];
+    for (int q = 0; q < G; ++q) {
         e[q] = g[q].E;
+        if constexpr (kCourt)
+            echelle::Termes(e[q].Gs, t[q]);
+    }
+    if constexpr (!kSeule)
+        EntreesEchelle<L, G>(g, w, 2 * n);
     for (int64_t j = 0; j < 2 * n; ++j) {
         for (int q = 0; q < G; ++q) {
             F u;
-            for (int l = 0; l < L; ++l)
-                u[l] = g[q].U[l][j];
+            if constexpr (kSeule)
+                u = F{} + g[q].U[0][j];
+            else
+                std::memcpy(&u, w + (j * G + q) * L, sizeof(F));
             F x;
-            echelle::Pas<kRhoUn>(u, e[q], lanes, x);
+            if constexpr (kCourt)
+                echelle::PasCourt<kRhoUn>(u, e[q], t[q], lanes, x);
+            else
+                echelle::Pas<kRhoUn>(u, e[q], lanes, x);
             if ((j & 1) == 0) {
                 const F y = 2.0f * x;
                 for (int l = 0; l < g[q].Nbr; ++l)
@@ -176,15 +287,18 @@ template <int L, int G, bool kRhoUn> [[gnu::always_inline]] inline void Pas(Grou
 
 // The steps of one or two vectors; in a block whose every lane has rho = 1 the product by rho
 // is left out.
-template <int L> [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int groupes, int64_t n) {
+template <int L, bool kCourt>
+[[gnu::always_inline]] inline void Pas(Groupe<L>* g, int groupes, float* w, int64_t n) {
     bool rhoUn = true;
     for (int q = 0; q < groupes; ++q)
         for (int l = 0; l < L; ++l)
             rhoUn = rhoUn && g[q].E.Rho[l] == 1.0f;
     if (groupes == 2)
-        rhoUn ? Pas<L, 2, true>(g, n) : Pas<L, 2, false>(g, n);
+        rhoUn ? Pas<L, 2, true, kCourt, false>(g, w, n) : Pas<L, 2, false, kCourt, false>(g, w, n);
+    else if (g[0].Nbr == 1)
+        rhoUn ? Pas<L, 1, true, kCourt, true>(g, w, n) : Pas<L, 1, false, kCourt, true>(g, w, n);
     else
-        rhoUn ? Pas<L, 1, true>(g, n) : Pas<L, 1, false>(g, n);
+        rhoUn ? Pas<L, 1, true, kCourt, false>(g, w, n) : Pas<L, 1, false, kCourt, false>(g, w, n);
 }
 
 } // namespace
@@ -215,7 +329,12 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() 
         const auto groupes = static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + L - 1) / L);
         for (int k = 0; k < groupes; ++k)
             q[k].Complete();
-        Pas<L>(q, groupes, n);
+        // The inputs turned over into BufferLanes: 2 x 2n x L floats of its 2 x 32 x n doubles.
+        float* w = reinterpret_cast<float*>(BufferLanes);
+        if (sEssai.EchelleEtageParEtage)
+            Pas<L, false>(q, groupes, w, n);
+        else
+            Pas<L, true>(q, groupes, w, n);
         for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferes; ++r) {
             const Differe& d = Differes[debut + r];
             Voix& v = Voies[d.Voix];
@@ -326,42 +445,6 @@ template <int L, int G>
     for (int q = 0; q < G; ++q) {
         g[q].Xp[k] = xp[q];
         g[q].Yp[k] = yp[q];
-    }
-}
-
-// r[j][l] becomes r[l][j]: a square of L x L floats turned over its diagonal.
-template <int L> [[gnu::always_inline]] inline void Transpose(typename TypesLanes<L>::Flottants* r) {
-    using F = typename TypesLanes<L>::Flottants;
-    if constexpr (L == 2) {
-        const F c0 = __builtin_shufflevector(r[0], r[1], 0, 2);
-        const F c1 = __builtin_shufflevector(r[0], r[1], 1, 3);
-        r[0] = c0;
-        r[1] = c1;
-    } else if constexpr (L == 4) {
-        const F t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
-        const F t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-        const F t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-        const F t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-        r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-        r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-        r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-        r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-    } else {
-        F t[8], u[8];
-        for (int k = 0; k < 8; k += 2) {
-            t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (int k = 0; k < 8; k += 4) {
-            u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-        for (int k = 0; k < 4; ++k) {
-            r[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            r[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
     }
 }
 

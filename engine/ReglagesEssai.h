@@ -19,6 +19,9 @@ struct ReglagesEssai {
     bool AdsrVoieParVoie = false;     // envelopes: attack, slope and decay glides
     bool BodshiftVoieParVoie = false; // frequency shifter: oscillator products and outputs
     bool FiltrageVoieParVoie = false; // multimode filter: ladders, stage chains and biquads
+    // The ladder low-pass runs its four stages one after the other at every step (its plain
+    // form) instead of the short step, whose feedback loop leaves the stages out.
+    bool EchelleEtageParEtage = false;
     bool NoiseVoieParVoie = false;    // noise source: white noises, low-pass and high-pass
     bool VcaVoieParVoie = false;      // amplifier: DC removal, modulation and level
 

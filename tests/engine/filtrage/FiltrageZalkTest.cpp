@@ -272,6 +272,43 @@ TEST(FiltrageZalk, LowPassCutoffIsLimitedTo30HzAndFmax) {
     }
 }
 
+// The short step of the low-pass (its feedback loop without the stages) rounds elsewhere than
+// the plain step, but stays within 2e-6 of it on one filter, from low cutoffs to those whose loop
+// gain is reduced, from no resonance to self-oscillation, at every rate.
+TEST(FiltrageZalk, LowPassShortStepStaysNearThePlainStep) {
+    constexpr int64_t kVoix = 18;
+    static constexpr float kCoupures[] = {60.0f, 400.0f, 1500.0f, 6000.0f, 12000.0f, 19000.0f};
+    static constexpr float kResonances[] = {0.0f, 1.5f, 3.0f, 3.6f, 3.9f, 4.0f};
+    for (float sr : kFreqEch) {
+        const auto rendu = [sr](bool plain) {
+            GardeEssai garde;
+            sEssai.EchelleEtageParEtage = plain;
+            BancFiltrage banc(sr, kVoix);
+            for (int64_t v = 0; v < kVoix; ++v)
+                banc.reglage[v] = {kFiltreZalkPasseBas, kCoupures[v % 6], kResonances[(v + v / 6) % 6]};
+            std::mt19937 gen(5);
+            std::uniform_real_distribution<float> bruit(-0.2f, 0.2f);
+            return banc.Rend(400 * kNbrEchSynthese, [&](int64_t v, int64_t i) {
+                const auto t = static_cast<float>(i);
+                return 0.4f * std::sin(0.013f * static_cast<float>(v + 1) * t) + bruit(gen);
+            });
+        };
+        const auto plain = rendu(true);
+        const auto court = rendu(false);
+        double ecart = 0.0;
+        size_t differents = 0;
+        for (int64_t v = 0; v < kVoix; ++v)
+            for (size_t i = 0; i < plain[v].size(); ++i) {
+                const double d =
+                    std::fabs(static_cast<double>(court[v][i]) - static_cast<double>(plain[v][i]));
+                ecart = std::isnan(d) ? INFINITY : std::max(ecart, d);
+                differents += d != 0.0 ? 1 : 0;
+            }
+        EXPECT_LE(ecart, 2e-6) << "rate " << sr; // measured: up to 3.6e-7
+        EXPECT_GT(differents, 0u) << "rate " << sr << ": the short step does not run";
+    }
+}
+
 // Low-pass voices run together give the samples they give one by one, with each instruction set,
 // also overdriven (the saturation's table position held at the table's end) and with a NaN and an
 // infinity in the input (the denormal guard's other path).
