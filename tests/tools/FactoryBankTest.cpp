@@ -365,6 +365,14 @@ TEST_F(FactoryBank, EveryPresetPlaysItsC4AtItsPitchAndAtTheLevelOfTheOthers) {
         EXPECT_NEAR(levels[p], median, 4.0) << presets[p] << ": its C4 beside the bank's median";
 }
 
+// What silence after the notes may cost beside silence before them. The sanitizers' checks weigh
+// differently on the two instances' memory; the bound is the product's in an optimised build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kCostAllowed = 1.5;
+#else
+constexpr double kCostAllowed = 1.2;
+#endif
+
 // The CPU an instance costs once its notes have died away, beside a twin instance of the same
 // preset that never played: the two render in turns of a few blocks, and the cheapest turn of
 // each is compared, which the machine's other work can only make dearer, never cheaper.
@@ -395,7 +403,7 @@ TEST_F(FactoryBank, EveryPresetCostsWhatSilenceCostsOnceItsNotesHaveDiedAway) {
             std::printf("%-26s CPU before any note %8.2f ms/s, after release %8.2f ms/s (x%.2f)\n",
                         presets[p].c_str(), 1e3 * cheapestFresh / kTurn, 1e3 * cheapestPlayed / kTurn,
                         cheapestPlayed / cheapestFresh);
-        EXPECT_LT(cheapestPlayed, 1.2 * cheapestFresh) << "after release " << 1e3 * cheapestPlayed / kTurn
+        EXPECT_LT(cheapestPlayed, kCostAllowed * cheapestFresh) << "after release " << 1e3 * cheapestPlayed / kTurn
                                                        << " ms/s, before any note " << 1e3 * cheapestFresh / kTurn;
     }
 }
