@@ -105,6 +105,10 @@ VstInt32 CDuziraz::setChunk(void* data, VstInt32 byteSize, bool) {
         ~ChargementPatch() { instance.FinChargementPatch(); }
     } chargement(*this);
     PriseMoteur prise(verrou);
+    // A program change that found its preset already selected waits for the next position store;
+    // the positions this load stores are not that store, or the preset on disk would replace the
+    // state the host restores.
+    programChangePending = 0;
     // 1..3: silence, the init patch, the default control map.
     moteur.PanicReStart();
     DuzirazDefaut();

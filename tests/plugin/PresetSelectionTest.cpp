@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -237,6 +238,27 @@ TEST_F(PresetSelectionTest, ProgramChangeAndBankSelectMoveTheSamePosition) {
     i->processEvents(premier.liste());
     EXPECT_EQ(Son(*i), "k1");
     EXPECT_EQ(std::string(i->NomInstrument()), "k1");
+}
+
+// A program change to the preset already selected loads nothing and waits for the next position
+// store; a host's state restore must not be that store: the chunk's sound stays, not the preset's.
+TEST_F(PresetSelectionTest, AChunkAfterAProgramChangeThatMovedNothingKeepsItsSound) {
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 2), 0);
+    i->setParameter(1, 0.9f);
+    void* donnees = nullptr;
+    const VstInt32 taille = i->getChunk(&donnees, false);
+    ASSERT_GT(taille, 0);
+    const std::vector<unsigned char> chunk(static_cast<unsigned char*>(donnees),
+                                           static_cast<unsigned char*>(donnees) + taille);
+    fluxtest::ListeMidi meme;
+    meme.ajoute(0xC0, 2, 0);
+    i->processEvents(meme.liste());
+    EXPECT_EQ(i->getParameter(1), 0.9f); // the preset already selected: nothing loaded
+
+    std::vector<unsigned char> copie = chunk;
+    i->setChunk(copie.data(), taille, false);
+    EXPECT_EQ(i->getParameter(1), 0.9f);
+    EXPECT_EQ(Position(*i), "0,1,2");
 }
 
 TEST_F(PresetSelectionTest, TreeChangesThroughAnotherInstanceKeepThePositionByName) {
