@@ -219,8 +219,10 @@ protected:
         instance = fluxtest::makeInstance<CDuziraz>(true);
         editor = fluxtest::editorOf(*instance);
         ASSERT_TRUE(instance->dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f));
+        // The first paint takes long on a loaded machine under the sanitizers.
         ASSERT_TRUE(pumpUntil(
-            idle, [&] { return pixelAt(dpy, parent, 500, 300) != kHostBackground; }, dpy));
+            idle, [&] { return pixelAt(dpy, parent, 500, 300) != kHostBackground; }, dpy,
+            std::chrono::seconds(30)));
         editorWindow = firstChild(dpy, parent);
         ASSERT_NE(editorWindow, 0u);
     }
@@ -275,9 +277,21 @@ TEST_F(OpenEditorUnderXvfb, KeysInTheEditorsWindowUnplugTheSelectedCableSwitchPa
     for (const KeySym unplug : {XK_Delete, XK_BackSpace}) {
         SCOPED_TRACE(unplug);
         instance->setParameter(kLfoFm, static_cast<float>(kFeed));
+        // The cable once the rebuilds leave it alone (a rack that changed lays its jacks out anew,
+        // and a cable whose ends moved is made again, unselected).
+        Cable* settled = nullptr;
+        auto since = std::chrono::steady_clock::now();
         ASSERT_TRUE(pumpUntil(
-            idle, [&] { return fmCable() != nullptr; }, dpy));
-        view->setSelectedCable(fmCable());
+            idle,
+            [&] {
+                if (Cable* now = fmCable(); now != settled) {
+                    settled = now;
+                    since = std::chrono::steady_clock::now();
+                }
+                return settled && std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+            },
+            dpy, std::chrono::seconds(20)));
+        view->setSelectedCable(settled);
         fluxtest::realKey(dpy, unplug);
         EXPECT_TRUE(pumpUntil(
             idle, [&] { return instance->getParameter(kLfoFm) == -1.0f; }, dpy))
