@@ -129,7 +129,7 @@ public:
     void closeLearnWindow() override;
 
     /// True while a handler runs (a modal box may be up): the editor then closes only after it.
-    bool isHandling() const { return handlerDepth > 0; }
+    bool isHandling() const override { return handlerDepth > 0; }
 
     // ---- Preset section ----
 
