@@ -224,10 +224,9 @@ void ZalkEditor::idle() {
     if (widgetHost) {
         CPoint pointer;
         if (frame) {
-            // Under a VST host the widget host tracks the pointer from its own move events: asking
-            // the window system for it (a round trip to the X server) serves the Audio Unit only.
-            if (instance && instance->isHostAudioUnit())
-                frame->getCurrentMouseLocation(pointer);
+            // Where the pointer is now: the Audio Unit's widget host follows it, and under a VST
+            // host a pointer outside the widget host ends its hover (a value popup goes).
+            frame->getCurrentMouseLocation(pointer);
             CCoord wx = 0, wy = 0;
             if (frame->getPosition(wx, wy))
                 widgetHost->setCurrentPosition(static_cast<int>(wx), static_cast<int>(wy));
