@@ -19,8 +19,9 @@ namespace {
 void writePng(const juce::Image& image, const juce::File& file) {
     file.deleteFile();
     juce::FileOutputStream stream(file);
-    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream))
+    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream)) {
         throw std::runtime_error("cannot write " + file.getFullPathName().toStdString());
+    }
 }
 
 /// Frames side by side, wrapped after 16; one row of bitmaps after another, with their ids.
@@ -53,10 +54,13 @@ juce::Image contactSheet(const std::vector<artwork::BitmapEntry>& table,
         auto image = images[i].createCopy();
         if (entry.keyed) {
             const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
-            for (int py = 0; py < image.getHeight(); ++py)
-                for (int px = 0; px < image.getWidth(); ++px)
-                    if (pixels.getPixelColour(px, py) == artwork::colours::key)
+            for (int py = 0; py < image.getHeight(); ++py) {
+                for (int px = 0; px < image.getWidth(); ++px) {
+                    if (pixels.getPixelColour(px, py) == artwork::colours::key) {
                         pixels.setPixelColour(px, py, artwork::colours::panel);
+                    }
+                }
+            }
         }
         g.setColour(artwork::colours::legendDim);
         g.setFont(artwork::Fonts::regular(10.0f));
@@ -81,8 +85,9 @@ int run(int argc, char** argv) {
     }
     const auto table = artwork::loadBitmapTable(argv[1]);
     const juce::File folder(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
-    if (!folder.createDirectory())
+    if (!folder.createDirectory()) {
         throw std::runtime_error("cannot make the folder " + folder.getFullPathName().toStdString());
+    }
     std::vector<juce::Image> images;
     for (const auto& entry : table) {
         auto image = artwork::paintBitmap(entry, table);
@@ -99,8 +104,9 @@ int run(int argc, char** argv) {
             {"preview-sequencer.png", {0, 0, 1016, 332}},
             {"preview-modules.png", {0, 332, 1016, 681}},
             {"preview-keyboard.png", {0, 1013, 1016, 347}}};
-        for (const auto& [name, area] : pages)
+        for (const auto& [name, area] : pages) {
             writePng(preview.getClippedImage(area).createCopy(), file.getSiblingFile(name));
+        }
         constexpr int kPage = 800;
         for (int page = 0; page * kPage < sheet.getHeight(); ++page) {
             const auto part = sheet.getClippedImage(

@@ -16,8 +16,9 @@ std::vector<std::string> split(std::string_view text, char separator) {
     while (true) {
         const auto end = text.find(separator, start);
         parts.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             return parts;
+        }
         start = end + 1;
     }
 }
@@ -30,9 +31,10 @@ int toInt(const std::string& field, int line, const char* what) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used == 0 || used != field.size())
+    if (used == 0 || used != field.size()) {
         throw std::runtime_error("bitmap table line " + std::to_string(line) + ": bad " + what + " '" +
                                  field + "'");
+    }
     return value;
 }
 
@@ -40,15 +42,17 @@ int toInt(const std::string& field, int line, const char* what) {
 // so that labels may contain blanks ("text=BUS 1").
 std::map<std::string, std::string> parseParams(const std::string& field, int line) {
     std::map<std::string, std::string> params;
-    if (field == "-")
+    if (field == "-") {
         return params;
+    }
     std::string key;
     for (const auto& word : split(field, ' ')) {
         const auto equals = word.find('=');
         if (equals == std::string::npos) {
-            if (key.empty())
+            if (key.empty()) {
                 throw std::runtime_error("bitmap table line " + std::to_string(line) + ": bad setting '" +
                                          word + "'");
+            }
             params[key] += " " + word;
             continue;
         }
@@ -101,14 +105,17 @@ std::vector<BitmapEntry> parseBitmapTable(std::string_view text) {
     int line = 0;
     for (auto row : split(text, '\n')) {
         ++line;
-        if (!row.empty() && row.back() == '\r')
+        if (!row.empty() && row.back() == '\r') {
             row.pop_back();
-        if (row.empty() || row.front() == '#')
+        }
+        if (row.empty() || row.front() == '#') {
             continue;
+        }
         const auto fields = split(row, '\t');
-        if (fields.size() != 8)
+        if (fields.size() != 8) {
             throw std::runtime_error("bitmap table line " + std::to_string(line) + ": " +
                                      std::to_string(fields.size()) + " fields instead of 8");
+        }
         BitmapEntry entry;
         entry.id = toInt(fields[0], line, "id");
         entry.width = toInt(fields[1], line, "width");
@@ -118,11 +125,13 @@ std::vector<BitmapEntry> parseBitmapTable(std::string_view text) {
         entry.keyed = toInt(fields[5], line, "keyed flag") != 0;
         entry.params = parseParams(fields[6], line);
         entry.use = fields[7];
-        if (entry.width <= 0 || entry.frameHeight <= 0 || entry.frames <= 0)
+        if (entry.width <= 0 || entry.frameHeight <= 0 || entry.frames <= 0) {
             throw std::runtime_error("bitmap table line " + std::to_string(line) + ": empty size");
-        if (!ids.insert(entry.id).second)
+        }
+        if (!ids.insert(entry.id).second) {
             throw std::runtime_error("bitmap table line " + std::to_string(line) + ": id " +
                                      std::to_string(entry.id) + " given twice");
+        }
         table.push_back(std::move(entry));
     }
     return table;
@@ -130,8 +139,9 @@ std::vector<BitmapEntry> parseBitmapTable(std::string_view text) {
 
 std::vector<BitmapEntry> loadBitmapTable(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    if (!file) {
         throw std::runtime_error("cannot read the bitmap table " + path);
+    }
     std::ostringstream text;
     text << file.rdbuf();
     return parseBitmapTable(text.str());

@@ -31,21 +31,25 @@ struct CapColours {
 
 CapColours capColours(const std::string& cap) {
     const CapColours graphite{Colour(0xff5d6168), Colour(0xff16181b), Colour(0xff4a4d53), Colour(0xff222427)};
-    if (cap == "black" || cap == "big" || cap == "small")
+    if (cap == "black" || cap == "big" || cap == "small") {
         return {Colour(0xff50545a), Colour(0xff101113), Colour(0xff38393d), Colour(0xff151618)};
-    if (cap == "white")
+    }
+    if (cap == "white") {
         return {Colour(0xffb4b9c0), Colour(0xff4a4f56), Colour(0xff8e949b), Colour(0xff5a5f66)};
+    }
     int flavour = 0;
-    if (cap == "red")
+    if (cap == "red") {
         flavour = 1;
-    else if (cap == "yellow")
+    } else if (cap == "yellow") {
         flavour = 2;
-    else if (cap == "green")
+    } else if (cap == "green") {
         flavour = 3;
-    else if (cap == "blue")
+    } else if (cap == "blue") {
         flavour = 4;
-    if (flavour == 0)
+    }
+    if (flavour == 0) {
         return graphite;
+    }
     const auto accent = colours::cable(flavour);
     return {accent.darker(0.5f), accent.darker(2.6f), graphite.capTop, graphite.capBottom};
 }
@@ -196,21 +200,22 @@ void paintPush(Graphics& g, const BitmapEntry& entry, bool lit) {
 void paintLedKey(Graphics& g, const BitmapEntry& entry, bool lit) {
     const auto colour = entry.param("color") == "amber"   ? colours::amber
                         : entry.param("color") == "green" ? colours::cable(3)
-                                                         : colours::cable(1);
+                                                          : colours::cable(1);
     const auto face =
         Rectangle<float>(0, 0, static_cast<float>(entry.width), static_cast<float>(entry.frameHeight))
             .reduced(1.0f);
     g.setColour(Colour(0xff0b0c0e));
     g.fillRoundedRectangle(face, 2.5f);
     const auto lens = face.reduced(1.5f);
-    if (lit)
+    if (lit) {
         g.setGradientFill(juce::ColourGradient(colour.brighter(0.7f), lens.getX(), lens.getY(),
                                                colour.darker(0.3f), lens.getRight(), lens.getBottom(),
                                                false));
-    else
+    } else {
         g.setGradientFill(juce::ColourGradient(colour.darker(2.4f), lens.getX(), lens.getY(),
                                                colour.darker(4.0f), lens.getRight(), lens.getBottom(),
                                                false));
+    }
     g.fillRoundedRectangle(lens, 1.5f);
     g.setColour(juce::Colours::white.withAlpha(lit ? 0.35f : 0.12f));
     g.fillRoundedRectangle(lens.withHeight(lens.getHeight() * 0.35f).reduced(1.0f, 0.5f), 1.0f);
@@ -222,10 +227,11 @@ void paintLever(Graphics& g, const BitmapEntry& entry, bool lit) {
     const bool wide = w > h;
     const float cx = wide ? w * 0.62f : w * 0.5f, cy = wide ? h * 0.5f : h * 0.6f;
     const float nut = (wide ? h : w) * 0.3f;
-    if (wide)
+    if (wide) {
         drawLed(g, {4.5f, cy}, 2.8f, colours::amber, lit);
-    else
+    } else {
         drawLed(g, {cx, 3.8f}, 2.6f, colours::amber, lit);
+    }
     g.setColour(juce::Colours::black.withAlpha(0.5f));
     g.fillEllipse(circle(cx + 0.5f, cy + 0.8f, nut));
     g.setGradientFill(juce::ColourGradient(Colour(0xffa3a9b1), cx - nut, cy - nut, Colour(0xff3d4147),
@@ -265,11 +271,13 @@ void paintSlide(Graphics& g, const BitmapEntry& entry, int frame) {
                                            cap.getBottom(), false));
     g.fillRoundedRectangle(cap, 1.5f);
     g.setColour(Colour(0xff2b2e32));
-    for (float x = cap.getCentreX() - 2.0f; x <= cap.getCentreX() + 2.1f; x += 2.0f)
+    for (float x = cap.getCentreX() - 2.0f; x <= cap.getCentreX() + 2.1f; x += 2.0f) {
         g.drawLine(x, cap.getY() + 2.0f, x, cap.getBottom() - 2.0f, 0.8f);
+    }
     if (lamps) {
-        for (int k = 0; k < positions; ++k)
+        for (int k = 0; k < positions; ++k) {
             drawLed(g, {centreOf(k), h - 5.0f}, 2.4f, colours::amber, k == frame);
+        }
     }
 }
 
@@ -286,8 +294,9 @@ void paintDirection(Graphics& g, const BitmapEntry& entry, int frame) {
     const float y = face.getCentreY() + 3.0f, x0 = face.getX() + 5.0f, x1 = face.getRight() - 5.0f;
     juce::Path arrow;
     arrow.addArrow({x0, y, x1, y}, 2.0f, 7.0f, 6.0f);
-    if (frame == 1)
+    if (frame == 1) {
         arrow.addArrow({x1, y, x0, y}, 2.0f, 7.0f, 6.0f);
+    }
     g.setColour(frame == 1 ? colours::amber : colours::legend);
     g.fillPath(arrow);
     drawLed(g, {face.getCentreX(), face.getY() + 5.0f}, 2.4f, colours::amber, frame == 1);
@@ -409,8 +418,9 @@ void paintJack(Graphics& g, const BitmapEntry& entry, int frame) {
             g.strokePath(path, juce::PathStrokeType(2.2f));
         };
         arc(a0, a1, Colour(0xff3a3326));
-        if (amount > 0.0)
+        if (amount > 0.0) {
             arc(a0, a0 + (a1 - a0) * amount, colours::amber);
+        }
         paintSocket(g, cx, cy, r - 3.6f, Colour(0xff3c4047), false);
         return;
     }
@@ -426,36 +436,37 @@ juce::Image paintControl(const BitmapEntry& entry) {
     const auto& kind = entry.kind;
     const int on = static_cast<int>(entry.number("on", 1));
     return drawFrames(entry, [&](Graphics& g, int frame) {
-        if (kind == "knob")
+        if (kind == "knob") {
             paintKnob(g, entry, frame);
-        else if (kind == "wheel")
+        } else if (kind == "wheel") {
             paintWheel(g, entry, frame);
-        else if (kind == "vowel")
+        } else if (kind == "vowel") {
             paintVowel(g, entry, frame);
-        else if (kind == "button")
+        } else if (kind == "button") {
             paintButton(g, entry, frame == on);
-        else if (kind == "push")
+        } else if (kind == "push") {
             paintPush(g, entry, frame == on);
-        else if (kind == "led")
+        } else if (kind == "led") {
             paintLedKey(g, entry, frame == on);
-        else if (kind == "lever")
+        } else if (kind == "lever") {
             paintLever(g, entry, frame == on);
-        else if (kind == "slide")
+        } else if (kind == "slide") {
             paintSlide(g, entry, frame);
-        else if (kind == "direction")
+        } else if (kind == "direction") {
             paintDirection(g, entry, frame);
-        else if (kind == "rotary")
+        } else if (kind == "rotary") {
             paintRotarySelector(g, entry, frame);
-        else if (kind == "lamp")
+        } else if (kind == "lamp") {
             paintLamp(g, entry, frame == on);
-        else if (kind == "lcd")
+        } else if (kind == "lcd") {
             paintScreen(g, entry);
-        else if (kind == "fader")
+        } else if (kind == "fader") {
             paintFader(g, entry);
-        else if (kind == "jack")
+        } else if (kind == "jack") {
             paintJack(g, entry, frame);
-        else
+        } else {
             throw std::runtime_error("no painter for the kind " + kind);
+        }
     });
 }
 

@@ -34,17 +34,20 @@ void paintWhiteKey(Graphics& g, Rectangle<int> area, int top, KeyState state) {
         const float t = static_cast<float>(row) / kKeyHeight;
         auto colour = lit ? Colour(0xfff7d58e).interpolatedWith(Colour(0xffe8ad3f), t)
                           : Colour(0xffeeece5).interpolatedWith(Colour(0xffd6d2c6), t);
-        if (row < 6)
+        if (row < 6) {
             colour = colour.darker(0.35f * (6 - row) / 4.0f);
-        if (row >= kKeyHeight - 5) // the rounded lip at the front
+        }
+        if (row >= kKeyHeight - 5) { // the rounded lip at the front
             colour = colour.darker(0.12f * (row - (kKeyHeight - 6)));
+        }
         g.setColour(colour);
         g.fillRect(x, y, w, 1.0f);
         // Left edge: a highlight, or the glow going on from a lit neighbour.
-        if (state == KeyState::litWithNeighbour && lit)
+        if (state == KeyState::litWithNeighbour && lit) {
             g.setColour(Colour(0xfff3c66a));
-        else
+        } else {
             g.setColour(colour.brighter(0.25f));
+        }
         g.fillRect(x, y, 1.0f, 1.0f);
         g.setColour(Colour(0xff4a4843)); // the gap to the next key
         g.fillRect(x + w - 1.0f, y, 1.0f, 1.0f);
@@ -78,23 +81,28 @@ void paintBed(Graphics& g, const BitmapEntry& entry) {
         const int d = kOctaveWidth * octave;
         g.setColour(Colour(0xff6e6a61)); // gaps between D-E, F-G, A-B, B-C
         g.fillRect(d, 2, kOctaveWidth, kKeyHeight - 2);
-        for (int k = 0; k < 7; ++k)
+        for (int k = 0; k < 7; ++k) {
             paintWhiteKey(g, {d + whiteLeft[k], 0, whiteWidth[k], kKeyHeight}, 0, KeyState::normal);
+        }
     }
     paintWhiteKey(g, {755, 0, 20, kKeyHeight}, 0, KeyState::normal);
-    for (int octave = 0; octave < 5; ++octave)
-        for (const int left : blackLeft)
+    for (int octave = 0; octave < 5; ++octave) {
+        for (const int left : blackLeft) {
             paintBlackKey(g, {static_cast<float>(kOctaveWidth * octave + left), 1.0f, 19.0f, 73.0f}, false);
+        }
+    }
     g.setColour(Colour(0xff111214));
     g.fillRect(775, 0, entry.width - 775, entry.frameHeight);
 }
 
 void paintKey(Graphics& g, const BitmapEntry& entry, int frame) {
     const auto key = entry.param("key");
-    if (key == "bed")
+    if (key == "bed") {
         return paintBed(g, entry);
-    if (key == "black")
+    }
+    if (key == "black") {
         return paintBlackKey(g, {0.0f, 0.0f, 19.0f, 73.0f}, frame == 1);
+    }
     const auto state = frame == 0   ? KeyState::normal
                        : frame == 1 ? KeyState::lit
                                     : KeyState::litWithNeighbour;
@@ -161,16 +169,17 @@ void paintHandle(Graphics& g, const BitmapEntry& entry, int frame) {
 
 juce::Image paintInstrument(const BitmapEntry& entry) {
     return drawFrames(entry, [&](Graphics& g, int frame) {
-        if (entry.kind == "key")
+        if (entry.kind == "key") {
             paintKey(g, entry, frame);
-        else if (entry.kind == "joystick" && entry.param("part") == "pad")
+        } else if (entry.kind == "joystick" && entry.param("part") == "pad") {
             paintPad(g, entry);
-        else if (entry.kind == "joystick" && entry.param("part") == "stick")
+        } else if (entry.kind == "joystick" && entry.param("part") == "stick") {
             paintStick(g, entry);
-        else if (entry.kind == "joystick" && entry.param("part") == "handle")
+        } else if (entry.kind == "joystick" && entry.param("part") == "handle") {
             paintHandle(g, entry, frame);
-        else
+        } else {
             throw std::runtime_error("no painter for the kind " + entry.kind);
+        }
     });
 }
 

@@ -40,9 +40,10 @@ juce::Font fontOf(Face face, float height) {
     if (slot == nullptr) {
         const juce::File file(juce::String(kFontFolder) + kFaceFiles[face]);
         juce::MemoryBlock data;
-        if (!file.loadFileAsData(data))
+        if (!file.loadFileAsData(data)) {
             throw std::runtime_error("cannot read the font " + file.getFullPathName().toStdString() +
                                      " (package fonts-dejavu-core)");
+        }
         slot = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     }
     return juce::Font(slot).withHeight(height);
@@ -63,16 +64,18 @@ juce::Font Fonts::condensedBold(float height) {
     return fontOf(kCondensedBold, height);
 }
 void Fonts::release() {
-    for (auto& face : faces())
+    for (auto& face : faces()) {
         face = nullptr;
+    }
 }
 
 void drawLegend(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
                 const juce::Font& font, juce::Colour colour, juce::Justification justification) {
     auto fitted = font;
     const auto width = font.getStringWidthFloat(text);
-    if (width > box.getWidth() && width > 0.0f)
+    if (width > box.getWidth() && width > 0.0f) {
         fitted.setHorizontalScale(juce::jmax(0.55f, box.getWidth() / width));
+    }
     g.setColour(colour);
     g.setFont(fitted);
     g.drawText(text, box, justification, false);
@@ -90,8 +93,9 @@ juce::Image drawFrames(const BitmapEntry& entry, const std::function<void(juce::
             paint(g, frame);
         }
     }
-    if (entry.keyed)
+    if (entry.keyed) {
         keyOut(image, background);
+    }
     return image;
 }
 
@@ -100,28 +104,31 @@ void keyOut(juce::Image& image, juce::Colour matte) {
     for (int y = 0; y < image.getHeight(); ++y) {
         for (int x = 0; x < image.getWidth(); ++x) {
             const auto colour = pixels.getPixelColour(x, y);
-            if (colour.getAlpha() < 128)
+            if (colour.getAlpha() < 128) {
                 pixels.setPixelColour(x, y, colours::key);
-            else
+            } else {
                 pixels.setPixelColour(x, y, matte.overlaidWith(colour));
+            }
         }
     }
 }
 
 void drawGrain(juce::Graphics& g, juce::Rectangle<int> area, std::uint32_t seed, float strength) {
-    if (area.isEmpty())
+    if (area.isEmpty()) {
         return;
+    }
     juce::Image grain(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
     {
         const juce::Image::BitmapData pixels(grain, juce::Image::BitmapData::writeOnly);
         Noise noise(seed);
-        for (int y = 0; y < area.getHeight(); ++y)
+        for (int y = 0; y < area.getHeight(); ++y) {
             for (int x = 0; x < area.getWidth(); ++x) {
                 const float n = noise.next() - 0.5f;
                 pixels.setPixelColour(x, y,
                                       n > 0 ? juce::Colours::white.withAlpha(n * strength)
                                             : juce::Colours::black.withAlpha(-n * strength));
             }
+        }
     }
     g.drawImageAt(grain, area.getX(), area.getY());
 }

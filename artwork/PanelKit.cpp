@@ -6,14 +6,16 @@
 namespace artwork {
 
 PanelKit::PanelKit(juce::Graphics& graphics, const std::vector<BitmapEntry>& table) : g(graphics) {
-    for (const auto& entry : table)
+    for (const auto& entry : table) {
         entries[entry.id] = &entry;
+    }
 }
 
 juce::Rectangle<float> PanelKit::boxOf(int bitmap, float x, float y) const {
     const auto found = entries.find(bitmap);
-    if (found == entries.end())
+    if (found == entries.end()) {
         throw std::runtime_error("layout names the bitmap " + std::to_string(bitmap) + ", not in the table");
+    }
     return {x + originX, y + originY, static_cast<float>(found->second->width),
             static_cast<float>(found->second->frameHeight)};
 }
@@ -24,8 +26,9 @@ void PanelKit::section(float x, float y, float w, float h, const juce::String& c
     g.fillRoundedRectangle(box, 4.0f);
     g.setColour(colours::sectionEdge);
     g.drawRoundedRectangle(box.reduced(0.5f), 4.0f, 1.0f);
-    if (caption.isEmpty())
+    if (caption.isEmpty()) {
         return;
+    }
     const auto font = Fonts::condensedBold(8.5f);
     const float width = font.getStringWidthFloat(caption) + 8.0f;
     const auto tab = juce::Rectangle<float>(box.getX() + 6.0f, box.getY() - 5.0f, width + 6.0f, 10.0f);
@@ -154,9 +157,10 @@ void PanelKit::moduleFace(int width, int height, const juce::String& name, int t
     g.fillRect(strip);
     g.setColour(colours::cable(flavour));
     g.fillRect(strip.getX(), strip.getBottom(), strip.getWidth(), 1.0f);
-    if (name.isNotEmpty())
+    if (name.isNotEmpty()) {
         drawLegend(g, name, strip.translated(0.0f, 0.5f), Fonts::condensedBold(8.0f),
                    flavour == 0 ? colours::legendDim : colours::title);
+    }
 }
 
 } // namespace artwork

@@ -30,8 +30,9 @@ void lfoPanel(PanelKit& k) {
     k.below(kModJack, 24, 109, "FM");
     k.below(kModJack, 3, 168, "PWM");
     const char* shapes[] = {"sin", "tri", "saw", "sqr", "sh"};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         k.waveform(4.0f + 22 * i + 4.5f, 203.0f, 10.0f, 5.0f, shapes[i]);
+    }
 }
 
 void bodePanel(PanelKit& k) {
@@ -53,8 +54,9 @@ void formantPanel(PanelKit& k) {
         k.text(bandX[b], bandY[b] - 9, 48, 8, "BAND " + String(b + 1), 6.5f, juce::Justification::centredLeft,
                colours::legendDim);
         const char* rows[] = {"FREQ", "RES", "GAIN"};
-        for (int r = 0; r < 3; ++r)
+        for (int r = 0; r < 3; ++r) {
             k.underKnob(kSmallKnob, bandX[b] + 24, bandY[b] + 2 + 27 * r, rows[r]);
+        }
     }
     k.above(kJack, 4, 204, "IN");
     k.above(kModJack, 49, 205, "VM");
@@ -89,8 +91,9 @@ void filterPanel(PanelKit& k, int type) {
         }
     } else {
         k.underKnob(cutoff, type == 1 ? 30 : 29, 43, "CUTOFF");
-        if (type == 1)
+        if (type == 1) {
             k.underKnob(kKnob, 70, 103, "RESO");
+        }
     }
     k.above(kJack, 4, 168, "IN");
     k.above(kJack, 92, 168, "OUT");
@@ -235,22 +238,25 @@ void sequencerPage(PanelKit& k) {
         k.text(x - 7, 304, 50, 5, "TRIG     SET", 5.0f, juce::Justification::centred, colours::legendDim);
     }
     const char* lines[] = {"LINE 1", "LINE 2", "LINE 3"};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         k.text(445, 77.0f + 45 * i, 48, 8, lines[i], 6.5f, juce::Justification::centred, colours::legendDim);
+    }
     k.text(443, 206, 28, 9, "ROW 4", 6.5f, juce::Justification::centredRight, colours::legendDim);
     k.text(495, 28, 44, 9, "GLIDE", 7.0f);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         k.underKnob(kKnob, 495, i == 3 ? 188.0f : 39.0f + 45 * i + (i == 1 ? 1.0f : 0.0f),
                     "ROW " + String(i + 1));
+    }
 
     k.section(544, 4, 236, 304, "FILTER BANK", kFlavourOther);
     const char* bands[] = {"85", "125", "175", "250", "350", "500", "700",
                            "1k", "1k4", "2k",  "2k8", "4k",  "5k6", "8k"};
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 3; ++i) {
             const int b = 2 + 3 * j + i;
             k.after(kSmallKnob, 587.0f + 44 * j, 85.0f + 75 * i, bands[b - 1], 16, 6.5f);
         }
+    }
     k.below(kSmallKnob, 548, 128, "85", 6.0f);
     k.below(kSmallKnob, 755, 128, "8k", 6.0f);
     k.text(548, 28, 30, 8, "GAIN", 6.5f, juce::Justification::centredLeft, colours::legendDim);
@@ -282,8 +288,9 @@ void rack(PanelKit& k, float x, float slots, float slotWidth) {
     for (int s = 0; s < static_cast<int>(slots); ++s) {
         // Rails behind the gap that each panel leaves at its right.
         const float gap = box.getX() + slotWidth * (s + 1) - 5.0f;
-        for (const float y : {box.getY() + 4.5f, box.getBottom() - 4.5f})
+        for (const float y : {box.getY() + 4.5f, box.getBottom() - 4.5f}) {
             drawScrew(g, {gap + 2.5f, y}, 1.8f);
+        }
     }
 }
 
@@ -310,8 +317,9 @@ void modulesPage(PanelKit& k) {
         k.underKnob(6011, tuneX[n], 306, "TUNE");
         k.underKnob(6012, rangeX[n], 367, "RANGE");
         const char* shapes[] = {"sin", "tri", "saw", "sqr"};
-        for (int w = 0; w < 4; ++w)
+        for (int w = 0; w < 4; ++w) {
             k.waveform(outX[n] + 20, 422.0f + 21 * w + 7, 8, 5, shapes[w]);
+        }
     }
 
     k.section(748, 284, 118, 228, "LFO 2", kFlavourEnv);
@@ -323,8 +331,9 @@ void modulesPage(PanelKit& k) {
     k.underKnob(6001, 818, 429, "FADE");
     k.below(kModJack, 751, 442, "PWM");
     const char* shapes[] = {"sin", "tri", "saw", "sqr", "sh"};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         k.waveform(754.0f + 22 * i + 4.5f, 478.0f, 10.0f, 5.0f, shapes[i]);
+    }
 
     for (int v = 0; v < 2; ++v) {
         const float dx = 61.0f * v - (v == 1 ? 0.0f : 0.0f);
@@ -363,14 +372,16 @@ void modulesPage(PanelKit& k) {
     const Group bottom[] = {{38, 126, "KEYBOARD"},   {196, 103, "KEY FOLLOW"}, {331, 123, "SEQUENCER"},
                             {496, 103, "JOYSTICKS"}, {604, 48, "A 440"},       {685, 112, "AUDIO IN"},
                             {885, 92, "OUTPUT"}};
-    for (const auto& group : bottom)
+    for (const auto& group : bottom) {
         k.section(group.x, 636, group.w, 42, group.caption, kFlavourOther);
+    }
     const std::pair<float, const char*> jacks[] = {
         {45, "VELO"}, {91, "AFTER"}, {137, "WHEEL"}, {203, "1"},    {226, "2"},    {249, "3"},   {272, "4"},
         {338, "1"},   {361, "2"},    {384, "3"},     {407, "4"},    {503, "1 X"},  {526, "1 Y"}, {549, "2 X"},
         {572, "2 Y"}, {692, "LEFT"}, {751, "RIGHT"}, {892, "LEFT"}, {951, "RIGHT"}};
-    for (const auto& [x, name] : jacks)
+    for (const auto& [x, name] : jacks) {
         k.below(kJack, x, 646, name, 6.0f);
+    }
     k.below(kModJack, 430, 646, "FM", 6.0f);
     k.text(604, 666, 48, 7, "ON", 6.0f);
 }
@@ -411,8 +422,9 @@ void keyboardPage(PanelKit& k) {
     for (int s = 0; s < 4; ++s) {
         const float x = 452.0f + 26 * s;
         k.text(x, 14, 26, 10, stages[s], 7.5f, juce::Justification::centred, colours::legendDim);
-        for (const float y : {26.0f, 88.0f})
+        for (const float y : {26.0f, 88.0f}) {
             k.faderSlot(x + 11.5f, y + 4.0f, 3.0f, 49.0f);
+        }
     }
     k.text(428, 50, 22, 9, "1", 9.0f, juce::Justification::centred, colours::title);
     k.text(428, 112, 22, 9, "2", 9.0f, juce::Justification::centred, colours::title);
@@ -429,8 +441,9 @@ void keyboardPage(PanelKit& k) {
     }
 
     k.section(842, 6, 138, 96, "FILTER CUTOFF", kFlavourVcf);
-    for (int f = 0; f < 3; ++f)
+    for (int f = 0; f < 3; ++f) {
         k.underKnob(kKnob, 844.0f + 44 * f, 48, String(f + 1));
+    }
     k.text(845, 110, 130, 12, "FLUXGRID", 14.0f, juce::Justification::centred, colours::title);
     k.text(845, 124, 130, 8, "POLYPHONIC MODULAR SYNTHESIZER", 5.5f, juce::Justification::centred,
            colours::legendDim);
@@ -485,11 +498,14 @@ void paintTitle(Graphics& g, const BitmapEntry& entry) {
         g.setColour(colours::title);
         for (const auto c : text) {
             const auto glyph = tinyGlyphs().find(static_cast<char>(c));
-            if (glyph == tinyGlyphs().end())
+            if (glyph == tinyGlyphs().end()) {
                 throw std::runtime_error("no tiny glyph for a character of " + text.toStdString());
-            for (int p = 0; p < 15; ++p)
-                if (glyph->second[p] == '1')
+            }
+            for (int p = 0; p < 15; ++p) {
+                if (glyph->second[p] == '1') {
                     g.fillRect(x + p % 3, p / 3, 1, 1);
+                }
+            }
             x += 4;
         }
         return;
@@ -502,41 +518,43 @@ void paintTitle(Graphics& g, const BitmapEntry& entry) {
 
 juce::Image paintPanel(const BitmapEntry& entry, const std::vector<BitmapEntry>& table) {
     return drawFrames(entry, [&](Graphics& g, int) {
-        if (entry.kind == "title" || entry.kind == "tinytitle")
+        if (entry.kind == "title" || entry.kind == "tinytitle") {
             return paintTitle(g, entry);
+        }
         PanelKit kit(g, table);
         const auto panel = entry.param("panel");
-        if (panel == "content")
+        if (panel == "content") {
             contentPanel(kit, entry);
-        else if (panel == "chorus" || panel == "phaser") {
+        } else if (panel == "chorus" || panel == "phaser") {
             kit.setOrigin(-897, -20);
             effectArea(kit, {0, 0, entry.width, entry.frameHeight}, panel == "phaser");
-        } else if (panel.rfind("filter", 0) == 0)
+        } else if (panel.rfind("filter", 0) == 0) {
             filterPanel(kit, panel.back() - '0');
-        else if (panel == "empty2u")
+        } else if (panel == "empty2u") {
             emptyPanel(kit, 115);
-        else if (panel == "empty1u")
+        } else if (panel == "empty1u") {
             emptyPanel(kit, 55);
-        else if (panel == "lfo")
+        } else if (panel == "lfo") {
             lfoPanel(kit);
-        else if (panel == "bode")
+        } else if (panel == "bode") {
             bodePanel(kit);
-        else if (panel == "formant")
+        } else if (panel == "formant") {
             formantPanel(kit);
-        else if (panel == "envelope")
+        } else if (panel == "envelope") {
             envelopePanel(kit);
-        else if (panel == "trig")
+        } else if (panel == "trig") {
             trigPanel(kit);
-        else if (panel == "noise")
+        } else if (panel == "noise") {
             noisePanel(kit);
-        else if (panel == "ringmod")
+        } else if (panel == "ringmod") {
             ringModPanel(kit);
-        else if (panel == "follower")
+        } else if (panel == "follower") {
             followerPanel(kit);
-        else if (panel == "sampleandhold")
+        } else if (panel == "sampleandhold") {
             sampleHoldPanel(kit);
-        else
+        } else {
             throw std::runtime_error("no panel " + panel);
+        }
     });
 }
 

@@ -19,8 +19,9 @@ std::vector<Placed> contentWidgets() {
     // Sequencer page.
     auto s = page(14, 9);
     for (int t = 0; t < 8; ++t) {
-        for (const int y : {39, 84, 129, 235})
+        for (const int y : {39, 84, 129, 235}) {
             s(6004, 88 + 44 * t, y);
+        }
         s(4020, 101 + 44 * t, 223);
         s(4020, 83 + 44 * t, 203);
         s(4011, 101 + 44 * t, 199);
@@ -33,8 +34,9 @@ std::vector<Placed> contentWidgets() {
         s(4012, 472, 53 + 45 * i);
         s(9001, 451, 54 + 45 * i);
     }
-    for (const int y : {39, 85, 129, 188})
+    for (const int y : {39, 85, 129, 188}) {
         s(6004, 495, y);
+    }
     s(4021, 472, 205);
     s(6050, 19, 36);
     s(5001, 38, 17);
@@ -46,11 +48,12 @@ std::vector<Placed> contentWidgets() {
     s(4017, 33, 175);
     s(6004, 25, 221);
     s(9001, 45, 283);
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 3; ++i) {
             s(6004, 575 + 44 * j, 39 + 75 * i);
             s(6005, 587 + 44 * j, 85 + 75 * i);
         }
+    }
     s(6005, 548, 128);
     s(6005, 755, 128);
     s(6005, 675, 282);
@@ -81,10 +84,12 @@ std::vector<Placed> contentWidgets() {
         m(4005, x + 11, 363);
         m(4020, x + 6, 499);
         m(4020, x + 25, 499);
-        for (const int y : {436, 457, 478})
+        for (const int y : {436, 457, 478}) {
             m(9002, x + 1, y);
-        for (const int y : {436, 457})
+        }
+        for (const int y : {436, 457}) {
             m(9002, x + 28, y);
+        }
     }
     const int tune[] = {89, 150, 210, 330, 390, 450, 570, 630, 690};
     const int out[] = {116, 176, 236, 357, 417, 477, 597, 658, 718};
@@ -92,8 +97,9 @@ std::vector<Placed> contentWidgets() {
         m(6011, tune[n], 306);
         m(6012, tune[n], 367);
         m(4006, tune[n], 412);
-        for (const int y : {422, 443, 464, 485})
+        for (const int y : {422, 443, 464, 485}) {
             m(9000, out[n], y);
+        }
         m(9003, tune[n] + 1, 442);
         m(9002, tune[n] + 2, 464);
         m(9002, tune[n] + 2, 485);
@@ -106,8 +112,9 @@ std::vector<Placed> contentWidgets() {
     m(5001, 773, 307);
     m(9002, 772, 383);
     m(9002, 751, 442);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         m(9000, 754 + 22 * i, 486);
+    }
     for (const int dx : {0, 61}) {
         m(6022, 871 + dx, 294);
         m(6022, 871 + dx, 337);
@@ -131,12 +138,14 @@ std::vector<Placed> contentWidgets() {
         m(6001, 53 + 50 * i, 550);
         m(4014, 93 + 50 * i, 530);
         m(4015, 93 + 50 * i, 546);
-        if (i < 15)
+        if (i < 15) {
             m(4016, 93 + 50 * i, 514);
+        }
     }
     for (const int x :
-         {45, 91, 137, 203, 226, 249, 272, 338, 361, 384, 407, 503, 526, 549, 572, 692, 751, 892, 951})
+         {45, 91, 137, 203, 226, 249, 272, 338, 361, 384, 407, 503, 526, 549, 572, 692, 751, 892, 951}) {
         m(9000, x, 646);
+    }
     m(9002, 430, 646);
     m(4008, 612, 650);
     m(5001, 711, 647);
@@ -168,9 +177,11 @@ std::vector<Placed> contentWidgets() {
     k(7010, 207, 167);
     k(8000, 649, 51);
     k(8000, 754, 51);
-    for (const int x : {452, 478, 504, 530})
-        for (const int y : {26, 88})
+    for (const int x : {452, 478, 504, 530}) {
+        for (const int y : {26, 88}) {
             k(3001, x, y + 21);
+        }
+    }
     for (int f = 0; f < 4; ++f) {
         const int x0 = 168 + 69 * f;
         k(6004, 155 + 69 * f, 18);
@@ -203,8 +214,9 @@ std::vector<Placed> contentWidgets() {
 
 juce::Image contentPreview(const std::vector<BitmapEntry>& table, const std::vector<juce::Image>& images) {
     std::map<int, std::size_t> index;
-    for (std::size_t i = 0; i < table.size(); ++i)
+    for (std::size_t i = 0; i < table.size(); ++i) {
         index[table[i].id] = i;
+    }
     auto preview = images.at(index.at(2003)).createCopy();
     const juce::Image::BitmapData target(preview, juce::Image::BitmapData::readWrite);
     for (const auto& widget : contentWidgets()) {
@@ -212,15 +224,18 @@ juce::Image contentPreview(const std::vector<BitmapEntry>& table, const std::vec
         const auto& image = images.at(index.at(widget.bitmap));
         const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
         const int frame = entry.frames / 2;
-        for (int y = 0; y < entry.frameHeight; ++y)
+        for (int y = 0; y < entry.frameHeight; ++y) {
             for (int x = 0; x < entry.width; ++x) {
                 const auto c = source.getPixelColour(x, frame * entry.frameHeight + y);
-                if (entry.keyed && c == juce::Colour(0xff00ff00))
+                if (entry.keyed && c == juce::Colour(0xff00ff00)) {
                     continue;
+                }
                 const int px = widget.x + x, py = widget.y + y;
-                if (px >= 0 && py >= 0 && px < preview.getWidth() && py < preview.getHeight())
+                if (px >= 0 && py >= 0 && px < preview.getWidth() && py < preview.getHeight()) {
                     target.setPixelColour(px, py, c);
+                }
             }
+        }
     }
     return preview;
 }

@@ -85,12 +85,13 @@ void paintArrow(Graphics& g, juce::Point<float> from, juce::Point<float> to, Col
 void paintTriangle(Graphics& g, juce::Point<float> centre, float size, bool down, Colour colour) {
     Path triangle;
     const float s = size * 0.5f;
-    if (down)
+    if (down) {
         triangle.addTriangle(centre.x - s, centre.y - s * 0.5f, centre.x + s, centre.y - s * 0.5f, centre.x,
                              centre.y + s * 0.6f);
-    else
+    } else {
         triangle.addTriangle(centre.x - s, centre.y + s * 0.5f, centre.x + s, centre.y + s * 0.5f, centre.x,
                              centre.y - s * 0.6f);
+    }
     g.setColour(colour);
     g.fillPath(triangle);
 }
@@ -111,10 +112,12 @@ void paintToolbarFrame(Graphics& g, const BitmapEntry& entry, int frame) {
     const auto box = frameBox(entry);
     const bool pressed = frame == 1;
     const auto colour = symbolColour(pressed);
-    if (icon == "bar")
+    if (icon == "bar") {
         return paintBar(g, entry);
-    if (icon == "field" || icon == "channel")
+    }
+    if (icon == "field" || icon == "channel") {
         return paintFieldBack(g, box);
+    }
     if (icon == "track") {
         g.setColour(kBar);
         g.fillRect(box);
@@ -182,8 +185,9 @@ void paintToolbarFrame(Graphics& g, const BitmapEntry& entry, int frame) {
     } else if (icon == "plus" || icon == "minus") {
         g.setColour(colour);
         g.fillRect(mid.x - 3.5f, mid.y - 0.75f, 7.0f, 1.5f);
-        if (icon == "plus")
+        if (icon == "plus") {
             g.fillRect(mid.x - 0.75f, mid.y - 3.5f, 1.5f, 7.0f);
+        }
     } else if (icon == "page") {
         drawLegend(g, entry.param("text"), face, Fonts::condensedBold(9.0f), colour);
     } else if (icon == "fx") {
@@ -333,14 +337,15 @@ void paintLearn(Graphics& g, const BitmapEntry& entry, int frame) {
 
 juce::Image paintToolbar(const BitmapEntry& entry) {
     return drawFrames(entry, [&](Graphics& g, int frame) {
-        if (entry.kind == "toolbar")
+        if (entry.kind == "toolbar") {
             paintToolbarFrame(g, entry, frame);
-        else if (entry.kind == "cableicon")
+        } else if (entry.kind == "cableicon") {
             paintCableIcon(g, entry);
-        else if (entry.kind == "learn")
+        } else if (entry.kind == "learn") {
             paintLearn(g, entry, frame);
-        else
+        } else {
             throw std::runtime_error("no painter for the kind " + entry.kind);
+        }
     });
 }
 

@@ -37,43 +37,50 @@ int ACable::getCentreY() {
 }
 
 void ACable::pressCable(int mx, int my, long buttons) {
-    if (!connectionManager)
+    if (!connectionManager) {
         return;
-    if ((buttons & (kRButton | kShift)) == 0 && signalType == CABLE_TYPE_AUDIO)
+    }
+    if ((buttons & (kRButton | kShift)) == 0 && signalType == CABLE_TYPE_AUDIO) {
         startCable(contentX(mx), contentY(my));
-    else
+    } else {
         openConnectionMenu();
+    }
 }
 
 bool ACable::mousePressed(int mx, int my, long buttons) {
-    if (!enabled)
+    if (!enabled) {
         return false;
+    }
     pressCable(mx, my, buttons);
     return true;
 }
 
 bool ACable::mouseDragged(int mx, int my) {
-    if (connectionManager)
+    if (connectionManager) {
         connectionManager->dragCable(contentX(mx), contentY(my));
+    }
     return true;
 }
 
 bool ACable::mouseReleased(int mx, int my) {
-    if (connectionManager)
+    if (connectionManager) {
         connectionManager->endCable(contentX(mx), contentY(my));
+    }
     return true;
 }
 
 void ACable::paintJack(CDrawContext* context, int px, int py, int frame, int outlineGrow) {
     const CRect r(px, py, px + style->width, py + style->height);
-    if (auto* panel = dynamic_cast<APanel*>(container))
+    if (auto* panel = dynamic_cast<APanel*>(container)) {
         panel->paintBack(context, r, CPoint(x, y), 255);
+    }
     if (style->bitmap) {
         const CPoint source(0, static_cast<CCoord>(frame) * style->height);
-        if (style->transparent)
+        if (style->transparent) {
             style->bitmap->drawTransparent(context, r, source);
-        else
+        } else {
             style->bitmap->draw(context, r, source);
+        }
     }
     if (highlighted) {
         context->setFrameColor(kHighlightColor);
@@ -90,13 +97,15 @@ ACableInput::ACableInput(ACableConnectorStyle* style, InstrumentInterface* instr
                          const char* name, int32_t signalType)
     : ACable(style, instrument, id, name, signalType, true) {
     componentType = kInputJack;
-    if (GuiInterface* gui = instrument ? instrument->getGuiInterface() : nullptr)
+    if (GuiInterface* gui = instrument ? instrument->getGuiInterface() : nullptr) {
         gui->addParameterListener(id, this);
+    }
 }
 
 ACableInput::~ACableInput() {
-    if (registry)
+    if (registry) {
         registry->unregisterConnector(this);
+    }
 }
 
 void ACableInput::startCable(int cx, int cy) {
@@ -140,8 +149,9 @@ ACableOutput::ACableOutput(ACableConnectorStyle* style, InstrumentInterface* ins
 }
 
 ACableOutput::~ACableOutput() {
-    if (registry)
+    if (registry) {
         registry->unregisterConnector(this);
+    }
 }
 
 void ACableOutput::startCable(int cx, int cy) {

@@ -8,6 +8,7 @@ ACableConnectorStyle::ACableConnectorStyle(CBitmap* bitmap, int32_t width, int32
 ACableConnectorStyle::ACableConnectorStyle(CBitmap* bitmap, int32_t width, int32_t height, bool transparent,
                                            int32_t frameCount)
     : bitmap(bitmap), width(width), height(height), transparent(transparent), frameCount(frameCount) {
-    if (bitmap)
+    if (bitmap) {
         bitmap->setTransparentColor(MakeCColor(0, 255, 0, 255));
+    }
 }

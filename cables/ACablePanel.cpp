@@ -14,8 +14,9 @@ ACablePanel::ACablePanel(InstrumentInterface* instrument, GuiInterface* gui, Cab
     : APanel(instrument, gui), cableView(new CableSetView()) {}
 
 ACablePanel::~ACablePanel() {
-    if (CableConnectionManager* manager = connectionManager())
+    if (CableConnectionManager* manager = connectionManager()) {
         manager->forgetView(cableView);
+    }
     delete cableView;
     delete offscreen;
 }
@@ -28,10 +29,11 @@ CableConnectionManager* ACablePanel::connectionManager() const {
 // Toolbar options
 
 void ACablePanel::showColor(int32_t bits, bool show) {
-    if (show)
+    if (show) {
         cableView->getDisplayFilter()->unmaskColor(bits);
-    else
+    } else {
         cableView->getDisplayFilter()->maskColor(bits);
+    }
 }
 
 void ACablePanel::setCableFilterRed(bool show) {
@@ -79,8 +81,9 @@ double ACablePanel::getCableTension() const {
 
 void ACablePanel::idle() {
     const int64_t now = getTimeMillis();
-    if (CableConnectionManager* manager = connectionManager())
+    if (CableConnectionManager* manager = connectionManager()) {
         manager->idle(now, cableView);
+    }
     cableView->idle(now);
     APanel::idle();
 }
@@ -91,8 +94,9 @@ bool ACablePanel::mousePressed(int mx, int my, long buttons) {
         releaseCapture(); // the drags and the release that follow belong to no child
         return true;
     }
-    if (cableView->getDisplayFilter()->getSelectedCable())
+    if (cableView->getDisplayFilter()->getSelectedCable()) {
         cableView->setSelectedCable(nullptr);
+    }
     return APanel::mousePressed(mx, my, buttons);
 }
 
@@ -115,8 +119,9 @@ bool ACablePanel::onKeyDown(VstKeyCode& key) {
 }
 
 void ACablePanel::currentPositionChanged(int wx, int wy) {
-    if (wx == lastWindowX && wy == lastWindowY)
+    if (wx == lastWindowX && wy == lastWindowY) {
         return;
+    }
     if (lastWindowX != -1 || lastWindowY != -1) {
         // In 64 bits: positions far apart must not overflow.
         const auto swing = [](int32_t last, int now) {
@@ -132,8 +137,9 @@ void ACablePanel::currentPositionChanged(int wx, int wy) {
 // Drawing
 
 void ACablePanel::makeOffscreen() {
-    if (offscreen && offscreen->getWidth() == width && offscreen->getHeight() == height)
+    if (offscreen && offscreen->getWidth() == width && offscreen->getHeight() == height) {
         return;
+    }
     delete offscreen;
     AFrame* host = getFrame();
     offscreen = new COffscreenContext(host ? host->getFrame() : nullptr, width, height, kBlackCColor);
@@ -153,8 +159,9 @@ void ACablePanel::drawOver(CDrawContext* context, int px, int py, const CRect& a
         context->setClipRect(clip.bound(whole));
     }
     cableView->draw(context, perspectiveX, perspectiveY, perspective, area);
-    if (clipCables)
+    if (clipCables) {
         context->setClipRect(whole);
+    }
 }
 
 void ACablePanel::paint(CDrawContext* context, int px, int py) {
@@ -183,8 +190,9 @@ void ACablePanel::measureQuality(int64_t now, bool cablesChanged) {
 }
 
 void ACablePanel::update(CDrawContext* context, int px, int py, CRect& dirty) {
-    if (painting || updating)
+    if (painting || updating) {
         return;
+    }
     const bool cablesChanged = cableView->hasChanged();
     measureQuality(getTimeMillis(), cablesChanged);
     makeOffscreen();

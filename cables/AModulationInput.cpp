@@ -11,27 +11,31 @@
 AModulationInput::AModulationInput(ACableConnectorStyle* style, InstrumentInterface* instrument, int32_t id,
                                    int32_t amountId, const char* name, int32_t signalType)
     : ACableInput(style, instrument, id, name, signalType), amountId(amountId) {
-    if (GuiInterface* gui = instrument ? instrument->getGuiInterface() : nullptr)
+    if (GuiInterface* gui = instrument ? instrument->getGuiInterface() : nullptr) {
         gui->addParameterListener(amountId, this);
+    }
 }
 
 AModulationInput::~AModulationInput() {
-    if (dragMode == DRAG_AMOUNT)
+    if (dragMode == DRAG_AMOUNT) {
         endAmountDrag();
+    }
     delete popup; // a shown popup leaves the root as it goes
 }
 
 void AModulationInput::setParameter(int id, float value) {
-    if (id == amountId)
+    if (id == amountId) {
         repaint();
-    else
+    } else {
         ACableInput::setParameter(id, value);
+    }
 }
 
 void AModulationInput::setAmountValue(float amount) {
     instrument->setParameter(amountId, amount);
-    if (popup)
+    if (popup) {
         popup->valueChanged();
+    }
     repaint();
 }
 
@@ -46,8 +50,9 @@ void AModulationInput::paint(CDrawContext* context, int px, int py) {
 }
 
 bool AModulationInput::mousePressed(int mx, int my, long buttons) {
-    if (!enabled)
+    if (!enabled) {
         return false;
+    }
     const int32_t connection = getConnection();
     if (assignable && instrument->isLearningControl()) {
         instrument->openLearnWindow(this, amountId);
@@ -56,8 +61,9 @@ bool AModulationInput::mousePressed(int mx, int my, long buttons) {
     }
     const bool inner = mx >= kInnerFirst && mx <= kInnerLast && my >= kInnerFirst && my <= kInnerLast;
     if (!inner && connection >= 0) {
-        if (dragMode == DRAG_AMOUNT)
+        if (dragMode == DRAG_AMOUNT) {
             endAmountDrag(); // a release that never came
+        }
         pressX = mx;
         pressY = my;
         startAmount = instrument->getParameter(amountId);
@@ -69,8 +75,9 @@ bool AModulationInput::mousePressed(int mx, int my, long buttons) {
         const int popupX = getAbsolutePosX(false) > kPopupLeftFrom ? x - popup->getWidth() : x + width;
         const int popupY = getAbsolutePosY(false) > kPopupAboveFrom ? y - popup->getHeight() : y + height;
         popup->setLocation(popupX, popupY);
-        if (auto* panel = dynamic_cast<APanel*>(container))
+        if (auto* panel = dynamic_cast<APanel*>(container)) {
             panel->showWindow(popup);
+        }
         return true;
     }
     pressCable(mx, my, buttons);
@@ -79,8 +86,9 @@ bool AModulationInput::mousePressed(int mx, int my, long buttons) {
 }
 
 bool AModulationInput::mouseDragged(int mx, int my) {
-    if (!enabled)
+    if (!enabled) {
         return false;
+    }
     if (dragMode == DRAG_CONNECTION) {
         ACable::mouseDragged(mx, my);
     } else if (dragMode == DRAG_AMOUNT) {
@@ -91,18 +99,20 @@ bool AModulationInput::mouseDragged(int mx, int my) {
 }
 
 bool AModulationInput::mouseReleased(int mx, int my) {
-    if (dragMode == DRAG_CONNECTION)
+    if (dragMode == DRAG_CONNECTION) {
         ACable::mouseReleased(mx, my);
-    else if (dragMode == DRAG_AMOUNT)
+    } else if (dragMode == DRAG_AMOUNT) {
         endAmountDrag();
+    }
     dragMode = DRAG_OFF;
     return true;
 }
 
 void AModulationInput::endAmountDrag() {
     if (popup) {
-        if (auto* panel = dynamic_cast<APanel*>(container))
+        if (auto* panel = dynamic_cast<APanel*>(container)) {
             panel->hideWindow(nullptr);
+        }
         delete popup;
         popup = nullptr;
     }

@@ -47,30 +47,36 @@ CableConnectionManager::~CableConnectionManager() {
     endHeldGesture();
     for (ACable* jack : registered) {
         jack->registry = nullptr;
-        if (jack->connectionManager == this)
+        if (jack->connectionManager == this) {
             jack->connectionManager = nullptr;
+        }
     }
     for (COptionMenu*& menu : menus) {
-        if (menu)
+        if (menu) {
             menu->forget();
+        }
         menu = nullptr;
     }
     // Panels fetch the model from the bridge: let them find none rather than this one gone.
-    if (instrument && instrument->getConnectionManager() == this)
+    if (instrument && instrument->getConnectionManager() == this) {
         instrument->setConnectionManager(nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Values
 
 int32_t CableConnectionManager::connectionOf(float value) {
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         return -1;
+    }
     constexpr float kBeyond = 2147483648.0f; // 2^31
-    if (value >= kBeyond)
+    if (value >= kBeyond) {
         return std::numeric_limits<int32_t>::max();
-    if (value <= -kBeyond)
+    }
+    if (value <= -kBeyond) {
         return std::numeric_limits<int32_t>::min();
+    }
     return static_cast<int32_t>(value);
 }
 
@@ -79,29 +85,35 @@ int32_t CableConnectionManager::readConnection(int inputId) {
 }
 
 void CableConnectionManager::writeConnection(InstrumentInterface* instrument, int inputId, float value) {
-    if (!instrument)
+    if (!instrument) {
         return;
+    }
     instrument->beginParameterAutomated(inputId);
     instrument->setParameter(inputId, value);
     instrument->endParameterAutomated(inputId);
 }
 
 void CableConnectionManager::writeConnections(const std::vector<int>& inputIds, float value) {
-    if (!instrument)
+    if (!instrument) {
         return;
-    for (int id : inputIds)
+    }
+    for (int id : inputIds) {
         instrument->beginParameterAutomated(id);
-    for (int id : inputIds)
+    }
+    for (int id : inputIds) {
         instrument->setParameter(id, value);
-    for (int id : inputIds)
+    }
+    for (int id : inputIds) {
         instrument->endParameterAutomated(id);
+    }
 }
 
 void CableConnectionManager::endHeldGesture() {
     const int id = heldGestureId;
     heldGestureId = -1;
-    if (id >= 0 && instrument)
+    if (id >= 0 && instrument) {
         instrument->endParameterAutomated(id);
+    }
 }
 
 void CableConnectionManager::unplugInput(int inputId) {
@@ -109,12 +121,15 @@ void CableConnectionManager::unplugInput(int inputId) {
 }
 
 void CableConnectionManager::unplugOutput(int outputId) {
-    if (!instrument)
+    if (!instrument) {
         return;
+    }
     std::vector<int> fed;
-    for (const auto& [id, input] : audioInputs)
-        if (instrument->getParameter(id) == static_cast<float>(outputId))
+    for (const auto& [id, input] : audioInputs) {
+        if (instrument->getParameter(id) == static_cast<float>(outputId)) {
             fed.push_back(id);
+        }
+    }
     writeConnections(fed, -1.0f);
 }
 
@@ -126,17 +141,20 @@ void CableConnectionManager::setHighlight(float) {}
 // Registry
 
 void CableConnectionManager::adopt(ACable* jack, CableKey* key) {
-    if (jack->registry == this)
+    if (jack->registry == this) {
         return;
-    if (CableConnectionManager* other = jack->registry)
+    }
+    if (CableConnectionManager* other = jack->registry) {
         other->forgetJack(jack, key);
+    }
     jack->registry = this;
     registered.push_back(jack);
 }
 
 void CableConnectionManager::registerOutputConnector(ACableOutput* jack, const std::string& category) {
-    if (!jack)
+    if (!jack) {
         return;
+    }
     jack->setCatName(category);
     adopt(jack, nullptr);
     const int32_t type = jack->getSignalType();
@@ -148,13 +166,15 @@ void CableConnectionManager::registerOutputConnector(ACableOutput* jack, const s
         triggerOutputs[jack->getId()] = jack;
         triggerOutputsByCategory[category].push_back(jack);
     }
-    if (type & ACable::CABLE_TYPE_SYNC)
+    if (type & ACable::CABLE_TYPE_SYNC) {
         syncOutputs[jack->getId()] = jack;
+    }
 }
 
 void CableConnectionManager::registerInputConnector(ACableInput* jack, const std::string& category) {
-    if (!jack)
+    if (!jack) {
         return;
+    }
     jack->setCatName(category);
     adopt(jack, jack);
     if (jack->getSignalType() & ACable::CABLE_TYPE_AUDIO) {
@@ -172,8 +192,9 @@ void CableConnectionManager::unregisterConnector(ACableOutput* jack) {
 }
 
 void CableConnectionManager::forgetJack(ACable* jack, CableKey* key) {
-    if (!jack || jack->registry != this)
+    if (!jack || jack->registry != this) {
         return;
+    }
     jack->registry = nullptr;
     std::erase(registered, jack);
     eraseHolding(audioOutputs, jack);
@@ -183,15 +204,17 @@ void CableConnectionManager::forgetJack(ACable* jack, CableKey* key) {
     eraseFromCategories(audioOutputsByCategory, jack);
     eraseFromCategories(audioInputsByCategory, jack);
     eraseFromCategories(triggerOutputsByCategory, jack);
-    if (menuJack == jack)
+    if (menuJack == jack) {
         menuJack = nullptr;
+    }
     const bool dragEnd = static_cast<ACable*>(dragInput) == jack || static_cast<ACable*>(dragOutput) == jack;
     if (dragging && dragEnd) {
         // The drag loses its fixed end: it ends here, writing nothing more.
         highlightAll(audioInputs, false);
         highlightAll(audioOutputs, false);
-        if (draggedCable)
+        if (draggedCable) {
             draggedCable->setFingerImmunity(false);
+        }
         setAutoScroll(false);
         endHeldGesture();
         dragging = false;
@@ -201,13 +224,15 @@ void CableConnectionManager::forgetJack(ACable* jack, CableKey* key) {
         dragInput = nullptr;
         dragOutput = nullptr;
     }
-    if (key && cableView)
+    if (key && cableView) {
         cableView->forgetKey(key);
+    }
 }
 
 void CableConnectionManager::forgetView(CableSetView* view) {
-    if (!view || view != cableView)
+    if (!view || view != cableView) {
         return;
+    }
     cableView = nullptr;
     draggedCable = nullptr;
 }
@@ -218,16 +243,18 @@ void CableConnectionManager::forgetView(CableSetView* view) {
 ACableOutput* CableConnectionManager::getOutputConnectorAt(int x, int y) {
     APanel* root = gui ? gui->getRootPanel() : nullptr;
     AComponent* found = root ? root->getComponentAt(x, y) : nullptr;
-    if (!found || found->getComponentType() != AComponent::kOutputJack)
+    if (!found || found->getComponentType() != AComponent::kOutputJack) {
         return nullptr;
+    }
     return dynamic_cast<ACableOutput*>(found);
 }
 
 ACableInput* CableConnectionManager::getInputConnectorAt(int x, int y) {
     APanel* root = gui ? gui->getRootPanel() : nullptr;
     AComponent* found = root ? root->getComponentAt(x, y) : nullptr;
-    if (!found || found->getComponentType() != AComponent::kInputJack)
+    if (!found || found->getComponentType() != AComponent::kInputJack) {
         return nullptr;
+    }
     return dynamic_cast<ACableInput*>(found);
 }
 
@@ -235,22 +262,25 @@ ACableInput* CableConnectionManager::getInputConnectorAt(int x, int y) {
 // Drags
 
 template <typename Map> void CableConnectionManager::highlightAll(const Map& jacks, bool on) {
-    for (const auto& entry : jacks)
+    for (const auto& entry : jacks) {
         entry.second->setHighLight(on);
+    }
 }
 
 void CableConnectionManager::setAutoScroll(bool on) {
-    if (APanel* root = gui ? gui->getRootPanel() : nullptr)
+    if (APanel* root = gui ? gui->getRootPanel() : nullptr) {
         root->setAutoScroll(on);
+    }
 }
 
 void CableConnectionManager::beginDrag(ACableInput* input, ACableOutput* output, int x, int y) {
     // The cable hangs from the one end given; the jacks of the other direction are its targets.
     ACable* fixed = input ? static_cast<ACable*>(input) : output;
-    if (input)
+    if (input) {
         highlightAll(audioOutputs, true);
-    else
+    } else {
         highlightAll(audioInputs, true);
+    }
     dragInput = input;
     dragOutput = output;
     dragStartX = fixed->getCentreX();
@@ -262,8 +292,9 @@ void CableConnectionManager::beginDrag(ACableInput* input, ACableOutput* output,
 }
 
 void CableConnectionManager::startCable(ACableInput* jack, int x, int y) {
-    if (!jack || !instrument)
+    if (!jack || !instrument) {
         return;
+    }
     endHeldGesture();
     const int inputId = jack->getId();
     if (const int32_t v = readConnection(inputId); v >= 0) {
@@ -284,26 +315,31 @@ void CableConnectionManager::startCable(ACableInput* jack, int x, int y) {
 }
 
 void CableConnectionManager::startCable(ACableOutput* jack, int x, int y) {
-    if (!jack)
+    if (!jack) {
         return;
+    }
     endHeldGesture();
     beginDrag(nullptr, jack, x, y);
 }
 
 void CableConnectionManager::dragCable(int x, int y) {
-    if (!dragging)
+    if (!dragging) {
         return;
+    }
     dragEndX = x;
     dragEndY = y;
-    if (draggedCable)
+    if (draggedCable) {
         draggedCable->setEndPos(x, y);
+    }
 }
 
 void CableConnectionManager::endCable(int x, int y) {
-    if (!dragging)
+    if (!dragging) {
         return;
-    if (draggedCable)
+    }
+    if (draggedCable) {
         draggedCable->setFingerImmunity(false);
+    }
     setAutoScroll(false);
     int target = -1;
     float value = 0.0f;
@@ -321,10 +357,11 @@ void CableConnectionManager::endCable(int x, int y) {
         }
     }
     if (target >= 0 && instrument) {
-        if (target == heldGestureId)
+        if (target == heldGestureId) {
             instrument->setParameter(target, value); // within the gesture the press opened
-        else
+        } else {
             writeConnection(instrument, target, value);
+        }
     }
     endHeldGesture();
     dragging = false;
@@ -335,21 +372,24 @@ void CableConnectionManager::endCable(int x, int y) {
 // Rebuild
 
 void CableConnectionManager::idle(int64_t now, CableSetView* view) {
-    if (now <= lastRebuild + kRebuildInterval)
+    if (now <= lastRebuild + kRebuildInterval) {
         return;
+    }
     lastRebuild = now;
     buildCables(view);
 }
 
 void CableConnectionManager::buildCables(CableSetView* view) {
-    if (!view)
+    if (!view) {
         return;
+    }
     cableView = view;
     view->startCableCheck();
     for (const auto& [inputId, input] : audioInputs) {
         const int32_t v = readConnection(inputId);
-        if (v < 0)
+        if (v < 0) {
             continue;
+        }
         const auto found = audioOutputs.find(v); // a lookup that never adds an entry
         if (found == audioOutputs.end()) {
             std::printf("WARNING : connection %d -> %d output not found\n", inputId, v);
@@ -357,12 +397,14 @@ void CableConnectionManager::buildCables(CableSetView* view) {
         }
         ACableOutput* output = found->second;
         // A jack of a module that no rack slot shows is disabled: no cable hangs from it.
-        if (!input->isEnabled() || !output->isEnabled())
+        if (!input->isEnabled() || !output->isEnabled()) {
             continue;
+        }
         Cable* cable = view->addCable(input->getCentreX(), input->getCentreY(), output->getCentreX(),
                                       output->getCentreY(), input);
-        if (cable)
+        if (cable) {
             cable->setFlavor(output->getFlavor());
+        }
     }
     if (dragging) {
         draggedCable = view->addCable(dragStartX, dragStartY, dragEndX, dragEndY, dragInput);
@@ -385,9 +427,11 @@ void CableConnectionManager::connectorListHasChanged() {
 COptionMenu* CableConnectionManager::buildConnectMenu(MenuKind kind) {
     if (kind == kSyncInputMenu) {
         auto* list = new AOptionMenu(CRect(0, 0, 0, 0), kInputConnectMenuTag, this, "", -1);
-        for (const auto& [id, output] : syncOutputs)
-            if (output->isEnabled())
+        for (const auto& [id, output] : syncOutputs) {
+            if (output->isEnabled()) {
                 list->addParamEntry(output->getName().c_str(), id);
+            }
+        }
         return list;
     }
     const Category& categories = kind == kOutputMenu       ? audioInputsByCategory
@@ -397,11 +441,14 @@ COptionMenu* CableConnectionManager::buildConnectMenu(MenuKind kind) {
     auto* connect = new COptionMenu(CRect(0, 0, 0, 0), this, kConnectMenuTag);
     for (const auto& [category, jacks] : categories) {
         auto* list = new AOptionMenu(CRect(0, 0, 0, 0), tag, this, "", -1);
-        for (ACable* jack : jacks)
-            if (jack->isEnabled())
+        for (ACable* jack : jacks) {
+            if (jack->isEnabled()) {
                 list->addParamEntry(jack->getName().c_str(), jack->getId());
-        if (list->getNbEntries() > 0)
+            }
+        }
+        if (list->getNbEntries() > 0) {
             connect->addEntry(list, category.c_str());
+        }
         list->forget(); // the entry holds it, when there is one
     }
     return connect;
@@ -412,20 +459,23 @@ COptionMenu* CableConnectionManager::menuOf(MenuKind kind) {
                                                kSyncInputMenuTag};
     COptionMenu*& menu = menus[kind];
     const bool fresh = menu == nullptr;
-    if (fresh)
+    if (fresh) {
         menu = new COptionMenu(CRect(0, 0, 0, 0), this, kTags[kind]);
+    }
     if (fresh || menuDirty[kind]) {
         menuDirty[kind] = false;
         COptionMenu* connect = buildConnectMenu(kind);
-        if (fresh)
+        if (fresh) {
             menu->addEntry(connect, kConnectText);
-        else
+        } else {
             menu->getEntry(kConnectEntry)->setSubmenu(connect);
+        }
         connect->forget(); // held by the "Connect" entry
     }
     // The status part is redone at every opening.
-    while (menu->getNbEntries() > kConnectEntry + 1)
+    while (menu->getNbEntries() > kConnectEntry + 1) {
         menu->removeEntry(menu->getNbEntries() - 1);
+    }
     menu->addSeparator();
     menu->addEntry(kRemoveText);
     menu->addSeparator();
@@ -434,11 +484,14 @@ COptionMenu* CableConnectionManager::menuOf(MenuKind kind) {
 
 COptionMenu* CableConnectionManager::buildAudioInMenu(int outputId) {
     COptionMenu* menu = menuOf(kOutputMenu);
-    for (const auto& [id, input] : audioInputs)
-        if (instrument && instrument->getParameter(id) == static_cast<float>(outputId))
+    for (const auto& [id, input] : audioInputs) {
+        if (instrument && instrument->getParameter(id) == static_cast<float>(outputId)) {
             menu->addEntry(connectedTo(*input).c_str());
-    if (menu->getNbEntries() == kFirstStatusEntry)
+        }
+    }
+    if (menu->getNbEntries() == kFirstStatusEntry) {
         menu->addEntry(kNotConnectedText);
+    }
     return menu;
 }
 
@@ -450,10 +503,11 @@ void CableConnectionManager::setInputStatus(COptionMenu* menu, int inputId,
         return;
     }
     const auto found = outputs.find(v);
-    if (found != outputs.end())
+    if (found != outputs.end()) {
         menu->addEntry(connectedTo(*found->second).c_str());
-    else
+    } else {
         menu->addEntry(("Connected to [ " + std::to_string(v) + " ]").c_str());
+    }
 }
 
 COptionMenu* CableConnectionManager::buildAudioOutMenu(int inputId) {
@@ -475,32 +529,39 @@ COptionMenu* CableConnectionManager::buildSyncOutMenu(int inputId) {
 }
 
 COptionMenu* CableConnectionManager::getOutputConnectorMenuFor(ACableInput* jack) {
-    if (!jack)
+    if (!jack) {
         return nullptr;
+    }
     const int32_t type = jack->getSignalType();
-    if (type & ACable::CABLE_TYPE_AUDIO)
+    if (type & ACable::CABLE_TYPE_AUDIO) {
         return buildAudioOutMenu(jack->getId());
-    if (type & ACable::CABLE_TYPE_TRIGGER)
+    }
+    if (type & ACable::CABLE_TYPE_TRIGGER) {
         return buildTriggOutMenu(jack->getId());
-    if (type & ACable::CABLE_TYPE_SYNC)
+    }
+    if (type & ACable::CABLE_TYPE_SYNC) {
         return buildSyncOutMenu(jack->getId());
+    }
     return nullptr;
 }
 
 void CableConnectionManager::popUp(ACable* jack, COptionMenu* menu) {
-    if (!menu)
+    if (!menu) {
         return;
+    }
     // Zero-sized, at the jack's lower left corner (jacks are square).
     const CCoord left = jack->getAbsolutePosX(false);
     const CCoord top = jack->getAbsolutePosY(false) + jack->getWidth();
     menu->setViewSize(CRect(left, top, left, top), true);
-    if (AFrame* host = jack->getFrame())
+    if (AFrame* host = jack->getFrame()) {
         host->showMenu(menu);
+    }
 }
 
 void CableConnectionManager::connectionMenu(ACableInput* jack) {
-    if (!jack)
+    if (!jack) {
         return;
+    }
     menuJack = jack;
     menuInputId = jack->getId();
     menuOutputId = -1;
@@ -508,23 +569,27 @@ void CableConnectionManager::connectionMenu(ACableInput* jack) {
 }
 
 void CableConnectionManager::connectionMenu(ACableOutput* jack) {
-    if (!jack)
+    if (!jack) {
         return;
+    }
     menuJack = jack;
     menuOutputId = jack->getId();
     menuInputId = -1;
-    if (jack->getSignalType() & ACable::CABLE_TYPE_AUDIO)
+    if (jack->getSignalType() & ACable::CABLE_TYPE_AUDIO) {
         popUp(jack, buildAudioInMenu(jack->getId()));
+    }
 }
 
 void CableConnectionManager::valueChanged(CControl* control) {
     if (ACable* jack = menuJack) {
         menuJack = nullptr;
-        if (AFrame* host = jack->getFrame())
+        if (AFrame* host = jack->getFrame()) {
             host->hideMenu(false);
+        }
     }
-    if (!control)
+    if (!control) {
         return;
+    }
     const float chosen = control->getValue();
     const long index = std::isfinite(chosen) ? static_cast<long>(chosen) : -1;
     const auto entryValue = [control, index]() {
@@ -533,25 +598,29 @@ void CableConnectionManager::valueChanged(CControl* control) {
     };
     switch (control->getTag()) {
     case kOutputMenuTag:
-        if (index == kRemoveEntry)
+        if (index == kRemoveEntry) {
             unplugOutput(menuOutputId);
+        }
         break;
     case kAudioInputMenuTag:
     case kTriggerInputMenuTag:
     case kSyncInputMenuTag:
-        if (index == kRemoveEntry && menuInputId >= 0)
+        if (index == kRemoveEntry && menuInputId >= 0) {
             unplugInput(menuInputId);
+        }
         break;
     case kOutputCategoryMenuTag: {
         const int inputId = entryValue();
-        if (inputId >= 0 && menuOutputId >= 0)
+        if (inputId >= 0 && menuOutputId >= 0) {
             writeConnection(instrument, inputId, static_cast<float>(menuOutputId));
+        }
         break;
     }
     case kInputConnectMenuTag: {
         const int outputId = entryValue();
-        if (outputId >= 0 && menuInputId >= 0)
+        if (outputId >= 0 && menuInputId >= 0) {
             writeConnection(instrument, menuInputId, static_cast<float>(outputId));
+        }
         break;
     }
     default:

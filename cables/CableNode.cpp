@@ -35,8 +35,9 @@ CableNode::CableNode(double x, double y, double z, double mass, Cable* cable)
     : x(x), y(y), z(z), mass(mass), inverseMass(mass > kTinyMass ? 1.0 / mass : 0.0), cable(cable) {}
 
 void CableNode::moveA(const Physics& physics) {
-    if (!mobile)
+    if (!mobile) {
         return;
+    }
     double fx = 0.0;
     double fy = 0.0;
     if (prev) {

@@ -10,32 +10,39 @@ CableSetView::CableSetView()
 CableSetView::~CableSetView() = default;
 
 Cable* CableSetView::addCable(int x1, int y1, int x2, int y2, CableKey* key) {
-    for (const auto& cable : cables)
-        if (cable->isUsed(x1, y1, x2, y2, key))
+    for (const auto& cable : cables) {
+        if (cable->isUsed(x1, y1, x2, y2, key)) {
             return cable.get();
-    if (getCableCount() >= kMaxCables)
+        }
+    }
+    if (getCableCount() >= kMaxCables) {
         return nullptr;
+    }
     cables.push_back(std::make_unique<Cable>(x1, y1, x2, y2, physics.get(), key));
     return cables.back().get();
 }
 
 void CableSetView::startCableCheck() {
-    for (const auto& cable : cables)
+    for (const auto& cable : cables) {
         cable->unused();
+    }
 }
 
 void CableSetView::endCableCheck() {
     const auto removed =
         std::remove_if(cables.begin(), cables.end(), [this](const std::unique_ptr<Cable>& cable) {
-            if (!cable->isUnused())
+            if (!cable->isUnused()) {
                 return false;
+            }
             // The filter must not go on naming a cable that no longer exists.
-            if (filter->getSelectedCable() == cable.get())
+            if (filter->getSelectedCable() == cable.get()) {
                 filter->setSelectedCable(nullptr);
+            }
             return true;
         });
-    if (removed == cables.end())
+    if (removed == cables.end()) {
         return;
+    }
     cables.erase(removed, cables.end());
     changed = true;
 }
@@ -45,23 +52,28 @@ void CableSetView::idle(int64_t now) {
         sortStep();
         lastSort = now;
     }
-    for (const auto& cable : cables)
+    for (const auto& cable : cables) {
         cable->idle(static_cast<int32_t>(now));
+    }
 }
 
 void CableSetView::sortStep() {
     const int32_t count = getCableCount();
-    if (count == 0)
+    if (count == 0) {
         return;
-    if (++sortCursor >= count)
+    }
+    if (++sortCursor >= count) {
         sortCursor = 0;
+    }
     const auto at = [this](int32_t i) -> std::unique_ptr<Cable>& {
         return cables[static_cast<std::size_t>(i)];
     };
-    if (sortCursor > 0 && at(sortCursor - 1)->isInFrontOf(*at(sortCursor)))
+    if (sortCursor > 0 && at(sortCursor - 1)->isInFrontOf(*at(sortCursor))) {
         std::swap(at(sortCursor - 1), at(sortCursor));
-    if (sortCursor + 1 < count && at(sortCursor)->isInFrontOf(*at(sortCursor + 1)))
+    }
+    if (sortCursor + 1 < count && at(sortCursor)->isInFrontOf(*at(sortCursor + 1))) {
         std::swap(at(sortCursor), at(sortCursor + 1));
+    }
 }
 
 void CableSetView::draw(CDrawContext* context, int px, int py, double pers, const CRect& rect) {
@@ -70,14 +82,17 @@ void CableSetView::draw(CDrawContext* context, int px, int py, double pers, cons
     physics->setPersX(px);
     physics->setPersY(py);
     physics->setPers(pers);
-    for (const auto& cable : cables)
-        if (!filter->isFiltered(cable.get()))
+    for (const auto& cable : cables) {
+        if (!filter->isFiltered(cable.get())) {
             cable->draw(context, rect);
+        }
+    }
 }
 
 bool CableSetView::hasChanged() const {
-    if (changed || filter->hasChanged())
+    if (changed || filter->hasChanged()) {
         return true;
+    }
     return std::any_of(cables.begin(), cables.end(), [](const std::unique_ptr<Cable>& cable) {
         return cable->getStyle().hasChanged(cable->getNodes());
     });
@@ -91,13 +106,15 @@ void CableSetView::getChangeRange(CRect& range) const {
     range = kEmptyRect;
     bool found = false;
     for (const auto& cable : cables) {
-        if (!cable->getStyle().hasChanged(cable->getNodes()))
+        if (!cable->getStyle().hasChanged(cable->getNodes())) {
             continue;
+        }
         // A cable that never drew left nothing to erase. One that drew partly outside the
         // panel (swung past its left or top edge) did: its whole area counts, and the caller
         // limits it to the panel.
-        if (!cable->getStyle().hasDrawn())
+        if (!cable->getStyle().hasDrawn()) {
             continue;
+        }
         const CRect r = cable->getRange();
         if (!found) {
             range = r;
@@ -112,18 +129,22 @@ void CableSetView::getChangeRange(CRect& range) const {
 }
 
 Cable* CableSetView::getCableAt(int x, int y) const {
-    for (auto it = cables.rbegin(); it != cables.rend(); ++it)
-        if (!filter->isFiltered(it->get()) && (*it)->mouseOver(x, y))
+    for (auto it = cables.rbegin(); it != cables.rend(); ++it) {
+        if (!filter->isFiltered(it->get()) && (*it)->mouseOver(x, y)) {
             return it->get();
+        }
+    }
     return nullptr;
 }
 
 void CableSetView::setSelectedCable(Cable* cable) {
     filter->setSelectedCable(cable);
-    for (const auto& c : cables)
+    for (const auto& c : cables) {
         c->setSelected(false);
-    if (cable)
+    }
+    if (cable) {
         cable->setSelected(true);
+    }
     changed = true;
 }
 
@@ -131,22 +152,28 @@ void CableSetView::deleteSelectedCable() {
     // The keys are gathered first: unplugging reaches the instrument, which must not find the
     // set half walked.
     std::vector<CableKey*> keys;
-    for (const auto& cable : cables)
-        if (cable->isSelected() && cable->getKey())
+    for (const auto& cable : cables) {
+        if (cable->isSelected() && cable->getKey()) {
             keys.push_back(cable->getKey());
-    for (CableKey* key : keys)
+        }
+    }
+    for (CableKey* key : keys) {
         key->disconnect();
+    }
 }
 
 void CableSetView::forgetKey(const CableKey* key) {
-    for (const auto& cable : cables)
-        if (cable->getKey() == key)
+    for (const auto& cable : cables) {
+        if (cable->getKey() == key) {
             cable->setKey(nullptr);
+        }
+    }
 }
 
 void CableSetView::moveCables(int dx, int dy) {
-    for (const auto& cable : cables)
+    for (const auto& cable : cables) {
         cable->move(dx, dy);
+    }
 }
 
 void CableSetView::setFingerPosition(double x, double y) {

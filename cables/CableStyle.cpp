@@ -36,8 +36,9 @@ CRect segmentBox(const CPoint& a, const CPoint& b, CCoord margin) {
 /// The hit test along a segment's main axis a (its longer extent), with b across it: no more
 /// than 4 pixels beyond the segment's ends along a, within 3 pixels of it across.
 bool overAlong(CCoord a1, CCoord b1, CCoord a2, CCoord b2, CCoord a, CCoord b) {
-    if (a < std::min(a1, a2) - 4 || a > std::max(a1, a2) + 4)
+    if (a < std::min(a1, a2) - 4 || a > std::max(a1, a2) + 4) {
         return false;
+    }
     const double across =
         static_cast<double>(b1) +
         static_cast<double>(b2 - b1) * static_cast<double>(a - a1) / static_cast<double>(a2 - a1) -
@@ -70,8 +71,9 @@ public:
     /// Narrows the clip to `box` within the caller's clip; false when none of it is left.
     bool to(CRect box) {
         box.bound(saved);
-        if (box.isEmpty())
+        if (box.isEmpty()) {
             return false;
+        }
         context->setClipRect(box);
         return true;
     }
@@ -96,17 +98,20 @@ CableStyle::CableStyle(int32_t layers, int32_t pointCount)
 }
 
 void CableStyle::setColor(const CColor& color) {
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         shades[static_cast<std::size_t>(i)] = GetGradientCColor(kShadeDark, color, 255 - i);
+    }
     selectionColor = GetGradientCColor(kWhiteCColor, color, 128);
 }
 
 void CableStyle::draw(CDrawContext* context, std::span<const CableNode> nodes, bool selected, bool quality) {
     const int n = std::min(pointCount, static_cast<int32_t>(nodes.size()));
-    if (n < 2)
+    if (n < 2) {
         return;
-    for (int i = 0; i < n; ++i)
+    }
+    for (int i = 0; i < n; ++i) {
         points[static_cast<std::size_t>(i)] = rounded(nodes[static_cast<std::size_t>(i)]);
+    }
     drawn = true;
     const CRect box = pointBox(points.data(), n);
     NarrowClip clip(context);
@@ -120,8 +125,9 @@ void CableStyle::draw(CDrawContext* context, std::span<const CableNode> nodes, b
             for (int s = 0; s < n - 1; ++s) {
                 const CPoint& from = points[static_cast<std::size_t>(s)];
                 const CPoint& to = points[static_cast<std::size_t>(s) + 1];
-                if (!clip.to(segmentBox(from, to, width + 1)))
+                if (!clip.to(segmentBox(from, to, width + 1))) {
                     continue;
+                }
                 const int shade =
                     clampShade(static_cast<int>(std::sin(s * 3.14159265 / 38.0) * 64 + 64 + base));
                 context->setFrameColor(selected ? selectionColor : shades[static_cast<std::size_t>(shade)]);
@@ -129,8 +135,9 @@ void CableStyle::draw(CDrawContext* context, std::span<const CableNode> nodes, b
                 context->lineTo(to);
             }
         } else {
-            if (!clip.to(CRect(box).inset(-(width + 1), -(width + 1))))
+            if (!clip.to(CRect(box).inset(-(width + 1), -(width + 1)))) {
                 continue;
+            }
             const int shade = clampShade(
                 static_cast<int>(static_cast<float>(k) * 128.0f / static_cast<float>(layers - 2) + 64.0f));
             const bool top = k == layers - 1;
@@ -144,8 +151,9 @@ void CableStyle::draw(CDrawContext* context, std::span<const CableNode> nodes, b
 bool CableStyle::over(CCoord x1, CCoord y1, CCoord x2, CCoord y2, CCoord x, CCoord y) {
     const CCoord adx = std::abs(x2 - x1);
     const CCoord ady = std::abs(y2 - y1);
-    if (adx == 0 && ady == 0)
+    if (adx == 0 && ady == 0) {
         return std::abs(x - x1) <= 3 && std::abs(y - y1) <= 3;
+    }
     return adx > ady ? overAlong(x1, y1, x2, y2, x, y) : overAlong(y1, x1, y2, x2, y, x);
 }
 
@@ -153,36 +161,43 @@ bool CableStyle::mouseOver(CCoord x, CCoord y) const {
     for (int s = 1; s <= pointCount - 3; ++s) {
         const CPoint& a = points[static_cast<std::size_t>(s)];
         const CPoint& b = points[static_cast<std::size_t>(s) + 1];
-        if (over(a.x, a.y, b.x, b.y, x, y))
+        if (over(a.x, a.y, b.x, b.y, x, y)) {
             return true;
+        }
     }
     return false;
 }
 
 CRect CableStyle::getRange() const {
     CRect range = segmentBox(points[0], points[0], kMargin);
-    for (const CPoint& p : points)
+    for (const CPoint& p : points) {
         range.unite(segmentBox(p, p, kMargin));
+    }
     return range;
 }
 
 bool CableStyle::intersects(const CRect& rect) const {
-    if (!drawn)
+    if (!drawn) {
         return true;
+    }
     for (int s = 0; s < pointCount - 1; ++s) {
         if (segmentBox(points[static_cast<std::size_t>(s)], points[static_cast<std::size_t>(s) + 1], kMargin)
-                .rectOverlap(rect))
+                .rectOverlap(rect)) {
             return true;
+        }
     }
     return false;
 }
 
 bool CableStyle::hasChanged(std::span<const CableNode> nodes) const {
-    if (!drawn)
+    if (!drawn) {
         return true;
+    }
     const auto n = std::min(points.size(), nodes.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (points[i] != rounded(nodes[i]))
+    for (std::size_t i = 0; i < n; ++i) {
+        if (points[i] != rounded(nodes[i])) {
             return true;
+        }
+    }
     return false;
 }

@@ -48,16 +48,18 @@ EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background
 
 AMidiLearnWindow* openLearnWindow(ZalkInterface& instrument, AAssignableComponent* component, APanel* panel,
                                   CPoint where, int parameterId) {
-    if (component)
+    if (component) {
         return AMidiLearnWindow::open(&instrument, component, parameterId, ZalkInterface::kLearnMinParam,
                                       ZalkInterface::kLearnMaxParam);
+    }
     return AMidiLearnWindow::open(&instrument, panel, where, parameterId, ZalkInterface::kLearnMinParam,
                                   ZalkInterface::kLearnMaxParam);
 }
 
 void closeLearnWindow(AMidiLearnWindow* window) {
-    if (window)
+    if (window) {
         window->close();
+    }
 }
 
 void deleteLearnWindow(AMidiLearnWindow* window) {

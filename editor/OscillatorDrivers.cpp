@@ -9,8 +9,9 @@ constexpr int kIdLimit = 1029;
 
 constexpr std::array<int16_t, kIdLimit> makeAliases() {
     std::array<int16_t, kIdLimit> table{};
-    for (auto& entry : table)
+    for (auto& entry : table) {
         entry = -1;
+    }
     for (int group = 0; group < kGroupCount; ++group) {
         for (int member = 0; member < kAliasedMembers; ++member) {
             const int driver = kFirstDriver + kGroupStride * group + member;

@@ -49,8 +49,9 @@ inline constexpr std::array<Member, kMemberCount> kMembers{{
 /// The driver's group 0..2 and member 0..14, or false for an id that is not a driver.
 constexpr bool decompose(int id, int& group, int& member) {
     const int offset = id - kFirstDriver;
-    if (offset < 0)
+    if (offset < 0) {
         return false;
+    }
     group = offset / kGroupStride;
     member = offset % kGroupStride;
     return group < kGroupCount && member < kMemberCount;
@@ -64,8 +65,9 @@ constexpr bool isDriver(int id) {
 /// The target of `driver` for its group's oscillator `which` (0..2); -1 for a non-driver.
 constexpr int target(int driver, int which) {
     int group = 0, member = 0;
-    if (!decompose(driver, group, member))
+    if (!decompose(driver, group, member)) {
         return -1;
+    }
     const int oscillator = group * kOscillatorsPerGroup + which; // k - 1
     return kMembers[member].base + kMembers[member].step * oscillator;
 }

@@ -113,10 +113,11 @@ PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, ZalkInterface* 
         std::unique_ptr<AComponent> component = make(w, instrument, zones);
         const PageRow& row = *w.row;
         if (row.show != Show::MenuOnly) {
-            if (w.place.width > 0)
+            if (w.place.width > 0) {
                 component->setBounds(w.place.x, w.place.y, w.place.width, w.place.height);
-            else
+            } else {
                 component->setLocation(w.place.x, w.place.y);
+            }
         }
         if (connections && row.category) {
             if (row.kind == WidgetKind::Output) {
@@ -129,8 +130,9 @@ PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, ZalkInterface* 
         } else if (row.kind == WidgetKind::Output) {
             static_cast<ACableOutput*>(component.get())->setFlavor(row.flavor);
         }
-        if (row.show == Show::Added)
+        if (row.show == Show::Added) {
             page.addComponent(component.get());
+        }
         components.push_back(std::move(component));
     }
 }
@@ -181,8 +183,9 @@ std::unique_ptr<AComponent> PageBuilder::make(const PageWidget& w, ZalkInterface
         } else {
             knob = std::make_unique<AKnob>(knobStyle, instrument, w.id, w.second, true);
         }
-        if (!w.name.empty())
+        if (!w.name.empty()) {
             knob->setName(knobNames.emplace_back(w.name).c_str());
+        }
         return knob;
     }
     case WidgetKind::Switch: {
@@ -226,15 +229,19 @@ std::unique_ptr<AComponent> PageBuilder::make(const PageWidget& w, ZalkInterface
 
 std::vector<AComponent*> PageBuilder::group(int role) const {
     std::vector<AComponent*> members;
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-        if (widgets[i].row->role == role)
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        if (widgets[i].row->role == role) {
             members.push_back(components[i].get());
+        }
+    }
     return members;
 }
 
 AComponent* PageBuilder::find(WidgetKind kind, int id) const {
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-        if (widgets[i].row->kind == kind && widgets[i].id == id)
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        if (widgets[i].row->kind == kind && widgets[i].id == id) {
             return components[i].get();
+        }
+    }
     return nullptr;
 }

@@ -464,8 +464,9 @@ constexpr std::array<std::array<char, 5>, 128> makeNoteTexts() {
     for (int i = 0; i < 128; ++i) {
         auto& t = texts[static_cast<std::size_t>(i)];
         std::size_t n = 0;
-        for (const char* c = kClasses[i % 12]; *c; ++c)
+        for (const char* c = kClasses[i % 12]; *c; ++c) {
             t[n++] = *c;
+        }
         const int octave = i / 12 - 2;
         if (octave < 0) {
             t[n++] = '-';
@@ -481,8 +482,9 @@ constexpr std::array<std::array<char, 5>, 128> kNoteTexts = makeNoteTexts();
 
 constexpr std::array<const char*, 128> makeNotePointers() {
     std::array<const char*, 128> names{};
-    for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t i = 0; i < names.size(); ++i) {
         names[i] = kNoteTexts[i].data();
+    }
     return names;
 }
 
@@ -599,8 +601,9 @@ const PageLayout kKeyboard{"ZalkKeyboardPanel", K::kStyles, K::kRows};
 namespace {
 
 std::string format(const char* pattern, int number) {
-    if (!pattern)
+    if (!pattern) {
         return {};
+    }
     char text[128];
     std::snprintf(text, sizeof text, pattern, number);
     return text;
@@ -638,9 +641,11 @@ std::vector<PageWidget> expand(const PageLayout& layout) {
     const auto& rows = layout.rows;
     for (std::size_t i = 0; i < rows.size();) {
         const std::size_t together = static_cast<std::size_t>(rows[i].joined);
-        for (int r = 0; r < rows[i].count; ++r)
-            for (std::size_t j = i; j < i + together && j < rows.size(); ++j)
+        for (int r = 0; r < rows[i].count; ++r) {
+            for (std::size_t j = i; j < i + together && j < rows.size(); ++j) {
                 widgets.push_back(widgetOf(rows[j], r));
+            }
+        }
         i += together;
     }
     return widgets;

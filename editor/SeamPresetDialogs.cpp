@@ -6,8 +6,9 @@ SeamPresetDialogs::SeamPresetDialogs() : owner(std::this_thread::get_id()) {}
 
 bool SeamPresetDialogs::choose(bool save, const juce::String& title, const juce::File& initial,
                                const juce::String& patterns, juce::File& chosen) {
-    if (!onOwnerThread())
+    if (!onOwnerThread()) {
         return false;
+    }
     kit::FileRequest request;
     request.title = title.toStdString();
     request.initialPath = initial.getFullPathName().toStdString();
@@ -15,8 +16,9 @@ bool SeamPresetDialogs::choose(bool save, const juce::String& title, const juce:
     const std::optional<std::string> path =
         save ? kit::guiSeam().chooseFileToSave(request) : kit::guiSeam().chooseFileToOpen(request);
     // Only a full path names a file the user chose.
-    if (!path || !juce::File::isAbsolutePath(juce::String::fromUTF8(path->c_str())))
+    if (!path || !juce::File::isAbsolutePath(juce::String::fromUTF8(path->c_str()))) {
         return false;
+    }
     chosen = juce::File(juce::String::fromUTF8(path->c_str()));
     return true;
 }
@@ -39,8 +41,9 @@ bool SeamPresetDialogs::showOkCancelBox(const juce::String& title, const juce::S
 }
 
 void SeamPresetDialogs::showMessageBox(const juce::String& title, const juce::String& message) {
-    if (onOwnerThread())
+    if (onOwnerThread()) {
         kit::guiSeam().showMessage(kit::DialogIcon::warning, title.toStdString(), message.toStdString());
+    }
 }
 
 ScopedSeamPresetDialogs::ScopedSeamPresetDialogs() {
@@ -51,6 +54,7 @@ ScopedSeamPresetDialogs::ScopedSeamPresetDialogs() {
 }
 
 ScopedSeamPresetDialogs::~ScopedSeamPresetDialogs() {
-    if (installed && PresetDialogs::current() == &dialogs)
+    if (installed && PresetDialogs::current() == &dialogs) {
         PresetDialogs::install(nullptr);
+    }
 }

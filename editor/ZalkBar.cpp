@@ -58,16 +58,18 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
                  EditorContentPanel* content)
     : EditorToolbar(size, frame, background), instrument(instrumentBridge), learnSupport(this),
       panel(content) {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         cableFlags[i] = L::kCableEntries[i].shownAtStart;
+    }
     tooltips = new CTooltipSupport(frame, kTooltipDelay);
 
     saveAsBitmap = BitmapManager::getBitmap(L::kSaveAsMenu.bitmap);
     arrowBitmap = BitmapManager::getBitmap(L::kArrowBitmap);
 
     for (const L::Control* c : {&L::kPage1, &L::kPage2, &L::kPage3, &L::kPage4, &L::kSizeDown, &L::kSizeUp,
-                                &L::kPreviousPreset, &L::kNextPreset})
+                                &L::kPreviousPreset, &L::kNextPreset}) {
         addView(makeKick(*c, this));
+    }
     midiLamp = new CMovieBitmap(L::kMidiLamp.rect, this, L::kMidiLamp.tag, 2, L::kMidiLamp.imageHeight,
                                 BitmapManager::getBitmap(L::kMidiLamp.bitmap));
     setTooltip(midiLamp, L::kMidiLamp.tooltip);
@@ -79,8 +81,9 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
     exportMenu = new COptionMenu(L::kExportMenu.rect, this, L::kExportMenu.tag, exportBitmap, exportBitmap,
                                  kNoTextStyle);
     setTooltip(exportMenu, L::kExportMenu.tooltip);
-    for (const char* entry : {"Bank", "Subbank", "Preset"})
+    for (const char* entry : {"Bank", "Subbank", "Preset"}) {
         exportMenu->addEntry(entry);
+    }
     addView(exportMenu);
 
     buildMenuBanks();
@@ -104,8 +107,9 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
     midiChannelMenu->setFont(kNormalFontSmall);
     midiChannelMenu->setFontColor(L::kTextColor);
     setTooltip(midiChannelMenu, L::kMidiChannel.tooltip);
-    for (const char* text : kMidiChannelTexts)
+    for (const char* text : kMidiChannelTexts) {
         midiChannelMenu->addEntry(text);
+    }
     const long channel = instrument ? instrument->getMidiChannel() : 0;
     midiChannelMenu->setValue(static_cast<float>(std::clamp(channel, 0L, kMidiChannelCount - 1)));
     addView(midiChannelMenu);
@@ -139,31 +143,37 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
     for (int i = 0; i < 3; ++i) {
         fxSwitches[i] = makeSwitch(*effects[i], this);
         addView(fxSwitches[i]);
-        if (bridge)
+        if (bridge) {
             bridge->addParameterListener(static_cast<int>(effects[i]->tag), this);
+        }
     }
 
-    if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr)
+    if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
         learnSupport.create(L::kLearnMenuRect, L::kLearnButtonRect, this, this, *client);
+    }
 
     fullRefresh = true;
     menuRebuild = true;
     presetModifiedFlag = false;
-    if (bridge)
+    if (bridge) {
         bridge->addParameterListener(kChorusPhaserParam, this);
+    }
 
-    if (instrument)
+    if (instrument) {
         for (int id : {kChorusPhaserParam, ZalkInterface::kFxFilterParam, ZalkInterface::kFxDelayParam,
-                       ZalkInterface::kFxChorusParam})
+                       ZalkInterface::kFxChorusParam}) {
             setParameter(id, instrument->getParameter(id));
+        }
+    }
     applyReports();
 }
 
 ZalkBar::~ZalkBar() {
     // The controls go with the container; the menus that are not attached with the set.
     menus.reset();
-    if (tooltips)
+    if (tooltips) {
         tooltips->forget();
+    }
 }
 
 ZalkGuiInterface* ZalkBar::gui() const {
@@ -186,8 +196,9 @@ void ZalkBar::bankListChanged() {
 }
 
 void ZalkBar::setMidiChannel(long channel) {
-    if (channel < 0 || channel > 16)
+    if (channel < 0 || channel > 16) {
         return;
+    }
     pendingChannel.store(channel, std::memory_order_relaxed);
     pending.fetch_or(kChannelBit, std::memory_order_release);
 }
@@ -212,15 +223,18 @@ void ZalkBar::applyEffectValue(int index, float value) {
 
 void ZalkBar::applyReports() {
     const uint32_t bits = pending.exchange(0, std::memory_order_acquire);
-    for (int i = 0; i < 3; ++i)
-        if (bits & (kFxFilterBit << i))
+    for (int i = 0; i < 3; ++i) {
+        if (bits & (kFxFilterBit << i)) {
             applyEffectValue(i, pendingFx[i].load(std::memory_order_relaxed));
+        }
+    }
     if (bits & kChorusRedrawBit) {
         fxSwitches[2]->setBackground(BitmapManager::getBitmap(L::kFxChorus.bitmap));
         fxSwitches[2]->setDirty();
     }
-    if (bits & kChannelBit)
+    if (bits & kChannelBit) {
         midiChannelMenu->setValue(static_cast<float>(pendingChannel.load(std::memory_order_relaxed)));
+    }
 }
 
 void ZalkBar::updateCableTension() {
@@ -231,16 +245,18 @@ void ZalkBar::updateCableTension() {
 }
 
 void ZalkBar::closeLearnWindow() {
-    if (instrument)
+    if (instrument) {
         instrument->closeLearnWindow();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Idle
 
 void ZalkBar::idle() {
-    if (isHandling())
+    if (isHandling()) {
         return;
+    }
     const int64_t now = getTimeMillis();
     const bool active = instrument && instrument->getMidiActive();
     if (active && !lampOn) {
@@ -256,16 +272,20 @@ void ZalkBar::idle() {
 
     applyReports();
     // The learn window switches learning on and off as well: the button follows.
-    if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr)
+    if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
         if (learnSupport.getLearnButton() &&
-            (learnSupport.getLearnButton()->getValue() >= 0.5f) != client->mLearnMode.load())
+            (learnSupport.getLearnButton()->getValue() >= 0.5f) != client->mLearnMode.load()) {
             learnSupport.updateLearnMode(*client);
+        }
+    }
 
     // A preset menu popped up answers later (a host's pop-ups do not wait): its pick is decoded
     // against the build it shows, so that build stays until the answer.
-    for (COptionMenu* shown : {shownSaveAs, shownBank, shownSubBank, shownPreset})
-        if (shown && shown->isPopped())
+    for (COptionMenu* shown : {shownSaveAs, shownBank, shownSubBank, shownPreset}) {
+        if (shown && shown->isPopped()) {
             return;
+        }
+    }
     if (fullRefresh.exchange(false)) {
         menuRebuild = false;
         buildMenuBanks();
@@ -281,20 +301,25 @@ void ZalkBar::idle() {
 
 void ZalkBar::valueChanged(CControl* control) {
     // A box of the running handler is up: this report would interleave with it.
-    if (isHandling())
+    if (isHandling()) {
         return;
+    }
     {
         const HandlerScope scope(handlerDepth);
         // The library's file choosers and notices go through the GUI seam while the handler runs.
         const ScopedSeamPresetDialogs dialogs;
-        if (ZalkGuiInterface* bridge = gui())
-            if (AFrame* widgetHost = bridge->getFrame())
+        if (ZalkGuiInterface* bridge = gui()) {
+            if (AFrame* widgetHost = bridge->getFrame()) {
                 widgetHost->hideMenu(false);
-        if (control)
+            }
+        }
+        if (control) {
             dispatch(control);
+        }
     }
-    if (handlerFinished)
+    if (handlerFinished) {
         handlerFinished();
+    }
 }
 
 void ZalkBar::dispatch(CControl* control) {
@@ -303,12 +328,14 @@ void ZalkBar::dispatch(CControl* control) {
     const bool released = value < 0.5f; // the second
     switch (control->getTag()) {
     case kSaveTag:
-        if (pressed)
+        if (pressed) {
             handleSave();
+        }
         return;
     case kImportTag:
-        if (pressed && instrument)
+        if (pressed && instrument) {
             instrument->importBank();
+        }
         return;
     case kExportTag:
         handleExport(value);
@@ -316,10 +343,11 @@ void ZalkBar::dispatch(CControl* control) {
     case kNextPresetTag:
     case kPreviousPresetTag:
         if (released && instrument) {
-            if (control->getTag() == kNextPresetTag)
+            if (control->getTag() == kNextPresetTag) {
                 instrument->incrementPreset();
-            else
+            } else {
                 instrument->decrementPreset();
+            }
             // The delete entries name the current preset: they follow it.
             requestFullRefresh();
         }
@@ -330,25 +358,29 @@ void ZalkBar::dispatch(CControl* control) {
         handleRename(control->getTag());
         return;
     case kMidiChannelTag:
-        if (instrument && std::isfinite(value) && value >= 0.0f && value < kMidiChannelCount)
+        if (instrument && std::isfinite(value) && value >= 0.0f && value < kMidiChannelCount) {
             instrument->setMidiChannel(static_cast<long>(value));
+        }
         return;
     case kCableMenuTag:
         handleCableMenu(value);
         return;
     case kCableTensionTag:
-        if (instrument)
+        if (instrument) {
             instrument->setParameter(ZalkInterface::kCableTensionParam, value);
+        }
         return;
     case kCableFingerTag:
-        if (ZalkGuiInterface* bridge = gui())
+        if (ZalkGuiInterface* bridge = gui()) {
             bridge->setFingerActive(value > 0.0f);
+        }
         return;
     case ZalkInterface::kFxFilterParam:
     case ZalkInterface::kFxDelayParam:
     case ZalkInterface::kFxChorusParam:
-        if (instrument)
+        if (instrument) {
             instrument->setParameter(static_cast<int>(control->getTag()), value);
+        }
         return;
     case kPage1Tag:
     case kPage2Tag:
@@ -362,40 +394,47 @@ void ZalkBar::dispatch(CControl* control) {
         }
         return;
     case kSizeUpTag:
-        if (released && panel)
+        if (released && panel) {
             panel->sizeUp();
+        }
         return;
     case kSizeDownTag:
-        if (released && panel)
+        if (released && panel) {
             panel->sizeDown();
+        }
         return;
     default:
-        if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr)
+        if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
             learnSupport.process(control, *client);
+        }
         handleMenuPick(control);
         return;
     }
 }
 
 void ZalkBar::handleCableMenu(float value) {
-    if (!std::isfinite(value) || value < 0.0f || value >= 6.0f)
+    if (!std::isfinite(value) || value < 0.0f || value >= 6.0f) {
         return;
+    }
     const int i = static_cast<int>(value);
     cableFlags[i] = !cableFlags[i];
-    if (CMenuItem* item = cableMenu->getEntry(i))
+    if (CMenuItem* item = cableMenu->getEntry(i)) {
         item->setIcon(BitmapManager::getBitmap(L::cableIcon(i, cableFlags[i])));
+    }
     // Entry i's setting, in the menu's order.
     static constexpr void (ZalkGuiInterface::*kSettings[6])(bool) = {
         &ZalkGuiInterface::setCableFilterAll,    &ZalkGuiInterface::setCableFilterRed,
         &ZalkGuiInterface::setCableFilterYellow, &ZalkGuiInterface::setCableFilterGreen,
         &ZalkGuiInterface::setCableFilterBlue,   &ZalkGuiInterface::setCableFilterWhite};
-    if (ZalkGuiInterface* bridge = gui())
+    if (ZalkGuiInterface* bridge = gui()) {
         (bridge->*kSettings[i])(cableFlags[i]);
+    }
 }
 
 void ZalkBar::handleExport(float value) {
-    if (!instrument || !std::isfinite(value))
+    if (!instrument || !std::isfinite(value)) {
         return;
+    }
     switch (static_cast<int>(value)) {
     case 0:
         instrument->exportBank();

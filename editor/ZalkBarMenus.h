@@ -47,7 +47,8 @@ struct ZalkBar::MenuSet {
     MenuSet(const MenuSet&) = delete;
     MenuSet& operator=(const MenuSet&) = delete;
     ~MenuSet() {
-        for (COptionMenu* menu : all)
+        for (COptionMenu* menu : all) {
             menu->forget();
+        }
     }
 };

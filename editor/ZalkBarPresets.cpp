@@ -74,8 +74,9 @@ void ZalkBar::buildMenuBanks() {
             set.presets[b].push_back(presetMenu);
             set.roles[presetMenu] = MenuRole{MenuRole::presetMenu, b, s, bankText, subTexts.back()};
             const int presetCount = std::max(0, lib->getPresetCount(b, s));
-            for (int p = 0; p < presetCount; ++p)
+            for (int p = 0; p < presetCount; ++p) {
                 addNameEntry(presetMenu, nameOf(lib->getPresetName(b, s, p)));
+            }
             set.roles[presetMenu].entryCount = presetCount;
             subMenu->addEntry(presetMenu, subTexts.back().c_str());
         }
@@ -88,8 +89,9 @@ void ZalkBar::buildMenuBanks() {
             for (int s = 0; s < subCount; ++s) {
                 COptionMenu* savePreset =
                     makeMenu(L::kPresetMenu.rect, L::kSaveAsMenuTag, arrowBitmap, L::kSaveAsMenu.tooltip);
-                for (long p = 0; p < set.presets[b][s]->getNbEntries(); ++p)
+                for (long p = 0; p < set.presets[b][s]->getNbEntries(); ++p) {
                     addNameEntry(savePreset, set.presets[b][s]->getEntry(p)->getTitle());
+                }
                 savePreset->addSeparator();
                 MenuRole role{MenuRole::saveAsPresetMenu, b, s, bankText, subTexts[s]};
                 role.entryCount = set.presets[b][s]->getNbEntries();
@@ -120,8 +122,9 @@ void ZalkBar::buildMenuBanks() {
 }
 
 void ZalkBar::updateMenuSpecialOptions() {
-    if (!menus || !instrument)
+    if (!menus || !instrument) {
         return;
+    }
     MenuSet& set = *menus;
     const int cb = instrument->getCurrentBank();
     const int cs = instrument->getCurrentSubBank();
@@ -141,8 +144,9 @@ void ZalkBar::updateMenuSpecialOptions() {
         set.bank->addEntry(new CMenuItem(deleteBankText.c_str()));
     }
     for (int b = 0; b < set.bankCount; ++b) {
-        if (!instrument->isBankWritable(b))
+        if (!instrument->isBankWritable(b)) {
             continue;
+        }
         COptionMenu* subMenu = set.subBanks[b];
         MenuRole& subRole = set.roles[subMenu];
         subMenu->addSeparator();
@@ -171,10 +175,12 @@ void ZalkBar::updateMenuSpecialOptions() {
 }
 
 void ZalkBar::attachShown(COptionMenu*& shown, COptionMenu* wanted) {
-    if (shown == wanted)
+    if (shown == wanted) {
         return;
-    if (shown)
+    }
+    if (shown) {
         removeView(shown, true); // the container's reference; the set keeps its own
+    }
     shown = wanted;
     if (shown) {
         shown->remember();
@@ -183,8 +189,9 @@ void ZalkBar::attachShown(COptionMenu*& shown, COptionMenu* wanted) {
 }
 
 void ZalkBar::updateMenuButtons() {
-    if (!menus)
+    if (!menus) {
         return;
+    }
     MenuSet& set = *menus;
     const int cb = instrument ? instrument->getCurrentBank() : -1;
     const int cs = instrument ? instrument->getCurrentSubBank() : -1;
@@ -200,15 +207,18 @@ void ZalkBar::updateMenuButtons() {
 // Picks
 
 void ZalkBar::handleMenuPick(CControl* control) {
-    if (!menus || !instrument)
+    if (!menus || !instrument) {
         return;
+    }
     const auto found = menus->roles.find(control);
-    if (found == menus->roles.end())
+    if (found == menus->roles.end()) {
         return;
+    }
     const MenuRole role = found->second; // the set may be rebuilt by what follows
     const float value = control->getValue();
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return;
+    }
     const long index = static_cast<long>(value);
     const std::string entryText = [&] {
         const CMenuItem* item = static_cast<COptionMenu*>(control)->getEntry(index);
@@ -237,60 +247,73 @@ void ZalkBar::handleMenuPick(CControl* control) {
 
     switch (role.kind) {
     case MenuRole::bankMenu:
-        if (isNew)
+        if (isNew) {
             lib.createBank();
-        else if (isDelete && lib.isBankWritable(cb) && nameOf(lib.getBankName(cb)) == role.deleteName)
+        } else if (isDelete && lib.isBankWritable(cb) && nameOf(lib.getBankName(cb)) == role.deleteName) {
             lib.deleteBank(cb);
-        else if (!isDelete)
+        } else if (!isDelete) {
             return;
+        }
         break;
     case MenuRole::subBankMenu:
-        if (!isNew && !isDelete)
+        if (!isNew && !isDelete) {
             return;
-        if (!sameBank() || !lib.isBankWritable(role.bank))
+        }
+        if (!sameBank() || !lib.isBankWritable(role.bank)) {
             break;
-        if (isNew)
+        }
+        if (isNew) {
             lib.createSubBank(role.bank);
-        else if (cb == role.bank && nameOf(lib.getSubBankName(cb, cs)) == role.deleteName)
+        } else if (cb == role.bank && nameOf(lib.getSubBankName(cb, cs)) == role.deleteName) {
             lib.deleteSubBank(role.bank, cs);
+        }
         break;
     case MenuRole::presetMenu: {
         const bool regular = index >= 0 && index < role.entryCount;
-        if (!regular && !isNew && !isDelete)
+        if (!regular && !isNew && !isDelete) {
             return;
+        }
         if (regular) {
-            if (samePreset(static_cast<int>(index)))
+            if (samePreset(static_cast<int>(index))) {
                 lib.setCurrentPreset(role.bank, role.subBank, static_cast<int>(index));
+            }
         } else if (sameSubBank() && lib.isBankWritable(role.bank)) {
-            if (isNew)
+            if (isNew) {
                 lib.createPreset(role.bank, role.subBank);
-            else if (cb == role.bank && cs == role.subBank &&
-                     nameOf(lib.getPresetName(cb, cs, cp)) == role.deleteName)
+            } else if (cb == role.bank && cs == role.subBank &&
+                       nameOf(lib.getPresetName(cb, cs, cp)) == role.deleteName) {
                 lib.deletePreset(role.bank, role.subBank, cp);
+            }
         }
         break;
     }
     case MenuRole::saveAsMenu:
-        if (!isNew)
+        if (!isNew) {
             return;
+        }
         lib.saveAs(lib.getBankCount(), 0, 0);
         break;
     case MenuRole::saveAsSubBankMenu:
-        if (!isNew)
+        if (!isNew) {
             return;
-        if (sameBank() && lib.isBankWritable(role.bank))
+        }
+        if (sameBank() && lib.isBankWritable(role.bank)) {
             lib.saveAs(role.bank, lib.getSubBankCount(role.bank), 0);
+        }
         break;
     case MenuRole::saveAsPresetMenu: {
         const bool regular = index >= 0 && index < role.entryCount;
-        if (!regular && !isNew)
+        if (!regular && !isNew) {
             return;
-        if (!sameSubBank() || !lib.isBankWritable(role.bank))
+        }
+        if (!sameSubBank() || !lib.isBankWritable(role.bank)) {
             break;
-        if (isNew)
+        }
+        if (isNew) {
             lib.saveAs(role.bank, role.subBank, lib.getPresetCount(role.bank, role.subBank));
-        else if (samePreset(static_cast<int>(index)))
+        } else if (samePreset(static_cast<int>(index))) {
             lib.saveAs(role.bank, role.subBank, static_cast<int>(index));
+        }
         break;
     }
     }
@@ -301,16 +324,18 @@ void ZalkBar::handleMenuPick(CControl* control) {
 // Names
 
 void ZalkBar::showPresetName() {
-    if (!instrument)
+    if (!instrument) {
         return;
+    }
     const std::string name = nameOf(instrument->getPresetName(
         instrument->getCurrentBank(), instrument->getCurrentSubBank(), instrument->getCurrentPreset()));
     shownPresetName = presetModifiedFlag ? "* " + name : name;
 }
 
 void ZalkBar::updateNamesDisplay() {
-    if (!instrument)
+    if (!instrument) {
         return;
+    }
     const int cb = instrument->getCurrentBank();
     const int cs = instrument->getCurrentSubBank();
     showPresetName();
@@ -327,15 +352,17 @@ void ZalkBar::updateNamesDisplay() {
 }
 
 void ZalkBar::presetModified() {
-    if (presetModifiedFlag)
+    if (presetModifiedFlag) {
         return;
+    }
     presetModifiedFlag = true;
     updateNamesDisplay();
 }
 
 void ZalkBar::presetClean() {
-    if (!presetModifiedFlag)
+    if (!presetModifiedFlag) {
         return;
+    }
     presetModifiedFlag = false;
     updateNamesDisplay();
 }
@@ -347,10 +374,12 @@ bool ZalkBar::checkName(const char* text) {
     }
     for (std::size_t i = 0;; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (i == kMaxNameLength && c != 0)
+        if (i == kMaxNameLength && c != 0) {
             return false; // longer than a name field holds: refused without a box
-        if (c == 0 && i > 0)
+        }
+        if (c == 0 && i > 0) {
             break;
+        }
         if (!allowedInName(c)) { // an empty text stops at its terminator
             errorPresetFormat();
             return false;
@@ -378,8 +407,9 @@ void ZalkBar::errorPresetFormat() {
 
 void ZalkBar::handleRename(long tag) {
     ToolbarTextEdit* field = nameField(static_cast<int>(tag - kBankNameTag));
-    if (!instrument || !field)
+    if (!instrument || !field) {
         return;
+    }
     ZalkInterface& lib = *instrument;
     const int cb = lib.getCurrentBank();
     const int cs = lib.getCurrentSubBank();
@@ -394,12 +424,13 @@ void ZalkBar::handleRename(long tag) {
         if (exists) {
             errorRenameExists();
         } else if (checkName(text.c_str())) {
-            if (tag == kBankNameTag)
+            if (tag == kBankNameTag) {
                 lib.setBankName(cb, text.c_str());
-            else if (tag == kSubBankNameTag)
+            } else if (tag == kSubBankNameTag) {
                 lib.setSubBankName(cb, cs, text.c_str());
-            else
+            } else {
                 lib.setPresetName(cb, cs, cp, text.c_str());
+            }
             requestFullRefresh();
         }
     }
@@ -407,8 +438,9 @@ void ZalkBar::handleRename(long tag) {
 }
 
 void ZalkBar::handleSave() {
-    if (!instrument || !instrument->isBankWritable(instrument->getCurrentBank()))
+    if (!instrument || !instrument->isBankWritable(instrument->getCurrentBank())) {
         return;
+    }
     instrument->save();
     requestFullRefresh();
 }

@@ -25,8 +25,9 @@ ZalkDesignPanel::ZalkDesignPanel(ZalkInterface* instrument)
       builder(PageLayouts::kDesign, *this, instrument, nullptr) {
     lfoLamp = static_cast<ALamp*>(builder.group(PageLayouts::Design::kLfoLamp).at(0));
     const std::vector<AComponent*> inputs = builder.group(PageLayouts::Design::kInputLamp);
-    for (std::size_t i = 0; i < inputLamps.size(); ++i)
+    for (std::size_t i = 0; i < inputLamps.size(); ++i) {
         inputLamps[i] = static_cast<ALamp*>(inputs.at(i));
+    }
 }
 
 // The widgets go with the builder, then the racks with their module panels.
@@ -35,8 +36,9 @@ ZalkDesignPanel::~ZalkDesignPanel() = default;
 void ZalkDesignPanel::idle() {
     if (zalkInstrument && zalkInstrument->getInstance()) {
         lfoLamp->setValue(zalkInstrument->getLfoStatus(kLfo2) != 0 ? 1 : 0);
-        for (std::size_t i = 0; i < inputLamps.size(); ++i)
+        for (std::size_t i = 0; i < inputLamps.size(); ++i) {
             inputLamps[i]->setValue(zalkInstrument->getAudioInStatus(static_cast<int>(i)) != 0 ? 1 : 0);
+        }
     }
     APanel::idle();
 }

@@ -31,8 +31,9 @@ ZalkEditor::ZalkEditor(CDuziraz* instance) : AEffGUIEditor(instance), instance(i
     const juce::String stored = preferences().getValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, {});
     preferredHeight = stored.isEmpty() ? kDefaultWindowHeight : limitWindowHeight(stored.toRawUTF8());
     windowHeight = preferredHeight;
-    if (instance && instance->isRunningRTAS())
+    if (instance && instance->isRunningRTAS()) {
         windowHeight = kRTASWindowHeight;
+    }
     rect = ERect{0, 0, static_cast<VstInt16>(windowHeight), static_cast<VstInt16>(kWidth)};
     lastRedraw = -1;
     BitmapManager::regist();
@@ -49,24 +50,31 @@ EditeurInstrument* ZalkEditor::create(CDuziraz& instance) {
 }
 
 int ZalkEditor::limitWindowHeight(const char* text) {
-    if (!text)
+    if (!text) {
         return kDefaultWindowHeight;
+    }
     const char* p = text;
-    while (std::isspace(static_cast<unsigned char>(*p)))
+    while (std::isspace(static_cast<unsigned char>(*p))) {
         ++p;
+    }
     const char* digits = p + (*p == '-' || *p == '+' ? 1 : 0);
-    if (!std::isdigit(static_cast<unsigned char>(*digits)))
+    if (!std::isdigit(static_cast<unsigned char>(*digits))) {
         return kDefaultWindowHeight;
+    }
     char* end = nullptr;
     const long long value = std::strtoll(p, &end, 10); // saturates on overflow
-    while (std::isspace(static_cast<unsigned char>(*end)))
+    while (std::isspace(static_cast<unsigned char>(*end))) {
         ++end;
-    if (*end != '\0')
+    }
+    if (*end != '\0') {
         return kDefaultWindowHeight;
-    if (value < EditorContentPanel::kMinWindowHeight)
+    }
+    if (value < EditorContentPanel::kMinWindowHeight) {
         return EditorContentPanel::kMinWindowHeight;
-    if (value > EditorContentPanel::kMaxWindowHeight)
+    }
+    if (value > EditorContentPanel::kMaxWindowHeight) {
         return EditorContentPanel::kMaxWindowHeight;
+    }
     return static_cast<int>(value);
 }
 
@@ -74,8 +82,9 @@ int ZalkEditor::limitWindowHeight(const char* text) {
 // Open and close
 
 void ZalkEditor::buildContent(int x, int y) {
-    if (widgetHost)
+    if (widgetHost) {
         return;
+    }
     const CRect hostRect(x, y + EditorToolbar::kHeight, x + kWidth, y + windowHeight);
     widgetHost = new AFrame(hostRect, this, 0, nullptr, CPoint(x, y), frame, instrumentBridge, guiBridge);
 
@@ -97,10 +106,12 @@ void ZalkEditor::buildContent(int x, int y) {
 }
 
 bool ZalkEditor::open(void* ptr) {
-    if (toolbar && toolbar->isHandling())
+    if (toolbar && toolbar->isHandling()) {
         return false; // a box of the open window is up; the window is not taken down under it
-    if (opened)
+    }
+    if (opened) {
         close(); // a second open without a close: the window moves to the new parent
+    }
     AEffGUIEditor::open(ptr);
     // What was reported while the window was closed is in the instrument, where the new widgets
     // read their values. From here on every report is kept for the first idle: a value that moves
@@ -109,23 +120,27 @@ bool ZalkEditor::open(void* ptr) {
     receiving.store(true, std::memory_order_release);
 
     long x = 0, y = 0;
-    if (instance)
+    if (instance) {
         instance->getViewPosition(x, y);
+    }
     const int ox = static_cast<int>(x), oy = static_cast<int>(y);
     buildContent(ox, oy);
 
     const juce::String stored = preferences().getPrefValue(DuzirazZalkPrefs::kZFGPrefWindowHeight,
                                                            juce::String(kDefaultWindowHeight));
     preferredHeight = limitWindowHeight(stored.toRawUTF8());
-    if (!(instance && instance->isRunningRTAS()))
+    if (!(instance && instance->isRunningRTAS())) {
         windowHeight = preferredHeight;
+    }
 
-    if (!frame)
+    if (!frame) {
         frame = new CFrame(CRect(ox, oy, ox + kWidth, oy + windowHeight), ptr, this);
+    }
 
     if (widgetHost) {
-        if (guiBridge)
+        if (guiBridge) {
             widgetHost->setFrame(frame);
+        }
         frame->addView(widgetHost);
     }
     if (widgetHost && guiBridge) {
@@ -134,14 +149,16 @@ bool ZalkEditor::open(void* ptr) {
                                              instrumentBridge, content);
         toolbar->invalid();
         toolbar->setHandlerFinished([this] {
-            if (closePending)
+            if (closePending) {
                 postPendingClose();
+            }
         });
         guiBridge->setToolbar(toolbar);
         frame->addView(toolbar);
     }
-    if (content)
+    if (content) {
         content->setSizeHeight(preferredHeight);
+    }
 
     opened = true;
     return true;
@@ -156,8 +173,9 @@ void ZalkEditor::close() {
     closePending = false;
     AEffGUIEditor::close();
     receiving.store(false, std::memory_order_release);
-    if (opened && content)
+    if (opened && content) {
         preferences().setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, content->getWindowHeight());
+    }
     opened = false;
     teardown();
     reports.deliver(nullptr, nullptr);
@@ -166,20 +184,24 @@ void ZalkEditor::close() {
 void ZalkEditor::teardown() {
     if (widgetHost) {
         widgetHost->close();
-        if (instrumentBridge)
+        if (instrumentBridge) {
             instrumentBridge->closeLearnWindow();
-        if (guiBridge)
+        }
+        if (guiBridge) {
             guiBridge->setToolbar(nullptr);
+        }
         // Out of the kit frame, released: the toolbar, then the widget host with the content panel
         // and the whole widget tree.
-        if (frame && toolbar && frame->isChild(toolbar))
+        if (frame && toolbar && frame->isChild(toolbar)) {
             frame->removeView(toolbar, true);
-        else if (toolbar)
+        } else if (toolbar) {
             toolbar->forget();
-        if (frame && frame->isChild(widgetHost))
+        }
+        if (frame && frame->isChild(widgetHost)) {
             frame->removeView(widgetHost, true);
-        else
+        } else {
             widgetHost->forget();
+        }
         toolbar = nullptr;
         widgetHost = nullptr;
         content = nullptr;
@@ -203,11 +225,13 @@ bool ZalkEditor::redrawDue(int64_t now) const {
 }
 
 void ZalkEditor::postPendingClose() {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr) {
         return; // carried out at the next idle, open or destruction
+    }
     juce::MessageManager::callAsync([this, token = std::weak_ptr<bool>(alive)] {
-        if (token.lock() && closePending)
+        if (token.lock() && closePending) {
             close();
+        }
     });
 }
 
@@ -228,20 +252,23 @@ void ZalkEditor::idle() {
             // host a pointer outside the widget host ends its hover (a value popup goes).
             frame->getCurrentMouseLocation(pointer);
             CCoord wx = 0, wy = 0;
-            if (frame->getPosition(wx, wy))
+            if (frame->getPosition(wx, wy)) {
                 widgetHost->setCurrentPosition(static_cast<int>(wx), static_cast<int>(wy));
+            }
         }
         if (instance && instance->isHostAudioUnit()) {
             if (widgetHost->isVisible()) {
                 const int px = static_cast<int>(pointer.x), py = static_cast<int>(pointer.y);
-                if (parameterArrived.exchange(false, std::memory_order_relaxed))
+                if (parameterArrived.exchange(false, std::memory_order_relaxed)) {
                     widgetHost->idle(px, py);
-                else if (due)
+                } else if (due) {
                     widgetHost->idlevst(px, py);
+                }
             }
             if (toolbar) {
-                if (due && toolbar->isVisible())
+                if (due && toolbar->isVisible()) {
                     toolbar->invalid();
+                }
                 toolbar->idle();
             }
         } else {
@@ -249,30 +276,37 @@ void ZalkEditor::idle() {
                 // Where the widget host's own moves left the pointer; a pointer the kit frame
                 // finds outside the widget host (toolbar, out of the window) ends its hover.
                 CPoint at = widgetHost->getLastMovePoint();
-                if (frame && !widgetHost->getViewSize().pointInside(pointer))
+                if (frame && !widgetHost->getViewSize().pointInside(pointer)) {
                     at = pointer;
+                }
                 widgetHost->idlevst(static_cast<int>(at.x), static_cast<int>(at.y));
             }
-            if (toolbar)
+            if (toolbar) {
                 toolbar->idle();
+            }
         }
     }
-    if (due)
+    if (due) {
         lastRedraw = now;
+    }
 
     AEffGUIEditor::idle();
-    if (instance)
+    if (instance) {
         instance->IdleFunction();
+    }
 
     if (sessionCountdown-- < 0) {
-        if (CDuziraz::ptree)
+        if (CDuziraz::ptree) {
             CDuziraz::ptree->UpdateSessionTree();
+        }
         sessionCountdown = kSessionCountdown;
     }
 
-    if (instrumentBridge)
-        if (ControlMapClient* client = instrumentBridge->getControlMapClient())
+    if (instrumentBridge) {
+        if (ControlMapClient* client = instrumentBridge->getControlMapClient()) {
             client->handleAssignmentRequest();
+        }
+    }
 }
 
 void ZalkEditor::modalIdle() {
@@ -290,8 +324,9 @@ bool ZalkEditor::onKeyDown(VstKeyCode& keyCode) {
 }
 
 bool ZalkEditor::onWheel(float distance) {
-    if (!frame)
+    if (!frame) {
         return false;
+    }
     CPoint where;
     frame->getCurrentMouseLocation(where);
     const long buttons = frame->getCurrentMouseButtons();
@@ -310,56 +345,67 @@ void ZalkEditor::valueChanged(CControl*) {}
 
 void ZalkEditor::setParameter(int index, float value) {
     parameterArrived.store(true, std::memory_order_relaxed);
-    if (receiving.load(std::memory_order_acquire))
+    if (receiving.load(std::memory_order_acquire)) {
         reports.recordValue(index, value);
+    }
 }
 
 void ZalkEditor::sendNoteOn(long note) {
-    if (receiving.load(std::memory_order_acquire))
+    if (receiving.load(std::memory_order_acquire)) {
         reports.recordNoteOn(static_cast<int>(note));
+    }
 }
 
 void ZalkEditor::sendNoteOff(long note) {
-    if (receiving.load(std::memory_order_acquire))
+    if (receiving.load(std::memory_order_acquire)) {
         reports.recordNoteOff(static_cast<int>(note));
+    }
 }
 
 void ZalkEditor::programChanged() {
-    if (receiving.load(std::memory_order_acquire))
+    if (receiving.load(std::memory_order_acquire)) {
         reports.recordProgramChange();
+    }
 }
 
 void ZalkEditor::bankListChanged() {
-    if (receiving.load(std::memory_order_acquire))
+    if (receiving.load(std::memory_order_acquire)) {
         reports.recordBankListChange();
+    }
 }
 
 void ZalkEditor::MidiChannelChanged(long channel) {
-    if (receiving.load(std::memory_order_acquire))
+    if (receiving.load(std::memory_order_acquire)) {
         reports.recordMidiChannel(static_cast<int>(channel));
+    }
 }
 
 void ZalkEditor::reportedNoteOn(int note) {
-    if (guiBridge)
+    if (guiBridge) {
         guiBridge->sendNoteOn(note);
+    }
 }
 
 void ZalkEditor::reportedNoteOff(int note) {
-    if (guiBridge)
+    if (guiBridge) {
         guiBridge->sendNoteOff(note);
+    }
 }
 
 void ZalkEditor::reportedProgramChange() {
-    if (toolbar)
+    if (toolbar) {
         toolbar->programChanged();
+    }
 }
 
 void ZalkEditor::reportedMidiChannel(int channel) {
-    if (toolbar)
+    if (toolbar) {
         toolbar->setMidiChannel(channel);
+    }
 }
 
 void ZalkEditor::reportedBankListChange() {
-    if (toolbar)
+    if (toolbar) {
         toolbar->bankListChanged();
+    }
 }

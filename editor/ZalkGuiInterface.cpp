@@ -34,8 +34,9 @@ SharedStyles& shared() {
 }
 
 void makeKnobStyles(SharedStyles& s) {
-    if (s.knobs[0])
+    if (s.knobs[0]) {
         return;
+    }
     for (std::size_t i = 0; i < s.knobs.size(); ++i) {
         const EditorStyles::KnobStyleRow& row = EditorStyles::kKnobStyles[i];
         auto* style = new AKnobStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height, row.frames,
@@ -52,8 +53,9 @@ void makeKnobStyles(SharedStyles& s) {
 }
 
 void makeSwitchStyles(SharedStyles& s) {
-    if (s.switches[0])
+    if (s.switches[0]) {
         return;
+    }
     for (std::size_t i = 0; i < s.switches.size(); ++i) {
         const EditorStyles::SwitchStyleRow& row = EditorStyles::kSwitchStyles[i];
         auto* style = new ASwitchStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height,
@@ -64,8 +66,9 @@ void makeSwitchStyles(SharedStyles& s) {
 }
 
 void makeConnectorStyles(SharedStyles& s) {
-    if (s.connectors[0])
+    if (s.connectors[0]) {
         return;
+    }
     for (std::size_t i = 0; i < s.connectors.size(); ++i) {
         const EditorStyles::ConnectorStyleRow& row = EditorStyles::kConnectorStyles[i];
         auto* style = new ACableConnectorStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height,
@@ -101,8 +104,9 @@ ZalkGuiInterface::ZalkGuiInterface() {
 ZalkGuiInterface::~ZalkGuiInterface() {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (--s.registerCount == 0)
+    if (--s.registerCount == 0) {
         deleteStylesLocked(s);
+    }
 }
 
 void ZalkGuiInterface::setParameter(int id, float value) {
@@ -114,8 +118,9 @@ void ZalkGuiInterface::setParameter(int id, float value) {
     GuiInterface::setParameter(id, value);
     if (const ZalkInterface::EffectPair* pair = ZalkInterface::effectPairWith(id)) {
         InstrumentInterface* instrument = getInstrumentInterface();
-        if (!instrument)
+        if (!instrument) {
             return;
+        }
         const bool on =
             instrument->getParameter(pair->first) >= 0.5f && instrument->getParameter(pair->second) >= 0.5f;
         GuiInterface::setParameter(pair->toggle, on ? 1.0f : 0.0f);
@@ -123,75 +128,89 @@ void ZalkGuiInterface::setParameter(int id, float value) {
 }
 
 void ZalkGuiInterface::sendNoteOn(int note) {
-    if (keyboard)
+    if (keyboard) {
         keyboard->setNote(note, true);
+    }
 }
 
 void ZalkGuiInterface::sendNoteOff(int note) {
-    if (keyboard)
+    if (keyboard) {
         keyboard->setNote(note, false);
+    }
 }
 
 void ZalkGuiInterface::presetModified() {
-    if (toolbar)
+    if (toolbar) {
         toolbar->presetModified();
+    }
 }
 
 void ZalkGuiInterface::presetClean() {
-    if (toolbar)
+    if (toolbar) {
         toolbar->presetClean();
+    }
 }
 
 void ZalkGuiInterface::setToolbar(EditorToolbar* value) {
     toolbar = value;
-    if (toolbar)
+    if (toolbar) {
         toolbar->updateCableTension();
+    }
 }
 
 void ZalkGuiInterface::setCabledPanel(ACablePanel* panel) {
     cabledPanel = panel;
-    if (toolbar)
+    if (toolbar) {
         toolbar->updateCableTension();
+    }
 }
 
 void ZalkGuiInterface::setCableFilterAll(bool all) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setCableFilterAll(all);
+    }
 }
 
 void ZalkGuiInterface::setCableFilterRed(bool show) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setCableFilterRed(show);
+    }
 }
 
 void ZalkGuiInterface::setCableFilterYellow(bool show) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setCableFilterYellow(show);
+    }
 }
 
 void ZalkGuiInterface::setCableFilterGreen(bool show) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setCableFilterGreen(show);
+    }
 }
 
 void ZalkGuiInterface::setCableFilterBlue(bool show) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setCableFilterBlue(show);
+    }
 }
 
 void ZalkGuiInterface::setCableFilterWhite(bool show) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setCableFilterWhite(show);
+    }
 }
 
 void ZalkGuiInterface::setCableFilterSolo(bool solo) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setCableFilterSolo(solo);
+    }
 }
 
 void ZalkGuiInterface::setFingerActive(bool active) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setFingerActive(active);
+    }
 }
 
 namespace {
@@ -203,30 +222,35 @@ constexpr double kTensionSpan = 17.5;
 } // namespace
 
 void ZalkGuiInterface::setCableTension(double tension) {
-    if (cabledPanel)
+    if (cabledPanel) {
         cabledPanel->setCableTension(kTensionSpan * tension * tension * tension * tension + kTensionFloor);
+    }
 }
 
 double ZalkGuiInterface::getCableTension() const {
-    if (!cabledPanel)
+    if (!cabledPanel) {
         return 0.0;
+    }
     const double t = (cabledPanel->getCableTension() - kTensionFloor) / kTensionSpan;
     return t > 0.0 ? std::sqrt(std::sqrt(t)) : 0.0;
 }
 
 void ZalkGuiInterface::setPadText(int pad, const char* text) {
-    if (pads[static_cast<std::size_t>(pad)])
+    if (pads[static_cast<std::size_t>(pad)]) {
         pads[static_cast<std::size_t>(pad)]->setText(text);
+    }
 }
 
 void ZalkGuiInterface::enableScroll(bool value) {
-    if (frame)
+    if (frame) {
         frame->enableScroll(value);
+    }
 }
 
 void ZalkGuiInterface::setScrollOffset(int offset) {
-    if (frame)
+    if (frame) {
         frame->setScrollOffset(offset);
+    }
 }
 
 CBitmap* ZalkGuiInterface::getBitmap(int id) {

@@ -27,16 +27,20 @@ constexpr double kReleaseNoteScale = 63.0;
 } // namespace
 
 const ZalkInterface::EffectPair* ZalkInterface::effectPairOf(int toggle) {
-    for (const EffectPair& pair : kEffectPairs)
-        if (pair.toggle == toggle)
+    for (const EffectPair& pair : kEffectPairs) {
+        if (pair.toggle == toggle) {
             return &pair;
+        }
+    }
     return nullptr;
 }
 
 const ZalkInterface::EffectPair* ZalkInterface::effectPairWith(int member) {
-    for (const EffectPair& pair : kEffectPairs)
-        if (pair.first == member || pair.second == member)
+    for (const EffectPair& pair : kEffectPairs) {
+        if (pair.first == member || pair.second == member) {
             return &pair;
+        }
+    }
     return nullptr;
 }
 
@@ -49,13 +53,15 @@ ZalkInterface::~ZalkInterface() {
 }
 
 void ZalkInterface::presetModified() {
-    if (zalkGui)
+    if (zalkGui) {
         zalkGui->presetModified();
+    }
 }
 
 void ZalkInterface::presetClean() {
-    if (zalkGui)
+    if (zalkGui) {
         zalkGui->presetClean();
+    }
 }
 
 void ZalkInterface::setPlain(int id, float value) {
@@ -64,10 +70,12 @@ void ZalkInterface::setPlain(int id, float value) {
 
 int ZalkInterface::polyphonyCap(float polyphony) {
     const double v = polyphony;
-    if (v < 1.0 / 3.0)
+    if (v < 1.0 / 3.0) {
         return 16;
-    if (v < 2.0 / 3.0)
+    }
+    if (v < 2.0 / 3.0) {
         return 32;
+    }
     return 64;
 }
 
@@ -78,8 +86,9 @@ void ZalkInterface::setParameter(int id, float value) {
     presetModified();
 
     if (OscillatorDrivers::isDriver(id)) {
-        for (int which = 0; which < OscillatorDrivers::kOscillatorsPerGroup; ++which)
+        for (int which = 0; which < OscillatorDrivers::kOscillatorsPerGroup; ++which) {
             instrument->setParameterAutomated(OscillatorDrivers::target(id, which), value);
+        }
         return;
     }
     if (const EffectPair* pair = effectPairOf(id)) {
@@ -94,8 +103,9 @@ void ZalkInterface::setParameter(int id, float value) {
         const int cap = polyphonyCap(value);
         const int releasing =
             static_cast<int>(getParameter(kReleaseNotesParam) * kReleaseNoteScale + 0.5) + 1;
-        if (cap < releasing)
+        if (cap < releasing) {
             setPlain(kReleaseNotesParam, static_cast<float>((cap - 1) / kReleaseNoteScale));
+        }
         setPlain(kPolyphonyParam, value);
         return;
     }
@@ -113,8 +123,9 @@ void ZalkInterface::setParameter(int id, float value) {
         setControlMax(value);
         return;
     case kCableTensionParam:
-        if (zalkGui)
+        if (zalkGui) {
             zalkGui->setCableTension(value);
+        }
         return;
     default:
         instrument->setParameterAutomated(id, value);
@@ -122,26 +133,30 @@ void ZalkInterface::setParameter(int id, float value) {
 }
 
 float ZalkInterface::getParameter(int id) {
-    if (OscillatorDrivers::isDriver(id))
+    if (OscillatorDrivers::isDriver(id)) {
         return instrument->getParameter(OscillatorDrivers::target(id, 0));
-    if (const EffectPair* pair = effectPairOf(id))
+    }
+    if (const EffectPair* pair = effectPairOf(id)) {
         return getParameter(pair->first) >= kOnThreshold && getParameter(pair->second) >= kOnThreshold ? 1.0f
                                                                                                        : 0.0f;
+    }
     if (id >= kFirstStepNextParam && id <= kLastStepNextParam) {
         const float q = instrument->getParameter(id);
         return (static_cast<float>(static_cast<int>(q * kStepNextSteps)) + 0.5f) / kStepNextSteps;
     }
     if (id == kLearnMinParam || id == kLearnMaxParam) {
         ControlMapClient* client = getControlMapClient();
-        if (!client)
+        if (!client) {
             return 0.0f;
+        }
         const int p = client->mLearntParameter;
         const Type type = getControlType(p);
         const int control = getControlId(p);
         return id == kLearnMinParam ? getControlMin(type, control, p) : getControlMax(type, control, p);
     }
-    if (id == kCableTensionParam)
+    if (id == kCableTensionParam) {
         return zalkGui ? static_cast<float>(zalkGui->getCableTension()) : 0.0f;
+    }
     return instrument->getParameter(id);
 }
 
@@ -150,47 +165,54 @@ float ZalkInterface::getParameter(int id) {
 
 int ZalkInterface::getKnobMode() {
     if (instance && (instance->isRunningDXI() || instance->isRunningRTAS() || instance->isRunningMAS() ||
-                     instance->isRunningLogic() || instance->isRunningAudioUnit()))
+                     instance->isRunningLogic() || instance->isRunningAudioUnit())) {
         return kLinearMode;
+    }
     return editor ? editor->getKnobMode() : kCircularMode;
 }
 
 bool ZalkInterface::isParameterAutomatable(int id) {
     int group = 0, member = 0;
-    if (OscillatorDrivers::decompose(id, group, member))
+    if (OscillatorDrivers::decompose(id, group, member)) {
         return OscillatorDrivers::kMembers[static_cast<std::size_t>(member)].automatable &&
                isParameterAutomatable(OscillatorDrivers::target(id, 0));
+    }
     return static_cast<unsigned>(id) <= static_cast<unsigned>(kLastAutomatableParam);
 }
 
 void ZalkInterface::beginParameterAutomated(int id) {
-    if (isParameterAutomatable(id))
+    if (isParameterAutomatable(id)) {
         instrument->beginEdit(id);
+    }
 }
 
 void ZalkInterface::endParameterAutomated(int id) {
-    if (isParameterAutomatable(id))
+    if (isParameterAutomatable(id)) {
         instrument->endEdit(id);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // MIDI learn
 
 ControlMapClient* ZalkInterface::getControlMapClient() {
-    if (!instance || !instance->Cartes())
+    if (!instance || !instance->Cartes()) {
         return nullptr;
+    }
     ControlManager* manager = instance->Cartes()->Manager();
     return manager ? &manager->mClient : nullptr;
 }
 
 void ZalkInterface::assignControl(Type type, int controlId, int parameterId) {
-    if (ControlMapClient* client = getControlMapClient())
+    if (ControlMapClient* client = getControlMapClient()) {
         client->assign(type, controlId, parameterId);
+    }
 }
 
 void ZalkInterface::clearControl(int parameterId) {
-    if (ControlMapClient* client = getControlMapClient())
+    if (ControlMapClient* client = getControlMapClient()) {
         client->clear(parameterId);
+    }
 }
 
 Type ZalkInterface::getControlType(int parameterId) {
@@ -205,8 +227,9 @@ int ZalkInterface::getControlId(int parameterId) {
 
 void ZalkInterface::setControlMin(float value) {
     try {
-        if (ControlMapClient* client = getControlMapClient())
+        if (ControlMapClient* client = getControlMapClient()) {
             client->setMin(value);
+        }
     } catch (...) {
         // The learn window's range follows the next request.
     }
@@ -214,8 +237,9 @@ void ZalkInterface::setControlMin(float value) {
 
 void ZalkInterface::setControlMax(float value) {
     try {
-        if (ControlMapClient* client = getControlMapClient())
+        if (ControlMapClient* client = getControlMapClient()) {
             client->setMax(value);
+        }
     } catch (...) {
     }
 }
@@ -243,8 +267,9 @@ void ZalkInterface::startLearningControl(int parameterId) {
 }
 
 void ZalkInterface::stopLearningControl(int) {
-    if (ControlMapClient* client = getControlMapClient())
+    if (ControlMapClient* client = getControlMapClient()) {
         client->mLearnMode = false;
+    }
 }
 
 void ZalkInterface::openLearnWindow(AAssignableComponent* component, int parameterId) {
@@ -260,8 +285,9 @@ void ZalkInterface::openLearnWindow(APanel* panel, CPoint where, int parameterId
 }
 
 void ZalkInterface::closeLearnWindow() {
-    if (!learnWindow)
+    if (!learnWindow) {
         return;
+    }
     AMidiLearnWindow* window = learnWindow;
     learnWindow = nullptr;
     EditorContent::closeLearnWindow(window);
@@ -284,17 +310,20 @@ void ZalkInterface::setConnection(int inputId, int outputId) {
 }
 
 int ZalkInterface::getConnection(int inputId) {
-    if (!instance)
+    if (!instance) {
         return -1;
-    if (OscillatorDrivers::isDriver(inputId))
+    }
+    if (OscillatorDrivers::isDriver(inputId)) {
         inputId = OscillatorDrivers::target(inputId, 0);
+    }
     const long input = CDuziraz::GetIndexEntree(inputId);
     return input < 0 ? -1 : static_cast<int>(instance->GetEtatEntree(input));
 }
 
 void ZalkInterface::setFilterType(int filter, int type) {
-    if (filter < 0 || filter > 2)
+    if (filter < 0 || filter > 2) {
         return;
+    }
     setPlain(kFirstFilterTypeParam + kFilterTypeStride * filter, static_cast<float>(type) / 3.0f);
 }
 
@@ -376,14 +405,16 @@ void ZalkInterface::incrementPreset() {
     const int bank = getCurrentBank();
     const int subBank = getCurrentSubBank();
     const int next = getCurrentPreset() + 1;
-    if (next < getPresetCount(bank, subBank))
+    if (next < getPresetCount(bank, subBank)) {
         setCurrentPreset(bank, subBank, next);
+    }
 }
 
 void ZalkInterface::decrementPreset() {
     const int previous = getCurrentPreset() - 1;
-    if (previous >= 0)
+    if (previous >= 0) {
         setCurrentPreset(getCurrentBank(), getCurrentSubBank(), previous);
+    }
 }
 
 int ZalkInterface::createBank() {
@@ -409,27 +440,31 @@ int ZalkInterface::createPreset(int bank, int subBank) {
 
 int ZalkInterface::deletePreset(int bank, int subBank, int preset) {
     const int count = getPresetCount(bank, subBank);
-    if (count < 2)
+    if (count < 2) {
         return count - 1;
+    }
     instance->SupprimeRepertoireInstrument(bank, subBank, preset);
     return 0;
 }
 
 int ZalkInterface::deleteSubBank(int bank, int subBank) {
     const int count = getSubBankCount(bank);
-    if (count < 2)
+    if (count < 2) {
         return count - 1;
+    }
     instance->SupprimeRepertoireBanque(bank, subBank);
     return 0;
 }
 
 int ZalkInterface::deleteBank(int bank) {
     const int count = getBankCount();
-    if (count < 2)
+    if (count < 2) {
         return count - 1;
+    }
     const int writable = countWritableBanks();
-    if (writable < 2)
+    if (writable < 2) {
         return writable - 1;
+    }
     instance->SupprimeRepertoireFichier(bank);
     return 0;
 }
@@ -437,9 +472,11 @@ int ZalkInterface::deleteBank(int bank) {
 int ZalkInterface::countWritableBanks() {
     const int count = getBankCount();
     int writable = 0;
-    for (int bank = 0; bank < count; ++bank)
-        if (isBankWritable(bank))
+    for (int bank = 0; bank < count; ++bank) {
+        if (isBankWritable(bank)) {
             ++writable;
+        }
+    }
     return writable;
 }
 
@@ -468,8 +505,9 @@ void ZalkInterface::saveAs(int bank, int subBank, int preset) {
 
 void ZalkInterface::importBank() {
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(instance->getPluginSpecific()));
-    if (!file)
+    if (!file) {
         return;
+    }
     char none[1] = {};
     if (file->OpenWithFileDialog(instance, none, none, none) == 0) {
         instance->ImportBank(file.get());
@@ -486,17 +524,19 @@ void ZalkInterface::exportCurrent(Export what) {
     // A copy: the tree's names change with the library, which the dialog may let happen.
     const std::string name = current ? current : "";
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(instance->getPluginSpecific()));
-    if (!file)
+    if (!file) {
         return;
+    }
     PluginSpecific* settings = instance->getPluginSpecific();
     const std::string extension = settings ? settings->bankExtension : std::string();
     if (file->NewWithFileDialog(name.c_str(), extension.c_str(), nullptr) == 0) {
-        if (what == Export::bank)
+        if (what == Export::bank) {
             instance->ExportBank(file.get());
-        else if (what == Export::subBank)
+        } else if (what == Export::subBank) {
             instance->ExportSubbank(file.get());
-        else
+        } else {
             instance->ExportPreset(file.get());
+        }
     }
     file->Close();
 }

@@ -15,11 +15,13 @@ ZalkKeyboardPanel::ZalkKeyboardPanel(ZalkInterface* instrument, ZalkGuiInterface
       builder(PageLayouts::kKeyboard, *this, instrument, this) {
     keyboard = static_cast<AKeyboard*>(builder.group(Layout::kKeyboard).at(0));
     const std::vector<AComponent*> labels = builder.group(Layout::kPad);
-    for (std::size_t i = 0; i < pads.size(); ++i)
+    for (std::size_t i = 0; i < pads.size(); ++i) {
         pads[i] = static_cast<ADisplay*>(labels.at(i));
+    }
     const std::vector<AComponent*> lamps = builder.group(Layout::kFilterLamp);
-    for (std::size_t k = 0; k < filterLamps.size(); ++k)
+    for (std::size_t k = 0; k < filterLamps.size(); ++k) {
         filterLamps[k] = static_cast<ALamp*>(lamps.at(k));
+    }
     updateFilterLeds();
 
     if (gui) {
@@ -28,16 +30,18 @@ ZalkKeyboardPanel::ZalkKeyboardPanel(ZalkInterface* instrument, ZalkGuiInterface
         gui->setPad1Y(pads[1]);
         gui->setPad2X(pads[2]);
         gui->setPad2Y(pads[3]);
-        for (int id : Layout::kFilterInputs)
+        for (int id : Layout::kFilterInputs) {
             gui->addParameterListener(id, this);
+        }
     }
 }
 
 ZalkKeyboardPanel::~ZalkKeyboardPanel() {
     releaseKeyboard();
     if (zalkGui) {
-        if (zalkGui->getKeyboard() == keyboard)
+        if (zalkGui->getKeyboard() == keyboard) {
             zalkGui->setKeyboard(nullptr);
+        }
         zalkGui->setPad1X(static_cast<ADisplay*>(nullptr));
         zalkGui->setPad1Y(static_cast<ADisplay*>(nullptr));
         zalkGui->setPad2X(static_cast<ADisplay*>(nullptr));
@@ -46,9 +50,11 @@ ZalkKeyboardPanel::~ZalkKeyboardPanel() {
 }
 
 void ZalkKeyboardPanel::setParameter(int id, float) {
-    for (std::size_t k = 0; k < filterLamps.size(); ++k)
-        if (id == Layout::kFilterInputs[k])
+    for (std::size_t k = 0; k < filterLamps.size(); ++k) {
+        if (id == Layout::kFilterInputs[k]) {
             lampsPending.fetch_or(1u << k, std::memory_order_release);
+        }
+    }
 }
 
 void ZalkKeyboardPanel::setHighlight(float) {}
@@ -59,20 +65,24 @@ void ZalkKeyboardPanel::updateFilterLed(std::size_t k) {
 }
 
 void ZalkKeyboardPanel::updateFilterLeds() {
-    for (std::size_t k = 0; k < filterLamps.size(); ++k)
+    for (std::size_t k = 0; k < filterLamps.size(); ++k) {
         updateFilterLed(k);
+    }
 }
 
 void ZalkKeyboardPanel::idle() {
     const std::uint32_t pending = lampsPending.exchange(0, std::memory_order_acquire);
-    for (std::size_t k = 0; k < filterLamps.size(); ++k)
-        if (pending & (1u << k))
+    for (std::size_t k = 0; k < filterLamps.size(); ++k) {
+        if (pending & (1u << k)) {
             updateFilterLed(k);
+        }
+    }
 
     if (idleCounter++ > Layout::kPadRelabelIdles - 2) {
         if (auto* connections = dynamic_cast<ZalkConnectionManager*>(
-                zalkInstrument ? zalkInstrument->getConnectionManager() : nullptr))
+                zalkInstrument ? zalkInstrument->getConnectionManager() : nullptr)) {
             connections->updatePads();
+        }
         idleCounter = 0;
     }
     APanel::idle();
@@ -85,12 +95,14 @@ std::string ZalkKeyboardPanel::aboutMessage() {
 
 void ZalkKeyboardPanel::ClicInZone(int) {
     kit::guiSeam().showMessage(kit::DialogIcon::info, kProductName, aboutMessage());
-    if (zalkInstrument)
+    if (zalkInstrument) {
         zalkInstrument->restoreAfterModal();
+    }
 }
 
 void ZalkKeyboardPanel::releaseKeyboard() {
     // The captured child (the keyboard, while the mouse holds a key) is told it lost the mouse.
-    if (captured)
+    if (captured) {
         APanel::focusLost();
+    }
 }

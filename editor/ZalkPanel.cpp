@@ -24,10 +24,12 @@ ZalkPanel::ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface*
                      CableConnectionManager* connections, int windowHeight)
     : ACablePanel(instrument, gui, connections), background(BitmapManager::getBitmap(kBackgroundBitmap)),
       host(frame), zalkInstrument(instrument), zalkGui(gui), windowHeight(windowHeight) {
-    if (host)
+    if (host) {
         host->setContentPanel(this);
-    if (gui)
+    }
+    if (gui) {
         gui->setRootPanel(this);
+    }
 
     // The pages, in the order the modules page, the sequencer page, the keyboard page.
     designPage = std::make_unique<ZalkDesignPanel>(instrument);
@@ -40,11 +42,13 @@ ZalkPanel::ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface*
     addComponent(sequencerPage.get());
     addComponent(keyboardPage.get());
 
-    if (host)
+    if (host) {
         host->enableScroll(true);
+    }
     currentPage = DESIGN_PAGE;
-    if (gui)
+    if (gui) {
         gui->setCabledPanel(this);
+    }
     // A press where no page lies clears the cable selection.
     ACablePanel::mousePressed(5, 5, 0);
 }
@@ -55,14 +59,17 @@ ZalkPanel::~ZalkPanel() {
     // jacks leave the connection model.
     keyboardPage->releaseKeyboard();
     for (APanel* page : {static_cast<APanel*>(designPage.get()), static_cast<APanel*>(sequencerPage.get()),
-                         static_cast<APanel*>(keyboardPage.get())})
-        if (page && containsComponent(page))
+                         static_cast<APanel*>(keyboardPage.get())}) {
+        if (page && containsComponent(page)) {
             removeComponent(page);
+        }
+    }
     keyboardPage.reset();
     sequencerPage.reset();
     designPage.reset();
-    if (zalkGui && zalkGui->getRootPanel() == this)
+    if (zalkGui && zalkGui->getRootPanel() == this) {
         zalkGui->setRootPanel(nullptr);
+    }
 }
 
 void ZalkPanel::setSizeHeight(int h) {
@@ -70,22 +77,25 @@ void ZalkPanel::setSizeHeight(int h) {
         host->setSize(kWidth, h);
         host->setHeight(h - kToolbarHeight);
     }
-    if (zalkInstrument && zalkInstrument->getInstrument())
+    if (zalkInstrument && zalkInstrument->getInstrument()) {
         zalkInstrument->setFrameSize(kWidth, h);
+    }
     Singleton<juce_zfgPreferencesManagerImplementation>::getInstance()->setValue(
         DuzirazZalkPrefs::kZFGPrefWindowHeight, h);
 }
 
 void ZalkPanel::sizeDown() {
-    if (currentPage == REDUCED_PAGE)
+    if (currentPage == REDUCED_PAGE) {
         return;
+    }
     windowHeight = std::max(windowHeight - kSizeStep, kMinSizedHeight);
     setSizeHeight(windowHeight);
 }
 
 void ZalkPanel::sizeUp() {
-    if (currentPage == REDUCED_PAGE)
+    if (currentPage == REDUCED_PAGE) {
         return;
+    }
     windowHeight = std::min(windowHeight + kSizeStep, kHeight);
     setSizeHeight(windowHeight);
 }
@@ -98,22 +108,25 @@ void ZalkPanel::setPage(int page, bool deferred) {
     }
     keyboardPage->releaseKeyboard();
     if (page == REDUCED_PAGE) {
-        if (currentPage != REDUCED_PAGE)
+        if (currentPage != REDUCED_PAGE) {
             setSizeHeight(kReducedHeight);
+        }
         if (zalkGui) {
             zalkGui->enableScroll(false);
             zalkGui->setScrollOffset(kKeyboardOffset);
         }
     } else {
-        if (currentPage == REDUCED_PAGE)
+        if (currentPage == REDUCED_PAGE) {
             setSizeHeight(windowHeight);
+        }
         int offset = -1;
-        if (page == SEQUENCER_PAGE)
+        if (page == SEQUENCER_PAGE) {
             offset = kSequencerOffset;
-        else if (page == DESIGN_PAGE)
+        } else if (page == DESIGN_PAGE) {
             offset = kDesignOffset;
-        else if (page == KEYBOARD_PAGE)
+        } else if (page == KEYBOARD_PAGE) {
             offset = kKeyboardOffset;
+        }
         if (offset >= 0 && zalkGui) {
             zalkGui->enableScroll(true);
             zalkGui->setScrollOffset(offset);
@@ -150,12 +163,14 @@ bool ZalkPanel::onKeyDown(VstKeyCode& key) {
         setPage(KEYBOARD_PAGE, false);
         return true;
     case VKEY_ADD:
-        if (zalkInstrument)
+        if (zalkInstrument) {
             zalkInstrument->incrementPreset();
+        }
         return true;
     case VKEY_SUBTRACT:
-        if (zalkInstrument)
+        if (zalkInstrument) {
             zalkInstrument->decrementPreset();
+        }
         return true;
     default:
         return ACablePanel::onKeyDown(key);
@@ -163,6 +178,7 @@ bool ZalkPanel::onKeyDown(VstKeyCode& key) {
 }
 
 void ZalkPanel::paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset, int alpha) {
-    if (background)
+    if (background) {
         background->drawAlphaBlend(context, rect, offset, static_cast<unsigned char>(alpha));
+    }
 }

@@ -19,15 +19,17 @@ ZalkSequencerPanel::ZalkSequencerPanel(ZalkInterface* instrument)
       highlight(std::make_unique<AHighlightCadre>()),
       builder(PageLayouts::kSequencer, *this, instrument, nullptr),
       chorusSet(builder.group(Layout::kChorusSet)), phaserSet(builder.group(Layout::kPhaserSet)) {
-    for (AComponent* lamp : builder.group(Layout::kStepLamp))
+    for (AComponent* lamp : builder.group(Layout::kStepLamp)) {
         stepLamps.push_back(static_cast<ALamp*>(lamp));
+    }
     clockLamp = static_cast<ALamp*>(builder.group(Layout::kClockLamp).at(0));
     stepLamps.at(0)->setValue(1);
 
     addComponent(highlight.get());
     showEffect(instrument ? instrument->getParameter(Layout::kEffectParam) : 0.0f);
-    if (instrument && instrument->getGuiInterface())
+    if (instrument && instrument->getGuiInterface()) {
         instrument->getGuiInterface()->addParameterListener(Layout::kEffectParam, this);
+    }
 }
 
 ZalkSequencerPanel::~ZalkSequencerPanel() {
@@ -43,19 +45,22 @@ void ZalkSequencerPanel::setParameter(int, float value) {
 void ZalkSequencerPanel::setHighlight(float) {}
 
 void ZalkSequencerPanel::showEffect(float value) {
-    if (value > 0.5f && effectShown != kPhaser)
+    if (value > 0.5f && effectShown != kPhaser) {
         swapSets(chorusSet, phaserSet, kPhaser, Layout::kPhaserTitle);
-    else if (value <= 0.5f && effectShown != kChorus)
+    } else if (value <= 0.5f && effectShown != kChorus) {
         swapSets(phaserSet, chorusSet, kChorus, Layout::kChorusTitle);
+    }
     repaint();
 }
 
 void ZalkSequencerPanel::swapSets(const std::vector<AComponent*>& shown, const std::vector<AComponent*>& next,
                                   int effect, const PageLayouts::Place& title) {
-    for (AComponent* c : shown)
+    for (AComponent* c : shown) {
         removeComponent(c);
-    for (AComponent* c : next)
+    }
+    for (AComponent* c : next) {
         addComponent(c);
+    }
     effectShown = effect;
     highlight->setBounds(title.x, title.y, title.width, title.height);
 }
@@ -74,8 +79,9 @@ bool ZalkSequencerPanel::mousePressed(int mx, int my, long buttons) {
 }
 
 void ZalkSequencerPanel::idle() {
-    if (effectPending.exchange(false, std::memory_order_acquire))
+    if (effectPending.exchange(false, std::memory_order_acquire)) {
         showEffect(pendingEffect.load(std::memory_order_relaxed));
+    }
 
     if (zalkInstrument && zalkInstrument->getInstance()) {
         // The engine's step indexes the lamps only when it is one of them.
@@ -103,8 +109,9 @@ void ZalkSequencerPanel::paintBack(CDrawContext* context, const CRect& rect, con
     const CCoord right = std::min<CCoord>(offset.x + rect.width(), Layout::kEffectRight);
     const CCoord bottom = std::min<CCoord>(offset.y + rect.height(), Layout::kEffectBottom);
     CBitmap* background = effectShown == kChorus ? chorusBackground : phaserBackground;
-    if (!background || left >= right || top >= bottom)
+    if (!background || left >= right || top >= bottom) {
         return;
+    }
     const CRect target(rect.left + (left - offset.x), rect.top + (top - offset.y),
                        rect.left + (right - offset.x), rect.top + (bottom - offset.y));
     background->draw(context, target, CPoint(left - Layout::kEffectLeft, top - Layout::kEffectTop));

@@ -52,10 +52,12 @@ int64_t AlloueBuffers(BufferAudio* buffers, int64_t nbr, int64_t nbrEchGarde, in
 void LibereBuffers(BufferAudio* buffers, int64_t nbr) {
     for (int64_t v = 0; v < nbr; ++v) {
         BufferAudio& b = buffers[v];
-        if (b.Echantillons != nullptr)
-            delete[](b.Echantillons - b.NbrEchGarde);
-        if (b.Trigg != nullptr)
-            delete[](b.Trigg - b.NbrEchGarde);
+        if (b.Echantillons != nullptr) {
+            delete[] (b.Echantillons - b.NbrEchGarde);
+        }
+        if (b.Trigg != nullptr) {
+            delete[] (b.Trigg - b.NbrEchGarde);
+        }
         b.Echantillons = nullptr;
         b.Trigg = nullptr;
     }
@@ -63,20 +65,24 @@ void LibereBuffers(BufferAudio* buffers, int64_t nbr) {
 
 void EffaceBuffer(BufferAudio& b) {
     const auto total = static_cast<size_t>(b.NbrEchGarde + b.NbrEchSynthese);
-    if (b.Echantillons != nullptr)
+    if (b.Echantillons != nullptr) {
         std::memset(b.Echantillons - b.NbrEchGarde, 0, total * sizeof(float));
-    if (b.Trigg != nullptr)
+    }
+    if (b.Trigg != nullptr) {
         std::memset(b.Trigg - b.NbrEchGarde, 0, total * sizeof(int64_t));
+    }
 }
 
 void DecaleHistoriqueGeneral(BufferAudio& b) {
     const int64_t garde = b.NbrEchGarde;
     const int64_t debut = b.NbrEchSynthese - garde; // first block value that becomes history
-    if (b.Echantillons != nullptr)
+    if (b.Echantillons != nullptr) {
         std::memmove(b.Echantillons - garde, b.Echantillons + debut,
                      static_cast<size_t>(garde) * sizeof(float));
-    if (b.Trigg != nullptr)
+    }
+    if (b.Trigg != nullptr) {
         std::memmove(b.Trigg - garde, b.Trigg + debut, static_cast<size_t>(garde) * sizeof(int64_t));
+    }
 }
 
 bool contrat::AllocationRefusee() {

@@ -179,18 +179,21 @@ inline void DecaleHistorique(BufferAudio& b) {
     }
     // The history [-kNbrEchGarde, 0) and the block's last values [debut, debut + kNbrEchGarde) do
     // not overlap.
-    if (b.Echantillons != nullptr)
+    if (b.Echantillons != nullptr) {
         std::memcpy(b.Echantillons - kNbrEchGarde, b.Echantillons + debut, kNbrEchGarde * sizeof(float));
-    if (b.Trigg != nullptr)
+    }
+    if (b.Trigg != nullptr) {
         std::memcpy(b.Trigg - kNbrEchGarde, b.Trigg + debut, kNbrEchGarde * sizeof(int64_t));
+    }
 }
 
 // The record a consumer reads for voice `voix` of an input: null when unconnected, voice 0's
 // record when that one is global, otherwise the voice's own.
 inline const BufferAudio* LectureEntree(BufferAudio* const* entree, int64_t voix) {
     const BufferAudio* b0 = entree[0];
-    if (b0 != nullptr && b0->Globale == 1)
+    if (b0 != nullptr && b0->Globale == 1) {
         return b0;
+    }
     return entree[voix];
 }
 
@@ -202,15 +205,17 @@ extern const int64_t sCellulesNeutres[2 * kNbrEchSynthese];
 // Samples of an input record as a consumer reads them: the record's own, or a zero block (with
 // zero history) when it is unconnected (null) or carries no samples (sync and trigger outputs).
 inline const float* EchantillonsEntree(const BufferAudio* b) {
-    if (b == nullptr || b->Echantillons == nullptr)
+    if (b == nullptr || b->Echantillons == nullptr) {
         return sEchantillonsNeutres + kNbrEchSynthese;
+    }
     return b->Echantillons;
 }
 
 // Cells of a trigger or sync input record as a consumer reads them: the record's own when it is
 // connected and of kind `typeSignal` (kSignalTrigg or kSignalSync), otherwise zero cells (no gate).
 inline const int64_t* CellulesEntree(const BufferAudio* b, int64_t typeSignal) {
-    if (b == nullptr || b->TypeSignal != typeSignal || b->Trigg == nullptr)
+    if (b == nullptr || b->TypeSignal != typeSignal || b->Trigg == nullptr) {
         return sCellulesNeutres + kNbrEchSynthese;
+    }
     return b->Trigg;
 }

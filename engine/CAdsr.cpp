@@ -109,8 +109,9 @@ void CAdsr::ChgtFreq(float freqEch) {
     // been set up at it (before any settings the four segments stay instantaneous).
     CoefChute = CoefficientDouble(EchParMs, kTempsChute);
     CoefSustain = CoefficientDouble(EchParMs, kTempsSustain);
-    if (ReglagesRecus != 0)
+    if (ReglagesRecus != 0) {
         CoefficientsSegments();
+    }
 }
 
 void CAdsr::CoefficientsSegments() {
@@ -155,32 +156,37 @@ int64_t CAdsr::Parametrage(const ParamAdsr& param, int64_t sousCommande) {
 }
 
 void CAdsr::SetAdrBufferTrigg(BufferAudio* b, int64_t voix) {
-    if (contrat::VoieValide(voix))
+    if (contrat::VoieValide(voix)) {
         EntreeTrigg[voix] = b;
+    }
 }
 
 void CAdsr::LibereAdrTrigg(int64_t voix) {
-    if (contrat::VoieValide(voix))
+    if (contrat::VoieValide(voix)) {
         EntreeTrigg[voix] = nullptr;
+    }
 }
 
 BufferAudio* CAdsr::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
     References.Prend();
-    if ((local != kLocalSortie && local != kLocalSortieBis) || !contrat::VoieValide(voix))
+    if ((local != kLocalSortie && local != kLocalSortieBis) || !contrat::VoieValide(voix)) {
         return nullptr;
+    }
     return &Sortie[voix];
 }
 
 void CAdsr::LibereAdrOutput(int64_t, int64_t) {
-    if (References.Rend(false))
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 int64_t CAdsr::SortieEtat(int64_t voix) const {
-    if (Actif == 0 || !contrat::VoieValide(voix))
+    if (Actif == 0 || !contrat::VoieValide(voix)) {
         return ETAT_REPOS;
+    }
     return Etat[voix];
 }
 
@@ -193,8 +199,9 @@ int64_t CAdsr::SortieCompteurActif(int64_t voix) const {
 }
 
 void CAdsr::GestionAdsr() {
-    if (Sortie[0].Echantillons == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Sortie[0].Echantillons == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif != 0) {
         GestionAdsrEnveloppe();
     } else if (EffacementEnAttente != 0) {
@@ -251,19 +258,22 @@ void CAdsr::GestionAdsrEnveloppe() {
             }
             break;
         case ETAT_RELEASE:
-            if (BouclageActif[v] == 0)
+            if (BouclageActif[v] == 0) {
                 ++CompteurRelease[v];
-            if (MaintienRelease != 0) // held: glide to the sustain level and stay there
+            }
+            if (MaintienRelease != 0) { // held: glide to the sustain level and stay there
                 SegmentPicGroupe(groupe, v, NiveauSustain, CoefDecay, NiveauSustain);
-            else
+            } else {
                 SegmentRelease(v);
+            }
             break;
         default: // ETAT_FIN_RELEASE: the output keeps its last block until the voice is put to rest
             break;
         }
     }
-    if (groupe.Nombre > 0)
+    if (groupe.Nombre > 0) {
         RenduGroupePic(groupe);
+    }
 }
 
 void CAdsr::SegmentPicGroupe(GroupePic& groupe, int64_t v, double cible, float coefficient, float seuil) {
@@ -277,27 +287,32 @@ void CAdsr::SegmentPicGroupe(GroupePic& groupe, int64_t v, double cible, float c
     groupe.Cible[place] = cible;
     groupe.Coefficient[place] = coefficient;
     groupe.Seuil[place] = seuil;
-    if (groupe.Nombre == kVoiesPic)
+    if (groupe.Nombre == kVoiesPic) {
         RenduGroupePic(groupe);
+    }
 }
 
 void CAdsr::LectureGate(int64_t v) {
     const BufferAudio* b = EntreeTrigg[v];
-    if (b == nullptr || b->TypeSignal != kSignalTrigg)
+    if (b == nullptr || b->TypeSignal != kSignalTrigg) {
         return;
+    }
     // Auxiliary envelopes follow a global trigger source through voice 0's record.
     const BufferAudio* source = b;
-    if (ModeTrigg == 1 && b->Globale != 0 && EntreeTrigg[0] != nullptr)
+    if (ModeTrigg == 1 && b->Globale != 0 && EntreeTrigg[0] != nullptr) {
         source = EntreeTrigg[0];
-    if (source->Trigg == nullptr)
+    }
+    if (source->Trigg == nullptr) {
         return;
+    }
     const int64_t gate = source->Trigg[kCelluleGate];
     const int64_t impulsion = source->Trigg[kCelluleRetrigg];
     if (gate != GatePrecedent[v] || impulsion == 1) {
-        if (gate == 1)
+        if (gate == 1) {
             GateOn(v);
-        else if (gate == 0)
+        } else if (gate == 0) {
             GateOff(v);
+        }
     }
     GatePrecedent[v] = gate;
 }
@@ -328,8 +343,9 @@ float CAdsr::DebutSegment(int64_t v) {
     if (std::fabs(y) < kSeuilZero) {
         y = 0.0f;
         b.Echantillons[TailleBloc - 1] = 0.0f;
-        if (TailleHistorique > 0)
+        if (TailleHistorique > 0) {
             b.Echantillons[-1] = 0.0f;
+        }
     }
     return y;
 }
@@ -421,8 +437,9 @@ void CAdsr::SegmentRelease(int64_t v) {
     float* s = Sortie[v].Echantillons;
     for (int64_t i = 0; i < TailleBloc; ++i) {
         y += (0.0f - y) * CoefRelease;
-        if (MargePlancher > y)
+        if (MargePlancher > y) {
             Etat[v] = BouclageActif[v] != 0 ? ETAT_ATTAQUE : ETAT_FIN_RELEASE;
+        }
         s[i] = y;
     }
     Niveau[v] = y;

@@ -66,16 +66,18 @@ void CAdsr::RenduGroupePic(GroupePic& groupe) {
         lanes.Y[l] = lanes.K[l] = lanes.Cible[l] = 0.0;
         lanes.Haut[l] = kInfini;
         lanes.Bas[l] = -kInfini;
-        if (l >= groupe.Nombre)
+        if (l >= groupe.Nombre) {
             continue;
+        }
         const int64_t v = groupe.Voix[l];
         lanes.Y[l] = groupe.Depart[l];
         lanes.K[l] = groupe.Coefficient[l];
         lanes.Cible[l] = groupe.Cible[l];
-        if (Etat[v] == ETAT_ATTAQUE)
+        if (Etat[v] == ETAT_ATTAQUE) {
             lanes.Haut[l] = static_cast<float>(groupe.Seuil[l] - MargePic);
-        else if (Etat[v] == ETAT_SLOP || Etat[v] == ETAT_DECAY)
+        } else if (Etat[v] == ETAT_SLOP || Etat[v] == ETAT_DECAY) {
             lanes.Bas[l] = static_cast<float>(groupe.Seuil[l] + MargePic);
+        }
     }
     jeu::ParNiveau([&](auto) __attribute__((always_inline)) { lanes.Corps(TailleBloc); });
     for (int64_t l = 0; l < groupe.Nombre; ++l) {
@@ -85,8 +87,9 @@ void CAdsr::RenduGroupePic(GroupePic& groupe) {
             continue;
         }
         float* s = Sortie[v].Echantillons;
-        for (int64_t i = 0; i < TailleBloc; ++i)
+        for (int64_t i = 0; i < TailleBloc; ++i) {
             s[i] = lanes.Sorties[i][l];
+        }
         Niveau[v] = s[TailleBloc - 1];
     }
     groupe.Nombre = 0;

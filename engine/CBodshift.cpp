@@ -66,28 +66,32 @@ int64_t CBodshift::Init(const ParamBodshift& param, int64_t code, float freqEch)
     FrequenceGlissee = kGlisseInitiale;
     Range = kRangeExponentiel;
     Mix = 0.5f;
-    for (float& a : Amount)
+    for (float& a : Amount) {
         a = 1.0f;
+    }
     FmLente = 1;
     Coefficients();
 
     Actif = 0;
     EffacementEnAttente = 0;
     References = {};
-    for (CompteurReferences& c : ReferencesSortie)
+    for (CompteurReferences& c : ReferencesSortie) {
         c = {};
+    }
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         EntreeAudio[v] = nullptr;
-        for (EntreeModule& fm : EntreeFm)
+        for (EntreeModule& fm : EntreeFm) {
             fm[v] = nullptr;
+        }
         Voies[v] = DonneesVoie{};
     }
     if (Sinus.Prend(param.TableSinus, param.TailleTableSinus) != 0) {
         Fin();
         return 1;
     }
-    for (DonneesVoie& voie : Voies)
+    for (DonneesVoie& voie : Voies) {
         voie.PhaseCos = static_cast<double>(Sinus.Taille) * 0.25;
+    }
 
     Modulation = contrat::AlloueTableau<float>(kVoiesGroupe * (NbrEchGarde + NbrEchSynthese));
     if (Modulation == nullptr) {
@@ -105,8 +109,9 @@ int64_t CBodshift::Init(const ParamBodshift& param, int64_t code, float freqEch)
 }
 
 void CBodshift::Fin() {
-    for (SortieModule& sortie : Sorties)
+    for (SortieModule& sortie : Sorties) {
         LibereBuffers(sortie, kNbrVoix);
+    }
     delete[] Modulation;
     Modulation = nullptr;
     Sinus.Libere();
@@ -159,12 +164,14 @@ int64_t CBodshift::Parametrage(const ParamBodshift& param, int64_t sousCommande)
 }
 
 void CBodshift::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
-    if (local == kLocalAudio)
+    }
+    if (local == kLocalAudio) {
         EntreeAudio[voix] = b;
-    else if (local >= kLocalFm1 && local <= kLocalFm3)
+    } else if (local >= kLocalFm1 && local <= kLocalFm3) {
         EntreeFm[local - kLocalFm1][voix] = b;
+    }
 }
 
 void CBodshift::LibereAdrInput(int64_t local, int64_t voix) {
@@ -175,35 +182,42 @@ BufferAudio* CBodshift::GetAdrOutput(int64_t local, int64_t voix) {
     References.Prend();
     Actif = 1;
     EffacementEnAttente = 1;
-    if (local < kLocalSortieA || local > kLocalSortieM)
+    if (local < kLocalSortieA || local > kLocalSortieM) {
         return nullptr;
+    }
     ReferencesSortie[local - kLocalSortieA].Prend();
     return contrat::VoieValide(voix) ? &Sorties[local - kLocalSortieA][voix] : nullptr;
 }
 
 void CBodshift::LibereAdrOutput(int64_t local, int64_t) {
-    if (local >= kLocalSortieA && local <= kLocalSortieM)
+    if (local >= kLocalSortieA && local <= kLocalSortieM) {
         ReferencesSortie[local - kLocalSortieA].Rend(true);
-    if (References.Rend(false))
+    }
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 bool CBodshift::SortieLue() const {
-    for (const CompteurReferences& c : ReferencesSortie)
-        if (c.Nombre > 0)
+    for (const CompteurReferences& c : ReferencesSortie) {
+        if (c.Nombre > 0) {
             return true;
+        }
+    }
     return false;
 }
 
 void CBodshift::GestionBodshift() {
-    if (Modulation == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Modulation == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
         if (EffacementEnAttente != 0) {
             EffacementEnAttente = 0;
             for (int64_t v = 0; v < kNbrVoix; ++v) {
-                for (SortieModule& sortie : Sorties)
+                for (SortieModule& sortie : Sorties) {
                     EffaceBuffer(sortie[v]);
+                }
                 Voies[v].EnMarche = 0;
             }
         }
@@ -223,20 +237,23 @@ void CBodshift::GestionBodshift() {
     int64_t nbr = 0;
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         if (Voies[v].Etat == kEtatVoixSonne) {
-            if (PrepareVoie(v, nbr))
+            if (PrepareVoie(v, nbr)) {
                 groupe[nbr++] = v;
+            }
             if (nbr == kVoiesGroupe) {
                 RenduGroupe(groupe, nbr);
                 nbr = 0;
             }
         } else if (Voies[v].EnMarche != 0) {
-            for (SortieModule& sortie : Sorties)
+            for (SortieModule& sortie : Sorties) {
                 EffaceBuffer(sortie[v]);
+            }
             Voies[v].EnMarche = 0;
         }
     }
-    if (nbr > 0)
+    if (nbr > 0) {
         RenduGroupe(groupe, nbr);
+    }
 }
 
 // The voice's FM sum into `modulation`: element 0 only when every plugged FM input is flagged
@@ -246,35 +263,42 @@ void CBodshift::TraitBufferModulationFm(int64_t v, float* modulation) {
     FmLente = 1;
     for (int64_t n = 0; n < 3; ++n) {
         fm[n] = LectureEntree(EntreeFm[n], v);
-        if (fm[n] != nullptr && fm[n]->Constante == 0)
+        if (fm[n] != nullptr && fm[n]->Constante == 0) {
             FmLente = 0;
+        }
     }
     const int64_t nbr = FmLente != 0 ? 1 : NbrEchSynthese;
     std::fill(modulation, modulation + nbr, 0.0f);
     for (int64_t n = 0; n < 3; ++n) {
-        if (fm[n] == nullptr)
+        if (fm[n] == nullptr) {
             continue;
+        }
         const float* x = EchantillonsEntree(fm[n]);
-        for (int64_t i = 0; i < nbr; ++i)
+        for (int64_t i = 0; i < nbr; ++i) {
             modulation[i] += Amount[n] * x[i];
+        }
     }
 }
 
 // The target shift for the FM sum x; `cible` is the previous target (kept by unknown ranges).
 float CBodshift::Cible(float x, float cible) const {
-    if (x == 0.0f)
+    if (x == 0.0f) {
         return FrequenceGlissee;
-    if (Range == kRangeZero)
+    }
+    if (Range == kRangeZero) {
         return 0.0f;
+    }
     float t;
-    if (Range == kRangeExponentiel)
+    if (Range == kRangeExponentiel) {
         t = FrequenceGlissee * std::exp2(kOctavesRangeExponentiel * x);
-    else if (Range >= kPremierRangeLineaire && Range <= kDernierRange)
+    } else if (Range >= kPremierRangeLineaire && Range <= kDernierRange) {
         t = FrequenceGlissee + kPenteRange[Range - kPremierRangeLineaire] * x;
-    else
+    } else {
         return cible;
-    if (std::isnan(t))
+    }
+    if (std::isnan(t)) {
         return 0.0f;
+    }
     return std::clamp(t, -kFrequenceMax, kFrequenceMax);
 }
 
@@ -297,13 +321,15 @@ bool CBodshift::PrepareVoie(int64_t v, int64_t place) {
     if (!SortieLue() || EntreeAudio[v] == nullptr) {
         if (voie.EnMarche != 0) {
             voie.EnMarche = 0;
-            for (SortieModule& sortie : Sorties)
+            for (SortieModule& sortie : Sorties) {
                 EffaceBuffer(sortie[v]);
+            }
         }
         return false;
     }
     voie.EnMarche = 1;
-    for (SortieModule& sortie : Sorties)
+    for (SortieModule& sortie : Sorties) {
         DecaleHistorique(sortie[v]);
+    }
     return true;
 }

@@ -44,8 +44,9 @@ struct FiltresGroupe {
             for (int64_t h = 0; h < kMoities; ++h) {
                 const Voies4 e = x[i][h];
                 Voies4 y = kB[0] * e;
-                for (int64_t k = 0; k < CBodshift::kOrdreFiltre; ++k)
+                for (int64_t k = 0; k < CBodshift::kOrdreFiltre; ++k) {
                     y += kB[k + 1] * Entrees[k][h] - kA[k] * SortiesF[k][h];
+                }
                 y = (y + kAntiDenormal) - kAntiDenormal;
                 for (int64_t k = CBodshift::kOrdreFiltre - 1; k > 0; --k) {
                     Entrees[k][h] = Entrees[k - 1][h];
@@ -192,8 +193,9 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
         const int64_t n = std::min(kTranche, NbrEchSynthese - debut);
         for (int64_t l = 0; l < nbr; ++l) {
             const float* x = EchantillonsEntree(EntreeAudio[voies[l]]) + debut;
-            for (int64_t i = 0; i < n; ++i)
+            for (int64_t i = 0; i < n; ++i) {
                 entrees[i][l / voies::kParVecteur][l % voies::kParVecteur] = static_cast<double>(x[i]);
+            }
         }
         f.Filtre(entrees, n, sortiesP, sortiesQ);
         // The side-by-side form takes the chunk when no step of any voice can move a phase by
@@ -201,8 +203,9 @@ void CBodshift::RenduGroupe(const int64_t* voies, int64_t nbr) {
         bool groupe = groupeOscillateurs;
         for (int64_t l = 0; l < voies::kVoiesGroupe && groupe; ++l) {
             if (l >= nbr) {
-                for (int64_t i = 0; i < n; ++i)
+                for (int64_t i = 0; i < n; ++i) {
                     o.Fr[i][l] = 0.0f;
+                }
                 continue;
             }
             const float* modulation = Modulation + l * (NbrEchGarde + NbrEchSynthese);

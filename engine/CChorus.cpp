@@ -53,12 +53,14 @@ int64_t CLfoSin::Init(const ParamLfoSin& param, int64_t /*code*/) {
         return 1;
     }
     const double pas = 2.0 * std::numbers::pi / static_cast<double>(kTailleSinus);
-    for (int64_t k = 0; k < kTailleSinus; ++k)
+    for (int64_t k = 0; k < kTailleSinus; ++k) {
         Sinus[k] = static_cast<float>(std::sin(pas * static_cast<double>(k)));
+    }
     Sinus[kTailleSinus] = Sinus[0];
     const double max = static_cast<double>(kIndexPuissanceMax);
-    for (int64_t k = 0; k < kTaillePuissance; ++k)
+    for (int64_t k = 0; k < kTaillePuissance; ++k) {
         TablePuissance[k] = static_cast<float>(std::pow(4.0, (2.0 * static_cast<double>(k) - max) / max));
+    }
     return 0;
 }
 
@@ -75,24 +77,30 @@ void CLfoSin::ChgtFreq(float freqEch) {
 }
 
 int64_t CLfoSin::Parametrage(const ParamLfoSin& param, int64_t sousCommande) {
-    if (sousCommande == kCodeFrequence)
+    if (sousCommande == kCodeFrequence) {
         Frequence = (param.Frequence >= kFrequenceMin) ? param.Frequence : kFrequenceMin;
+    }
     return 0;
 }
 
 float CLfoSin::Replie(float phase, bool deuxSens) {
     constexpr auto n = static_cast<float>(kTailleSinus);
-    if (!std::isfinite(phase))
+    if (!std::isfinite(phase)) {
         return 0.0f;
+    }
     // Beyond two table lengths the loops below would take long or, where subtracting n no longer
     // changes a float, forever; fmod gives what they would reach, exactly.
-    if (std::fabs(phase) >= 2.0f * n)
+    if (std::fabs(phase) >= 2.0f * n) {
         phase = std::fmod(phase, n);
-    while (phase > n - 1.0f)
+    }
+    while (phase > n - 1.0f) {
         phase -= n;
-    if (deuxSens)
-        while (phase < 0.0f)
+    }
+    if (deuxSens) {
+        while (phase < 0.0f) {
             phase += n;
+        }
+    }
     return phase;
 }
 
@@ -101,8 +109,9 @@ float CLfoSin::LectureSinus(float phase) const {
 }
 
 float CLfoSin::GestionLfo() {
-    if (!Pret())
+    if (!Pret()) {
         return 0.0f;
+    }
     PhaseCourante = Replie(PhaseCourante + static_cast<float>(kTailleSinus) * Pas * Frequence, false);
     Valeur = LectureSinus(PhaseCourante);
     return Valeur;
@@ -147,43 +156,53 @@ void CLfoSin::GestionLfoBlocs(CLfoSin* const* m, float* const* v, int64_t compte
             const V4i dedans = (p <= haut) & (p > bas);
             if ((dedans[0] & dedans[1] & dedans[2] & dedans[3]) == 0) [[unlikely]] {
                 std::memcpy(phase, &p, sizeof p);
-                for (float& x : phase)
-                    if (!(x <= haut && x > bas))
+                for (float& x : phase) {
+                    if (!(x <= haut && x > bas)) {
                         x = Replie(x, false);
+                    }
+                }
                 std::memcpy(&p, phase, sizeof p);
             }
             std::memcpy(passe[i], &p, sizeof p);
         }
-        for (int64_t j = 0; j < lanes; ++j)
-            if (m[j]->Pret())
-                for (int64_t i = 0; i < k; ++i)
+        for (int64_t j = 0; j < lanes; ++j) {
+            if (m[j]->Pret()) {
+                for (int64_t i = 0; i < k; ++i) {
                     v[j][debut + i] = passe[i][j];
+                }
+            }
+        }
     }
     std::memcpy(phase, &p, sizeof p);
     for (int64_t j = 0; j < lanes; ++j) {
         CLfoSin& l = *m[j];
-        if (!l.Pret())
+        if (!l.Pret()) {
             continue;
+        }
         l.PhaseCourante = phase[j];
         const float dernier = chorus::SinusBloc(l.Sinus, v[j], n);
-        if (n > 0)
+        if (n > 0) {
             l.Valeur = dernier;
+        }
     }
-    if (compte > kLanes)
+    if (compte > kLanes) {
         GestionLfoBlocs(m + kLanes, v + kLanes, compte - kLanes, n);
+    }
 }
 
 float CLfoSin::Puissance(float profondeur, float v) const {
-    if (TablePuissance == nullptr)
+    if (TablePuissance == nullptr) {
         return 1.0f;
+    }
     // Within the table for any depth: below 0 (a depth under -1, or undefined) reads entry 0,
     // beyond the last used entry reads 4.
     return chorus::Interpole(TablePuissance, chorus::PositionPuissance(profondeur, v));
 }
 
 float CLfoSin::PuissanceBloc(const float* profondeur, const float* v, float* y, int64_t n) const {
-    if (n <= 0)
+    if (n <= 0) {
         return 1.0f;
+    }
     if (TablePuissance == nullptr) {
         std::fill(y, y + n, 1.0f);
         return 1.0f;
@@ -249,8 +268,8 @@ void TempsPrise(const float* delai, const float* f, const float* dG, const float
 // to the outputs; four samples at a time, the left side's stored before the right side's are
 // read (as sample by sample, should both outputs be one).
 // Tap p of the sides at lusG + p pas and lusD + p pas.
-void Somme(const float* lusG, const float* lusD, int64_t pas, int64_t prises, const float* wet, float* sortieG,
-           float* sortieD, int64_t n) {
+void Somme(const float* lusG, const float* lusD, int64_t pas, int64_t prises, const float* wet,
+           float* sortieG, float* sortieD, int64_t n) {
     int64_t i = 0;
     using V4f = jeu::Flottants<jeu::Niveau::Base>;
     const auto charge = [](const float* x) {
@@ -297,8 +316,9 @@ int64_t CChorus::Init(const ParamChorus& param) {
     ProfondeurCible = 0.0f;
     Etalement = kEtalementInitial;
     Type = 0;
-    for (float& f : Facteurs)
+    for (float& f : Facteurs) {
         f = 0.0f;
+    }
     DecalageG = 0.0f;
     DecalageD = 0.0f;
     Pret = 0;
@@ -308,23 +328,26 @@ int64_t CChorus::Init(const ParamChorus& param) {
     ParamModulateurs.NbrEch = 1;
     ParamModulateurs.Frequence = kFrequenceRepos;
     bool echec = Ligne.Init(FreqEch, kTempsMaxMs) != 0;
-    for (CLfoSin& m : Modulateurs)
+    for (CLfoSin& m : Modulateurs) {
         echec = echec || m.Init(ParamModulateurs, 0) != 0;
+    }
     if (echec) {
         Fin();
         return 1;
     }
     Ligne.Parametrage(ParamLignes, CGestionFifo::kCodeMode);
-    for (CLfoSin& m : Modulateurs)
+    for (CLfoSin& m : Modulateurs) {
         m.Parametrage(ParamModulateurs, CLfoSin::kCodeFrequence);
+    }
     Pret = 1;
     return 0;
 }
 
 void CChorus::Fin() {
     Ligne.Fin();
-    for (CLfoSin& m : Modulateurs)
+    for (CLfoSin& m : Modulateurs) {
         m.Fin();
+    }
     Pret = 0;
 }
 
@@ -332,13 +355,15 @@ void CChorus::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     CoefLissage = Lissage(freqEch);
     Ligne.ChgtFreq(freqEch);
-    for (CLfoSin& m : Modulateurs)
+    for (CLfoSin& m : Modulateurs) {
         m.ChgtFreq(freqEch);
+    }
 }
 
 int64_t CChorus::Parametrage(const ParamChorus& param, int64_t sousCommande) {
-    if (sousCommande != kCodeReglages)
+    if (sousCommande != kCodeReglages) {
         return 0;
+    }
     WetCible = static_cast<float>(std::pow(10.0, static_cast<double>(param.Wet) * kDbVersGain));
     Type = param.Type;
     DelaiCible = param.Sweep;
@@ -357,10 +382,12 @@ int64_t CChorus::Parametrage(const ParamChorus& param, int64_t sousCommande) {
 }
 
 void CChorus::Traitement(const float* entree, float* sortieG, float* sortieD, int64_t n) {
-    if (Pret == 0)
+    if (Pret == 0) {
         return;
-    for (int64_t debut = 0; debut < n; debut += kTranche)
+    }
+    for (int64_t debut = 0; debut < n; debut += kTranche) {
         Tranche(entree + debut, sortieG + debut, sortieD + debut, std::min(kTranche, n - debut));
+    }
 }
 
 // Up to kTranche samples: first the settings of every sample (the glides, the modulators and the

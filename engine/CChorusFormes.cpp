@@ -23,14 +23,16 @@ namespace {
 // value (0 for an empty run), taken where it was computed: read back from memory just after a
 // masked store it would wait for the store to complete.
 float SinusBase(const float* table, float* v, int64_t n) {
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n; ++i) {
         v[i] = LitSinus(table, v[i]);
+    }
     return n > 0 ? v[n - 1] : 0.0f;
 }
 
 float PuissanceBase(const float* table, const float* p, const float* v, float* y, int64_t n) {
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n; ++i) {
         y[i] = Interpole(table, PositionPuissance(p[i], v[i]));
+    }
     return n > 0 ? y[n - 1] : 0.0f;
 }
 
@@ -162,23 +164,25 @@ __attribute__((target("avx512f"))) float PuissanceAvx512(const float* table, con
 
 float SinusBloc(const float* table, float* v, int64_t n) {
     return jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
-        if constexpr (forme.value == jeu::Niveau::Avx512)
+        if constexpr (forme.value == jeu::Niveau::Avx512) {
             return SinusAvx512(table, v, n);
-        else if constexpr (forme.value == jeu::Niveau::Avx2)
+        } else if constexpr (forme.value == jeu::Niveau::Avx2) {
             return SinusAvx2(table, v, n);
-        else
+        } else {
             return SinusBase(table, v, n);
+        }
     });
 }
 
 float PuissanceBloc(const float* table, const float* p, const float* v, float* y, int64_t n) {
     return jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
-        if constexpr (forme.value == jeu::Niveau::Avx512)
+        if constexpr (forme.value == jeu::Niveau::Avx512) {
             return PuissanceAvx512(table, p, v, y, n);
-        else if constexpr (forme.value == jeu::Niveau::Avx2)
+        } else if constexpr (forme.value == jeu::Niveau::Avx2) {
             return PuissanceAvx2(table, p, v, y, n);
-        else
+        } else {
             return PuissanceBase(table, p, v, y, n);
+        }
     });
 }
 

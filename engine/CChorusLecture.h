@@ -20,8 +20,9 @@ inline float Interpole(const float* table, float x) {
 inline float LitSinus(const float* table, float phase) {
     // A phase just below 0 wrapped up by 8192 can round to 8192 itself, whose right neighbour the
     // table lacks; it reads entry 0 (the same value). Phases outside (-1, 8192) cannot occur.
-    if (!(phase > -1.0f && phase < static_cast<float>(CLfoSin::kTailleSinus)))
+    if (!(phase > -1.0f && phase < static_cast<float>(CLfoSin::kTailleSinus))) {
         phase = 0.0f;
+    }
     // Within (-1, 0) the entry is 0 and the fraction the (negative) phase itself.
     const auto i = static_cast<int64_t>(phase);
     const float f = phase - static_cast<float>(i);
@@ -32,10 +33,12 @@ inline float LitSinus(const float* table, float phase) {
 inline float PositionPuissance(float p, float v) {
     float x = p * v * CLfoSin::kEchellePuissance + CLfoSin::kEchellePuissance;
     constexpr auto xMax = static_cast<float>(CLfoSin::kIndexPuissanceMax);
-    if (!(x > 0.0f))
+    if (!(x > 0.0f)) {
         x = 0.0f;
-    if (x > xMax)
+    }
+    if (x > xMax) {
         x = xMax;
+    }
     return x;
 }
 

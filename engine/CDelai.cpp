@@ -35,8 +35,9 @@ float DbVersGain(float db) {
 // reaches its target without a jump instead of stopping short of it.
 float GlisseTemps(float temps, float cible) {
     const float suivant = temps + (cible - temps) * kGlisseTemps;
-    if (suivant == temps && temps != cible)
+    if (suivant == temps && temps != cible) {
         return std::nextafter(temps, cible);
+    }
     return suivant;
 }
 
@@ -81,17 +82,20 @@ void CDelai::ChgtFreq(float freqEch) {
 }
 
 int64_t CDelai::Parametrage(const ParamDelaiSte& param, int64_t sousCommande) {
-    if (sousCommande != kCodeReglages)
+    if (sousCommande != kCodeReglages) {
         return 0;
+    }
     WetCible = DbVersGain(param.Wet);
     float retourG = std::fmin(DbVersGain(param.NiveauDelai[0]), kGainMax);
     float retourD = std::fmin(DbVersGain(param.NiveauDelai[1]), kGainMax);
     float croiseDG = DbVersGain(param.CrossDelai[0]);
     float croiseGD = DbVersGain(param.CrossDelai[1]);
-    if (retourG + croiseDG > kGainMax)
+    if (retourG + croiseDG > kGainMax) {
         croiseDG = kGainMax - retourG;
-    if (retourD + croiseGD > kGainMax)
+    }
+    if (retourD + croiseGD > kGainMax) {
         croiseGD = kGainMax - retourD;
+    }
     GainsCibles[kRetourG] = retourG;
     GainsCibles[kRetourD] = retourD;
     GainsCibles[kCroiseDG] = croiseDG;
@@ -121,19 +125,23 @@ void CDelai::TraitementMono(const float* entree, float* sortieG, float* sortieD,
 
 void CDelai::Traitement(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD,
                         int64_t n) {
-    if (Pret == 0)
+    if (Pret == 0) {
         return;
+    }
     bool fige = std::fabs(WetCourant - WetCible) < kEcartFige;
-    for (int64_t k = 0; k < kNbrGains; ++k)
+    for (int64_t k = 0; k < kNbrGains; ++k) {
         fige = fige && std::fabs(Gains[k] - GainsCibles[k]) < kEcartFige;
+    }
     if (fige) {
         WetCourant = WetCible;
-        for (int64_t k = 0; k < kNbrGains; ++k)
+        for (int64_t k = 0; k < kNbrGains; ++k) {
             Gains[k] = GainsCibles[k];
+        }
     }
-    for (int64_t debut = 0; debut < n; debut += kTranche)
-        Tranche(entreeG + debut, entreeD + debut, sortieG + debut, sortieD + debut, std::min(kTranche, n - debut),
-                fige);
+    for (int64_t debut = 0; debut < n; debut += kTranche) {
+        Tranche(entreeG + debut, entreeD + debut, sortieG + debut, sortieD + debut,
+                std::min(kTranche, n - debut), fige);
+    }
 }
 
 // Up to kTranche samples: first the gains and times of every sample, then both lines read over
@@ -155,8 +163,9 @@ void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG,
     } else if (arrive) {
         // Everything arrived: a glide step leaves each value as it is.
         std::fill(wet, wet + n, WetCourant);
-        for (int64_t k = 0; k < kNbrGains; ++k)
+        for (int64_t k = 0; k < kNbrGains; ++k) {
             std::fill(gains[k], gains[k] + n, Gains[k]);
+        }
         for (int64_t c = 0; c < 2; ++c) {
             std::fill(temps[c], temps[c] + n, TempsCourants[c]);
             plages[c].Ajoute(TempsCourants[c]);
@@ -165,12 +174,14 @@ void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG,
         for (int64_t i = 0; i < n; ++i) {
             if (!fige) {
                 WetCourant -= (WetCourant - WetCible) * CoefLissage;
-                for (int64_t k = 0; k < kNbrGains; ++k)
+                for (int64_t k = 0; k < kNbrGains; ++k) {
                     Gains[k] -= (Gains[k] - GainsCibles[k]) * CoefLissage;
+                }
             }
             wet[i] = WetCourant;
-            for (int64_t k = 0; k < kNbrGains; ++k)
+            for (int64_t k = 0; k < kNbrGains; ++k) {
                 gains[k][i] = Gains[k];
+            }
             for (int64_t c = 0; c < 2; ++c) {
                 TempsCourants[c] = GlisseTemps(TempsCourants[c], TempsCibles[c]);
                 temps[c][i] = TempsCourants[c];
@@ -187,7 +198,8 @@ void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG,
     }
 
     float lus[2][kTranche];
-    const bool bloc = LigneG.SplineBlocPossible(plages[0], n, 0) && LigneD.SplineBlocPossible(plages[1], n, 0);
+    const bool bloc =
+        LigneG.SplineBlocPossible(plages[0], n, 0) && LigneD.SplineBlocPossible(plages[1], n, 0);
     if (bloc) {
         LigneG.SortieFifoSplineBloc(temps[0], lus[0], n, 0);
         LigneD.SortieFifoSplineBloc(temps[1], lus[1], n, 0);
@@ -223,8 +235,10 @@ void CDelai::ReStart() {
     LigneG.ReInitFifo();
     LigneD.ReInitFifo();
     WetCourant = 1.0f;
-    for (float& g : Gains)
+    for (float& g : Gains) {
         g = 1.0f;
-    for (float& t : TempsCourants)
+    }
+    for (float& t : TempsCourants) {
         t = kTempsInitialMs;
+    }
 }

@@ -88,7 +88,8 @@ private:
     static constexpr int64_t kTranche = 64;
 
     void Traitement(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD, int64_t n);
-    void Tranche(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD, int64_t n, bool fige);
+    void Tranche(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD, int64_t n,
+                 bool fige);
 
     // Current gains and their targets: feedback left, feedback right, cross right-to-left, cross
     // left-to-right.

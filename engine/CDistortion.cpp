@@ -56,8 +56,9 @@ void CDistortion::ChgtFreq(float freqEch) {
 }
 
 int64_t CDistortion::Parametrage(const ParamDistortion& param, int64_t sousCommande) {
-    if (sousCommande != kCodeReglages)
+    if (sousCommande != kCodeReglages) {
         return 0;
+    }
     NiveauCible = static_cast<float>(std::pow(10.0, static_cast<double>(param.Volume) * kDbVersGain));
     Type = param.Type;
     Drive = param.Gain;
@@ -96,12 +97,14 @@ float CDistortion::Filtre(float s) {
 }
 
 void CDistortion::Traitement(float* buffer, int64_t n) {
-    if (buffer == nullptr)
+    if (buffer == nullptr) {
         return;
-    if (Type == kTypePuissance)
+    }
+    if (Type == kTypePuissance) {
         DistSqr(buffer, n);
-    else if (Type == kTypeLog)
+    } else if (Type == kTypeLog) {
         DistLog(buffer, n);
+    }
 }
 
 void CDistortion::DistSqr(float* buffer, int64_t n) {
@@ -119,8 +122,9 @@ void CDistortion::DistLog(float* buffer, int64_t n) {
     for (int64_t i = 0; i < n; ++i) {
         const float x = buffer[i];
         double m = std::fabs(static_cast<double>(x)) + kPlancherLog;
-        if (m >= t)
+        if (m >= t) {
             m = (std::log(m) + 1.0 - lnT) * inverse;
+        }
         buffer[i] = Filtre(AvecSigne(m, x));
     }
 }

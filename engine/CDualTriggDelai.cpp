@@ -16,16 +16,18 @@ constexpr float kDelaiMax = 1e15f;   // blocks; longer delays (and infinities) a
 
 // A delay in blocks, truncated toward zero; NaN counts as 0.
 int64_t BlocsEntiers(float delai) {
-    if (std::isnan(delai))
+    if (std::isnan(delai)) {
         return 0;
+    }
     return static_cast<int64_t>(std::clamp(delai, -kDelaiMax, kDelaiMax));
 }
 
 // The cells of voice v's trigger input, or null when it is unbound or not a trigger record.
 const int64_t* CellulesTrigg(BufferAudio* const* entree, int64_t v) {
     const BufferAudio* b = LectureEntree(entree, v);
-    if (b == nullptr || b->TypeSignal != kSignalTrigg)
+    if (b == nullptr || b->TypeSignal != kSignalTrigg) {
         return nullptr;
+    }
     return b->Trigg;
 }
 
@@ -39,8 +41,9 @@ void Retombe(const int64_t* e, int64_t& n, int64_t* s) {
 // Delays the gate of cells e by d blocks with counter n into the output cells s. Without a
 // source the counter stays and the output is left as it is.
 void Retarde(const int64_t* e, int64_t& n, int64_t d, int64_t* s) {
-    if (e == nullptr)
+    if (e == nullptr) {
         return;
+    }
     if (e[kCelluleGate] != 0) {
         ++n;
         s[kCelluleGate] = n > d ? 1 : 0;
@@ -121,12 +124,14 @@ int64_t CDualTriggDelai::Parametrage(const ParamDualTriggDelai& param, int64_t s
 }
 
 void CDualTriggDelai::SetAdrBufferTriggInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
-    if (local == kLocal1)
+    }
+    if (local == kLocal1) {
         Entree1[voix] = b;
-    else if (local == kLocal2)
+    } else if (local == kLocal2) {
         Entree2[voix] = b;
+    }
 }
 
 void CDualTriggDelai::LibereAdrTrigg(int64_t local, int64_t voix) {
@@ -137,28 +142,35 @@ BufferAudio* CDualTriggDelai::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
     References.Prend();
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return nullptr;
-    if (local == kLocal1)
+    }
+    if (local == kLocal1) {
         return &Sortie1[voix];
-    if (local == kLocal2)
+    }
+    if (local == kLocal2) {
         return &Sortie2[voix];
+    }
     return nullptr;
 }
 
 void CDualTriggDelai::LibereAdrOutput(int64_t, int64_t) {
-    if (References.Rend(false))
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 void CDualTriggDelai::GestionDualTriggDelai() {
-    if (Sortie1[0].Trigg == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Sortie1[0].Trigg == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
-        for (int64_t v = 0; v < NbrPolyphonie; ++v)
+        for (int64_t v = 0; v < NbrPolyphonie; ++v) {
             Compteur1[v] = Compteur2[v] = 0;
-        if (EffacementEnAttente != 0)
+        }
+        if (EffacementEnAttente != 0) {
             Efface();
+        }
         return;
     }
     int64_t tous1 = 0; // output 1's gate is on for some voice
@@ -183,12 +195,14 @@ void CDualTriggDelai::GestionDualTriggDelai() {
             break;
         case kModeCascade:
             s2[kCelluleGate] = 0;
-            if (e1 == nullptr)
+            if (e1 == nullptr) {
                 break;
-            if (e1[kCelluleGate] == 0)
+            }
+            if (e1[kCelluleGate] == 0) {
                 Retombe(e1, Compteur2[v], s2);
-            else if (Compteur1[v] > Delai1) // counts only once output 1 is open
+            } else if (Compteur1[v] > Delai1) { // counts only once output 1 is open
                 s2[kCelluleGate] = ++Compteur2[v] > Delai2 ? 1 : 0;
+            }
             break;
         default: // output 2 left as it is
             break;

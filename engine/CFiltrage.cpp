@@ -102,8 +102,9 @@ int64_t CFiltrage::Init(const ParamFiltrage& param, int64_t /*code*/, int64_t fr
         std::fill(std::begin(v.HautSortie), std::end(v.HautSortie), 0.0f);
         std::fill(std::begin(v.BasSortie), std::end(v.BasSortie), 0.0);
         EntreeAudio[voix] = nullptr;
-        for (EntreeModule& m : EntreeModulation)
+        for (EntreeModule& m : EntreeModulation) {
             m[voix] = nullptr;
+        }
     }
     std::fill(std::begin(Amount), std::end(Amount), 1.0f);
 
@@ -138,20 +139,23 @@ int64_t CFiltrage::Init(const ParamFiltrage& param, int64_t /*code*/, int64_t fr
         Fin();
         return 1;
     }
-    if (param.TablePuissance512 != nullptr)
+    if (param.TablePuissance512 != nullptr) {
         LecteurPuissance512.Prepare(param.TablePuissance512, param.TailleTablePuissance512,
                                     param.MinPuissance512, param.MaxPuissance512);
-    else
+    } else {
         LecteurPuissance512.Prepare(TablesPropres.Puissance512);
-    if (param.TablePuissance8 != nullptr)
+    }
+    if (param.TablePuissance8 != nullptr) {
         LecteurPuissance8.Prepare(param.TablePuissance8, param.TailleTablePuissance8, param.MinPuissance8,
                                   param.MaxPuissance8);
-    else
+    } else {
         LecteurPuissance8.Prepare(TablesPropres.Puissance8);
-    if (param.TableTan != nullptr)
+    }
+    if (param.TableTan != nullptr) {
         LecteurTan.Prepare(param.TableTan, param.TailleTableTan, param.MinTan, param.MaxTan);
-    else
+    } else {
         LecteurTan.Prepare(TablesPropres.Tan);
+    }
     return 0;
 }
 
@@ -195,8 +199,9 @@ int64_t CFiltrage::Parametrage(const ParamFiltrage& param, int64_t sousCommande)
             v.FamilleDemandee = kFamilleZalk;
             // Ladder Q 0..4 (resonance 0..20); a NaN resonance means none.
             float q = 0.2f * param.Resonance;
-            if (q > 4.0f)
+            if (q > 4.0f) {
                 q = 4.0f;
+            }
             v.Q = q == q ? q : 0.0f;
         } else {
             v.FamilleDemandee = kFamilleBiquad;
@@ -236,15 +241,17 @@ void CFiltrage::SetAdrBufferInput(BufferAudio* b, int64_t voix) {
 }
 
 void CFiltrage::SetAdrBufferModulation(int64_t local, BufferAudio* b, int64_t voix) {
-    if (local >= kFiltrageLocalFm1 && local <= kFiltrageLocalRm)
+    if (local >= kFiltrageLocalFm1 && local <= kFiltrageLocalRm) {
         EntreeModulation[local - kFiltrageLocalFm1][voix] = b;
+    }
 }
 
 void CFiltrage::LibereAdrInput(int64_t local, int64_t voix) {
-    if (local >= kFiltrageLocalFm1 && local <= kFiltrageLocalRm)
+    if (local >= kFiltrageLocalFm1 && local <= kFiltrageLocalRm) {
         EntreeModulation[local - kFiltrageLocalFm1][voix] = nullptr;
-    else if (local == kFiltrageLocalAudio)
+    } else if (local == kFiltrageLocalAudio) {
         EntreeAudio[voix] = nullptr;
+    }
 }
 
 BufferAudio* CFiltrage::GetAdrOutput(int64_t voix) {
@@ -258,8 +265,9 @@ int64_t CFiltrage::LibereAdrOutput(int64_t /*voix*/) {
     if (Compteur.Rend(false)) {
         // Off: the engine stops calling Filtrage, so no stale block may stay behind.
         Actif = 0;
-        for (BufferAudio& b : Sortie)
+        for (BufferAudio& b : Sortie) {
             EffaceBuffer(b);
+        }
     }
     return Compteur.Nombre;
 }
@@ -287,8 +295,9 @@ void CFiltrage::Filtrage() {
         FiltrageGroupes();
     } else if (EffacementEnAttente != 0) {
         EffacementEnAttente = 0;
-        for (int64_t voix = 0; voix < NbrVoix; ++voix)
+        for (int64_t voix = 0; voix < NbrVoix; ++voix) {
             EffaceBuffer(Sortie[voix]);
+        }
     }
 }
 
@@ -311,10 +320,11 @@ void CFiltrage::FiltrageVoie(int64_t voix) {
         v.TypeCourant = v.TypeDemande;
         v.Statut = kEtatVoixSilence;
     }
-    if (v.FamilleDemandee == kFamilleZalk)
+    if (v.FamilleDemandee == kFamilleZalk) {
         EtapeZalk(voix, fenetre, sortie.Echantillons);
-    else
+    } else {
         EtapeBiquad(voix, fenetre, sortie.Echantillons);
+    }
 }
 
 void CFiltrage::TraitBufferModulationFm(int64_t voix) {
@@ -325,8 +335,9 @@ void CFiltrage::TraitBufferModulationFm(int64_t voix) {
     bool lente = true;
     for (int64_t k = 0; k < 3; ++k) {
         const BufferAudio* b = LectureEntree(EntreeModulation[k], voix);
-        if (b == nullptr)
+        if (b == nullptr) {
             continue;
+        }
         lente = lente && EntreeConstante(EntreeModulation[k], voix);
         fm[nbr] = EchantillonsEntree(b);
         amount[nbr] = Amount[k];
@@ -336,18 +347,20 @@ void CFiltrage::TraitBufferModulationFm(int64_t voix) {
     const int64_t fin = lente ? 1 : n;
     for (int64_t i = 0; i < fin; ++i) {
         float somme = 0.0f;
-        for (int64_t k = 0; k < nbr; ++k)
+        for (int64_t k = 0; k < nbr; ++k) {
             somme += amount[k] * fm[k][i];
+        }
         BufferFm[i] = somme;
     }
 }
 
 void CFiltrage::PasDerive(Voix& v) {
     double z = 4.0 * TauxDerive * EtatDerive * (1.0 - EtatDerive);
-    if (z <= 0.0)
+    if (z <= 0.0) {
         z = 1e-6;
-    else if (z >= 1.0)
+    } else if (z >= 1.0) {
         z = 0.999999;
+    }
     EtatDerive = z;
     Derive =
         static_cast<float>(static_cast<double>(Derive) -
@@ -505,8 +518,9 @@ void CFiltrage::FiltrePlateau(double w, double q, int64_t type, float gainDb) {
     }
     float g = static_cast<float>(std::pow(10.0, static_cast<double>(gainDb) / 20.0));
     const bool echange = g < 1.0f;
-    if (echange)
+    if (echange) {
         g = 1.0f / g;
+    }
     const double racine = static_cast<double>(std::sqrt(g));
     if (type == kFiltrePlateauHaut) {
         N2 = g;

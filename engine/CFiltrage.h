@@ -213,13 +213,14 @@ private:
         double PoleBas = 0.0;  // low-pass pole pl
     };
 
-    static constexpr float kFreqMin = 30.0f; // lowest cutoff in Hz; the highest is FreqMax
+    static constexpr float kFreqMin = 30.0f;      // lowest cutoff in Hz; the highest is FreqMax
     static constexpr double kGlisseCoef = 0.001f; // biquad coefficient glide per sample (the float 0.001)
 
     // x limited to [lo, hi]; a NaN takes the lower bound.
     static float Limite(float x, float lo, float hi) {
-        if (!(x >= lo))
+        if (!(x >= lo)) {
             return lo;
+        }
         return x > hi ? hi : x;
     }
 
@@ -296,7 +297,7 @@ private:
     // bytes inside the allocation BufferLanesBrut.
     double* BufferLanes = nullptr;
     double* BufferLanesBrut = nullptr;
-    int64_t FmLente = 0;           // 1: FM is constant over the block, only BufferFm[0] holds it
+    int64_t FmLente = 0; // 1: FM is constant over the block, only BufferFm[0] holds it
 
     // Ladder low-pass voices set aside for FiltrageGroupes: their block's terms (the
     // feedback reduction rho and the stage coefficient gs) and their output block.

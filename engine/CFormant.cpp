@@ -70,8 +70,9 @@ int64_t CFormant::Init(const ParamFormant& param, int64_t code, int64_t freqEch)
         AmountFrequence[i] = 0.0f;
         AmountGain[i] = 0.0f;
         AmountLargeur[i] = 0.0f;
-        for (Cellule& c : Cellules[i])
+        for (Cellule& c : Cellules[i]) {
             c = Cellule{};
+        }
     }
     AmountVoyelle = 0.0f;
     PositionVoyelle = 0.0f;
@@ -125,9 +126,11 @@ void CFormant::ChgtFreq(float freqEch) {
     RegleTaux(freqEch);
     // Coefficients computed at the old rate are meaningless at the new one: every filter is set
     // at once, with clear memories, at its voice's next sounding block.
-    for (auto& filtre : Cellules)
-        for (Cellule& c : filtre)
+    for (auto& filtre : Cellules) {
+        for (Cellule& c : filtre) {
             c.EtatVu = kEtatVoixSilence;
+        }
+    }
 }
 
 int64_t CFormant::Parametrage(const ParamFormant& param, int64_t sousCommande) {
@@ -141,9 +144,11 @@ int64_t CFormant::Parametrage(const ParamFormant& param, int64_t sousCommande) {
         break;
     case kCodeFiltre:
         Base[filtre] = {param.Frequence, param.Gain, std::max(param.Resonance, kLargeurMin)};
-        if (param.Gain != 0.0f)
-            for (Cellule& c : Cellules[filtre])
+        if (param.Gain != 0.0f) {
+            for (Cellule& c : Cellules[filtre]) {
                 c.Actif = 1;
+            }
+        }
         break;
     case kCodeAmounts:
         AmountFrequence[filtre] = param.Amount[0];
@@ -168,30 +173,34 @@ int64_t CFormant::Parametrage(const ParamFormant& param, int64_t sousCommande) {
 void CFormant::ChargeVoyelle(float position) {
     const float p = static_cast<float>(kNbrVoyelles) * position;
     int64_t n = 0;
-    if (p >= static_cast<float>(kNbrVoyelles - 1))
+    if (p >= static_cast<float>(kNbrVoyelles - 1)) {
         n = kNbrVoyelles - 1;
-    else if (p >= 1.0f)
+    } else if (p >= 1.0f) {
         n = static_cast<int64_t>(p);
+    }
     for (int64_t i = 0; i < kNbrFiltres; ++i) {
         Base[i] = kVoyelles[n][i];
-        for (Cellule& c : Cellules[i])
+        for (Cellule& c : Cellules[i]) {
             c.Actif = 1;
+        }
     }
 }
 
 void CFormant::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
-    if (local == kLocalAudio)
+    }
+    if (local == kLocalAudio) {
         EntreeAudio[voix] = b;
-    else if (local >= kLocalFrequence && local < kLocalFrequence + kNbrFiltres)
+    } else if (local >= kLocalFrequence && local < kLocalFrequence + kNbrFiltres) {
         EntreeFrequence[local - kLocalFrequence][voix] = b;
-    else if (local >= kLocalGain && local < kLocalGain + kNbrFiltres)
+    } else if (local >= kLocalGain && local < kLocalGain + kNbrFiltres) {
         EntreeGain[local - kLocalGain][voix] = b;
-    else if (local >= kLocalLargeur && local < kLocalLargeur + kNbrFiltres)
+    } else if (local >= kLocalLargeur && local < kLocalLargeur + kNbrFiltres) {
         EntreeLargeur[local - kLocalLargeur][voix] = b;
-    else if (local == kLocalVoyelle)
+    } else if (local == kLocalVoyelle) {
         EntreeVoyelle[voix] = b;
+    }
 }
 
 void CFormant::LibereAdrInput(int64_t local, int64_t voix) {
@@ -206,8 +215,9 @@ BufferAudio* CFormant::GetAdrOutput(int64_t local, int64_t voix) {
 }
 
 void CFormant::LibereAdrOutput(int64_t, int64_t) {
-    if (References.Rend(false))
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 void CFormant::GetFilter(int64_t i, float* frequence, float* gain, float* largeur) const {
@@ -219,14 +229,16 @@ void CFormant::GetFilter(int64_t i, float* frequence, float* gain, float* largeu
 
 CFormant::Coefficients CFormant::CalculCoefficient(float frequence, float gain, float largeur) const {
     Coefficients c;
-    if (gain == 0.0f)
+    if (gain == 0.0f) {
         return c; // the identity
+    }
     const float t = frequence * kPiF * InverseFreqEch;
     const double w = 2.0 * kPi * static_cast<double>(LecteurTan.Lire(t) * FreqEch / kPiF);
     auto g = static_cast<float>(std::pow(10.0, static_cast<double>(gain) / 20.0));
     const bool coupe = g < 1.0f;
-    if (coupe)
+    if (coupe) {
         g = 1.0f / g;
+    }
     const double T = 0.5 / static_cast<double>(FreqEch);
     const double t2c0 = T * T * w * w; // T^2 c0 with c0 = w^2, c2 = 1
     const double c1Pic = static_cast<double>(g) * w / static_cast<double>(largeur);
@@ -245,15 +257,17 @@ CFormant::Coefficients CFormant::CalculCoefficient(float frequence, float gain, 
 // Sample 0 of a modulation input for voice v, in `valeur`; false when the input is unbound.
 bool CFormant::Modulation(const EntreeModule& entree, int64_t v, float& valeur) {
     const BufferAudio* b = LectureEntree(entree, v);
-    if (b == nullptr)
+    if (b == nullptr) {
         return false;
+    }
     valeur = EchantillonsEntree(b)[0];
     return true;
 }
 
 void CFormant::GestionFormant() {
-    if (Sortie[0].Echantillons == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Sortie[0].Echantillons == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
         if (EffacementEnAttente != 0) {
             EffacementEnAttente = 0;
@@ -280,8 +294,9 @@ void CFormant::GestionFormant() {
                 Ecrit[v] = 0;
             }
             // The next note of this voice starts from clear filters set at once.
-            for (auto& filtre : Cellules)
+            for (auto& filtre : Cellules) {
                 filtre[v].EtatVu = kEtatVoixSilence;
+            }
             continue;
         }
         Ecrit[v] = 1;
@@ -303,19 +318,23 @@ void CFormant::GestionFormant() {
         for (int64_t i = 0; i < kNbrFiltres; ++i) {
             Cellule& c = Cellules[i][v];
             actifs[nbr][i] = c.Actif != 0;
-            if (c.Actif == 0)
+            if (c.Actif == 0) {
                 continue;
+            }
             float frequence = Base[i].Frequence;
             float gain = Base[i].Gain;
             float largeur = Base[i].Largeur;
-            if (Modulation(EntreeFrequence[i], v, m))
+            if (Modulation(EntreeFrequence[i], v, m)) {
                 frequence = std::clamp(LecteurPuissance512.Lire(AmountFrequence[i] * m) * frequence,
                                        kFrequenceMin, kFrequenceMax);
-            if (Modulation(EntreeGain[i], v, m))
+            }
+            if (Modulation(EntreeGain[i], v, m)) {
                 gain = std::min(AmountGain[i] * m * kGainParUnite + gain, kGainMax);
-            if (Modulation(EntreeLargeur[i], v, m))
+            }
+            if (Modulation(EntreeLargeur[i], v, m)) {
                 largeur =
                     std::clamp(AmountLargeur[i] * m * kLargeurParUnite + largeur, kLargeurMin, kLargeurMax);
+            }
 
             if (c.EtatVu != kEtatVoixSonne) {
                 // First block of the note: set at once, from clear memories.
@@ -341,6 +360,7 @@ void CFormant::GestionFormant() {
             nbr = 0;
         }
     }
-    if (nbr > 0)
+    if (nbr > 0) {
         FiltreGroupe(groupe, actifs, nbr, k);
+    }
 }

@@ -61,8 +61,9 @@ void CFormant::FiltreGroupe(const int64_t* voies, const bool (*actifs)[kNbrFiltr
         etageComplet[i] = nbr == kVoiesGroupe;
         for (int64_t l = 0; l < nbr; ++l) {
             etageComplet[i] = etageComplet[i] && actifs[l][i];
-            if (!actifs[l][i])
+            if (!actifs[l][i]) {
                 continue;
+            }
             etageActif[i] = true;
             const Cellule& c = Cellules[i][voies[l]];
             EtageGroupe& e = etages[i];
@@ -90,38 +91,48 @@ void CFormant::FiltreGroupe(const int64_t* voies, const bool (*actifs)[kNbrFiltr
         const int64_t n = std::min(kTranche, TailleBloc - debut);
         for (int64_t l = 0; l < nbr; ++l) {
             const float* s = Sortie[voies[l]].Echantillons + debut;
-            for (int64_t i = 0; i < n; ++i)
+            for (int64_t i = 0; i < n; ++i) {
                 y[i][l / voies::kParVecteur][l % voies::kParVecteur] = s[i];
+            }
         }
         for (int64_t f = 0; f < kNbrFiltres; ++f) {
-            if (!etageActif[f])
+            if (!etageActif[f]) {
                 continue;
+            }
             if (etageComplet[f]) {
                 etages[f].Filtre(y, n, k);
                 continue;
             }
             // Some voices lack this filter: their samples are put back after it.
-            for (int64_t l = 0; l < nbr; ++l)
-                if (!actifs[l][f])
-                    for (int64_t i = 0; i < n; ++i)
+            for (int64_t l = 0; l < nbr; ++l) {
+                if (!actifs[l][f]) {
+                    for (int64_t i = 0; i < n; ++i) {
                         garde[l][i] = y[i][l / voies::kParVecteur][l % voies::kParVecteur];
+                    }
+                }
+            }
             etages[f].Filtre(y, n, k);
-            for (int64_t l = 0; l < nbr; ++l)
-                if (!actifs[l][f])
-                    for (int64_t i = 0; i < n; ++i)
+            for (int64_t l = 0; l < nbr; ++l) {
+                if (!actifs[l][f]) {
+                    for (int64_t i = 0; i < n; ++i) {
                         y[i][l / voies::kParVecteur][l % voies::kParVecteur] = garde[l][i];
+                    }
+                }
+            }
         }
         for (int64_t l = 0; l < nbr; ++l) {
             float* s = Sortie[voies[l]].Echantillons + debut;
-            for (int64_t i = 0; i < n; ++i)
+            for (int64_t i = 0; i < n; ++i) {
                 s[i] = y[i][l / voies::kParVecteur][l % voies::kParVecteur];
+            }
         }
     }
 
     for (int64_t i = 0; i < kNbrFiltres; ++i) {
         for (int64_t l = 0; l < nbr; ++l) {
-            if (!actifs[l][i])
+            if (!actifs[l][i]) {
                 continue;
+            }
             Cellule& c = Cellules[i][voies[l]];
             const EtageGroupe& e = etages[i];
             const int64_t h = l / voies::kParVecteur, j = l % voies::kParVecteur;

@@ -38,10 +38,12 @@ int64_t CGestionFifo::Init(float freqEch, float delaiMaxMs) {
 }
 
 int64_t CGestionFifo::AllocationFifo() {
-    if (Buffer != nullptr)
+    if (Buffer != nullptr) {
         return 0;
-    if (Taille2N <= 0)
+    }
+    if (Taille2N <= 0) {
         return 1;
+    }
     Buffer = contrat::AlloueTableau<float>(Taille2N);
     NulsEcrits = N;
     return Buffer == nullptr ? 1 : 0;
@@ -53,14 +55,16 @@ void CGestionFifo::ChgtFreq(float freqEch) {
 }
 
 int64_t CGestionFifo::Parametrage(const ParamGestionFifo& param, int64_t sousCommande) {
-    if (sousCommande == kCodeMode)
+    if (sousCommande == kCodeMode) {
         Mode = param.Mode;
+    }
     return 0;
 }
 
 void CGestionFifo::EntreeFifo(float x) {
-    if (Buffer == nullptr)
+    if (Buffer == nullptr) {
         return;
+    }
     Buffer[Ecriture] = x;
     Buffer[Miroir] = x;
     NulsEcrits = x == 0.0f ? NulsEcrits + 1 : 0;
@@ -74,11 +78,13 @@ void CGestionFifo::EntreeFifo(float x) {
 }
 
 void CGestionFifo::EntreeFifoBloc(const float* x, int64_t n) {
-    if (Buffer == nullptr)
+    if (Buffer == nullptr) {
         return;
+    }
     int64_t dernierNonNul = n - 1;
-    while (dernierNonNul >= 0 && x[dernierNonNul] == 0.0f)
+    while (dernierNonNul >= 0 && x[dernierNonNul] == 0.0f) {
         --dernierNonNul;
+    }
     // Zeros into a line holding only zeros change none of its samples.
     const bool copie = !(dernierNonNul < 0 && Muette());
     NulsEcrits = dernierNonNul < 0 ? NulsEcrits + n : n - 1 - dernierNonNul;
@@ -119,23 +125,26 @@ float CGestionFifo::SortieFifo(float t) {
 }
 
 float CGestionFifo::SortieFifoTronc(float t) const {
-    if (Buffer == nullptr)
+    if (Buffer == nullptr) {
         return 0.0f;
+    }
     float f;
     return Position(t, fifo::kVoisinsTronque, f)[0];
 }
 
 float CGestionFifo::SortieFifoLineaire(float t) const {
-    if (Buffer == nullptr)
+    if (Buffer == nullptr) {
         return 0.0f;
+    }
     float f;
     const float* x = Position(t, fifo::kVoisinsLineaire, f);
     return (1.0f - f) * x[0] + f * x[-1];
 }
 
 float CGestionFifo::SortieFifoPasseTout(float t) {
-    if (Buffer == nullptr)
+    if (Buffer == nullptr) {
         return 0.0f;
+    }
     float f;
     const float* x = Position(t, fifo::kVoisinsLineaire, f);
     EtatPasseTout = x[-1] + (1.0f - f) * (x[0] - EtatPasseTout);
@@ -143,8 +152,9 @@ float CGestionFifo::SortieFifoPasseTout(float t) {
 }
 
 float CGestionFifo::SortieFifoSpline(float t) const {
-    if (Buffer == nullptr)
+    if (Buffer == nullptr) {
         return 0.0f;
+    }
     float f;
     const float* x = Position(t, fifo::kVoisinsSpline, f);
     return fifo::Spline(x, f);
@@ -183,8 +193,9 @@ bool CGestionFifo::SplineBlocPossible(const Plage& plage, int64_t n, int64_t dec
     // Read i starts decalage + i - k samples from the most recent one, k growing with the delay:
     // at most 0 (written) and at least 3 - N (still held, with its two older neighbours).
     // (Monotonic in the delay only at a positive rate.)
-    if (Buffer == nullptr || !(EchParMs > 0.0f))
+    if (Buffer == nullptr || !(EchParMs > 0.0f)) {
         return Buffer == nullptr;
+    }
     const auto dMax = static_cast<float>(N - 1 - fifo::kVoisinsSpline);
     float f;
     const int64_t kMin = fifo::Retard(plage.Min, EchParMs, dMax, f);
@@ -193,8 +204,9 @@ bool CGestionFifo::SplineBlocPossible(const Plage& plage, int64_t n, int64_t dec
 }
 
 void CGestionFifo::ReInitFifo() {
-    if (Buffer != nullptr)
+    if (Buffer != nullptr) {
         std::fill(Buffer, Buffer + Taille2N, 0.0f);
+    }
     NulsEcrits = N;
 }
 

@@ -137,8 +137,9 @@ public:
     // True when the n values are all 0 (a NaN is not).
     static bool Nuls(const float* x, int64_t n) {
         bool nuls = true;
-        for (int64_t i = 0; i < n; ++i)
+        for (int64_t i = 0; i < n; ++i) {
             nuls = nuls && x[i] == 0.0f;
+        }
         return nuls;
     }
 

@@ -136,10 +136,11 @@ __attribute__((target("avx512f"))) int64_t SplineBlocAvx512(const float* dernier
         __m256 s = _mm512_cvtpd_ps(_mm512_mul_pd(x0, w0));
         s = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(s), _mm512_mul_pd(x1, w1)));
         s = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_cvtps_pd(s), _mm512_mul_pd(x2, w2)));
-        if (entier)
+        if (entier) {
             _mm256_storeu_ps(y + i, s);
-        else
+        } else {
             _mm512_mask_storeu_ps(y + i, m, _mm512_castps256_ps512(s));
+        }
     }
     return n;
 }
@@ -153,12 +154,13 @@ __attribute__((target("avx512f"))) int64_t SplineBlocAvx512(const float* dernier
 int64_t SplineBlocVecteurs(const float* dernier, int64_t taille, float echParMs, const float* t, float* y,
                            int64_t n, int64_t decalage) {
     return jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
-        if constexpr (forme.value == jeu::Niveau::Avx512)
+        if constexpr (forme.value == jeu::Niveau::Avx512) {
             return SplineBlocAvx512(dernier, taille, echParMs, t, y, n, decalage);
-        else if constexpr (forme.value == jeu::Niveau::Avx2)
+        } else if constexpr (forme.value == jeu::Niveau::Avx2) {
             return SplineBlocAvx2(dernier, taille, echParMs, t, y, n, decalage);
-        else
+        } else {
             return int64_t{0};
+        }
     });
 }
 

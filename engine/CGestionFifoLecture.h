@@ -16,10 +16,12 @@ constexpr int64_t kVoisinsSpline = 2;
 // split into its whole part (the answer) and its fraction f.
 inline int64_t Retard(float t, float echParMs, float dMax, float& f) {
     float d = t * echParMs;
-    if (!(d > 0.0f)) // negative, zero or undefined
+    if (!(d > 0.0f)) { // negative, zero or undefined
         d = 0.0f;
-    if (d > dMax)
+    }
+    if (d > dMax) {
         d = dMax;
+    }
     const auto i = static_cast<int64_t>(d);
     f = d - static_cast<float>(i);
     return i;
@@ -48,8 +50,9 @@ inline float Spline(const float* x, float f) {
 
 // n spline reads with the same weights starting at consecutive samples: y[i] from x[i].
 [[gnu::always_inline]] inline void SplineFixeCorps(const float* x, const Poids& w, float* y, int64_t n) {
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n; ++i) {
         y[i] = Spline(x + i, w);
+    }
 }
 
 // Reads i0..n-1 of SortieFifoSplineBloc one at a time: read i starts at dernier + decalage + i

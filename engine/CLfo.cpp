@@ -83,8 +83,9 @@ int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
             return 1;
         }
         const double pas = 2.0 * std::numbers::pi / static_cast<double>(kTailleTablePropre);
-        for (int64_t i = 0; i < kTailleTablePropre; ++i)
+        for (int64_t i = 0; i < kTailleTablePropre; ++i) {
             TablePropre[i] = static_cast<float>(std::sin(pas * static_cast<double>(i)));
+        }
         TablePropre[kTailleTablePropre] = TablePropre[0];
         TableSinus = TablePropre;
         TailleTableSinus = kTailleTablePropre;
@@ -112,8 +113,9 @@ int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
     EffacementEnAttente = 0;
     NbrTotal = {};
     ReferencesPartagees = {};
-    for (CompteurReferences& r : References)
+    for (CompteurReferences& r : References) {
         r = {};
+    }
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         Etat[v] = kEtatVoixSilence;
         CompteurDelai[v] = 0;
@@ -134,8 +136,9 @@ int64_t CLfo::Init(const ParamLfo& param, int64_t code, int64_t freqEch) {
 }
 
 void CLfo::Fin() {
-    for (SortieModule& s : Sortie)
+    for (SortieModule& s : Sortie) {
         LibereBuffers(s, kNbrVoix);
+    }
     if (TableSinus == TablePropre) {
         TableSinus = nullptr;
         TailleTableSinus = 0;
@@ -149,8 +152,9 @@ void CLfo::ChgtFreq(float freqEch) {
     InvFreqEch = 1.0f / freqEch;
     BlocsParMs = freqEch / (static_cast<float>(TailleBloc) * 1000.0f);
     // The delay and the fade keep their times: they follow the rate, as if set up at it.
-    if (ReglagesRecus != 0)
+    if (ReglagesRecus != 0) {
         DelaiEtFade();
+    }
 }
 
 void CLfo::DelaiEtFade() {
@@ -164,8 +168,9 @@ void CLfo::DelaiEtFade() {
 }
 
 float CLfo::LargeurBornee(float w) const {
-    if (!(w >= kLargeurMin))
+    if (!(w >= kLargeurMin)) {
         return kLargeurMin;
+    }
     return std::min(w, kLargeurMax);
 }
 
@@ -190,8 +195,9 @@ int64_t CLfo::Parametrage(const ParamLfo& param, int64_t sousCommande) {
             f = param.RatioSync < 0 ? bps / static_cast<float>(-param.RatioSync)
                                     : static_cast<float>(param.RatioSync) * bps;
         }
-        if (!(f >= kFrequenceMin))
+        if (!(f >= kFrequenceMin)) {
             f = kFrequenceMin;
+        }
         FreqBase = Freq = f;
         Periode = 1.0f / Freq;
         Largeur = LargeurAppliquee = LargeurBornee(param.WidthLfo);
@@ -234,8 +240,9 @@ BufferAudio* CLfo::GetAdrOutput(int64_t local, int64_t voix) {
     const int slot = SlotSortie(local);
     if (slot >= 0) {
         References[slot].Prend();
-        if (slot != kSinus && slot != kSh)
+        if (slot != kSinus && slot != kSh) {
             ReferencesPartagees.Prend();
+        }
     }
     NbrTotal.Prend();
     Actif = 1;
@@ -247,21 +254,25 @@ int64_t CLfo::LibereAdrOutput(int64_t local, int64_t) {
     const int slot = SlotSortie(local);
     if (slot >= 0) {
         References[slot].Rend(true);
-        if (slot != kSinus && slot != kSh)
+        if (slot != kSinus && slot != kSh) {
             ReferencesPartagees.Rend(true);
+        }
     }
-    if (NbrTotal.Rend(false))
+    if (NbrTotal.Rend(false)) {
         Actif = 0;
+    }
     return NbrTotal.Nombre;
 }
 
 void CLfo::SetAdrBufferModulation(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
-    if (local == kEntreeFm)
+    }
+    if (local == kEntreeFm) {
         EntreeFm[voix] = b;
-    else if (local == kEntreePwm)
+    } else if (local == kEntreePwm) {
         EntreePwm[voix] = b;
+    }
 }
 
 void CLfo::LibereAdrInput(int64_t local, int64_t voix) {
@@ -275,11 +286,13 @@ int64_t CLfo::GetEtat() {
 }
 
 float CLfo::Modulation(const EntreeModule& entree, float amount) const {
-    if (entree[0] == nullptr || entree[1] == nullptr)
+    if (entree[0] == nullptr || entree[1] == nullptr) {
         return 0.0f;
+    }
     float m = EchantillonsEntree(entree[0])[0];
-    if (entree[1]->Globale == 0)
+    if (entree[1]->Globale == 0) {
         m += EchantillonsEntree(entree[1])[0];
+    }
     return m * amount;
 }
 
@@ -292,14 +305,17 @@ void CLfo::Remplit(int slot, float valeur) {
 }
 
 void CLfo::Efface() {
-    for (SortieModule& s : Sortie)
-        for (int64_t v = 0; v < NbrPolyphonie; ++v)
+    for (SortieModule& s : Sortie) {
+        for (int64_t v = 0; v < NbrPolyphonie; ++v) {
             EffaceBuffer(s[v]);
+        }
+    }
 }
 
 void CLfo::GestionLfo() {
-    if (Sortie[kTrigg][0].Trigg == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Sortie[kTrigg][0].Trigg == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
         if (EffacementEnAttente != 0) {
             EffacementEnAttente = 0;
@@ -315,8 +331,9 @@ void CLfo::GestionLfo() {
     // Rate, from 1e-5 Hz to just below half the block rate (see the top of the file).
     const float freqMax = kFractionBlocMax / dt;
     float f = static_cast<float>(std::pow(kBaseFm, static_cast<double>(fm)) * static_cast<double>(FreqBase));
-    if (!(f >= kFrequenceMin))
+    if (!(f >= kFrequenceMin)) {
         f = kFrequenceMin;
+    }
     Freq = std::min(f, freqMax);
     Periode = 1.0f / Freq;
     Pentes();
@@ -344,10 +361,11 @@ void CLfo::GestionLfo() {
             Pulse = 1;
             HorlogeSh = 0.0f;
             ValeurSh = 4.0 * CoefSh * ValeurSh * (1.0 - ValeurSh);
-            if (ValeurSh == 0.0)
+            if (ValeurSh == 0.0) {
                 ValeurSh = kShBas;
-            else if (ValeurSh == 1.0)
+            } else if (ValeurSh == 1.0) {
                 ValeurSh = kShHaut;
+            }
         }
         Remplit(kSh, static_cast<float>(ValeurSh));
     }
@@ -373,12 +391,15 @@ void CLfo::GestionLfo() {
                 }
             }
         }
-        if (References[kScie].Nombre > 0)
+        if (References[kScie].Nombre > 0) {
             Remplit(kScie, static_cast<float>(Scie));
-        if (References[kCarre].Nombre > 0)
+        }
+        if (References[kCarre].Nombre > 0) {
             Remplit(kCarre, static_cast<float>(SecondePartie));
-        if (References[kTriangle].Nombre > 0)
+        }
+        if (References[kTriangle].Nombre > 0) {
             Remplit(kTriangle, static_cast<float>(Triangle));
+        }
         if (References[kTrigg].Nombre > 0) {
             int64_t* c = Sortie[kTrigg][0].Trigg;
             c[kCelluleGate] = SecondePartie == 0 ? 1 : 0;
@@ -388,9 +409,11 @@ void CLfo::GestionLfo() {
     }
 
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
-        if (Etat[v] != kEtatVoixSonne)
+        if (Etat[v] != kEtatVoixSonne) {
             continue;
-        if (++CompteurDelai[v] > Delai)
+        }
+        if (++CompteurDelai[v] > Delai) {
             GainFade[v] = CoefFade + (1.0f - CoefFade) * GainFade[v];
+        }
     }
 }

@@ -71,8 +71,9 @@ template <class Param> void Tete(Param& p, int64_t voix, int64_t bloc, int64_t g
 // the output-bus effects and the sequencer.
 template <class F> void CModZalk::PourChaqueModule(F f) {
     const auto chacun = [&f](auto& modules) {
-        for (auto& m : modules)
+        for (auto& m : modules) {
             f(m);
+        }
     };
     chacun(Filtres);
     chacun(Oscillateurs);
@@ -139,9 +140,11 @@ int64_t CModZalk::InitModules() {
     ParamOsc.TailleTablePuissance16 = Tables.Puissance16.Taille;
     ParamOsc.MinPuissance16 = Tables.Puissance16.Min;
     ParamOsc.MaxPuissance16 = Tables.Puissance16.Max;
-    for (int64_t k = 0; k < kNbrOscillateurs; ++k)
-        if (Oscillateurs[k].Init(ParamOsc, kCodeInitOscillateur, kFreqEchInit, k + 1) != 0)
+    for (int64_t k = 0; k < kNbrOscillateurs; ++k) {
+        if (Oscillateurs[k].Init(ParamOsc, kCodeInitOscillateur, kFreqEchInit, k + 1) != 0) {
             return 1;
+        }
+    }
     NbrEchSynthese = Oscillateurs[0].GetNbrEchSynthese();
     NbrEchGarde = Oscillateurs[0].GetNbrEchGarde();
     NbrEchTotal = NbrEchSynthese + NbrEchGarde;
@@ -164,70 +167,91 @@ int64_t CModZalk::InitModules() {
           ParamFiltre.MaxTan);
     table(Tables.Sinus, ParamFiltre.TableSinus, ParamFiltre.TailleTableSinus, ParamFiltre.MinSinus,
           ParamFiltre.MaxSinus);
-    for (CFiltrage& f : Filtres)
-        if (f.Init(ParamFiltre, kCodeInitFiltre, kFreqEchInit) != 0)
+    for (CFiltrage& f : Filtres) {
+        if (f.Init(ParamFiltre, kCodeInitFiltre, kFreqEchInit) != 0) {
             return 1;
+        }
+    }
 
     Tete(ParamEnv, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     ParamEnv.ModeTrigg = 2; // amplifier envelopes: per-voice gates
-    for (int64_t k = 0; k < kNbrVca; ++k)
-        if (Adsr[k].Init(ParamEnv, CAdsr::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    for (int64_t k = 0; k < kNbrVca; ++k) {
+        if (Adsr[k].Init(ParamEnv, CAdsr::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
             return 1;
+        }
+    }
 
-    for (Bus& b : Buses)
-        if ((b.Buffer = AlloueFloats(NbrEchSynthese)) == nullptr)
+    for (Bus& b : Buses) {
+        if ((b.Buffer = AlloueFloats(NbrEchSynthese)) == nullptr) {
             return 1;
-    for (float*& t : Temporaire)
-        if ((t = AlloueFloats(NbrEchSynthese)) == nullptr)
+        }
+    }
+    for (float*& t : Temporaire) {
+        if ((t = AlloueFloats(NbrEchSynthese)) == nullptr) {
             return 1;
+        }
+    }
 
     Tete(ParamAmpli, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     for (int64_t k = 0; k < kNbrVca; ++k) {
-        if (Vca[k].Init(ParamAmpli, CVca::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+        if (Vca[k].Init(ParamAmpli, CVca::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
             return 1;
+        }
         // The bus feed of every voice, referenced for the engine's whole life.
         constexpr int64_t kLocalBus = 3;
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             SortiesVca[k][v] = Vca[k].GetAdrOutput(kLocalBus, v);
+        }
     }
 
     ParamEnv.ModeTrigg = 1; // auxiliary envelopes: a global trigger through voice 0
-    for (int64_t k = kNbrVca; k < kNbrAdsr; ++k)
-        if (Adsr[k].Init(ParamEnv, CAdsr::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    for (int64_t k = kNbrVca; k < kNbrAdsr; ++k) {
+        if (Adsr[k].Init(ParamEnv, CAdsr::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
             return 1;
+        }
+    }
 
     // External input behind a cushion of two blocks of silence; empty output queue.
-    for (float*& f : FileEntree)
-        if ((f = AlloueFloats(kTailleFileEntree)) == nullptr)
+    for (float*& f : FileEntree) {
+        if ((f = AlloueFloats(kTailleFileEntree)) == nullptr) {
             return 1;
-    for (float*& f : FileSortie)
-        if ((f = AlloueFloats(2 * NbrEchSynthese)) == nullptr)
+        }
+    }
+    for (float*& f : FileSortie) {
+        if ((f = AlloueFloats(2 * NbrEchSynthese)) == nullptr) {
             return 1;
+        }
+    }
     FilesAuDepart();
 
     Tete(ParamMixe, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
-    if (SuperMixe.Init(ParamMixe, CSuperMixe::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    if (SuperMixe.Init(ParamMixe, CSuperMixe::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
         return 1;
+    }
 
     Tete(ParamTriggDelai, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
-    if (DualTriggDelai.Init(ParamTriggDelai, CDualTriggDelai::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    if (DualTriggDelai.Init(ParamTriggDelai, CDualTriggDelai::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
         return 1;
+    }
 
     Tete(ParamBruit, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
-    if (Noise.Init(ParamBruit, CNoise::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    if (Noise.Init(ParamBruit, CNoise::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
         return 1;
+    }
 
     Tete(ParamRing, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     ParamRing.TableSinus = Tables.Sinus.Table;
     ParamRing.TailleTableSinus = Tables.Sinus.Taille;
-    if (RingMod.Init(ParamRing, CRingMod::kCodeNbrPolyphonie, static_cast<float>(kFreqEchInit)) != 0)
+    if (RingMod.Init(ParamRing, CRingMod::kCodeNbrPolyphonie, static_cast<float>(kFreqEchInit)) != 0) {
         return 1;
+    }
 
     Tete(ParamBod, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     ParamBod.TableSinus = Tables.Sinus.Table;
     ParamBod.TailleTableSinus = Tables.Sinus.Taille;
-    if (Bodshift.Init(ParamBod, CBodshift::kCodeNbrPolyphonie, static_cast<float>(kFreqEchInit)) != 0)
+    if (Bodshift.Init(ParamBod, CBodshift::kCodeNbrPolyphonie, static_cast<float>(kFreqEchInit)) != 0) {
         return 1;
+    }
 
     Tete(ParamForm, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     table(Tables.Puissance512, ParamForm.TablePuissance512, ParamForm.TailleTablePuissance512,
@@ -235,51 +259,68 @@ int64_t CModZalk::InitModules() {
     table(Tables.Puissance10, ParamForm.TablePuissance10, ParamForm.TailleTablePuissance10,
           ParamForm.MinPuissance10, ParamForm.MaxPuissance10);
     table(Tables.Tan, ParamForm.TableTan, ParamForm.TailleTableTan, ParamForm.MinTan, ParamForm.MaxTan);
-    if (Formant.Init(ParamForm, CFormant::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    if (Formant.Init(ParamForm, CFormant::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
         return 1;
+    }
 
     Tete(ParamSampleHold, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     table(Tables.Puissance64, ParamSampleHold.TablePuissance64, ParamSampleHold.TailleTablePuissance64,
           ParamSampleHold.MinPuissance64, ParamSampleHold.MaxPuissance64);
-    for (CSample& s : Samples)
-        if (s.Init(ParamSampleHold, CSample::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    for (CSample& s : Samples) {
+        if (s.Init(ParamSampleHold, CSample::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
             return 1;
+        }
+    }
 
     Tete(ParamSuivi, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
-    for (CSuiveur& s : Suiveurs)
-        if (s.Init(ParamSuivi, CSuiveur::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    for (CSuiveur& s : Suiveurs) {
+        if (s.Init(ParamSuivi, CSuiveur::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
             return 1;
+        }
+    }
 
     Tete(ParamLfos, kNbrVoixInit, NbrEchSynthese, NbrEchGarde);
     ParamLfos.TableSinus = Tables.Sinus.Table;
     ParamLfos.TailleTableSinus = Tables.Sinus.Taille;
-    for (CLfo& l : Lfo)
-        if (l.Init(ParamLfos, CLfo::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    for (CLfo& l : Lfo) {
+        if (l.Init(ParamLfos, CLfo::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
             return 1;
+        }
+    }
 
     Tete(ParamSeq, kNbrVoixSequenceur, NbrEchSynthese, NbrEchGarde);
-    if (Sequenceur.Init(ParamSeq, CSequenceur::kCodeNbrPolyphonie, kFreqEchInit) != 0)
+    if (Sequenceur.Init(ParamSeq, CSequenceur::kCodeNbrPolyphonie, kFreqEchInit) != 0) {
         return 1;
+    }
 
     // The output-bus effects last: their delay lines are the largest allocations (several MB).
-    for (CResonnateur& r : Resonnateurs)
-        if (r.Init(kFreqEchInit) != 0)
+    for (CResonnateur& r : Resonnateurs) {
+        if (r.Init(kFreqEchInit) != 0) {
             return 1;
-    for (auto& bus : BandeRecue)
+        }
+    }
+    for (auto& bus : BandeRecue) {
         std::fill(std::begin(bus), std::end(bus), int64_t{0});
-    for (CDelai& d : Delais)
-        if (d.Init(kFreqEchInit) != 0)
+    }
+    for (CDelai& d : Delais) {
+        if (d.Init(kFreqEchInit) != 0) {
             return 1;
+        }
+    }
     ParamCho.FreqEch = static_cast<float>(kFreqEchInit);
     ParamCho.NbrEchSynthese = NbrEchSynthese;
-    for (CChorus& c : Chorus)
-        if (c.Init(ParamCho) != 0)
+    for (CChorus& c : Chorus) {
+        if (c.Init(ParamCho) != 0) {
             return 1;
+        }
+    }
     ParamPha.FreqEch = static_cast<float>(kFreqEchInit);
     ParamPha.NbrEchSynthese = NbrEchSynthese;
-    for (CPhaser& ph : Phasers)
-        if (ph.Init(ParamPha) != 0)
+    for (CPhaser& ph : Phasers) {
+        if (ph.Init(ParamPha) != 0) {
             return 1;
+        }
+    }
     return 0;
 }
 
@@ -303,8 +344,9 @@ int64_t CModZalk::AlloueSortiesMoteur() {
     for (int slot = 0; slot < kNbrSortiesMoteur; ++slot) {
         const int64_t nbr = slot < kNbrSortiesParVoix ? kNbrVoix : 1;
         BufferAudio* b = Sortie(slot);
-        if (contrat::AlloueSorties(b, nbr, NbrEchGarde, NbrEchSynthese, kFormes[slot].Type) != 0)
+        if (contrat::AlloueSorties(b, nbr, NbrEchGarde, NbrEchSynthese, kFormes[slot].Type) != 0) {
             return 1;
+        }
         for (int64_t v = 0; v < nbr; ++v) {
             b[v].Constante = kFormes[slot].Constante;
             b[v].Globale = kFormes[slot].Globale;
@@ -340,10 +382,12 @@ void CModZalk::LissagesAuRepos() {
     // Where Init and Defauts put them; each glides from there to the target set.
     Volume = 1.0f;
     MoletteCourante = 0.0f;
-    for (float& p : PadsCourants)
+    for (float& p : PadsCourants) {
         p = 0.0f;
-    for (Bus& b : Buses)
+    }
+    for (Bus& b : Buses) {
         b.NiveauFin = 0.0f;
+    }
     Buses[0].PanGauche = Buses[0].PanDroite = 1.0f;
     Buses[1].PanGauche = Buses[1].PanDroite = 0.0f;
 }
@@ -384,8 +428,9 @@ void CModZalk::Defauts() {
     suivi.SeuilSupTrig = 64;
     suivi.PortamentoSuivi = 1;
     suivi.PitchBendSuivi = 1;
-    for (int64_t k = 1; k <= kNbrSuivisClavier; ++k)
+    for (int64_t k = 1; k <= kNbrSuivisClavier; ++k) {
         ReglageSuivi(k, suivi);
+    }
     NbrVoix = kNbrVoixInitMoteur; // the modules stay prepared for 3 voices until command 101
     Poly = 1;
     Unisson = 0;
@@ -396,8 +441,9 @@ void CModZalk::Defauts() {
     Glide = 0;
     Pedale = 0;
     MoletteCible = MoletteCourante = 0.0f;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         PadsCibles[i] = PadsCourants[i] = 0.0f;
+    }
     BaseBendOsc = static_cast<float>(DemiTon);
     BaseBendFiltre = kBaseBendFiltre;
 
@@ -420,18 +466,21 @@ void CModZalk::Defauts() {
     CoefPanVolume = CoefLissage(FreqEchKhz, kTempsPanVolumeInit);
     CoefNiveau = CoefLissage(FreqEchKhz, kTempsNiveau);
 
-    for (int64_t k = 0; k < kNbrVelocites; ++k)
+    for (int64_t k = 0; k < kNbrVelocites; ++k) {
         TableVelocite[k] = static_cast<float>(k + 1) / 127.0f;
-    for (int64_t k = 0; k < kNbrTranspose; ++k)
+    }
+    for (int64_t k = 0; k < kNbrTranspose; ++k) {
         TableTransposeDemiTons[k] = static_cast<float>(std::pow(DemiTon, static_cast<double>(k - 12)));
+    }
     for (int64_t j = -6; j <= 5; ++j) {
         const double octave = std::ldexp(1.0, static_cast<int>(j));
         TableTransposeQuartes[2 * j + 12] = static_cast<float>(octave);
         TableTransposeQuartes[2 * j + 13] = static_cast<float>(4.0 / 3.0 * octave);
     }
     TableTransposeQuartes[24] = 64.0f;
-    for (int64_t k = 0; k < kNbrBend; ++k)
+    for (int64_t k = 0; k < kNbrBend; ++k) {
         TableBend[k] = static_cast<float>(std::pow(DemiTon, static_cast<double>(k + 1)));
+    }
 
     std::fill(std::begin(ConnectionEntree), std::end(ConnectionEntree), int64_t{-1});
     std::fill(std::begin(ConnectionSortie), std::end(ConnectionSortie), int64_t{-1});
@@ -449,27 +498,35 @@ void CModZalk::Fin() {
     Initialise = 0;
     PourChaqueModule([](auto& module) { module.Fin(); });
 
-    for (float*& f : FileSortie)
+    for (float*& f : FileSortie) {
         LibereFloats(f);
-    for (Bus& b : Buses)
+    }
+    for (Bus& b : Buses) {
         LibereFloats(b.Buffer);
-    for (float*& t : Temporaire)
+    }
+    for (float*& t : Temporaire) {
         LibereFloats(t);
-    for (float*& f : FileEntree)
+    }
+    for (float*& f : FileEntree) {
         LibereFloats(f);
-    for (int slot = 0; slot < kNbrSortiesMoteur; ++slot)
+    }
+    for (int slot = 0; slot < kNbrSortiesMoteur; ++slot) {
         LibereBuffers(Sortie(slot), slot < kNbrSortiesParVoix ? kNbrVoix : 1);
-    for (auto& vca : SortiesVca)
-        for (BufferAudio*& b : vca)
+    }
+    for (auto& vca : SortiesVca) {
+        for (BufferAudio*& b : vca) {
             b = nullptr;
+        }
+    }
     Tables.Libere();
 }
 
 // ---- Sample-rate change ----
 
 void CModZalk::ChgtFreqEch(float freqEch) {
-    if (Initialise == 0 || !(freqEch > 0.0f))
+    if (Initialise == 0 || !(freqEch > 0.0f)) {
         return;
+    }
     // 1. The rate.
     FreqEchKhz = freqEch / 1000.0f;
     FreqEch = freqEch;
@@ -478,18 +535,21 @@ void CModZalk::ChgtFreqEch(float freqEch) {
     // 2. Every voice silent, in every module.
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         ParamEnv.Voie = v;
-        for (CAdsr& a : Adsr)
+        for (CAdsr& a : Adsr) {
             a.Parametrage(ParamEnv, CAdsr::kCodeRepos);
+        }
         EtatVoix[v] = kEtatVoixSilence;
         EtatVoixModules(v, kEtatVoixSilence, true);
         ParamFiltre.Voie = v;
         ParamFiltre.EtatVoie = kEtatVoixSilence;
-        for (CFiltrage& f : Filtres)
+        for (CFiltrage& f : Filtres) {
             f.Parametrage(ParamFiltre, kFiltrageEtatVoie);
+        }
         ParamOsc.Voie = v;
         ParamOsc.Etat = kEtatVoixSilence;
-        for (COscillateur& o : Oscillateurs)
+        for (COscillateur& o : Oscillateurs) {
             o.Parametrage(ParamOsc, COscillateur::kCmdVoix);
+        }
     }
 
     // 3. Every module output cleared, then one block at the old rate, whatever the modules' on
@@ -504,9 +564,11 @@ void CModZalk::ChgtFreqEch(float freqEch) {
     for (int64_t b = 0; b < kNbrBus; ++b) {
         Resonnateurs[b].Init(static_cast<int64_t>(freqEch));
         Resonnateurs[b].ChgtFreq(freqEch);
-        for (int64_t bande = 0; bande < CResonnateur::kNbrBandes; ++bande)
-            if (BandeRecue[b][bande] != 0)
+        for (int64_t bande = 0; bande < CResonnateur::kNbrBandes; ++bande) {
+            if (BandeRecue[b][bande] != 0) {
                 Resonnateurs[b].Parametrage(BandesRecues[b][bande], CResonnateur::kCodeBande);
+            }
+        }
     }
 
     // 5. The engine's smoothing coefficients.
@@ -521,8 +583,9 @@ void CModZalk::ChgtFreqEch(float freqEch) {
     VoixAuRepos();
     for (int slot = 0; slot < kNbrSortiesMoteur; ++slot) {
         BufferAudio* b = Sortie(slot);
-        for (int64_t v = 0; v < (slot < kNbrSortiesParVoix ? kNbrVoix : 1); ++v)
+        for (int64_t v = 0; v < (slot < kNbrSortiesParVoix ? kNbrVoix : 1); ++v) {
             EffaceBuffer(b[v]);
+        }
     }
     ReStart();
     FilesAuDepart();
@@ -541,11 +604,13 @@ void CModZalk::EtatVoixModules(int64_t voix, int64_t etat, bool tous) {
                             int64_t actif) {
         param.*voie = voix;
         param.*etatVoie = etat;
-        if (tous || actif != 0)
+        if (tous || actif != 0) {
             module.Parametrage(param, code);
+        }
     };
-    for (int64_t k = 0; k < kNbrVca; ++k)
+    for (int64_t k = 0; k < kNbrVca; ++k) {
         envoie(ParamAmpli, &ParamVca::Voie, &ParamVca::EtatVoie, CVca::kCodeEtatVoie, Vca[k], On.Vca[k]);
+    }
     envoie(ParamMixe, &ParamSuperMixe::Voie, &ParamSuperMixe::EtatVoie, CSuperMixe::kCodeEtatVoie, SuperMixe,
            1);
     envoie(ParamBruit, &ParamNoise::Voie, &ParamNoise::EtatVoie, CNoise::kCodeEtatVoie, Noise, On.Noise);
@@ -554,69 +619,85 @@ void CModZalk::EtatVoixModules(int64_t voix, int64_t etat, bool tous) {
     envoie(ParamRing, &ParamRingMod::Voie, &ParamRingMod::Etat, CRingMod::kCodeEtatVoie, RingMod, On.RingMod);
     envoie(ParamBod, &ParamBodshift::Voie, &ParamBodshift::Etat, CBodshift::kCodeEtatVoie, Bodshift,
            On.Bodshift);
-    for (int64_t k = 0; k < kNbrSample; ++k)
+    for (int64_t k = 0; k < kNbrSample; ++k) {
         envoie(ParamSampleHold, &ParamSample::Voie, &ParamSample::EtatVoie, CSample::kCodeEtatVoie,
                Samples[k], On.Sample[k]);
-    for (int64_t k = 0; k < kNbrSuiveurs; ++k)
+    }
+    for (int64_t k = 0; k < kNbrSuiveurs; ++k) {
         envoie(ParamSuivi, &ParamSuiveur::Voie, &ParamSuiveur::EtatVoie, CSuiveur::kCodeEtatVoie, Suiveurs[k],
                On.Suiveur[k]);
-    for (int64_t k = 0; k < kNbrLfo; ++k)
+    }
+    for (int64_t k = 0; k < kNbrLfo; ++k) {
         envoie(ParamLfos, &ParamLfo::Voie, &ParamLfo::Etat, CLfo::kCodeEtatVoie, Lfo[k], On.Lfo[k]);
+    }
 }
 
 void CModZalk::ChgtFreqBloc() {
     Sequenceur.GestionSequenceur();
     DualTriggDelai.GestionDualTriggDelai();
-    for (CAdsr& a : Adsr)
+    for (CAdsr& a : Adsr) {
         a.GestionAdsr();
-    for (COscillateur& o : Oscillateurs)
+    }
+    for (COscillateur& o : Oscillateurs) {
         o.Synthese();
-    for (CFiltrage& f : Filtres)
+    }
+    for (CFiltrage& f : Filtres) {
         f.Filtrage();
+    }
     SuperMixe.GestionSuperMixe();
     Noise.GestionNoise();
-    for (CSuiveur& s : Suiveurs)
+    for (CSuiveur& s : Suiveurs) {
         s.GestionSuiveur();
+    }
     RingMod.GestionRingMod();
     Bodshift.GestionBodshift();
     Formant.GestionFormant();
-    for (CSample& s : Samples)
+    for (CSample& s : Samples) {
         s.GestionSample();
-    for (CLfo& l : Lfo)
+    }
+    for (CLfo& l : Lfo) {
         l.GestionLfo();
-    for (CVca& v : Vca)
+    }
+    for (CVca& v : Vca) {
         v.GestionVca();
+    }
 }
 
 // ---- Restarts ----
 
 void CModZalk::ReStart() {
-    if (Initialise == 0)
+    if (Initialise == 0) {
         return;
+    }
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         ParamEnv.Voie = v;
-        for (CAdsr& a : Adsr)
+        for (CAdsr& a : Adsr) {
             a.Parametrage(ParamEnv, CAdsr::kCodeRepos);
+        }
     }
     for (int64_t b = 0; b < kNbrBus; ++b) {
         Chorus[b].ReStart();
         Delais[b].ReStart();
         Phasers[b].ReStart();
     }
-    for (CVca& v : Vca)
+    for (CVca& v : Vca) {
         v.ReStart();
+    }
     SuperMixe.ReStart();
     Bodshift.ReStart();
     LissagesAuRepos();
-    for (float* f : FileSortie)
+    for (float* f : FileSortie) {
         std::fill_n(f, 2 * NbrEchSynthese, 0.0f);
-    for (float* f : FileEntree)
+    }
+    for (float* f : FileEntree) {
         std::fill_n(f, kTailleFileEntree, 0.0f);
+    }
 }
 
 void CModZalk::PanicReStart() {
-    if (Initialise == 0)
+    if (Initialise == 0) {
         return;
+    }
     ParamModZalk p;
     p.Etat = 4;
     p.Note = kPasDeNote;
@@ -673,15 +754,17 @@ int CModZalk::Emplacement(int64_t local) {
 }
 
 BufferAudio* CModZalk::Sortie(int slot) {
-    if (slot < kNbrSortiesParVoix)
+    if (slot < kNbrSortiesParVoix) {
         return SortiesParVoix[slot];
+    }
     return &SortiesUniques[slot - kNbrSortiesParVoix];
 }
 
 BufferAudio* CModZalk::GetAdrOutput(int64_t local, int64_t voix) {
     const int slot = Emplacement(local);
-    if (Initialise == 0 || slot < 0 || !contrat::VoieValide(voix))
+    if (Initialise == 0 || slot < 0 || !contrat::VoieValide(voix)) {
         return nullptr;
+    }
     References[slot].Prend();
     TotalReferences.Prend();
     return slot < kNbrSortiesParVoix ? &SortiesParVoix[slot][voix] : Sortie(slot);
@@ -689,8 +772,9 @@ BufferAudio* CModZalk::GetAdrOutput(int64_t local, int64_t voix) {
 
 int64_t CModZalk::LibereAdrOutput(int64_t local, int64_t voix) {
     const int slot = Emplacement(local);
-    if (Initialise == 0 || slot < 0 || !contrat::VoieValide(voix))
+    if (Initialise == 0 || slot < 0 || !contrat::VoieValide(voix)) {
         return TotalReferences.Nombre;
+    }
     References[slot].Rend(true);
     TotalReferences.Rend(true);
     return TotalReferences.Nombre;

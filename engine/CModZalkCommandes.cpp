@@ -26,8 +26,9 @@ constexpr float kFacteursRange[kNbrRanges] = {1.0f / 1024.0f, 0.25f, 0.5f, 1.0f,
 // truncated and held within it (an undefined position gives 0).
 int64_t IndexTable(float position, float echelle, int64_t taille) {
     const float x = position * echelle;
-    if (!(x >= 0.0f))
+    if (!(x >= 0.0f)) {
         return 0;
+    }
     return x >= static_cast<float>(taille - 1) ? taille - 1 : static_cast<int64_t>(x);
 }
 
@@ -39,8 +40,9 @@ float GainDb(float db) {
 } // namespace
 
 int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
-    if (Initialise == 0)
+    if (Initialise == 0) {
         return 0;
+    }
     switch (code) {
     case kCmdEnvVca1:
     case kCmdEnvVca1 + 1:
@@ -62,8 +64,9 @@ int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
         if (code < kCmdEnvAux1) {
             // The hold-in-release flag is shared by all eight envelopes.
             ParamEnv.Etat = p.Etat;
-            for (CAdsr& a : Adsr)
+            for (CAdsr& a : Adsr) {
                 a.Parametrage(ParamEnv, CAdsr::kCodeMaintienRelease);
+            }
         }
         break;
     }
@@ -104,8 +107,9 @@ int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
         MoletteCible = p.Molette;
         break;
     case kCmdPads:
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k) {
             PadsCibles[k] = p.Amount[k];
+        }
         break;
     case kCmdFiltreAmounts1:
     case kCmdFiltreAmounts1 + 1:
@@ -263,8 +267,9 @@ int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
         break;
     case kCmdModeOsc:
         ParamOsc.ModeOsc = p.ModeOsc;
-        for (COscillateur& o : Oscillateurs)
+        for (COscillateur& o : Oscillateurs) {
             o.Parametrage(ParamOsc, COscillateur::kCmdModeOsc);
+        }
         break;
     case kCmdReference:
         TonReference = p.Etat;
@@ -299,12 +304,14 @@ int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
     case kCmdDerive:
         ParamOsc.CoefDerive = kCoefDerive;
         ParamOsc.AmplitudeDerive = p.Tune * 10.0f;
-        for (COscillateur& o : Oscillateurs)
+        for (COscillateur& o : Oscillateurs) {
             o.Parametrage(ParamOsc, COscillateur::kCmdDerive);
+        }
         ParamFiltre.CoefDerive = kCoefDerive;
         ParamFiltre.AmplitudeDerive = p.Tune * 10.0f;
-        for (int64_t f = 0; f < kNbrFiltres - 1; ++f) // not filter 4
+        for (int64_t f = 0; f < kNbrFiltres - 1; ++f) { // not filter 4
             Filtres[f].Parametrage(ParamFiltre, kFiltrageDerive);
+        }
         break;
     case kCmdFormantBande:
         ParamForm.Index = p.Canal;
@@ -353,15 +360,17 @@ int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
         break;
     case kCmdNote:
         if (p.Etat == kEtatNoteOn) {
-            if (Poly != 0)
+            if (Poly != 0) {
                 NoteOnPolyphonique(p);
-            else
+            } else {
                 NoteOnMonophonique(p);
+            }
         } else {
-            if (Poly != 0)
+            if (Poly != 0) {
                 NoteOffPolyphonique(p);
-            else
+            } else {
                 NoteOffMonophonique(p);
+            }
         }
         break;
     case kCmdModeJeu:
@@ -403,20 +412,24 @@ int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
         break;
     case kCmdNbrRelease:
         LimiteRelease = p.NbrNotesRelease <= 0 ? 1 : p.NbrNotesRelease;
-        if (LimiteRelease >= NbrVoix)
+        if (LimiteRelease >= NbrVoix) {
             LimiteRelease = NbrVoix - 1;
+        }
         break;
     case kCmdAfterTouch: {
         const int64_t n = std::clamp(p.Note, kNoteMin, kNoteMax);
-        for (int64_t v = 0; v < NbrVoix; ++v)
-            if (EtatVoix[v] == kEtatVoixSonne && (p.Note < 0 || Note[v] == n))
+        for (int64_t v = 0; v < NbrVoix; ++v) {
+            if (EtatVoix[v] == kEtatVoixSonne && (p.Note < 0 || Note[v] == n)) {
                 AfterTouchCible[v] = p.AfterTouch;
+            }
+        }
         break;
     }
     case kCmdNbrVoix:
         NbrVoixDemandees = std::clamp(p.NbrPolyphonie, int64_t{1}, kNbrVoix);
-        if (Poly != 0 || Unisson != 0)
+        if (Poly != 0 || Unisson != 0) {
             ProgPolyphonique(NbrVoixDemandees);
+        }
         break;
     case kCmdTriggExtern1:
     case kCmdTriggExtern2:
@@ -424,10 +437,13 @@ int64_t CModZalk::Parametrage(ParamModZalk& p, int64_t code) {
         break;
     case kCmdPedale:
         Pedale = p.Etat;
-        if (Pedale == 0)
-            for (int64_t v = 0; v < kNbrVoix; ++v)
-                if (ToucheTenue[v] == 0)
+        if (Pedale == 0) {
+            for (int64_t v = 0; v < kNbrVoix; ++v) {
+                if (ToucheTenue[v] == 0) {
                     RelacheVoix(v);
+                }
+            }
+        }
         break;
     case kCmdEcart:
         EcartVoix(p.Tune);
@@ -446,10 +462,11 @@ void CModZalk::ReglageOsc(ParamModZalk& p) {
     o.ChoixKeyb = p.ChoixKeyb;
     // Width within 0..0.5, written back into the record.
     float largeur = p.Width;
-    if (!(largeur >= 0.0f))
+    if (!(largeur >= 0.0f)) {
         largeur = 0.0f;
-    else if (largeur > 0.5f)
+    } else if (largeur > 0.5f) {
         largeur = 0.5f;
+    }
     p.Width = largeur;
     o.Largeur = largeur;
     // Transpose ratio and coarse tune: positions 0..1 times 24, held within the 25-entry tables.
@@ -473,9 +490,10 @@ void CModZalk::ReglageOsc(ParamModZalk& p) {
 
 // Commands 96 to 100: the sequencer runs while some oscillator or filter takes a chord row.
 void CModZalk::ChoixSequence(int64_t& choix, int64_t nouveau) {
-    if (choix == 0 && nouveau != 0)
+    if (choix == 0 && nouveau != 0) {
         Sequenceur.DemandeSortieAccord();
-    else if (choix != 0 && nouveau == 0)
+    } else if (choix != 0 && nouveau == 0) {
         Sequenceur.LibereSortieAccord();
+    }
     choix = nouveau;
 }

@@ -20,8 +20,9 @@ namespace {
 
 void Copie(float* destination, const float* source, int64_t n, bool ajoute) {
     if (ajoute) {
-        for (int64_t i = 0; i < n; ++i)
+        for (int64_t i = 0; i < n; ++i) {
             destination[i] += source[i];
+        }
     } else {
         std::memcpy(destination, source, static_cast<size_t>(n) * sizeof(float));
     }
@@ -42,14 +43,17 @@ int64_t CModZalk::Livre(float* gauche, float* droite, int64_t* nbr, int64_t* enc
     if (Initialise == 0) {
         // Silence, so that a caller looping until its block is full comes to an end.
         if (!ajoute) {
-            if (gauche != nullptr)
+            if (gauche != nullptr) {
                 std::fill_n(gauche, demande, 0.0f);
-            if (droite != nullptr)
+            }
+            if (droite != nullptr) {
                 std::fill_n(droite, demande, 0.0f);
+            }
         }
         *nbr = demande;
-        if (encore != nullptr)
+        if (encore != nullptr) {
             *encore = 0;
+        }
         return 0;
     }
     int64_t livre = demande;
@@ -63,20 +67,23 @@ int64_t CModZalk::Livre(float* gauche, float* droite, int64_t* nbr, int64_t* enc
         const auto reste = static_cast<size_t>(RemplissageSortie - livre);
         for (int c = 0; c < 2; ++c) {
             float* destination = c == 0 ? gauche : droite;
-            if (destination != nullptr && (c == 0 || NbrCanaux == 2))
+            if (destination != nullptr && (c == 0 || NbrCanaux == 2)) {
                 Copie(destination, FileSortie[c], livre, ajoute);
+            }
             std::memmove(FileSortie[c], FileSortie[c] + livre, reste * sizeof(float));
         }
         RemplissageSortie -= livre;
     }
-    if (encore != nullptr)
+    if (encore != nullptr) {
         *encore = RemplissageSortie > 0 ? 1 : 0;
+    }
     return 0;
 }
 
 int64_t CModZalk::EntreeEchantillons(const float* gauche, const float* droite, int64_t nbr) {
-    if (Initialise == 0 || nbr <= 0)
+    if (Initialise == 0 || nbr <= 0) {
         return 0;
+    }
     EntreeActive = 1;
     // A block longer than the queue is taken in pieces the queue can hold; nothing is written
     // past its end.
@@ -89,12 +96,14 @@ int64_t CModZalk::EntreeEchantillons(const float* gauche, const float* droite, i
 }
 
 void CModZalk::AjouteEntree(const float* gauche, const float* droite, int64_t nbr) {
-    if (LectureEntree > RemplissageEntree)
+    if (LectureEntree > RemplissageEntree) {
         LectureEntree = RemplissageEntree = 0;
+    }
     if (RemplissageEntree >= kTailleFileEntree - nbr) {
         const auto nonLus = static_cast<size_t>(RemplissageEntree - LectureEntree);
-        for (float* f : FileEntree)
+        for (float* f : FileEntree) {
             std::memmove(f, f + LectureEntree, nonLus * sizeof(float));
+        }
         RemplissageEntree -= LectureEntree;
         LectureEntree = 0;
     }
@@ -102,10 +111,11 @@ void CModZalk::AjouteEntree(const float* gauche, const float* droite, int64_t nb
     for (int c = 0; c < 2; ++c) {
         const float* source = c == 0 ? gauche : droite;
         float* destination = FileEntree[c] + RemplissageEntree;
-        if (source != nullptr)
+        if (source != nullptr) {
             std::memcpy(destination, source, static_cast<size_t>(n) * sizeof(float));
-        else
+        } else {
             std::fill_n(destination, n, 0.0f);
+        }
     }
     RemplissageEntree += n;
 }
@@ -113,19 +123,22 @@ void CModZalk::AjouteEntree(const float* gauche, const float* droite, int64_t nb
 // One block of the input queue into the external-input outputs that are referenced.
 void CModZalk::LitEntreeExterne() {
     for (int c = 0; c < 2; ++c) {
-        if (!Reference(kExterneLeft + c))
+        if (!Reference(kExterneLeft + c)) {
             continue;
+        }
         BufferAudio& b = SortiesUniques[kExterneLeft + c - kNbrSortiesParVoix];
         DecaleHistorique(b);
         if (EntreeActive != 0) {
-            if (RemplissageEntree - LectureEntree >= NbrEchSynthese)
+            if (RemplissageEntree - LectureEntree >= NbrEchSynthese) {
                 std::memcpy(b.Echantillons, FileEntree[c] + LectureEntree,
                             static_cast<size_t>(NbrEchSynthese) * sizeof(float));
+            }
         } else {
             std::fill_n(b.Echantillons, NbrEchSynthese, 0.0f);
         }
-        if (b.Echantillons[0] != 0.0f)
+        if (b.Echantillons[0] != 0.0f) {
             ActiviteEntree[c].store(1, std::memory_order_relaxed);
+        }
     }
     if (EntreeActive != 0) {
         LectureEntree += NbrEchSynthese;
@@ -147,28 +160,33 @@ int64_t CModZalk::GetEtatExterneRight() {
 }
 
 int64_t CModZalk::GetEtatSuiveur(int64_t n) const {
-    if (Initialise == 0 || n < 0 || n >= kNbrSuiveurs)
+    if (Initialise == 0 || n < 0 || n >= kNbrSuiveurs) {
         return 0;
+    }
     return Suiveurs[n].GetEtat();
 }
 
 int64_t CModZalk::GetEtatLfo(int64_t n) {
-    if (Initialise == 0)
+    if (Initialise == 0) {
         return 0;
+    }
     return Lfo[n == 0 ? 0 : 1].GetEtat();
 }
 
 int64_t CModZalk::GetPasSequenceur() const {
-    if (Initialise == 0)
+    if (Initialise == 0) {
         return 0;
+    }
     return Sequenceur.GetPasCourant();
 }
 
 void CModZalk::GetFormantFilter(int64_t bande, float* frequence, float* gain, float* largeur) const {
     if (Initialise == 0) {
-        for (float* p : {frequence, gain, largeur})
-            if (p != nullptr)
+        for (float* p : {frequence, gain, largeur}) {
+            if (p != nullptr) {
                 *p = 0.0f;
+            }
+        }
         return;
     }
     Formant.GetFilter(bande, frequence, gain, largeur);

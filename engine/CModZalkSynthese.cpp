@@ -52,12 +52,14 @@ inline float Lisse(float courant, float cible, float coef) {
 } // namespace
 
 void CModZalk::Synthese(float* gauche, float* droite) {
-    if (Initialise == 0)
+    if (Initialise == 0) {
         return;
+    }
     // 1 to 4.
     LitActifs();
-    for (CLfo& l : Lfo)
+    for (CLfo& l : Lfo) {
         l.GestionLfo();
+    }
     Sequenceur.GestionSequenceur();
     DualTriggDelai.GestionDualTriggDelai();
     Adsr[0].GestionAdsr();
@@ -66,38 +68,54 @@ void CModZalk::Synthese(float* gauche, float* droite) {
 
     // 5 to 7.
     SuiviSansClavier();
-    for (int64_t v = 0; v < NbrVoix; ++v)
+    for (int64_t v = 0; v < NbrVoix; ++v) {
         Voix(v);
-    for (int64_t k = kNbrVca; k < kNbrAdsr; ++k)
+    }
+    for (int64_t k = kNbrVca; k < kNbrAdsr; ++k) {
         Adsr[k].GestionAdsr();
+    }
 
     // 8 to 11.
-    for (int64_t k = 0; k < kNbrOscillateurs; ++k)
-        if (On.Osc[k] != 0)
+    for (int64_t k = 0; k < kNbrOscillateurs; ++k) {
+        if (On.Osc[k] != 0) {
             Oscillateurs[k].Synthese();
-    for (int64_t f = 0; f < kNbrFiltres; ++f)
-        if (On.Filtre[f] != 0)
+        }
+    }
+    for (int64_t f = 0; f < kNbrFiltres; ++f) {
+        if (On.Filtre[f] != 0) {
             Filtres[f].Filtrage();
+        }
+    }
     SuperMixe.GestionSuperMixe();
-    if (On.Noise != 0)
+    if (On.Noise != 0) {
         Noise.GestionNoise();
-    if (On.Formant != 0)
+    }
+    if (On.Formant != 0) {
         Formant.GestionFormant();
-    if (On.RingMod != 0)
+    }
+    if (On.RingMod != 0) {
         RingMod.GestionRingMod();
-    if (On.Bodshift != 0)
+    }
+    if (On.Bodshift != 0) {
         Bodshift.GestionBodshift();
-    for (int64_t k = 0; k < kNbrSample; ++k)
-        if (On.Sample[k] != 0)
+    }
+    for (int64_t k = 0; k < kNbrSample; ++k) {
+        if (On.Sample[k] != 0) {
             Samples[k].GestionSample();
-    for (int64_t k = 0; k < kNbrSuiveurs; ++k)
-        if (On.Suiveur[k] != 0)
+        }
+    }
+    for (int64_t k = 0; k < kNbrSuiveurs; ++k) {
+        if (On.Suiveur[k] != 0) {
             Suiveurs[k].GestionSuiveur();
+        }
+    }
     // Each amplifier after the first may take the first's shaping of a voice when it would
     // repeat it (both fed the same signal).
-    for (int64_t k = 0; k < kNbrVca; ++k)
-        if (On.Vca[k] != 0)
+    for (int64_t k = 0; k < kNbrVca; ++k) {
+        if (On.Vca[k] != 0) {
             Vca[k].GestionVca(k > 0 ? &Vca[0] : nullptr);
+        }
+    }
 
     // 12. The output buses, with the reference tone.
     for (Bus& b : Buses) {
@@ -111,19 +129,23 @@ void CModZalk::Synthese(float* gauche, float* droite) {
         const bool bus1 = Adsr[0].OnOff() != 0, bus2 = Adsr[1].OnOff() != 0;
         for (int64_t i = 0; i < NbrEchSynthese; ++i) {
             PhaseReference += pas;
-            while (PhaseReference > taille - 1.0f)
+            while (PhaseReference > taille - 1.0f) {
                 PhaseReference -= taille;
+            }
             const auto j = static_cast<int64_t>(PhaseReference);
             const float f = PhaseReference - static_cast<float>(j);
             const float x = kNiveauReference * ((1.0f - f) * table[j] + f * table[j + 1]);
-            if (bus1)
+            if (bus1) {
                 Buses[0].Buffer[i] = x;
-            if (bus2)
+            }
+            if (bus2) {
                 Buses[1].Buffer[i] = x;
+            }
         }
     }
-    for (int64_t b = 0; b < kNbrBus; ++b)
+    for (int64_t b = 0; b < kNbrBus; ++b) {
         BusSortie(b, gauche, droite);
+    }
 
     // 13 and 14. Silence when neither bus rendered; the final mix before the master volume.
     if (Buses[0].Ecrit == 0 && Buses[1].Ecrit == 0) {
@@ -131,8 +153,9 @@ void CModZalk::Synthese(float* gauche, float* droite) {
         std::fill_n(droite, NbrEchSynthese, 0.0f);
     }
     for (int c = 0; c < 2; ++c) {
-        if (!Reference(kZfgLeft + c))
+        if (!Reference(kZfgLeft + c)) {
             continue;
+        }
         BufferAudio& b = SortiesUniques[kZfgLeft + c - kNbrSortiesParVoix];
         DecaleHistorique(b);
         std::memcpy(b.Echantillons, c == 0 ? gauche : droite,
@@ -146,22 +169,28 @@ void CModZalk::Synthese(float* gauche, float* droite) {
 }
 
 void CModZalk::LitActifs() {
-    for (int64_t k = 0; k < kNbrVca; ++k)
+    for (int64_t k = 0; k < kNbrVca; ++k) {
         On.Vca[k] = Vca[k].OnOff();
+    }
     On.Noise = Noise.OnOff();
     On.Formant = Formant.OnOff();
     On.RingMod = RingMod.OnOff();
     On.Bodshift = Bodshift.OnOff();
-    for (int64_t k = 0; k < kNbrSample; ++k)
+    for (int64_t k = 0; k < kNbrSample; ++k) {
         On.Sample[k] = Samples[k].OnOff();
-    for (int64_t k = 0; k < kNbrSuiveurs; ++k)
+    }
+    for (int64_t k = 0; k < kNbrSuiveurs; ++k) {
         On.Suiveur[k] = Suiveurs[k].OnOff();
-    for (int64_t k = 0; k < kNbrLfo; ++k)
+    }
+    for (int64_t k = 0; k < kNbrLfo; ++k) {
         On.Lfo[k] = Lfo[k].OnOff();
-    for (int64_t f = 0; f < kNbrFiltres; ++f)
+    }
+    for (int64_t f = 0; f < kNbrFiltres; ++f) {
         On.Filtre[f] = Filtres[f].OnOff();
-    for (int64_t k = 0; k < kNbrOscillateurs; ++k)
+    }
+    for (int64_t k = 0; k < kNbrOscillateurs; ++k) {
         On.Osc[k] = Oscillateurs[k].OnOff();
+    }
 }
 
 // Wheel, external input and pads: smoothed values in their (single) records while referenced.
@@ -178,16 +207,18 @@ void CModZalk::SortiesControle() {
     };
     controle(kMolette, MoletteCourante, MoletteCible);
     LitEntreeExterne();
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
         controle(kPad2d1X + k, PadsCourants[k], PadsCibles[k]);
+    }
 }
 
 // Oscillators without keyboard tracking: voice 0 at 500 Hz times their tuning factors.
 void CModZalk::SuiviSansClavier() {
     for (int64_t k = 0; k < kNbrOscillateurs; ++k) {
         const ReglageOscillateur& o = ReglagesOsc[k];
-        if (o.SuiviClavier != 0)
+        if (o.SuiviClavier != 0) {
             continue;
+        }
         ParamOsc.Voie = 0;
         ParamOsc.Etat = kEtatVoixSonne;
         ParamOsc.Frequence =
@@ -227,15 +258,17 @@ void CModZalk::Voix(int64_t v) {
         if (EtatVoix[v] == kEtatVoixSonne) {
             EtatVoix[v] = kEtatVoixSilence;
             ParamEnv.Voie = v;
-            for (CAdsr& e : Adsr)
+            for (CAdsr& e : Adsr) {
                 e.Parametrage(ParamEnv, CAdsr::kCodeRepos);
+            }
             change = true;
         }
         AfterTouchCourant[v] = AfterTouchCible[v] = 0.0f;
     }
     // 2. A voice that stayed silent costs nothing more.
-    if (!change)
+    if (!change) {
         return;
+    }
 
     // 3. Pressure.
     if (Reference(kAfterTouch)) {
@@ -251,20 +284,23 @@ void CModZalk::Voix(int64_t v) {
     EtatVoixModules(v, EtatVoix[v], false);
     Glisse(v);
     for (int64_t k = 1; k <= kNbrSuivisClavier; ++k) {
-        if (Suivis[k - 1].SuitGlide != 0)
+        if (Suivis[k - 1].SuitGlide != 0) {
             MajSuivitClavier(PositionGlide[v], v, k);
-        else if (Note[v] > 0)
+        } else if (Note[v] > 0) {
             MajSuivitClavier(static_cast<float>(Note[v]), v, k);
+        }
     }
 
     // 7. Filter cutoffs.
     for (int64_t f = 0; f < kNbrFiltres; ++f) {
-        if (On.Filtre[f] == 0)
+        if (On.Filtre[f] == 0) {
             continue;
+        }
         const ReglageFiltre& r = ReglagesFiltre[f];
         float coupure = AppliqueSuiviClavierFiltre(r.Coupure, r.ChoixKeyb, v);
-        if (r.ChoixSeq >= 1 && r.ChoixSeq <= 4)
+        if (r.ChoixSeq >= 1 && r.ChoixSeq <= 4) {
             coupure *= Accord(r.ChoixSeq);
+        }
         coupure = coupure * r.FacteurBend * AccordGlobal;
         ParamFiltre.Voie = v;
         ParamFiltre.Frequence = coupure;
@@ -280,19 +316,22 @@ void CModZalk::Voix(int64_t v) {
     // 8. Oscillator frequencies.
     for (int64_t k = 0; k < kNbrOscillateurs; ++k) {
         const ReglageOscillateur& o = ReglagesOsc[k];
-        if (On.Osc[k] == 0 || o.SuiviClavier == 0)
+        if (On.Osc[k] == 0 || o.SuiviClavier == 0) {
             continue;
+        }
         float frequence = AppliqueSuiviClavierOsc(FrequenceClavier, o.ChoixKeyb, v);
-        if (o.ChoixSeq >= 1 && o.ChoixSeq <= 4)
+        if (o.ChoixSeq >= 1 && o.ChoixSeq <= 4) {
             frequence *= Accord(o.ChoixSeq);
+        }
         frequence =
             frequence * o.FacteurBend * o.FacteurGrossier * o.FacteurAccord * FacteurEcart[v] * AccordGlobal;
         // The mono and unison modes run every voice's oscillators, silent or not. A voice that
         // falls silent there is brought back to the frequency a voice has before its first note
         // (0, held at the oscillator's lowest): it no longer spends its silence generating edges
         // at the pitch of its last note. Its next note sends its pitch again.
-        if (VoixPartagee != 0 && EtatVoix[v] != kEtatVoixSonne)
+        if (VoixPartagee != 0 && EtatVoix[v] != kEtatVoixSonne) {
             frequence = 0.0f;
+        }
         ParamOsc.Voie = v;
         ParamOsc.Etat = EtatVoix[v];
         ParamOsc.Frequence = frequence;
@@ -307,20 +346,23 @@ void CModZalk::Voix(int64_t v) {
 void CModZalk::Glisse(int64_t v) {
     const auto note = static_cast<float>(Note[v]);
     if (Glide == 0 || PasGlide == 1.0f) {
-        if (Note[v] > 0)
+        if (Note[v] > 0) {
             PositionGlide[v] = note;
+        }
     } else if (PremiereNote[v] != 0) {
         PremiereNote[v] = 0;
         PositionGlide[v] = note;
     } else if (Note[v] > 0) {
         if (PositionGlide[v] < note) {
             PositionGlide[v] += PasGlide;
-            if (PositionGlide[v] >= note)
+            if (PositionGlide[v] >= note) {
                 PositionGlide[v] = note;
+            }
         } else if (PositionGlide[v] > note) {
             PositionGlide[v] -= PasGlide;
-            if (PositionGlide[v] <= note)
+            if (PositionGlide[v] <= note) {
                 PositionGlide[v] = note;
+            }
         }
     }
 }
@@ -328,8 +370,9 @@ void CModZalk::Glisse(int64_t v) {
 // ---- Output buses ----
 
 void CModZalk::BusSortie(int64_t b, float* gauche, float* droite) {
-    if (Adsr[b].OnOff() == 0)
+    if (Adsr[b].OnOff() == 0) {
         return;
+    }
     Bus& bus = Buses[b];
     float* x = bus.Buffer;
     const int64_t n = NbrEchSynthese;
@@ -337,8 +380,9 @@ void CModZalk::BusSortie(int64_t b, float* gauche, float* droite) {
     // 3. Voice sum.
     const float* poids = b == 0 ? PoidsBus1 : PoidsBus2;
     for (int64_t v = 0; v < NbrVoix; ++v) {
-        if (EtatVoix[v] != kEtatVoixSonne)
+        if (EtatVoix[v] != kEtatVoixSonne) {
             continue;
+        }
         const float* y = SortiesVca[b][v]->Echantillons;
         const float w = poids[v];
         for (int64_t i = 0; i < n; ++i) {
@@ -350,8 +394,9 @@ void CModZalk::BusSortie(int64_t b, float* gauche, float* droite) {
     }
 
     // 4. End-of-sound detector.
-    if (Reference(kFin1Trigg + static_cast<int>(b)))
+    if (Reference(kFin1Trigg + static_cast<int>(b))) {
         FinDeSon(b);
+    }
 
     // 5. Filter bank.
     float facteur = 1.0f;
@@ -380,8 +425,9 @@ void CModZalk::FinDeSon(int64_t b) {
             resultat = 1;
         }
         if (bus.NiveauFin < SeuilFin[1]) {
-            if (bus.Sonne != 0)
+            if (bus.Sonne != 0) {
                 resultat = 2;
+            }
         } else if (bus.NiveauFin > SeuilFin[0]) {
             bus.Sonne = 1;
             resultat = 1;
@@ -437,14 +483,16 @@ void CModZalk::EffetsBus(int64_t b, float* gauche, float* droite) {
     const float* x = bus.Buffer;
     const int64_t n = NbrEchSynthese;
     const auto effet = [&](float* g, float* d) {
-        if (ChorusChoisi != 0)
+        if (ChorusChoisi != 0) {
             Chorus[b].Traitement(x, g, d, n);
-        else
+        } else {
             Phasers[b].Traitement(x, g, d, n);
+        }
     };
     if (bus.ChorusPhaser == 0) {
-        if (bus.Delai != 0)
+        if (bus.Delai != 0) {
             Delais[b].TraitementMono(x, gauche, droite, n);
+        }
         return;
     }
     if (bus.Delai == 0) {
@@ -497,8 +545,9 @@ void CModZalk::VolumeGeneral(float* gauche, float* droite) {
 void CModZalk::Plafonne(float* gauche, float* droite) const {
     for (float* x : {gauche, droite}) {
         for (int64_t i = 0; i < NbrEchSynthese; ++i) {
-            if (!(std::fabs(x[i]) <= kPlafondSortie))
+            if (!(std::fabs(x[i]) <= kPlafondSortie)) {
                 x[i] = std::isnan(x[i]) ? 0.0f : std::copysign(kPlafondSortie, x[i]);
+            }
         }
     }
 }
@@ -507,11 +556,13 @@ void CModZalk::Plafonne(float* gauche, float* droite) const {
 // trigger output.
 void CModZalk::EffaceImpulsions() {
     for (int slot = 0; slot < kNbrSortiesTrigg; ++slot) {
-        if (!Reference(slot))
+        if (!Reference(slot)) {
             continue;
+        }
         BufferAudio* s = SortiesParVoix[slot];
-        for (int64_t v = 0; v < NbrVoix; ++v)
+        for (int64_t v = 0; v < NbrVoix; ++v) {
             s[v].Trigg[kCelluleRetrigg] = 0;
+        }
         s[0].Trigg[kCelluleRetriggGlobal] = 0;
     }
 }

@@ -60,8 +60,9 @@ int64_t CModZalk::Gate(int slot, int64_t voix) const {
 
 void CModZalk::TriggOnOff(BufferAudio* sortie, int64_t on, int64_t voix) {
     if (sortie == nullptr || !contrat::VoieValide(voix) || sortie[voix].Trigg == nullptr ||
-        sortie[0].Trigg == nullptr)
+        sortie[0].Trigg == nullptr) {
         return;
+    }
     int64_t* cellules = sortie[voix].Trigg;
     int64_t* global = sortie[0].Trigg;
     if (on != 0) {
@@ -71,23 +72,27 @@ void CModZalk::TriggOnOff(BufferAudio* sortie, int64_t on, int64_t voix) {
             cellules[kCelluleGate] = 1;
             cellules[kCelluleRetrigg] = 0;
         }
-        if (global[kCelluleGateGlobale] == 1)
+        if (global[kCelluleGateGlobale] == 1) {
             global[kCelluleRetriggGlobal] = 1;
+        }
         global[kCelluleGateGlobale] = 1;
         return;
     }
     cellules[kCelluleGate] = 0;
     cellules[kCelluleRetrigg] = 0;
-    for (int64_t v = 0; v < NbrVoix; ++v)
-        if (sortie[v].Trigg[kCelluleGate] != 0)
+    for (int64_t v = 0; v < NbrVoix; ++v) {
+        if (sortie[v].Trigg[kCelluleGate] != 0) {
             return;
+        }
+    }
     global[kCelluleGateGlobale] = 0;
     global[kCelluleRetriggGlobal] = 0;
 }
 
 int64_t CModZalk::GetToucheEnfoncee(int64_t voix) const {
-    if (Initialise == 0 || !contrat::VoieValide(voix))
+    if (Initialise == 0 || !contrat::VoieValide(voix)) {
         return 0;
+    }
     return Gate(kTriggClavier, voix);
 }
 
@@ -95,16 +100,18 @@ int64_t CModZalk::GetToucheEnfoncee(int64_t voix) const {
 
 void CModZalk::RelanceLfo(int64_t voix) {
     ParamLfos.Voie = voix;
-    for (CLfo& l : Lfo)
+    for (CLfo& l : Lfo) {
         l.Parametrage(ParamLfos, kCodeRelanceLfo);
+    }
 }
 
 void CModZalk::DemarreVoix(int64_t voix, int64_t note) {
     Note[voix] = note;
     TriggOnOff(SortiesParVoix[kTriggClavier], 1, voix);
     TriggOnOff(SortiesParVoix[kTriggOffClavier], 0, voix);
-    for (int64_t k = 1; k <= kNbrSuivisClavier; ++k)
+    for (int64_t k = 1; k <= kNbrSuivisClavier; ++k) {
         TriggSuivitClavier(note, voix, k);
+    }
     RelanceLfo(voix);
 }
 
@@ -112,13 +119,15 @@ void CModZalk::DemarreVoix(int64_t voix, int64_t note) {
 void CModZalk::RelacheVoix(int64_t voix) {
     TriggOnOff(SortiesParVoix[kTriggClavier], 0, voix);
     TriggOnOff(SortiesParVoix[kTriggOffClavier], 1, voix);
-    for (int k = 0; k < kNbrSuivisClavier; ++k)
+    for (int k = 0; k < kNbrSuivisClavier; ++k) {
         TriggOnOff(SortiesParVoix[kTriggSuivit1 + k], 0, voix);
+    }
 }
 
 void CModZalk::RemplitVelocite(int64_t voix, float gain) {
-    if (!Reference(kVelocite))
+    if (!Reference(kVelocite)) {
         return;
+    }
     std::fill_n(SortiesParVoix[kVelocite][voix].Echantillons, NbrEchSynthese, gain);
 }
 
@@ -134,12 +143,15 @@ void CModZalk::NoteOnPolyphonique(const ParamModZalk& p) {
     int64_t releaseMax = 0, releaseMemeMax = 0;
     int64_t voixRelease = -1, voixMemeNote = -1;
     for (int64_t v = 0; v < NbrVoix; ++v) {
-        if (Gate(kTriggClavier, v) != 0 || EtatVoix[v] != kEtatVoixSonne)
+        if (Gate(kTriggClavier, v) != 0 || EtatVoix[v] != kEtatVoixSonne) {
             continue;
-        if (ampli2 && !EnRelease(Adsr[1].SortieEtat(v)))
+        }
+        if (ampli2 && !EnRelease(Adsr[1].SortieEtat(v))) {
             continue;
-        if (!EnRelease(Adsr[0].SortieEtat(v)))
+        }
+        if (!EnRelease(Adsr[0].SortieEtat(v))) {
             continue;
+        }
         ++nbrRelease;
         const int64_t q = Adsr[0].SortieCompteurRelease(v);
         if (q > releaseMax) {
@@ -155,11 +167,14 @@ void CModZalk::NoteOnPolyphonique(const ParamModZalk& p) {
     // 2. The choice.
     int64_t choix = -1;
     if (LimiteRelease >= nbrRelease) {
-        for (int64_t v = 0; v < NbrVoix && choix < 0; ++v)
-            if (Gate(kTriggClavier, v) == 0 && EtatVoix[v] != kEtatVoixSonne)
+        for (int64_t v = 0; v < NbrVoix && choix < 0; ++v) {
+            if (Gate(kTriggClavier, v) == 0 && EtatVoix[v] != kEtatVoixSonne) {
                 choix = v;
-        if (choix < 0)
+            }
+        }
+        if (choix < 0) {
             choix = voixMemeNote >= 0 ? voixMemeNote : voixRelease;
+        }
         if (choix < 0) {
             int64_t actifMax = 0;
             for (int64_t v = 0; v < NbrVoix; ++v) {
@@ -173,8 +188,9 @@ void CModZalk::NoteOnPolyphonique(const ParamModZalk& p) {
     } else {
         choix = voixMemeNote >= 0 ? voixMemeNote : voixRelease;
     }
-    if (choix < 0)
+    if (choix < 0) {
         choix = 0;
+    }
 
     // 3 to 5.
     GainVelocite[choix] = gain;
@@ -188,28 +204,35 @@ void CModZalk::NoteOffPolyphonique(const ParamModZalk& p) {
     if (p.Note < 0) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             ToucheTenue[v] = 0;
-            if (Pedale == 0)
+            if (Pedale == 0) {
                 RelacheVoix(v);
+            }
         }
         return;
     }
     const int64_t n = LimiteNote(p.Note);
     // Keys still down (counting stops at 2): the release gate opens only for the last one.
     int64_t gates = 0;
-    for (int64_t v = 0; v < NbrVoix && gates < 2; ++v)
-        if (Gate(kTriggClavier, v) != 0)
+    for (int64_t v = 0; v < NbrVoix && gates < 2; ++v) {
+        if (Gate(kTriggClavier, v) != 0) {
             ++gates;
+        }
+    }
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (Note[v] != n)
+        if (Note[v] != n) {
             continue;
+        }
         ToucheTenue[v] = 0;
-        if (Pedale != 0)
+        if (Pedale != 0) {
             continue;
+        }
         TriggOnOff(SortiesParVoix[kTriggClavier], 0, v);
-        if (gates < 2)
+        if (gates < 2) {
             TriggOnOff(SortiesParVoix[kTriggOffClavier], 1, v);
-        for (int k = 0; k < kNbrSuivisClavier; ++k)
+        }
+        for (int k = 0; k < kNbrSuivisClavier; ++k) {
             TriggOnOff(SortiesParVoix[kTriggSuivit1 + k], 0, v);
+        }
     }
 }
 
@@ -234,8 +257,9 @@ void CModZalk::NoteOnMonophonique(const ParamModZalk& p) {
             Pedale == 0 ? std::min(NbrNotesPileCourant, kNbrNotesPile - 1) : NbrNotesPileCourant;
         PileNotes[slot] = Note[m];
         PileGains[slot] = GainVelocite[m];
-        if (Pedale == 0)
+        if (Pedale == 0) {
             NbrNotesPileCourant = std::min(NbrNotesPileCourant + 1, kNbrNotesPile);
+        }
     }
 
     // 3.
@@ -252,20 +276,23 @@ void CModZalk::NoteOnMonophonique(const ParamModZalk& p) {
             for (int64_t v = 0; v < (Unisson != 0 ? NbrVoix : 1); ++v) {
                 TriggOnOff(SortiesParVoix[kTriggClavier], 1, v);
                 TriggOnOff(SortiesParVoix[kTriggOffClavier], 0, v);
-                for (int64_t k = 1; k <= kNbrSuivisClavier; ++k)
+                for (int64_t k = 1; k <= kNbrSuivisClavier; ++k) {
                     TriggSuivitClavier(n, v, k);
+                }
                 RelanceLfo(v);
             }
         }
     } else {
         // 5. A new note.
-        if (Legato == 0)
+        if (Legato == 0) {
             PremiereNote[m] = 1;
+        }
         DemarreVoix(m, n);
         ToucheTenue[m] = 1;
         for (int64_t v = 1; v < NbrVoix && Unisson != 0; ++v) {
-            if (Legato == 0)
+            if (Legato == 0) {
                 PremiereNote[v] = 1;
+            }
             GainVelocite[v] = GainVelocite[m];
             DemarreVoix(v, n);
             ToucheTenue[v] = 1;
@@ -274,8 +301,9 @@ void CModZalk::NoteOnMonophonique(const ParamModZalk& p) {
 
     // 6.
     RemplitVelocite(m, GainVelocite[m]);
-    for (int64_t v = 1; v < NbrVoix && Unisson != 0; ++v)
+    for (int64_t v = 1; v < NbrVoix && Unisson != 0; ++v) {
         RemplitVelocite(v, GainVelocite[m]);
+    }
 }
 
 void CModZalk::NoteOffMonophonique(const ParamModZalk& p) {
@@ -290,9 +318,11 @@ void CModZalk::NoteOffMonophonique(const ParamModZalk& p) {
 
     if (n != Note[m]) {
         // 2. A held note leaves the stack.
-        for (int64_t i = 0; i < NbrNotesPileCourant; ++i)
-            if (PileNotes[i] == n)
+        for (int64_t i = 0; i < NbrNotesPileCourant; ++i) {
+            if (PileNotes[i] == n) {
                 PileNotes[i] = kPasDeNote;
+            }
+        }
         CompactePile();
         return;
     }
@@ -360,8 +390,9 @@ void CModZalk::ProgPolyphonique(int64_t n) {
     const auto envoie = [n](auto& param, int64_t code, auto& modules) {
         param.NbrPolyphonie = n;
         if constexpr (std::is_array_v<std::remove_reference_t<decltype(modules)>>) {
-            for (auto& m : modules)
+            for (auto& m : modules) {
                 m.Parametrage(param, code);
+            }
         } else {
             modules.Parametrage(param, code);
         }
@@ -390,14 +421,17 @@ void CModZalk::ModeJeu(int64_t mode) {
         Unisson = mode == kModeUnisson ? 1 : 0;
         VoixPartagee = poly ? 0 : 1;
         // Mono and unison render every voice in use, sounding or not.
-        for (COscillateur& o : Oscillateurs)
+        for (COscillateur& o : Oscillateurs) {
             o.Parametrage(ParamOsc, poly ? COscillateur::kCmdToutesVoixOff : COscillateur::kCmdToutesVoixOn);
+        }
         SuperMixe.Parametrage(ParamMixe,
                               poly ? CSuperMixe::kCodeVoiesSonnantes : CSuperMixe::kCodeToutesVoies);
-        for (CVca& v : Vca)
+        for (CVca& v : Vca) {
             v.Parametrage(ParamAmpli, poly ? CVca::kCodeVoiesSonnantes : CVca::kCodeToutesVoies);
-        for (CFiltrage& f : Filtres)
+        }
+        for (CFiltrage& f : Filtres) {
             f.Parametrage(ParamFiltre, poly ? kFiltrageToutesVoixOff : kFiltrageToutesVoixOn);
+        }
         Sequenceur.SetUnisson(Unisson);
     }
     Sequenceur.Parametrage(ParamSeq, CSequenceur::kCodeStop);
@@ -421,20 +455,24 @@ void CModZalk::ReglageSuivi(int64_t k, const ParamModZalk& p) {
 
 void CModZalk::ReglageBend(float bend) {
     const auto facteur = [&](int64_t h, float base) {
-        if (h < 1 || h > kNbrSuivisClavier || Suivis[h - 1].SuitBend == 0)
+        if (h < 1 || h > kNbrSuivisClavier || Suivis[h - 1].SuitBend == 0) {
             return 1.0f;
+        }
         const float exposant = Suivis[h - 1].SigneBend * bend;
         return static_cast<float>(std::pow(static_cast<double>(base), static_cast<double>(exposant)));
     };
-    for (ReglageOscillateur& o : ReglagesOsc)
+    for (ReglageOscillateur& o : ReglagesOsc) {
         o.FacteurBend = facteur(o.ChoixKeyb, BaseBendOsc);
-    for (ReglageFiltre& f : ReglagesFiltre)
+    }
+    for (ReglageFiltre& f : ReglagesFiltre) {
         f.FacteurBend = facteur(f.ChoixKeyb, BaseBendFiltre);
+    }
 }
 
 void CModZalk::MajSuivitClavier(float p, int64_t voix, int64_t k) {
-    if (k < 1 || k > kNbrSuivisClavier || !contrat::VoieValide(voix))
+    if (k < 1 || k > kNbrSuivisClavier || !contrat::VoieValide(voix)) {
         return;
+    }
     SuiviClavier& s = Suivis[k - 1];
     float valeur = 0.0f;
     s.Position[voix] = kCentreDemiTons;
@@ -444,10 +482,11 @@ void CModZalk::MajSuivitClavier(float p, int64_t voix, int64_t k) {
         s.Position[voix] = kCentreDemiTons + s.Pente * d;
         const float produit = d * s.Pente;
         // A pivot of 0 saturates the value by the sign of slope x d (0 when that is 0).
-        if (s.Pivot != 0)
+        if (s.Pivot != 0) {
             valeur = produit * (1.0f / static_cast<float>(s.Pivot));
-        else
+        } else {
             valeur = produit > 0.0f ? 1.0f : (produit < 0.0f ? -1.0f : 0.0f);
+        }
         valeur = !(valeur >= -1.0f) ? (valeur < -1.0f ? -1.0f : 0.0f) : std::min(valeur, 1.0f);
     }
     s.Valeur[voix] = valeur;
@@ -459,8 +498,9 @@ void CModZalk::MajSuivitClavier(float p, int64_t voix, int64_t k) {
 }
 
 float CModZalk::AppliqueSuivi(float x, int64_t h, int64_t voix) const {
-    if (h < 1 || h > kNbrSuivisClavier || Tables.DemiTons.Table == nullptr)
+    if (h < 1 || h > kNbrSuivisClavier || Tables.DemiTons.Table == nullptr) {
         return x;
+    }
     const SuiviClavier& s = Suivis[h - 1];
     const float* table = Tables.DemiTons.Table;
     const auto dernier = static_cast<float>(kTailleTableDemiTons - 1);
@@ -468,8 +508,9 @@ float CModZalk::AppliqueSuivi(float x, int64_t h, int64_t voix) const {
     t = !(t >= 0.0f) ? 0.0f : std::min(t, dernier);
     const auto i = static_cast<int64_t>(t);
     const float f = t - static_cast<float>(i);
-    if (f == 0.0f || s.DemiTons != 0)
+    if (f == 0.0f || s.DemiTons != 0) {
         return x * table[i];
+    }
     return x * ((1.0f - f) * table[i] + f * table[i + 1]);
 }
 
@@ -482,13 +523,15 @@ float CModZalk::AppliqueSuiviClavierFiltre(float x, int64_t h, int64_t voix) con
 }
 
 void CModZalk::TriggSuivitClavier(int64_t n, int64_t voix, int64_t k) {
-    if (k < 1 || k > kNbrSuivisClavier)
+    if (k < 1 || k > kNbrSuivisClavier) {
         return;
+    }
     const SuiviClavier& s = Suivis[k - 1];
     const bool dedans = s.TriggBas <= s.TriggHaut ? (n >= s.TriggBas && n <= s.TriggHaut)
                                                   : (n >= s.TriggBas || n <= s.TriggHaut);
-    if (dedans)
+    if (dedans) {
         TriggOnOff(SortiesParVoix[kTriggSuivit1 + k - 1], 1, voix);
+    }
 }
 
 // ---- Voice spread ----

@@ -82,8 +82,9 @@ int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
         Rose0[v] = EtatRose{};
         Rose1[v] = EtatRose{};
     }
-    for (CompteurReferences& r : ReferencesSortie)
+    for (CompteurReferences& r : ReferencesSortie) {
         r = {};
+    }
     References = {};
     Actif = 0;
     EffacementEnAttente = 0;
@@ -105,8 +106,9 @@ int64_t CNoise::Init(const ParamNoise& param, int64_t code, int64_t freqEch) {
 }
 
 void CNoise::Fin() {
-    for (SortieModule& s : Sortie)
+    for (SortieModule& s : Sortie) {
         LibereBuffers(s, kNbrVoix);
+    }
 }
 
 float CNoise::Coefficient(float frequence) const {
@@ -150,12 +152,14 @@ int64_t CNoise::Parametrage(const ParamNoise& param, int64_t sousCommande) {
 }
 
 void CNoise::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
-    if (local == kEntreePasseHaut)
+    }
+    if (local == kEntreePasseHaut) {
         EntreePasseHaut[voix] = b;
-    else if (local == kEntreePasseBas)
+    } else if (local == kEntreePasseBas) {
         EntreePasseBas[voix] = b;
+    }
 }
 
 void CNoise::LibereAdrInput(int64_t local, int64_t voix) {
@@ -164,8 +168,9 @@ void CNoise::LibereAdrInput(int64_t local, int64_t voix) {
 
 BufferAudio* CNoise::GetAdrOutput(int64_t local, int64_t voix) {
     const int slot = SlotSortie(local);
-    if (slot >= 0)
+    if (slot >= 0) {
         ReferencesSortie[slot].Prend();
+    }
     Actif = 1;
     EffacementEnAttente = 1;
     References.Prend();
@@ -174,10 +179,12 @@ BufferAudio* CNoise::GetAdrOutput(int64_t local, int64_t voix) {
 
 void CNoise::LibereAdrOutput(int64_t local, int64_t) {
     const int slot = SlotSortie(local);
-    if (slot >= 0)
+    if (slot >= 0) {
         ReferencesSortie[slot].Rend(true);
-    if (References.Rend(false))
+    }
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 void CNoise::Blanc(BufferAudio& sortie, double& x, double r) {
@@ -211,14 +218,17 @@ void CNoise::Rosir(BufferAudio& sortie, const BufferAudio& blanc, EtatRose& etat
 }
 
 void CNoise::GestionNoise() {
-    if (Sortie[0][0].Echantillons == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Sortie[0][0].Echantillons == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
         if (EffacementEnAttente != 0) {
             EffacementEnAttente = 0;
-            for (SortieModule& s : Sortie)
-                for (int64_t v = 0; v < NbrPolyphonie; ++v)
+            for (SortieModule& s : Sortie) {
+                for (int64_t v = 0; v < NbrPolyphonie; ++v) {
                     EffaceBuffer(s[v]);
+                }
+            }
         }
         return;
     }
@@ -229,42 +239,53 @@ void CNoise::GestionNoise() {
     // The white noises of all voices first, side by side, unless a filter reads a later voice's
     // noise (it must read that voice's previous block).
     const bool blancsAvant = BlancsEnAvance();
-    if (blancsAvant)
+    if (blancsAvant) {
         BlancsGroupes();
+    }
 
     // Each voice's filters read their input and write their own output only; they are put aside
     // and run side by side, unless their input is an output this pass writes later (then the
     // voices put aside run, then this voice).
     GroupeFiltre bas, haut;
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
-        if (EtatVoie[v] != kEtatVoixSonne)
+        if (EtatVoie[v] != kEtatVoixSonne) {
             continue;
-        if (!blancsAvant && (Reference(kBlanc0) || Reference(kRose0)))
+        }
+        if (!blancsAvant && (Reference(kBlanc0) || Reference(kRose0))) {
             Blanc(Sortie[kBlanc0][v], X0[v], R0[v]);
-        if (!blancsAvant && (Reference(kBlanc1) || Reference(kRose1)))
+        }
+        if (!blancsAvant && (Reference(kBlanc1) || Reference(kRose1))) {
             Blanc(Sortie[kBlanc1][v], X1[v], R1[v]);
-        if (Reference(kRose0))
+        }
+        if (Reference(kRose0)) {
             Rosir(Sortie[kRose0][v], Sortie[kBlanc0][v], Rose0[v]);
-        if (Reference(kRose1))
+        }
+        if (Reference(kRose1)) {
             Rosir(Sortie[kRose1][v], Sortie[kBlanc1][v], Rose1[v]);
+        }
 
         const BufferAudio* entreeBas = LectureEntree(EntreePasseBas, v);
         const BufferAudio* entreeHaut = LectureEntree(EntreePasseHaut, v);
         const bool filtreBas = Reference(kPasseBas) && entreeBas != nullptr;
         const bool filtreHaut = Reference(kPasseHaut) && entreeHaut != nullptr;
-        if ((filtreBas && !LectureDifferable(entreeBas, v)) || (filtreHaut && !LectureDifferable(entreeHaut, v))) {
+        if ((filtreBas && !LectureDifferable(entreeBas, v)) ||
+            (filtreHaut && !LectureDifferable(entreeHaut, v))) {
             RenduGroupe<false>(bas);
             RenduGroupe<true>(haut);
-            if (filtreBas)
+            if (filtreBas) {
                 FiltreVoix<false>(v, EchantillonsEntree(entreeBas));
-            if (filtreHaut)
+            }
+            if (filtreHaut) {
                 FiltreVoix<true>(v, EchantillonsEntree(entreeHaut));
+            }
             continue;
         }
-        if (filtreBas)
+        if (filtreBas) {
             Filtre<false>(bas, v, entreeBas);
-        if (filtreHaut)
+        }
+        if (filtreHaut) {
             Filtre<true>(haut, v, entreeHaut);
+        }
     }
     RenduGroupe<false>(bas);
     RenduGroupe<true>(haut);
@@ -273,31 +294,37 @@ void CNoise::GestionNoise() {
 // Whether the white noises may all run before the voices' pass: no sounding voice's filter reads
 // a noise output of a later voice.
 bool CNoise::BlancsEnAvance() const {
-    if (sEssai.NoiseVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax)
+    if (sEssai.NoiseVoieParVoie || TailleBloc <= 0 || TailleBloc > kBlocFiltreMax) {
         return false;
+    }
     const BufferAudio* debut = &Sortie[0][0];
     const auto suivante = [&](const BufferAudio* b, int64_t v) {
         if (b == nullptr || std::less<const BufferAudio*>()(b, debut) ||
-            !std::less<const BufferAudio*>()(b, debut + kNbrSorties * kNbrVoix))
+            !std::less<const BufferAudio*>()(b, debut + kNbrSorties * kNbrVoix)) {
             return false;
+        }
         const int64_t rang = b - debut;
         const int64_t slot = rang / kNbrVoix;
         return slot != kPasseBas && slot != kPasseHaut && rang % kNbrVoix > v;
     };
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
-        if (EtatVoie[v] != kEtatVoixSonne)
+        if (EtatVoie[v] != kEtatVoixSonne) {
             continue;
+        }
         if ((Reference(kPasseBas) && suivante(LectureEntree(EntreePasseBas, v), v)) ||
-            (Reference(kPasseHaut) && suivante(LectureEntree(EntreePasseHaut, v), v)))
+            (Reference(kPasseHaut) && suivante(LectureEntree(EntreePasseHaut, v), v))) {
             return false;
+        }
     }
     return true;
 }
 
 bool CNoise::LectureDifferable(const BufferAudio* b, int64_t v) const {
     const BufferAudio* debut = &Sortie[0][0];
-    if (std::less<const BufferAudio*>()(b, debut) || !std::less<const BufferAudio*>()(b, debut + kNbrSorties * kNbrVoix))
+    if (std::less<const BufferAudio*>()(b, debut) ||
+        !std::less<const BufferAudio*>()(b, debut + kNbrSorties * kNbrVoix)) {
         return true;
+    }
     const int64_t rang = b - debut;
     const int64_t slot = rang / kNbrVoix;
     return slot != kPasseBas && slot != kPasseHaut && rang % kNbrVoix <= v;
@@ -339,6 +366,7 @@ template <bool Haut> void CNoise::Filtre(GroupeFiltre& groupe, int64_t v, const 
     }
     groupe.Voix[groupe.Nombre] = v;
     groupe.Entrees[groupe.Nombre] = EchantillonsEntree(entree);
-    if (++groupe.Nombre == kVoiesFiltre)
+    if (++groupe.Nombre == kVoiesFiltre) {
         RenduGroupe<Haut>(groupe);
+    }
 }

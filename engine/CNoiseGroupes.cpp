@@ -55,26 +55,31 @@ void CNoise::BlancsGroupes() {
         for (int64_t l = 0; l < nombre; ++l) {
             BufferAudio& sortie = Sortie[bruits[l] == 0 ? kBlanc0 : kBlanc1][voix[l]];
             DecaleHistorique(sortie);
-            for (int64_t i = 0; i < TailleBloc; ++i)
+            for (int64_t i = 0; i < TailleBloc; ++i) {
                 sortie.Echantillons[i] = g.Y[i][l];
+            }
             (bruits[l] == 0 ? X0 : X1)[voix[l]] = g.X[l];
         }
         nombre = 0;
     };
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
-        if (EtatVoie[v] != kEtatVoixSonne)
+        if (EtatVoie[v] != kEtatVoixSonne) {
             continue;
+        }
         for (int64_t b = 0; b < 2; ++b) {
-            if (!blanc[b])
+            if (!blanc[b]) {
                 continue;
+            }
             voix[nombre] = v;
             bruits[nombre] = b;
-            if (++nombre == kVoiesFiltre)
+            if (++nombre == kVoiesFiltre) {
                 rendu();
+            }
         }
     }
-    if (nombre > 0)
+    if (nombre > 0) {
         rendu();
+    }
 }
 
 // Whether voice v's filter may read b later in the pass: b is not an output of this module
@@ -121,16 +126,18 @@ template <bool Haut> struct FiltresNoise {
 
 // The voices put aside, side by side; unused elements filter zeros.
 template <bool Haut> void CNoise::RenduGroupe(GroupeFiltre& groupe) {
-    if (groupe.Nombre == 0)
+    if (groupe.Nombre == 0) {
         return;
+    }
     FiltresNoise<Haut> f;
     for (int64_t l = 0; l < kVoiesFiltre; ++l) {
         const bool voix = l < groupe.Nombre;
         const int64_t v = voix ? groupe.Voix[l] : 0;
         f.Etat[l] = !voix ? 0.0 : Haut ? PasseHaut[v] : PasseBas[v];
         f.Precedent[l] = voix && Haut ? PasseHautEntree[v] : 0.0;
-        for (int64_t i = 0; i < TailleBloc; ++i)
+        for (int64_t i = 0; i < TailleBloc; ++i) {
             f.X[i][l] = voix ? groupe.Entrees[l][i] : 0.0f;
+        }
     }
     const auto a = static_cast<double>(Haut ? CoefPasseHaut : CoefPasseBas);
     jeu::ParNiveau([&](auto) __attribute__((always_inline)) { f.Corps(a, TailleBloc); });
@@ -138,8 +145,9 @@ template <bool Haut> void CNoise::RenduGroupe(GroupeFiltre& groupe) {
         const int64_t v = groupe.Voix[l];
         BufferAudio& sortie = Sortie[Haut ? kPasseHaut : kPasseBas][v];
         DecaleHistorique(sortie);
-        for (int64_t i = 0; i < TailleBloc; ++i)
+        for (int64_t i = 0; i < TailleBloc; ++i) {
             sortie.Echantillons[i] = f.Y[i][l];
+        }
         if constexpr (Haut) {
             PasseHaut[v] = f.Etat[l];
             PasseHautEntree[v] = f.Precedent[l];

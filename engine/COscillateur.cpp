@@ -52,7 +52,8 @@ template <class V, class T, size_t... I>
     ((std::memcpy(dest + I * n, &v[I], sizeof(V))), ...);
 }
 
-template <class V, class T> constexpr auto kVecteursBloc = std::make_index_sequence<kNbrEchSynthese * sizeof(T) / sizeof(V)>{};
+template <class V, class T>
+constexpr auto kVecteursBloc = std::make_index_sequence<kNbrEchSynthese * sizeof(T) / sizeof(V)>{};
 
 void EffaceBloc(float* x) {
     PoseVecteurs(x, V4f{}, kVecteursBloc<V4f, float>);
@@ -66,18 +67,20 @@ void RemplitBloc(int64_t* x, int64_t valeur) {
 // as DecaleHistorique moves them; a copy of fixed size for the history lengths the step tables
 // give (Confirmation + 1: 9 up to 48000 Hz, 5 above).
 template <class T> [[gnu::always_inline]] inline void DecaleBloc(T* x, int64_t garde) {
-    if (garde == 9 && !sEssai.OscillateurSansRaccourcis)
+    if (garde == 9 && !sEssai.OscillateurSansRaccourcis) {
         std::memcpy(x - 9, x + kNbrEchSynthese - 9, 9 * sizeof(T));
-    else if (garde == 5 && !sEssai.OscillateurSansRaccourcis)
+    } else if (garde == 5 && !sEssai.OscillateurSansRaccourcis) {
         std::memcpy(x - 5, x + kNbrEchSynthese - 5, 5 * sizeof(T));
-    else
+    } else {
         std::memmove(x - garde, x + kNbrEchSynthese - garde, static_cast<size_t>(garde) * sizeof(T));
+    }
 }
 
 // Block `debut` of a ring of `taille` slots into dest: one copy of fixed size, or two when the
 // block wraps.
 template <class V, class T>
-[[gnu::always_inline]] inline void CopieDepuisAnneau(T* dest, const T* anneau, int64_t debut, int64_t taille) {
+[[gnu::always_inline]] inline void CopieDepuisAnneau(T* dest, const T* anneau, int64_t debut,
+                                                     int64_t taille) {
     if (debut + kNbrEchSynthese <= taille && !sEssai.OscillateurSansRaccourcis) {
         CopieVecteurs<V>(dest, anneau + debut, kVecteursBloc<V, T>);
         return;
@@ -99,9 +102,11 @@ template <int64_t kSurech, int64_t kUtile> struct EchelonPolyphase {
     static constexpr int64_t kColonnes = (kUtile + kSurech - 1) / kSurech;
     float Valeurs[kSurech * kColonnes];
     void Remplit(const float* t) {
-        for (int64_t p = 0; p < kSurech; ++p)
-            for (int64_t k = 0; k < kColonnes; ++k)
+        for (int64_t p = 0; p < kSurech; ++p) {
+            for (int64_t k = 0; k < kColonnes; ++k) {
                 Valeurs[p * kColonnes + k] = p + k * kSurech < kUtile ? t[p + k * kSurech] : 0.0f;
+            }
+        }
     }
 };
 EchelonPolyphase<kSurechEchelonA, kUtileEchelonA & ~int64_t{1}> sPolyphaseA;
@@ -121,9 +126,11 @@ void RemplitPolyphases() {
 } // namespace
 
 COscillateur::COscillateur() {
-    for (SortieModule& s : Sorties)
-        for (BufferAudio& b : s)
+    for (SortieModule& s : Sorties) {
+        for (BufferAudio& b : s) {
             b = BufferAudio{};
+        }
+    }
 }
 
 COscillateur::~COscillateur() {
@@ -168,8 +175,9 @@ int64_t COscillateur::CalculDiscontinuite() {
     // Rewinds read the modulation buffers and the master's sync cells Confirmation + 1 samples
     // back: after a rate change into a band with a longer span than the Init band's, the span
     // is held to what the history covers.
-    if (NbrEchGarde > 0 && Confirmation > NbrEchGarde - 1)
+    if (NbrEchGarde > 0 && Confirmation > NbrEchGarde - 1) {
         Confirmation = NbrEchGarde - 1;
+    }
     ConfirmationTicks = Confirmation * Surech;
     return 0;
 }
@@ -185,8 +193,9 @@ void COscillateur::ChgtFreq(float frequenceEch) {
     CoefficientsLissage();
     // Periods in ticks depend on the rate and the band: every voice recomputes them at its next
     // pitch step.
-    for (Voix& v : Voies)
+    for (Voix& v : Voies) {
         v.FrequenceChangee = 1;
+    }
 }
 
 int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequenceEch, int64_t numero) {
@@ -213,9 +222,10 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
             Fin();
             return 1;
         }
-        for (int64_t i = 0; i < kTailleTableDefaut; ++i)
+        for (int64_t i = 0; i < kTailleTableDefaut; ++i) {
             TableSinusPropre[i] = static_cast<float>(std::sin(
                 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(kTailleTableDefaut)));
+        }
         TableSinusPropre[kTailleTableDefaut] = TableSinusPropre[0];
         TableSinus = TableSinusPropre;
         TailleTableSinus = kTailleTableDefaut;
@@ -230,10 +240,11 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
             return 1;
         }
         const double etendue = static_cast<double>(kMaxPuissanceDefaut - kMinPuissanceDefaut);
-        for (int64_t i = 0; i < kTailleTableDefaut; ++i)
+        for (int64_t i = 0; i < kTailleTableDefaut; ++i) {
             TablePuissance16Propre[i] = static_cast<float>(std::pow(
                 16.0, static_cast<double>(kMinPuissanceDefaut) +
                           etendue * static_cast<double>(i) / static_cast<double>(kTailleTableDefaut)));
+        }
         Puissance16Lecteur.Prepare(TablePuissance16Propre, kTailleTableDefaut, kMinPuissanceDefaut,
                                    kMaxPuissanceDefaut);
     }
@@ -270,14 +281,16 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
             }
         }
     }
-    for (BufferAudio& b : Sorties[kSynchro])
+    for (BufferAudio& b : Sorties[kSynchro]) {
         RemplitCellules(b.Trigg - NbrEchGarde, tailleMod, kPasDePosition);
+    }
 
     // Rings.
     Avance = 2 * NbrEchSynthese + (LongueurEchelon > NbrEchSynthese ? LongueurEchelon : 0);
     TailleAnneau = kTailleAnneauMin;
-    while (TailleAnneau < Avance + NbrEchSynthese)
+    while (TailleAnneau < Avance + NbrEchSynthese) {
         TailleAnneau *= 2;
+    }
     MasqueAnneau = TailleAnneau - 1;
     BalayagesParTour = (TailleAnneau + NbrEchSynthese - 1) / NbrEchSynthese;
     StockageAnneaux = contrat::AlloueTableau<float>(4 * kNbrVoix * TailleAnneau);
@@ -301,8 +314,9 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
         v.LargeurCible = v.LargeurLissee = v.LargeurAppliquee = kLargeurInitiale;
         v.CoefPasseHaut = kCoefPasseHautInitial;
         v.IncSinus = static_cast<float>(TailleTableSinus) / 4.0f;
-        for (int e = 0; e < kNbrEntrees; ++e)
+        for (int e = 0; e < kNbrEntrees; ++e) {
             Entrees[e][iv] = nullptr;
+        }
     }
     std::fill(std::begin(Branchees), std::end(Branchees), 0);
     IndexLecture = 0;
@@ -329,8 +343,9 @@ int64_t COscillateur::Init(const ParamOscillateur& p, int64_t, int64_t frequence
 }
 
 void COscillateur::Fin() {
-    for (SortieModule& s : Sorties)
+    for (SortieModule& s : Sorties) {
         LibereBuffers(s, kNbrVoix);
+    }
     delete[] StockageAnneaux;
     delete[] StockageSynchro;
     delete[] StockageModulation;
@@ -366,8 +381,9 @@ int64_t COscillateur::Parametrage(const ParamOscillateur& p, int64_t sousCommand
         v.LargeurCible = p.Width;
         v.ModeSync = p.SyncOn;
         const int64_t constante = p.ConstantBloc == 1 ? 1 : 0;
-        for (int s : {kScie, kCarre, kTriangle, kSinus})
+        for (int s : {kScie, kCarre, kTriangle, kSinus}) {
             Sorties[s][iv].Constante = constante;
+        }
         break;
     }
     case kCmdPhaseAleatoire:
@@ -375,8 +391,9 @@ int64_t COscillateur::Parametrage(const ParamOscillateur& p, int64_t sousCommand
         break;
     case kCmdModeLfo:
         if (p.ModeLfo != ModeLfo) {
-            for (Voix& v : Voies)
+            for (Voix& v : Voies) {
                 v.GainTri = 0.0f;
+            }
         }
         ModeLfo = p.ModeLfo;
         break;
@@ -394,10 +411,12 @@ int64_t COscillateur::Parametrage(const ParamOscillateur& p, int64_t sousCommand
     case kCmdSuiviOff:
         SuiviOff = p.SuiviOff == 1 ? 1 : 0;
         for (int64_t iv = 0; iv < NbrVoix; ++iv) {
-            if (SuiviOff)
+            if (SuiviOff) {
                 Voies[iv].Etat = kEtatVoixSilence;
-            for (SortieModule& s : Sorties)
+            }
+            for (SortieModule& s : Sorties) {
                 s[iv].Globale = SuiviOff;
+            }
         }
         Voies[0].Etat = SuiviOff ? kEtatVoixSonne : kEtatVoixSilence;
         break;
@@ -449,8 +468,9 @@ BufferAudio* COscillateur::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
     const int s = IndexSortie(local);
-    if (s < 0 || !contrat::VoieValide(voix))
+    if (s < 0 || !contrat::VoieValide(voix)) {
         return nullptr;
+    }
     ++Voies[voix].References[s];
     return &Sorties[s][voix];
 }
@@ -463,21 +483,25 @@ int64_t COscillateur::LibereAdrOutput(int64_t local, int64_t voix) {
             --n;
             // An output nobody reads is no longer copied: clear it now, so that an input
             // connected later finds no stale block or history in it.
-            if (n == 0)
+            if (n == 0) {
                 EffaceSortie(voix, s);
+            }
         }
     }
-    if (TotalReferences.Rend(false))
+    if (TotalReferences.Rend(false)) {
         Actif = 0;
+    }
     return TotalReferences.Nombre;
 }
 
 void COscillateur::SetAdrBufferModulation(int64_t local, BufferAudio* buffer, int64_t voix) {
-    if (local < kEntreeFm1 || local > kEntreeSync || !contrat::VoieValide(voix))
+    if (local < kEntreeFm1 || local > kEntreeSync || !contrat::VoieValide(voix)) {
         return;
+    }
     if (local == kEntreeSync &&
-        (buffer == nullptr || buffer->TypeSignal != kSignalSync || buffer->Trigg == nullptr))
+        (buffer == nullptr || buffer->TypeSignal != kSignalSync || buffer->Trigg == nullptr)) {
         buffer = nullptr;
+    }
     BrancheEntree(static_cast<int>(local - kEntreeFm1), voix, buffer);
 }
 
@@ -487,8 +511,9 @@ void COscillateur::BrancheEntree(int e, int64_t voix, BufferAudio* buffer) {
 }
 
 void COscillateur::LibereAdrInput(int64_t local, int64_t voix) {
-    if (local < kEntreeFm1 || local > kEntreeSync || !contrat::VoieValide(voix))
+    if (local < kEntreeFm1 || local > kEntreeSync || !contrat::VoieValide(voix)) {
         return;
+    }
     BrancheEntree(static_cast<int>(local - kEntreeFm1), voix, nullptr);
 }
 
@@ -497,16 +522,18 @@ void COscillateur::LibereAdrInput(int64_t local, int64_t voix) {
 void COscillateur::EffaceSortie(int64_t iv, int s) {
     BufferAudio& b = Sorties[s][iv];
     if (s == kSynchro) {
-        if (b.Trigg != nullptr)
+        if (b.Trigg != nullptr) {
             RemplitCellules(b.Trigg - b.NbrEchGarde, b.NbrEchGarde + b.NbrEchSynthese, kPasDePosition);
+        }
     } else {
         EffaceBuffer(b);
     }
 }
 
 void COscillateur::EffaceSorties(int64_t iv) {
-    for (int s = 0; s < kNbrSorties; ++s)
+    for (int s = 0; s < kNbrSorties; ++s) {
         EffaceSortie(iv, s);
+    }
 }
 
 void COscillateur::EffaceVoix(Voix& v, int64_t iv) {
@@ -546,8 +573,9 @@ void COscillateur::Synthese() {
             };
             const bool tourne = iv < NbrVoix && (ToutesVoix || (v.Etat == kEtatVoixSonne && lue()));
             if (tourne) {
-                if (v.Depart)
+                if (v.Depart) {
                     v.PositionEcriture = IndexLecture;
+                }
                 const int64_t* r = v.References;
                 const bool triangle = r[kTriangle] != 0;
                 const bool fronts =
@@ -566,10 +594,11 @@ void COscillateur::Synthese() {
         // cleared too, so that a later connection starts a fresh note rather than the blocks
         // generated ahead before the module went off.
         for (int64_t iv = 0; iv < kNbrVoix; ++iv) {
-            if (Voies[iv].ArretEfface)
+            if (Voies[iv].ArretEfface) {
                 EffaceVoix(Voies[iv], iv);
-            else if (iv < NbrVoix)
+            } else if (iv < NbrVoix) {
                 EffaceSorties(iv);
+            }
         }
     }
 }
@@ -593,8 +622,9 @@ void COscillateur::EffaceDerriere(Voix& v) const {
     static_assert(kAnneauScie == 0 && kAnneauCarre == 1 && kAnneauTriangle == 2 && kAnneauSinus == 3);
     for (int a = kAnneauScie; a <= kAnneauSinus; ++a) {
         int64_t& dus = v.BalayagesDus[a];
-        if (dus == 0 && !toutes)
+        if (dus == 0 && !toutes) {
             continue;
+        }
         dus -= dus > 0 ? 1 : 0;
         float* x = anneaux[a];
         if (entier) {
@@ -681,8 +711,9 @@ void COscillateur::SortieEchTriangle(Voix& v, float* dest) {
         v.GainTri = g;
         return;
     }
-    if (!v.CoefTriAJour)
+    if (!v.CoefTriAJour) {
         CoefficientsTriangle(v);
+    }
     // Pulse -> leaky integrator (pole b, gain 1 - b) -> minus its one-pole low-pass (pole a),
     // which removes the DC: a triangle of amplitude about 1 for every width once scaled by G.
     const float G = v.GainTriCible, a = v.CoefPasseHaut, b = v.CoefPasseBas;
@@ -715,11 +746,13 @@ void COscillateur::SortieEchTriangle(Voix& v, float* dest) {
     if (b != nullptr) {
         const float* x = EchantillonsEntree(b);
         if (premier) {
-            for (int64_t i = debut; i < fin; ++i)
+            for (int64_t i = debut; i < fin; ++i) {
                 m.Echantillons[i] = amount * x[i];
+            }
         } else {
-            for (int64_t i = debut; i < fin; ++i)
+            for (int64_t i = debut; i < fin; ++i) {
                 m.Echantillons[i] += amount * x[i];
+            }
         }
         m.Ecrit = 1;
     } else if (premier && m.Ecrit) {
@@ -744,14 +777,16 @@ void COscillateur::TraitBufferModulationFm(int64_t iv) {
     bool lente = true;
     for (int e = kFm1; e <= kFm5; ++e) {
         b[e] = LectureEntree(Entrees[e], iv);
-        if (b[e] != nullptr && b[e]->Constante == 0)
+        if (b[e] != nullptr && b[e]->Constante == 0) {
             lente = false;
+        }
     }
     Voies[iv].FmLente = lente ? 1 : 0;
     const int64_t fin = lente ? 1 : NbrEchSynthese;
     Accumule(ModExp, b[kFm1], AmountFm[0], true, fin);
-    for (int e : {kFm2, kFm4, kFm5})
+    for (int e : {kFm2, kFm4, kFm5}) {
         Accumule(ModExp, b[e], AmountFm[e - kFm1], false, fin);
+    }
     Accumule(ModLin, b[kFm3], AmountFm[2], true, fin);
 }
 

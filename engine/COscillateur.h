@@ -263,16 +263,16 @@ private:
     int64_t NbrVoix = 0;
 
     // Step-table band (CalculDiscontinuite).
-    int64_t Surech = 512;           // os, ticks per sample
-    const float* Echelon = nullptr; // step table
-    int64_t TailleEchelon = 0;      // entries (even)
+    int64_t Surech = 512;                   // os, ticks per sample
+    const float* Echelon = nullptr;         // step table
+    int64_t TailleEchelon = 0;              // entries (even)
     const float* EchelonParPhase = nullptr; // the same by phase: row p holds T[p + k os], k < ColonnesEchelon
     int64_t ColonnesEchelon = 0;
-    int64_t LongueurEchelon = 0;    // L, samples
-    int64_t CentreEchelon = 0;      // Z
-    int64_t Confirmation = 0;       // S, samples
-    int64_t ConfirmationTicks = 0;  // S x os
-    float SurechFreqEch = 0.0f;     // os x rate, ticks per second
+    int64_t LongueurEchelon = 0;   // L, samples
+    int64_t CentreEchelon = 0;     // Z
+    int64_t Confirmation = 0;      // S, samples
+    int64_t ConfirmationTicks = 0; // S x os
+    float SurechFreqEch = 0.0f;    // os x rate, ticks per second
     float InvSurechFreqEch = 0.0f;
 
     // Rings.

@@ -31,8 +31,9 @@ int64_t CLfoSinDephas::Init(const ParamLfoSinDephas& param, int64_t code) {
 }
 
 int64_t CLfoSinDephas::Parametrage(const ParamLfoSinDephas& param, int64_t sousCommande) {
-    if (sousCommande != kCodeFrequence)
+    if (sousCommande != kCodeFrequence) {
         return 0;
+    }
     Decalage = static_cast<float>(CLfoSin::kTailleSinus) * param.DecalagePhase * kDemiCycle;
     ParamLfoSin p;
     p.Frequence = param.Frequence;
@@ -41,8 +42,9 @@ int64_t CLfoSinDephas::Parametrage(const ParamLfoSinDephas& param, int64_t sousC
 }
 
 void CLfoSinDephas::GestionLfo() {
-    if (!Lfo.Pret())
+    if (!Lfo.Pret()) {
         return;
+    }
     Lfo.GestionLfo();
     PhaseDroite = CLfoSin::Replie(Lfo.Phase() - Decalage, true);
     ValeurDroite = Lfo.LectureSinus(PhaseDroite);
@@ -106,8 +108,9 @@ void CPhaser::ChgtFreq(float freqEch) {
 }
 
 int64_t CPhaser::Parametrage(const ParamPhaser& param, int64_t sousCommande) {
-    if (sousCommande != kCodeReglages)
+    if (sousCommande != kCodeReglages) {
         return 0;
+    }
     WetCible = static_cast<float>(std::pow(10.0, static_cast<double>(param.Wet) * kDbVersGain));
     SweepCible = param.Sweep;
     ProfondeurCible = param.Profondeur;
@@ -152,8 +155,9 @@ float CPhaser::Chaine(int64_t cote, float f, float x) {
 }
 
 void CPhaser::Traitement(const float* entree, float* sortieG, float* sortieD, int64_t n) {
-    if (!Lfo.Pret())
+    if (!Lfo.Pret()) {
         return;
+    }
     for (int64_t i = 0; i < n; ++i) {
         // The input first: it may be the right output.
         const float x = entree[i];
@@ -176,8 +180,9 @@ void CPhaser::Traitement(const float* entree, float* sortieG, float* sortieD, in
         Lfo.GestionLfo();
         FrequenceG = Lfo.SortieLfoPuissanceL(ProfondeurCourante) * SweepCourant;
         FrequenceD = Lfo.SortieLfoPuissanceR(ProfondeurCourante) * SweepCourant;
-        if (ResonanceCourante > kResonanceMax)
+        if (ResonanceCourante > kResonanceMax) {
             ResonanceCourante = kResonanceMax;
+        }
         FrequenceG = std::fmin(std::fmax(FrequenceG, kFrequenceMin), kFrequenceMax);
         FrequenceD = std::fmin(std::fmax(FrequenceD, kFrequenceMin), kFrequenceMax);
 
@@ -192,8 +197,9 @@ void CPhaser::ReStart() {
     ResonanceCourante = 0.0f;
     ProfondeurCourante = kProfondeurInitiale;
     for (int64_t c = 0; c < 2; ++c) {
-        for (int64_t e = 0; e < kNbrEtagesMax; ++e)
+        for (int64_t e = 0; e < kNbrEtagesMax; ++e) {
             EntreeEtage[c][e] = 0.0;
+        }
         for (int64_t e = 0; e < kNbrPasseBas; ++e) {
             EntreePasseBas[c][e] = 0.0;
             SortiePasseBas[c][e] = 0.0;

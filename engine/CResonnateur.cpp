@@ -52,8 +52,9 @@ int64_t CResonnateur::Init(int64_t freqEch) {
     CoefGlisse = static_cast<float>(1.0 - std::exp(-1.0 / static_cast<double>(kTempsGlisse * FreqEch)));
     for (int64_t b = 0; b < kNbrBandes; ++b) {
         X1[b] = X2[b] = Y1[b] = Y2[b] = 0.0;
-        for (double& c : Courants[b])
+        for (double& c : Courants[b]) {
             c = 0.0;
+        }
         Courants[b][kB0] = 1.0;
         Actif[b] = 0;
     }
@@ -63,13 +64,15 @@ int64_t CResonnateur::Init(int64_t freqEch) {
 void CResonnateur::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     CoefGlisse = static_cast<float>(1.0 - std::exp(-1.0 / static_cast<double>(kTempsGlisse * FreqEch)));
-    for (int64_t b = 0; b < kNbrBandes; ++b)
+    for (int64_t b = 0; b < kNbrBandes; ++b) {
         ConcoitBande(b);
+    }
 }
 
 int64_t CResonnateur::Parametrage(const ParamResonnateur& param, int64_t sousCommande) {
-    if (sousCommande != kCodeBande)
+    if (sousCommande != kCodeBande) {
         return 0;
+    }
     const int64_t b = std::clamp(param.Index, int64_t{0}, kNbrBandes - 1);
     Gains[b] = param.GainBande;
     Qualites[b] = param.QualBande;
@@ -82,10 +85,11 @@ void CResonnateur::ConcoitBande(int64_t b) {
     const float q = Qualites[b];
     float haut = 1.0f;
     float bas = 1.0f;
-    if (q > kQualiteNeutre)
+    if (q > kQualiteNeutre) {
         haut = 1.0f + kPenteQualite * (q - kQualiteNeutre);
-    else
+    } else {
         bas = 1.0f + kPenteQualite * (kQualiteNeutre - q);
+    }
 
     const Bande& bande = kBandes[b];
     GainConception = Gains[b];
@@ -112,10 +116,11 @@ void CResonnateur::CalculCoefficient() {
     const double w = 2.0 * std::numbers::pi * TransformationFrequence(FrequenceConception, FreqEch);
     const auto g = static_cast<float>(std::pow(10.0, static_cast<double>(GainConception) / 20.0));
     const bool echange = g < 1.0f;
-    if (TypeConception == kTypePlateauHaut || TypeConception == kTypePlateauBas)
+    if (TypeConception == kTypePlateauHaut || TypeConception == kTypePlateauBas) {
         FiltrePlateau(w, echange ? 1.0f / g : g);
-    else
+    } else {
         PasseBande(w, g);
+    }
     D2 = 1.0;
     D1 = w / static_cast<double>(QConception);
     D0 = w * w;
@@ -186,30 +191,36 @@ void CResonnateur::TransformationBilineaire(bool echange) {
 }
 
 void CResonnateur::Traitement(float* buffer, int64_t n) {
-    if (buffer == nullptr)
+    if (buffer == nullptr) {
         return;
+    }
     Buffer = buffer;
     TailleBuffer = n;
-    for (int64_t b = 0; b < kNbrBandes; ++b)
-        if (Actif[b] != 0)
+    for (int64_t b = 0; b < kNbrBandes; ++b) {
+        if (Actif[b] != 0) {
             Filtrage(b);
+        }
+    }
 }
 
 void CResonnateur::Filtrage(int64_t b) {
     double* courants = Courants[b];
     const double* cibles = Cibles[b];
     bool glisse = false;
-    for (int64_t c = 0; c < kNbrCoefs; ++c)
+    for (int64_t c = 0; c < kNbrCoefs; ++c) {
         glisse = glisse || std::fabs(cibles[c] - courants[c]) > static_cast<double>(kEcartGlisse);
+    }
     // A steady band filters with its targets and leaves its current coefficients alone.
     const double* coefs = glisse ? courants : cibles;
     const double k = CoefGlisse;
     double x1 = X1[b], x2 = X2[b], y1 = Y1[b], y2 = Y2[b];
     uint32_t alea = Alea;
     for (int64_t i = 0; i < TailleBuffer; ++i) {
-        if (glisse)
-            for (int64_t c = 0; c < kNbrCoefs; ++c)
+        if (glisse) {
+            for (int64_t c = 0; c < kNbrCoefs; ++c) {
                 courants[c] += k * (cibles[c] - courants[c]);
+            }
+        }
         alea = ((alea * kAleaMultiplicateur) & kAleaMantisse) | kAleaExposant;
         const float x = Buffer[i];
         const double entree = (std::bit_cast<float>(alea) - kAleaCentre) * kDither + x;

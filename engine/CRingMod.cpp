@@ -40,8 +40,9 @@ constexpr double kTempsProfondeur = 0.03 * 0.0001;
 
 // x held to lo .. hi; a NaN gives lo.
 float Borne(float x, float lo, float hi) {
-    if (!(x > lo))
+    if (!(x > lo)) {
         return lo;
+    }
     return x > hi ? hi : x;
 }
 
@@ -59,8 +60,9 @@ int64_t LecteurSinus::Prend(const float* table, int64_t taille) {
         Taille = taille;
         return 0;
     }
-    if (contrat::AllocationRefusee() || Propres.Construire() != 0)
+    if (contrat::AllocationRefusee() || Propres.Construire() != 0) {
         return 1;
+    }
     Table = Propres.Sinus.Table;
     Taille = Propres.Sinus.Taille;
     return 0;
@@ -127,8 +129,9 @@ void CRingMod::Fin() {
     LibereBuffers(Sortie, kNbrVoix);
     delete[] MemoireAnneaux;
     MemoireAnneaux = nullptr;
-    for (Anneaux& a : AnneauxVoie)
+    for (Anneaux& a : AnneauxVoie) {
         a = Anneaux{};
+    }
     Sinus.Libere();
 }
 
@@ -168,8 +171,9 @@ int64_t CRingMod::Parametrage(const ParamRingMod& param, int64_t sousCommande) {
 }
 
 void CRingMod::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
+    }
     switch (local) {
     case kLocalAudio:
         EntreeAudio[voix] = b;
@@ -196,22 +200,26 @@ BufferAudio* CRingMod::GetAdrOutput(int64_t local, int64_t voix) {
     References.Prend();
     Actif = 1;
     EffacementEnAttente = 1;
-    if (local != kLocalSortie)
+    if (local != kLocalSortie) {
         return nullptr;
+    }
     ReferencesSortie.Prend();
     return contrat::VoieValide(voix) ? &Sortie[voix] : nullptr;
 }
 
 void CRingMod::LibereAdrOutput(int64_t local, int64_t) {
-    if (local == kLocalSortie)
+    if (local == kLocalSortie) {
         ReferencesSortie.Rend(true);
-    if (References.Rend(false))
+    }
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 void CRingMod::GestionRingMod() {
-    if (MemoireAnneaux == nullptr) // Init failed or Fin ran: nothing to render into
+    if (MemoireAnneaux == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
         if (EffacementEnAttente != 0) {
             EffacementEnAttente = 0;
@@ -235,8 +243,9 @@ void CRingMod::GestionRingMod() {
 
 // The voice stops producing output: its output and its audio path are cleared once.
 void CRingMod::ArretVoie(int64_t v) {
-    if (EnMarche[v] == 0)
+    if (EnMarche[v] == 0) {
         return;
+    }
     EnMarche[v] = 0;
     EffaceBuffer(Sortie[v]);
     std::memset(AnneauxVoie[v].Audio.Valeurs, 0, kTailleAnneau * sizeof(float));
@@ -248,8 +257,9 @@ void CRingMod::TraitementVoie(int64_t v) {
     float f = Frequence;
     if (const BufferAudio* fm = LectureEntree(EntreeFm, v)) {
         const float x = EchantillonsEntree(fm)[0] * AmountFm;
-        if (x != 0.0f)
+        if (x != 0.0f) {
             f = static_cast<float>(std::pow(kBaseFm, static_cast<double>(x))) * Frequence;
+        }
     }
     f = Borne(f, kFrequenceMin, kFrequenceMax);
 
@@ -257,17 +267,19 @@ void CRingMod::TraitementVoie(int64_t v) {
     float profondeur = Profondeur;
     if (const BufferAudio* depth = LectureEntree(EntreeDepth, v)) {
         const float y = EchantillonsEntree(depth)[0] * AmountDepth;
-        if (y != 0.0f)
+        if (y != 0.0f) {
             profondeur = (kDepthPlancher + Profondeur) *
                          static_cast<float>(std::pow(10.0, kDecadesDepth * static_cast<double>(y)));
+        }
     }
     profondeur = Borne(profondeur, 0.0f, 1.0f);
 
     // 3. Carrier increment in table entries per step; in high quality two steps per sample.
     double increment =
         static_cast<double>(Sinus.Taille) * static_cast<double>(f) / static_cast<double>(FreqEch);
-    if (Surech != 0)
+    if (Surech != 0) {
         increment *= 0.5;
+    }
 
     // 4. Nothing to do without a reader or without audio.
     const BufferAudio* audio = EntreeAudio[v];
@@ -283,10 +295,11 @@ void CRingMod::TraitementVoie(int64_t v) {
 
     // 6. Depth smoothing, once per block.
     float d = ProfondeurLissee[v];
-    if (std::fabs(d - profondeur) > kEcartProfondeur)
+    if (std::fabs(d - profondeur) > kEcartProfondeur) {
         d = d - (d - profondeur) * CoefProfondeur;
-    else
+    } else {
         d = profondeur;
+    }
     ProfondeurLissee[v] = d;
     const float sec = 1.0f - d;
 
@@ -306,8 +319,9 @@ void CRingMod::TraitementVoie(int64_t v) {
     } else if (const BufferAudio* mult = EntreeMultiplicateur[v]) {
         const float* m = EchantillonsEntree(mult);
         if (Surech == 0) {
-            for (int64_t i = 0; i < NbrEchSynthese; ++i)
+            for (int64_t i = 0; i < NbrEchSynthese; ++i) {
                 y[i] = sec * a[i] + d * m[i] * a[i];
+            }
         } else {
             for (int64_t i = 0; i < NbrEchSynthese; ++i) {
                 float a0, a1, m0, m1;
@@ -352,7 +366,8 @@ float CRingMod::SousEchantillonnage2(Anneau& anneau, float x0, float x1) {
     anneau.Ecrit(x1);
     const double* h = Noyau();
     double s = 0.0;
-    for (int64_t j = 0; j < kTailleNoyauDemiBande; ++j)
+    for (int64_t j = 0; j < kTailleNoyauDemiBande; ++j) {
         s += h[j] * static_cast<double>(anneau.Passe(j));
+    }
     return static_cast<float>(s);
 }

@@ -58,8 +58,9 @@ struct TaillesModule {
     int64_t NbrPolyphonie = 0;
 
     template <class Param> static TaillesModule Lit(const Param& p, bool duRecord) {
-        if (!duRecord)
+        if (!duRecord) {
             return {kNbrEchSynthese, 12, 1};
+        }
         return {p.NbrEchSynthese, p.NbrEchGarde, p.NbrPolyphonie < kNbrVoix ? p.NbrPolyphonie : kNbrVoix};
     }
 };
@@ -82,13 +83,16 @@ public:
         const auto taille = static_cast<double>(Taille);
         if (!(phase >= -taille && phase < 2.0 * taille)) {
             phase = std::fmod(phase, taille);
-            if (std::isnan(phase))
+            if (std::isnan(phase)) {
                 return 0.0;
+            }
         }
-        while (phase >= taille)
+        while (phase >= taille) {
             phase -= taille;
-        while (phase < 0.0)
+        }
+        while (phase < 0.0) {
             phase += taille;
+        }
         // A tiny negative phase rounds to taille itself when taille is added: that is phase 0.
         return phase < taille ? phase : 0.0;
     }

@@ -43,8 +43,9 @@ Termes ConstruitTermes() {
         t.CInterpolation[2 * (k - 1)] = h[2 * k - 1];
         t.CInterpolation[2 * (k - 1) + 1] = h[2 * k];
     }
-    for (int64_t j = 0; j < kTailleNoyauDemiBande; ++j)
+    for (int64_t j = 0; j < kTailleNoyauDemiBande; ++j) {
         t.CDecimation[j] = h[j];
+    }
     return t;
 }
 
@@ -63,12 +64,15 @@ template <class V>
     const Termes& termes = TermesFiltres();
     constexpr int64_t P = kPrisesInterpolation;
     double X[P + kMax];
-    for (int64_t k = 0; k < P; ++k)
+    for (int64_t k = 0; k < P; ++k) {
         X[P - 1 - k] = static_cast<double>(anneau.Passe(k));
-    for (int64_t i = 0; i < nb; ++i)
+    }
+    for (int64_t i = 0; i < nb; ++i) {
         X[P + i] = static_cast<double>(entree[i]);
-    for (int64_t i = P + nb; i < P + sommes::Arrondi<V>(nb); ++i)
+    }
+    for (int64_t i = P + nb; i < P + sommes::Arrondi<V>(nb); ++i) {
         X[i] = 0.0;
+    }
     double s0[kMax], s1[kMax];
     double* sorties[2] = {s0, s1};
     sommes::Fir<V, 2>(X, termes.OInterpolation, termes.CInterpolation, P, nb, sorties);
@@ -124,8 +128,9 @@ CRingMod::BlocHauteQualite(Anneaux& anneaux, const float* a, const float* m, flo
             E[H + i] = z0[i];
             O[H + i] = z1[i];
         }
-        for (int64_t i = H + nb; i < 2 * nbrPhases; ++i)
+        for (int64_t i = H + nb; i < 2 * nbrPhases; ++i) {
             E[i] = O[i] = 0.0f;
+        }
         double phases[4][kPhases];
         double* const f[4] = {phases[0], phases[1], phases[2], phases[3]};
         sommes::Phases(E, O, nbrPhases, f);

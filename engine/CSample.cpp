@@ -38,9 +38,10 @@ int64_t CSample::Init(const ParamSample& param, int64_t code, int64_t freqEch) {
     }
     TailleBuffer = TailleHistorique + TailleBloc;
     Puissance64 = LecteurTable{};
-    if (param.TablePuissance64 != nullptr)
+    if (param.TablePuissance64 != nullptr) {
         Puissance64.Prepare(param.TablePuissance64, param.TailleTablePuissance64, param.MinPuissance64,
                             param.MaxPuissance64);
+    }
 
     Frequence = FrequenceEffective = kFrequenceInitiale;
     TempsGlide = kGlideInitial;
@@ -72,10 +73,11 @@ void CSample::Fin() {
 }
 
 void CSample::CalculCoefGlide() {
-    if (TempsGlide == 0.0f)
+    if (TempsGlide == 0.0f) {
         CoefGlide = 1.0f;
-    else
+    } else {
         CoefGlide = static_cast<float>(1.0 - std::exp(-1.0 / static_cast<double>(TempsGlide * EchParMs)));
+    }
 }
 
 void CSample::ChgtFreq(float freqEch) {
@@ -107,14 +109,16 @@ int64_t CSample::Parametrage(const ParamSample& param, int64_t sousCommande) {
 }
 
 void CSample::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
-    if (local == kEntreeSignal)
+    }
+    if (local == kEntreeSignal) {
         EntreeSignal[voix] = b;
-    else if (local == kEntreeTrigg)
+    } else if (local == kEntreeTrigg) {
         EntreeTrigg[voix] = b;
-    else if (local == kEntreeModulation)
+    } else if (local == kEntreeModulation) {
         EntreeModulation[voix] = b;
+    }
 }
 
 void CSample::LibereAdrInput(int64_t local, int64_t voix) {
@@ -129,8 +133,9 @@ BufferAudio* CSample::GetAdrOutput(int64_t local, int64_t voix) {
 }
 
 void CSample::LibereAdrOutput(int64_t, int64_t) {
-    if (References.Rend(false))
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 // An idle voice: its buffer is cleared once and it restarts from 0.
@@ -156,8 +161,9 @@ void CSample::Glisse(int64_t v) {
 }
 
 void CSample::GestionSample() {
-    if (Sortie[0].Echantillons == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Sortie[0].Echantillons == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
         if (EffacementEnAttente != 0) {
             EffacementEnAttente = 0;
@@ -173,8 +179,9 @@ void CSample::GestionSample() {
 
     // A global source is sampled by voice 0 alone; the output says so while the source is global.
     const bool globale = EntreeSignal[0] != nullptr && EntreeSignal[0]->Globale == 1;
-    for (int64_t v = 0; v < NbrPolyphonie; ++v)
+    for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         Sortie[v].Globale = globale ? 1 : 0;
+    }
 
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         BufferAudio& sortie = Sortie[v];
@@ -197,8 +204,9 @@ void CSample::GestionSample() {
             if (trigg != nullptr && trigg->TypeSignal == kSignalTrigg) {
                 const int64_t* c = CellulesEntree(trigg, kSignalTrigg);
                 const int64_t gate = c[kCelluleGate];
-                if ((gate != GatePrecedent[v] || c[kCelluleRetrigg] == 1) && gate == 1)
+                if ((gate != GatePrecedent[v] || c[kCelluleRetrigg] == 1) && gate == 1) {
                     Tenue[v] = x[0];
+                }
                 GatePrecedent[v] = gate;
             }
             sortie.Constante = 1;
@@ -213,8 +221,9 @@ void CSample::GestionSample() {
         const BufferAudio* modulation = LectureEntree(EntreeModulation, v);
         if (modulation != nullptr && Puissance64.Table != nullptr) {
             const float m = EchantillonsEntree(modulation)[0];
-            if (m != 0.0f)
+            if (m != 0.0f) {
                 r = Frequence * Puissance64.Lire(Amount * m * kDemiArgument);
+            }
         }
         if (!(r >= kFrequenceMin)) {
             r = kFrequenceMin;

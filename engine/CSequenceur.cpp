@@ -38,8 +38,9 @@ constexpr int64_t kLigne3 = 2;
 
 // (long)(x), truncated toward zero, with NaN as 0 and the range cut to +-kBlocsMax.
 int64_t Tronque(double x) {
-    if (std::isnan(x))
+    if (std::isnan(x)) {
         return 0;
+    }
     return static_cast<int64_t>(std::clamp(x, -kBlocsMax, kBlocsMax));
 }
 
@@ -47,8 +48,9 @@ int64_t Tronque(double x) {
 // for values outside -1..1.
 int64_t IndexAccord(float cible, int64_t taille) {
     const float position = (0.5f * cible + 0.5f) * static_cast<float>(taille - 1) + 0.5f;
-    if (!(position >= 0.0f)) // NaN included
+    if (!(position >= 0.0f)) { // NaN included
         return 0;
+    }
     return std::min(Tronque(position), taille - 1);
 }
 
@@ -88,8 +90,9 @@ int64_t CSequenceur::Init(const ParamSequenceur& param, int64_t code, int64_t fr
         AttentePas[q] = 0;
         SuivantPas[q] = (q + 1) % kNbrPas;
         PrecedentPas[q] = (q + kNbrPas - 1) % kNbrPas;
-        for (int64_t r = 0; r < kNbrLignes; ++r)
+        for (int64_t r = 0; r < kNbrLignes; ++r) {
             SortiePas[r][q] = 0.0f;
+        }
         GatePas[q] = 0;
         AllumePas[q] = 0;
     }
@@ -129,18 +132,22 @@ int64_t CSequenceur::Init(const ParamSequenceur& param, int64_t code, int64_t fr
     DernierStart = DernierStop = DernierSuivant = 0;
 
     DemiTon = std::pow(2.0, 1.0 / 12.0);
-    for (int64_t k = 0; k < kTailleTableRatio; ++k)
+    for (int64_t k = 0; k < kTailleTableRatio; ++k) {
         TableRatio[k] = static_cast<float>(std::pow(DemiTon, static_cast<double>(k - kDemiTonsCentre)));
+    }
 
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         bool echec = contrat::AllocationRefusee();
-        for (int64_t k = 0; k < kNbrSorties && !echec; ++k)
+        for (int64_t k = 0; k < kNbrSorties && !echec; ++k) {
             echec =
                 AlloueBuffers(&SortieValeur[k][v], 1, TailleHistorique, TailleBloc, kSignalEchantillons) != 0;
-        if (!echec)
+        }
+        if (!echec) {
             echec = AlloueBuffers(&SortieTrigg[v], 1, TailleHistorique, TailleBloc, kSignalTrigg) != 0;
-        for (int64_t q = 0; q < kNbrPas && !echec; ++q)
+        }
+        for (int64_t q = 0; q < kNbrPas && !echec; ++q) {
             echec = AlloueBuffers(&SortieTriggPas[q][v], 1, TailleHistorique, TailleBloc, kSignalTrigg) != 0;
+        }
         if (echec) {
             Fin();
             return 1;
@@ -150,21 +157,25 @@ int64_t CSequenceur::Init(const ParamSequenceur& param, int64_t code, int64_t fr
             b.Constante = 1;
             b.Globale = 1;
         };
-        for (int64_t k = 0; k < kNbrSorties; ++k)
+        for (int64_t k = 0; k < kNbrSorties; ++k) {
             marque(SortieValeur[k][v]);
+        }
         marque(SortieTrigg[v]);
-        for (int64_t q = 0; q < kNbrPas; ++q)
+        for (int64_t q = 0; q < kNbrPas; ++q) {
             marque(SortieTriggPas[q][v]);
+        }
     }
     return 0;
 }
 
 void CSequenceur::Fin() {
-    for (int64_t k = 0; k < kNbrSorties; ++k)
+    for (int64_t k = 0; k < kNbrSorties; ++k) {
         LibereBuffers(SortieValeur[k], kNbrVoix);
+    }
     LibereBuffers(SortieTrigg, kNbrVoix);
-    for (int64_t q = 0; q < kNbrPas; ++q)
+    for (int64_t q = 0; q < kNbrPas; ++q) {
         LibereBuffers(SortieTriggPas[q], kNbrVoix);
+    }
 }
 
 void CSequenceur::ChgtFreq(float freqEch) {
@@ -175,8 +186,9 @@ void CSequenceur::ChgtFreq(float freqEch) {
     MsParBloc = static_cast<float>(TailleBloc) / EchParMs;
     // Trigger length and smoothing are set in ms: they follow the rate (before the first
     // settings they keep their starting values, as after Init at this rate).
-    if (HorlogeRecue != 0)
+    if (HorlogeRecue != 0) {
         CalculeLongueurEtLissage();
+    }
 }
 
 void CSequenceur::CalculeLongueurEtLissage() {
@@ -209,10 +221,11 @@ int64_t CSequenceur::Parametrage(const ParamSequenceur& param, int64_t sousComma
         if (param.SyncTempo != 0) {
             rate = param.Tempo / kSecondesParMinute;
             const auto ratio = static_cast<float>(param.RatioSync[0]);
-            if (ratio >= 0.0f)
+            if (ratio >= 0.0f) {
                 rate *= ratio;
-            else
+            } else {
                 rate /= -ratio;
+            }
             rate = std::max(rate, kRateSyncMin);
         } else {
             rate = std::max(param.Rate, kRateMin);
@@ -220,8 +233,9 @@ int64_t CSequenceur::Parametrage(const ParamSequenceur& param, int64_t sousComma
         Rate = rate;
         Periode = kMsParSeconde / static_cast<double>(rate);
         TempsSustain = param.TempsSustain;
-        for (int64_t k = 0; k < kNbrSorties; ++k)
+        for (int64_t k = 0; k < kNbrSorties; ++k) {
             Lissage[k] = param.Lissage[k];
+        }
         HorlogeRecue = 1;
         CalculeLongueurEtLissage();
         Amount = param.Amount[0];
@@ -230,18 +244,22 @@ int64_t CSequenceur::Parametrage(const ParamSequenceur& param, int64_t sousComma
     }
     case kCodePas: {
         const int64_t p = param.Pas;
-        if (p < 0 || p >= kNbrPas)
+        if (p < 0 || p >= kNbrPas) {
             break;
-        for (int64_t r = 0; r < kNbrLignes; ++r)
+        }
+        for (int64_t r = 0; r < kNbrLignes; ++r) {
             SortiePas[r][p] = param.SortiePas[r];
+        }
         AttentePas[p] = param.AttentePas;
         LiaisonPas[p] = param.LiaisonPas;
         RepetPas[p] = param.RepetPas;
-        if (param.SuivantPas <= kSuivantAleatoire)
+        if (param.SuivantPas <= kSuivantAleatoire) {
             SuivantPas[p] = param.SuivantPas;
+        }
         for (int64_t q = 0; q < kNbrPas; ++q) {
-            if (SuivantPas[q] >= 0 && SuivantPas[q] < kNbrPas)
+            if (SuivantPas[q] >= 0 && SuivantPas[q] < kNbrPas) {
                 PrecedentPas[SuivantPas[q]] = q;
+            }
         }
         break;
     }
@@ -252,8 +270,9 @@ int64_t CSequenceur::Parametrage(const ParamSequenceur& param, int64_t sousComma
         }
         break;
     case kCodeLigneSortie4:
-        if (param.Pas >= 0 && param.Pas < kNbrLignes)
+        if (param.Pas >= 0 && param.Pas < kNbrLignes) {
             SelectionSortie4 = param.Pas;
+        }
         break;
     default:
         break;
@@ -263,14 +282,18 @@ int64_t CSequenceur::Parametrage(const ParamSequenceur& param, int64_t sousComma
 
 BufferAudio* CSequenceur::GetAdrOutput(int64_t local, int64_t voix) {
     DemandeSortieAccord();
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return nullptr;
-    if (local >= kLocalSortie1 && local < kLocalSortie1 + kNbrSorties)
+    }
+    if (local >= kLocalSortie1 && local < kLocalSortie1 + kNbrSorties) {
         return &SortieValeur[local - kLocalSortie1][voix];
-    if (local == kLocalTrigg)
+    }
+    if (local == kLocalTrigg) {
         return &SortieTrigg[voix];
-    if (local >= kLocalTriggPas1 && local < kLocalTriggPas1 + kNbrPas)
+    }
+    if (local >= kLocalTriggPas1 && local < kLocalTriggPas1 + kNbrPas) {
         return &SortieTriggPas[local - kLocalTriggPas1][voix];
+    }
     return nullptr;
 }
 
@@ -302,41 +325,52 @@ bool EntreeComptee(int64_t local) {
 
 void CSequenceur::SetAdrBufferTrigg(int64_t local, BufferAudio* b, int64_t voix) {
     EntreeModule* entree = EntreeTrigg(local);
-    if (entree == nullptr || !contrat::VoieValide(voix))
+    if (entree == nullptr || !contrat::VoieValide(voix)) {
         return;
+    }
     (*entree)[voix] = b;
-    if (EntreeComptee(local))
+    if (EntreeComptee(local)) {
         ++NbrEntreesPas;
+    }
 }
 
 void CSequenceur::LibereAdrTrigg(int64_t local, int64_t voix) {
     EntreeModule* entree = EntreeTrigg(local);
-    if (entree == nullptr || !contrat::VoieValide(voix))
+    if (entree == nullptr || !contrat::VoieValide(voix)) {
         return;
+    }
     (*entree)[voix] = nullptr;
-    if (EntreeComptee(local))
+    if (EntreeComptee(local)) {
         NbrEntreesPas = std::max<int64_t>(NbrEntreesPas - 1, 0);
+    }
 }
 
 EntreeModule* CSequenceur::EntreeTrigg(int64_t local) {
-    if (local == kLocalStart)
+    if (local == kLocalStart) {
         return &EntreeStart;
-    if (local == kLocalStop)
+    }
+    if (local == kLocalStop) {
         return &EntreeStop;
-    if (local == kLocalSuivant)
+    }
+    if (local == kLocalSuivant) {
         return &EntreeSuivant;
-    if (local >= kLocalSetPas1 && local < kLocalSetPas1 + kNbrPas - 1)
+    }
+    if (local >= kLocalSetPas1 && local < kLocalSetPas1 + kNbrPas - 1) {
         return &EntreeSetPas[local - kLocalSetPas1];
-    if (local == kLocalSetPas8)
+    }
+    if (local == kLocalSetPas8) {
         return &EntreeSetPas[kNbrPas - 1];
-    if (local >= kLocalLigne1 && local < kLocalLigne1 + kNbrLignes)
+    }
+    if (local >= kLocalLigne1 && local < kLocalLigne1 + kNbrLignes) {
         return &EntreeLigne[local - kLocalLigne1];
+    }
     return nullptr;
 }
 
 void CSequenceur::SetAdrBufferModulation(BufferAudio* b, int64_t voix) {
-    if (contrat::VoieValide(voix))
+    if (contrat::VoieValide(voix)) {
         EntreeModulation[voix] = b;
+    }
 }
 
 void CSequenceur::LibereAdrModulation(int64_t voix) {
@@ -348,15 +382,18 @@ void CSequenceur::SetUnisson(int64_t unisson) {
 }
 
 void CSequenceur::GestionSequenceur() {
-    if (SortieTrigg[0].Trigg == nullptr) // Init failed or Fin ran: nothing to render into
-        return;
-    if (Actif == 0) {
-        if (EffacementEnAttente != 0)
-            Efface();
+    if (SortieTrigg[0].Trigg == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
     }
-    if (DemandeStart != 0)
+    if (Actif == 0) {
+        if (EffacementEnAttente != 0) {
+            Efface();
+        }
+        return;
+    }
+    if (DemandeStart != 0) {
         Start();
+    }
     if (DemandeStop != 0) {
         EnMarche = 0;
         DemandeStop = 0;
@@ -364,21 +401,27 @@ void CSequenceur::GestionSequenceur() {
 
     Emet = 0;
     bool tick = false;
-    if (Front(EntreeStart, DernierStart))
+    if (Front(EntreeStart, DernierStart)) {
         Start();
-    if (Front(EntreeStop, DernierStop))
+    }
+    if (Front(EntreeStop, DernierStop)) {
         EnMarche = 0;
-    if (Front(EntreeSuivant, DernierSuivant))
+    }
+    if (Front(EntreeSuivant, DernierSuivant)) {
         tick = true; // running or not
-    if (Horloge())
+    }
+    if (Horloge()) {
         tick = true;
+    }
 
-    if (tick)
+    if (tick) {
         Tick();
-    else if (SequenceFinie == 0)
+    } else if (SequenceFinie == 0) {
         RafraichitCibles();
-    if (NbrEntreesPas > 0)
+    }
+    if (NbrEntreesPas > 0) {
         EntreesPas();
+    }
     Sorties();
 
     // The step trigger lasts LongueurTrigg blocks from its last start.
@@ -423,16 +466,18 @@ void CSequenceur::Start() {
     default: // random or no rule: unchanged
         break;
     }
-    for (float& c : Cible)
+    for (float& c : Cible) {
         c = 0.0f;
+    }
 }
 
 // Reads a trigger input on the sequencer's voice: true when its cell 1 rose to 1, or is 1 with a
 // cell-4 pulse (a gate-on while another was on). Unbound inputs and other kinds are not read.
 bool CSequenceur::Front(const EntreeModule& entree, int64_t& dernier) const {
     const BufferAudio* b = entree[kVoixSequenceur];
-    if (b == nullptr || b->TypeSignal != kSignalTrigg || b->Trigg == nullptr)
+    if (b == nullptr || b->TypeSignal != kSignalTrigg || b->Trigg == nullptr) {
         return false;
+    }
     const int64_t c1 = b->Trigg[kCelluleGateGlobale];
     const bool front = c1 != dernier || b->Trigg[kCelluleRetriggGlobal] == 1;
     dernier = c1;
@@ -441,8 +486,9 @@ bool CSequenceur::Front(const EntreeModule& entree, int64_t& dernier) const {
 
 // Advances the clock by one block; true on a tick.
 bool CSequenceur::Horloge() {
-    if (EnMarche == 0)
+    if (EnMarche == 0) {
         return false;
+    }
     double periode = Periode;
     const BufferAudio* modulation = LectureEntree(EntreeModulation, kVoixSequenceur);
     if (modulation != nullptr) {
@@ -460,21 +506,24 @@ bool CSequenceur::Horloge() {
 
 void CSequenceur::Tick() {
     double x = static_cast<double>(FacteurAleatoire) * 4.0 * Aleatoire * (1.0 - Aleatoire);
-    if (x == 0.0)
+    if (x == 0.0) {
         x = kAleatoirePlancher;
-    else if (x == 1.0)
+    } else if (x == 1.0) {
         x = kAleatoirePlafond;
+    }
     Aleatoire = x;
 
     const int64_t p = PasCourant;
     Emet = RepetPas[p] != 0 ? 1 : 0;
-    if (++CompteurPas[p] < AttentePas[p])
+    if (++CompteurPas[p] < AttentePas[p]) {
         return;
+    }
 
     // The step ends.
     CompteurPas[p] = 0;
-    if (LiaisonPas[p] != 1)
+    if (LiaisonPas[p] != 1) {
         Emet = 1;
+    }
     GatePas[p] = 0;
 
     int64_t suivant = SuivantPas[p];
@@ -495,12 +544,14 @@ void CSequenceur::Tick() {
         SequenceFinie = 1;
         PasCourant = kNbrPas - 1;
         CompteurPas[PasCourant] = AttentePas[PasCourant] + 1;
-        for (float& c : Cible)
+        for (float& c : Cible) {
             c = 0.0f;
+        }
         return;
     }
-    if (suivant >= kSuivantAleatoire)
+    if (suivant >= kSuivantAleatoire) {
         suivant = Tronque(7.0 * x + 0.5);
+    }
     EntreePas(suivant);
 }
 
@@ -521,10 +572,11 @@ void CSequenceur::RegleSortie4(int64_t pas) {
         SelectionSortie4 = Tronque(2.0 * Aleatoire + 0.5);
         return;
     }
-    if (regle >= kRegleChaquePas && regle < kRegleAleatoire)
+    if (regle >= kRegleChaquePas && regle < kRegleAleatoire) {
         regle -= kRegleChaquePas;
-    else if (pas != 0)
+    } else if (pas != 0) {
         return;
+    }
     int64_t& s = SelectionSortie4;
     switch (regle) {
     case kRegleSuivante:
@@ -548,8 +600,9 @@ void CSequenceur::RegleSortie4(int64_t pas) {
 }
 
 void CSequenceur::RafraichitCibles() {
-    for (int64_t r = 0; r < kNbrLignes; ++r)
+    for (int64_t r = 0; r < kNbrLignes; ++r) {
         Cible[r] = SortiePas[r][PasCourant];
+    }
     Cible[kNbrLignes] = SortiePas[SelectionSortie4][PasCourant];
 }
 
@@ -614,16 +667,20 @@ void CSequenceur::EcritGates() {
 // Once after the module switched off: no stale value or gate is read later.
 void CSequenceur::Efface() {
     EffacementEnAttente = 0;
-    for (int64_t k = 0; k < kNbrSorties; ++k)
+    for (int64_t k = 0; k < kNbrSorties; ++k) {
         EffaceBuffer(SortieValeur[k][kVoixSequenceur]);
+    }
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         EffaceBuffer(SortieTrigg[v]);
-        for (int64_t q = 0; q < kNbrPas; ++q)
+        for (int64_t q = 0; q < kNbrPas; ++q) {
             EffaceBuffer(SortieTriggPas[q][v]);
+        }
     }
     GateTrigg = 0;
-    for (int64_t& g : GatePas)
+    for (int64_t& g : GatePas) {
         g = 0;
-    for (int64_t& a : AllumePas)
+    }
+    for (int64_t& a : AllumePas) {
         a = 0;
+    }
 }

@@ -93,8 +93,9 @@ void CSuiveur::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     EchParCentieme = static_cast<float>(static_cast<double>(freqEch) * kCentieme);
     // Until the first settings the level follows |x| unsmoothed, as after Init at this rate.
-    if (TempsRecu != 0)
+    if (TempsRecu != 0) {
         CalculeCoefficient();
+    }
 }
 
 int64_t CSuiveur::Parametrage(const ParamSuiveur& param, int64_t sousCommande) {
@@ -121,8 +122,9 @@ int64_t CSuiveur::Parametrage(const ParamSuiveur& param, int64_t sousCommande) {
 }
 
 void CSuiveur::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
+    }
     if (local == kLocalSignal) {
         EntreeSignal[voix] = b;
         ++NbrEntreesSignal;
@@ -136,13 +138,15 @@ void CSuiveur::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
 }
 
 void CSuiveur::LibereAdrInput(int64_t local, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
+    }
     if (local == kLocalSignal) {
         EntreeSignal[voix] = nullptr;
         NbrEntreesSignal = std::max<int64_t>(NbrEntreesSignal - 1, 0);
-        if (References.Rend(false))
+        if (References.Rend(false)) {
             Actif = 0;
+        }
     } else if (local == kLocalLaterale) {
         EntreeLaterale[voix] = nullptr;
         NbrEntreesLaterales = 0;
@@ -153,10 +157,12 @@ BufferAudio* CSuiveur::GetAdrOutput(int64_t local, int64_t voix) {
     Actif = 1;
     EffacementEnAttente = 1;
     References.Prend();
-    if (local == kLocalGate || local == kLocalGateInverse)
+    if (local == kLocalGate || local == kLocalGateInverse) {
         ++NbrSortiesGate;
-    if (!contrat::VoieValide(voix))
+    }
+    if (!contrat::VoieValide(voix)) {
         return nullptr;
+    }
     switch (local) {
     case kLocalNiveau:
         return &SortieNiveau[voix];
@@ -170,18 +176,22 @@ BufferAudio* CSuiveur::GetAdrOutput(int64_t local, int64_t voix) {
 }
 
 void CSuiveur::LibereAdrOutput(int64_t local, int64_t) {
-    if (local == kLocalGate || local == kLocalGateInverse)
+    if (local == kLocalGate || local == kLocalGateInverse) {
         NbrSortiesGate = std::max<int64_t>(NbrSortiesGate - 1, 0);
-    if (References.Rend(false))
+    }
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 void CSuiveur::GestionSuiveur() {
-    if (SortieNiveau[0].Echantillons == nullptr) // Init failed or Fin ran: nothing to render into
+    if (SortieNiveau[0].Echantillons == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
-        if (EffacementEnAttente != 0)
+        if (EffacementEnAttente != 0) {
             Efface();
+        }
         return;
     }
     int64_t tous = 0; // some voice's gate was on in this block
@@ -206,8 +216,9 @@ void CSuiveur::GestionSuiveur() {
             inverse[kCelluleGate] = inverse[kCelluleRetrigg] = 0;
         }
     }
-    if (NbrSortiesGate > 0)
+    if (NbrSortiesGate > 0) {
         GatesGlobales(tous);
+    }
 }
 
 // Voice v's level block. An unbound voice (while other voices' signal inputs are bound) follows
@@ -240,8 +251,9 @@ void CSuiveur::Niveau(int64_t v) {
 // sets its gates. Answers 1 when the gate was on at some compared sample.
 int64_t CSuiveur::Compare(int64_t v) {
     const BufferAudio* source = &SortieNiveau[v];
-    if (NbrEntreesLaterales > 0)
+    if (NbrEntreesLaterales > 0) {
         source = LectureEntree(EntreeLaterale, v);
+    }
     const float* s = EchantillonsEntree(source);
     const int64_t constante = source != nullptr ? source->Constante : 1;
     const int64_t nbr = constante != 0 ? 1 : TailleBloc;

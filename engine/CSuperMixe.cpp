@@ -32,23 +32,27 @@ int64_t CanalBorne(int64_t canal) {
 // kNbrEchSynthese values with a loop of fixed length.
 void Produit(const float* x, float t, float* y, int64_t n) {
     if (n == kNbrEchSynthese) {
-        for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+        for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
             y[i] = x[i] * t;
+        }
         return;
     }
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n; ++i) {
         y[i] = x[i] * t;
+    }
 }
 
 // s[i] += y[i] for the n values of a block, as Produit.
 void Ajoute(const float* y, float* s, int64_t n) {
     if (n == kNbrEchSynthese) {
-        for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+        for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
             s[i] += y[i];
+        }
         return;
     }
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n; ++i) {
         s[i] += y[i];
+    }
 }
 
 // y[i] = x[i] t, then s[i] += y[i], value after value (x may be y or s itself), as Produit.
@@ -82,8 +86,9 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
     }
     TailleBuffer = TailleHistorique + TailleBloc;
 
-    for (int64_t& e : EtatVoie)
+    for (int64_t& e : EtatVoie) {
         e = kEtatVoixSilence;
+    }
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             EntreeAudio[ch][v] = nullptr;
@@ -100,8 +105,9 @@ int64_t CSuperMixe::Init(const ParamSuperMixe& param, int64_t code, int64_t freq
         EffacementEnAttente[ch] = 1;
         ConstantesMarquees[ch] = 0;
     }
-    for (BufferAudio*& s : Somme)
+    for (BufferAudio*& s : Somme) {
         s = nullptr;
+    }
     ToutesVoies = 0;
     Coefficients();
 
@@ -134,15 +140,17 @@ void CSuperMixe::Coefficients() {
 }
 
 void CSuperMixe::ReStart() {
-    for (float& a : AmLisse)
+    for (float& a : AmLisse) {
         a = kAmInitial;
+    }
 }
 
 void CSuperMixe::ChgtFreq(float freqEch) {
     FreqEch = freqEch;
     Coefficients();
-    for (CWaveShape& w : WaveShape)
+    for (CWaveShape& w : WaveShape) {
         w.ChgtFreq(freqEch);
+    }
 }
 
 int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommande) {
@@ -164,8 +172,9 @@ int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommand
         AmCible[CanalBorne(param.Canal)] = kFacteurAm * param.Niveau;
         break;
     case kCodeLink:
-        if (param.Canal > 0) // channel 0 always opens a chain
+        if (param.Canal > 0) { // channel 0 always opens a chain
             Link[std::min(param.Canal, kNbrCanaux - 1)] = param.Link;
+        }
         break;
     case kCodeToutesVoies:
         ToutesVoies = 1;
@@ -180,8 +189,9 @@ int64_t CSuperMixe::Parametrage(const ParamSuperMixe& param, int64_t sousCommand
 }
 
 void CSuperMixe::SetAdrBufferInput(int64_t canal, BufferAudio* b, int64_t voix) {
-    if (contrat::VoieValide(voix))
+    if (contrat::VoieValide(voix)) {
         EntreeAudio[CanalBorne(canal)][voix] = b;
+    }
 }
 
 const BufferAudio* CSuperMixe::GetAdrInput(int64_t canal, int64_t voix) const {
@@ -197,8 +207,9 @@ void CSuperMixe::LibereAdrInput(int64_t canal, int64_t voix) {
 }
 
 void CSuperMixe::SetAdrBufferModulation(int64_t canal, BufferAudio* b, int64_t voix) {
-    if (contrat::VoieValide(voix))
+    if (contrat::VoieValide(voix)) {
         EntreeAm[CanalBorne(canal)][voix] = b;
+    }
 }
 
 void CSuperMixe::LibereAdrMod(int64_t canal, int64_t voix) {
@@ -218,10 +229,12 @@ void CSuperMixe::LibereAdrOutput(int64_t canal, int64_t) {
 }
 
 void CSuperMixe::GestionSuperMixe() {
-    if (Sortie[0][0].Echantillons == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Sortie[0][0].Echantillons == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
-    for (BufferAudio*& s : Somme)
+    }
+    for (BufferAudio*& s : Somme) {
         s = nullptr;
+    }
     // chaineReferencee: some channel from the current chain's first up to the previous one is
     // referenced.
     bool chaineReferencee = false;
@@ -230,10 +243,11 @@ void CSuperMixe::GestionSuperMixe() {
         const bool lie = ch > 0 && Link[ch] != 0;
         const bool actif = reference || (lie && chaineReferencee);
         chaineReferencee = reference || (lie && chaineReferencee);
-        if (actif)
+        if (actif) {
             CanalActif(ch);
-        else
+        } else {
             CanalInactif(ch);
+        }
     }
 }
 
@@ -242,20 +256,23 @@ void CSuperMixe::CanalInactif(int64_t ch) {
         EffacementEnAttente[ch] = 0;
         for (int64_t v = 0; v < NbrPolyphonie; ++v) {
             EffaceBuffer(Sortie[ch][v]);
-            if (Clip[ch] != 0)
+            if (Clip[ch] != 0) {
                 WaveShape[ch].ReInit(v);
+            }
             Gain[ch][v] = GainCible[ch];
         }
     }
     // Its outputs read as constant: flagged once while it stays idle.
     if (ConstantesMarquees[ch] < NbrPolyphonie) {
-        for (int64_t v = 0; v < NbrPolyphonie; ++v)
+        for (int64_t v = 0; v < NbrPolyphonie; ++v) {
             Sortie[ch][v].Constante = 1;
+        }
         ConstantesMarquees[ch] = NbrPolyphonie;
     }
     // An idle channel opens a chain nobody reads: the linked channels after it add nothing.
-    for (int64_t v = 0; v < NbrPolyphonie; ++v)
+    for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         Somme[v] = nullptr;
+    }
 }
 
 void CSuperMixe::CanalActif(int64_t ch) {
@@ -270,8 +287,9 @@ void CSuperMixe::CanalActif(int64_t ch) {
             // Silent voice: cleared once, restarts at the channel's gain when it sounds again.
             sortie.Constante = 1;
             if (sortie.Echantillons[1] != 0.0f) {
-                if (Clip[ch] != 0)
+                if (Clip[ch] != 0) {
                     WaveShape[ch].ReInit(v);
+                }
                 EffaceBuffer(sortie);
                 Gain[ch][v] = GainCible[ch];
             }
@@ -292,8 +310,9 @@ void CSuperMixe::CanalActif(int64_t ch) {
         const float* x = EchantillonsEntree(entree);
         const BufferAudio* am = LectureEntree(EntreeAm[ch], v);
 
-        if (!lie)
+        if (!lie) {
             Somme[v] = &sortie;
+        }
         // Without AM, a gain within kEcartGain of the level jumps to it: y = G x (AppliqueGain).
         // Such a voice of a linked channel without shaping adds y into the chain's sum in the
         // same pass.
@@ -303,8 +322,9 @@ void CSuperMixe::CanalActif(int64_t ch) {
         if (pose && lie && Somme[v] != nullptr && !(Clip[ch] != 0 && entree->Constante == 0)) {
             Gain[ch][v] = G;
             BufferAudio& somme = *Somme[v];
-            if (somme.Constante != 0)
+            if (somme.Constante != 0) {
                 somme.Constante = entree->Constante;
+            }
             ProduitAjoute(x, G, y, somme.Echantillons, TailleBloc);
             continue;
         }
@@ -314,12 +334,14 @@ void CSuperMixe::CanalActif(int64_t ch) {
         } else {
             Gain[ch][v] = AppliqueGain(ch, Gain[ch][v], x, y, am);
         }
-        if (Clip[ch] != 0 && entree->Constante == 0)
+        if (Clip[ch] != 0 && entree->Constante == 0) {
             WaveShape[ch].Traitement(y, TailleBloc, v);
+        }
         if (lie && Somme[v] != nullptr) {
             BufferAudio& somme = *Somme[v];
-            if (somme.Constante != 0)
+            if (somme.Constante != 0) {
                 somme.Constante = entree->Constante;
+            }
             Ajoute(y, somme.Echantillons, TailleBloc);
         }
     }
@@ -330,8 +352,9 @@ float CSuperMixe::AppliqueGain(int64_t ch, float g, const float* x, float* y, co
     const float A = AmLisse[ch];
     const bool lineaire = AmLineaire[ch] != 0;
     auto cible = [G, A, lineaire](float a) {
-        if (lineaire)
+        if (lineaire) {
             return (A * a * 0.5f + 0.5f) * G;
+        }
         const float aa = A * a;
         return static_cast<float>(std::pow(10.0, kDecadesAm * static_cast<double>(aa)) *
                                   static_cast<double>(G));
@@ -343,8 +366,9 @@ float CSuperMixe::AppliqueGain(int64_t ch, float g, const float* x, float* y, co
         for (int64_t i = 0; i < TailleBloc; ++i) {
             const float t = cible(a[i]);
             g = g - (g - t) * k;
-            if (lineaire)
+            if (lineaire) {
                 g = (g + kAntiDenormal) - kAntiDenormal;
+            }
             y[i] = g * x[i];
         }
         return g;

@@ -132,8 +132,9 @@ int64_t CVca::Parametrage(const ParamVca& param, int64_t sousCommande) {
 }
 
 void CVca::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
-    if (local == kLocalAudio && contrat::VoieValide(voix))
+    if (local == kLocalAudio && contrat::VoieValide(voix)) {
         EntreeAudio[voix] = b;
+    }
     ++NbrEntrees;
     if (References.Nombre > 0) {
         Actif = 1;
@@ -142,19 +143,23 @@ void CVca::SetAdrBufferInput(int64_t local, BufferAudio* b, int64_t voix) {
 }
 
 void CVca::LibereAdrInput(int64_t local, int64_t voix) {
-    if (local == kLocalAudio && contrat::VoieValide(voix))
+    if (local == kLocalAudio && contrat::VoieValide(voix)) {
         EntreeAudio[voix] = nullptr;
-    if (--NbrEntrees <= 0)
+    }
+    if (--NbrEntrees <= 0) {
         Actif = 0;
+    }
 }
 
 void CVca::SetAdrModulation(int64_t local, BufferAudio* b, int64_t voix) {
-    if (!contrat::VoieValide(voix))
+    if (!contrat::VoieValide(voix)) {
         return;
-    if (local == kLocalEnveloppe)
+    }
+    if (local == kLocalEnveloppe) {
         EntreeEnveloppe[voix] = b;
-    else if (local == kLocalAm)
+    } else if (local == kLocalAm) {
         EntreeAm[voix] = b;
+    }
 }
 
 void CVca::LibereAdrModulation(int64_t local, int64_t voix) {
@@ -171,20 +176,23 @@ BufferAudio* CVca::GetAdrOutput(int64_t, int64_t voix) {
 }
 
 void CVca::LibereAdrOutput(int64_t, int64_t) {
-    if (References.Rend(false))
+    if (References.Rend(false)) {
         Actif = 0;
+    }
 }
 
 void CVca::GestionVca(const CVca* modele) {
-    if (Modulation == nullptr) // Init failed or Fin ran: nothing to render into
+    if (Modulation == nullptr) { // Init failed or Fin ran: nothing to render into
         return;
+    }
     if (Actif == 0) {
         if (EffacementEnAttente != 0) {
             EffacementEnAttente = 0;
             for (int64_t v = 0; v < NbrPolyphonie; ++v) {
                 EffaceBuffer(Sortie[v]);
-                if (Clip != 0)
+                if (Clip != 0) {
                     WaveShape.ReInit(v);
+                }
                 EstimationDc[v] = 0.0f;
             }
         }
@@ -209,15 +217,18 @@ void CVca::GestionVca(const CVca* modele) {
     for (int64_t v = 0; v < NbrPolyphonie; ++v) {
         if (ToutesVoies == 0 && EtatVoie[v] != kEtatVoixSonne) {
             // Start clean when the voice sounds again; its output keeps its last block.
-            if (Clip != 0)
+            if (Clip != 0) {
                 WaveShape.ReInit(v);
+            }
             EstimationDc[v] = 0.0f;
             continue;
         }
         DecaleHistorique(Sortie[v]);
         const BufferAudio* entree = LectureEntree(EntreeAudio, v);
-        if (lueIci(entree) || lueIci(LectureEntree(EntreeEnveloppe, v)) || lueIci(LectureEntree(EntreeAm, v)))
+        if (lueIci(entree) || lueIci(LectureEntree(EntreeEnveloppe, v)) ||
+            lueIci(LectureEntree(EntreeAm, v))) {
             propre = true;
+        }
         voies[nbr] = v;
         entrees[nbr++] = entree != nullptr ? EchantillonsEntree(entree) : nullptr;
     }
@@ -225,10 +236,12 @@ void CVca::GestionVca(const CVca* modele) {
     // 2. The fast form (see step 1): each voice's modulation, then the outputs side by side
     // (CVcaGroupes.cpp). A voice alone takes the plain form: lanes would only add their
     // gathering and scattering to its chain of dependent steps.
-    if (nbr <= 1)
+    if (nbr <= 1) {
         propre = true;
-    if (!propre)
+    }
+    if (!propre) {
         VoiesGroupees(voies, entrees, nbr);
+    }
 
     // 3. Each voice: in the plain form its modulation, then the output from the input, the
     // estimate and the gain; then its waveshaper channel.
@@ -248,13 +261,15 @@ void CVca::GestionVca(const CVca* modele) {
                 EstimationDc[v] = d;
             }
         }
-        if (x == nullptr)
+        if (x == nullptr) {
             continue;
+        }
         if (Clip != 0) {
-            if (modele != nullptr)
+            if (modele != nullptr) {
                 WaveShape.TraitementComme(modele->WaveShape, y, TailleBloc, v);
-            else
+            } else {
                 WaveShape.Traitement(y, TailleBloc, v);
+            }
         }
     }
 }
@@ -268,15 +283,17 @@ const float* CVca::TraitBufferModulation(int64_t v) {
     }
     const float* env = EchantillonsEntree(enveloppe);
     const BufferAudio* am = LectureEntree(EntreeAm, v);
-    if (am == nullptr)
+    if (am == nullptr) {
         return env;
+    }
     const float* s = EchantillonsEntree(am);
     float g = GainAm[v];
     if (am->Constante != 0) {
         const float t = static_cast<float>(std::pow(10.0, kDecadesAm * static_cast<double>(Amount * s[0])));
         g = g - (g - t) * CoefAmBloc;
-        for (int64_t i = 0; i < TailleBloc; ++i)
+        for (int64_t i = 0; i < TailleBloc; ++i) {
             modulation[i] = g * env[i];
+        }
     } else {
         for (int64_t i = 0; i < TailleBloc; ++i) {
             const float t =

@@ -31,9 +31,15 @@ using V4f = float __attribute__((vector_size(16)));
 using V8f = float __attribute__((vector_size(32)));
 using V16f = float __attribute__((vector_size(64)));
 template <int L> struct Vecteur;
-template <> struct Vecteur<4> { using V = V4f; };
-template <> struct Vecteur<8> { using V = V8f; };
-template <> struct Vecteur<16> { using V = V16f; };
+template <> struct Vecteur<4> {
+    using V = V4f;
+};
+template <> struct Vecteur<8> {
+    using V = V8f;
+};
+template <> struct Vecteur<16> {
+    using V = V16f;
+};
 
 // GCC 12 takes the lanes of dv, each set one by one below, for uninitialised reads.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -68,13 +74,15 @@ template <int L, int G>
             dv[j] = (dv[j] + CVca::kAntiDenormal) - CVca::kAntiDenormal;
             const V yv = (xv - dv[j]) * mv * niveau;
 #pragma GCC unroll 16
-            for (int l = 0; l < L; ++l)
+            for (int l = 0; l < L; ++l) {
                 ys[j * L + l][i] = yv[l];
+            }
         }
     }
 #pragma GCC unroll 32
-    for (int k = 0; k < G * L; ++k)
+    for (int k = 0; k < G * L; ++k) {
         p.D[k0 + k] = dv[k / L][k % L];
+    }
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -101,14 +109,15 @@ template <int L>
 template <jeu::Niveau N>
 [[gnu::always_inline]] inline void LanesNiveau(Lanes& p, int64_t nbr, int64_t n, float a, float b,
                                                float niveau) {
-    if constexpr (N == jeu::Niveau::Base)
+    if constexpr (N == jeu::Niveau::Base) {
         PassesLanes<4>(p, nbr, n, a, b, niveau);
-    else if constexpr (N == jeu::Niveau::Avx2)
+    } else if constexpr (N == jeu::Niveau::Avx2) {
         PassesLanes<8>(p, nbr, n, a, b, niveau);
-    else if (nbr <= 8)
+    } else if (nbr <= 8) {
         PassesLanes<8>(p, nbr, n, a, b, niveau);
-    else
+    } else {
         PassesLanes<16>(p, nbr, n, a, b, niveau);
+    }
 }
 
 } // namespace
@@ -122,8 +131,9 @@ void CVca::VoiesGroupees(const int64_t* voies, const float* const* entrees, int6
     int64_t nbrLanes = 0;
     for (int64_t k = 0; k < nbr; ++k) {
         const float* m = TraitBufferModulation(voies[k]);
-        if (entrees[k] == nullptr)
+        if (entrees[k] == nullptr) {
             continue;
+        }
         lanes.X[nbrLanes] = entrees[k];
         lanes.M[nbrLanes] = m;
         lanes.Y[nbrLanes] = Sortie[voies[k]].Echantillons;
@@ -140,8 +150,10 @@ void CVca::VoiesGroupees(const int64_t* voies, const float* const* entrees, int6
             LanesNiveau<forme.value>(lanes, nbrLanes, TailleBloc, CoefDc, CoefDcComplement, NiveauCourant);
         });
         nbrLanes = 0;
-        for (int64_t k = 0; k < nbr; ++k)
-            if (entrees[k] != nullptr)
+        for (int64_t k = 0; k < nbr; ++k) {
+            if (entrees[k] != nullptr) {
                 EstimationDc[voies[k]] = lanes.D[nbrLanes++];
+            }
+        }
     }
 }

@@ -58,9 +58,10 @@ struct TableForme {
 
 TableForme ConstruitTable() {
     TableForme t{};
-    for (int64_t i = 0; i < CWaveShape::kTailleTable; ++i)
+    for (int64_t i = 0; i < CWaveShape::kTailleTable; ++i) {
         t.Valeurs[i] = static_cast<float>(std::atan(static_cast<double>(i - CWaveShape::kCentreTable) * 20.0 /
                                                     static_cast<double>(CWaveShape::kTailleTable)));
+    }
     return t;
 }
 
@@ -82,8 +83,9 @@ int64_t CWaveShape::Init(int64_t freqEch, bool memoire) {
     FreqEch = static_cast<float>(freqEch);
 
     Historiques = contrat::AlloueTableau<float>(kNbrCanaux * kTailleHistorique);
-    if (Historiques == nullptr)
+    if (Historiques == nullptr) {
         return 1;
+    }
     if (memoire) {
         Memoires = contrat::AlloueTableau<float>(kNbrCanaux * kTailleMemoire);
         if (Memoires == nullptr) {
@@ -114,10 +116,12 @@ void CWaveShape::Fin() {
     Historiques = nullptr;
     delete[] Memoires;
     Memoires = nullptr;
-    for (Canal& canal : Canaux)
+    for (Canal& canal : Canaux) {
         canal = Canal{};
-    for (Memoire& m : Derniers)
+    }
+    for (Memoire& m : Derniers) {
         m = Memoire{};
+    }
 }
 
 void CWaveShape::ChgtFreq(float freqEch) {
@@ -125,25 +129,31 @@ void CWaveShape::ChgtFreq(float freqEch) {
 }
 
 void CWaveShape::ReInit(int64_t canal) {
-    if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr)
+    if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr) {
         return;
+    }
     std::memset(Canaux[canal].Entrees, 0, kTailleHistorique * sizeof(float));
 }
 
 float CWaveShape::Forme(float x) const {
-    if (x >= kLimiteTable)
+    if (x >= kLimiteTable) {
         return ValeurHaut;
-    if (x < -kLimiteTable)
+    }
+    if (x < -kLimiteTable) {
         return ValeurBas;
-    if (std::isnan(x))
+    }
+    if (std::isnan(x)) {
         return 0.0f;
+    }
     const float p = x * kEchelleTable + static_cast<float>(kCentreTable);
     // The last cell's right neighbour (atan(10)) is not in the table: read the top entry there,
     // as at 10 and beyond.
-    if (!(p < static_cast<float>(kTailleTable - 1)))
+    if (!(p < static_cast<float>(kTailleTable - 1))) {
         return ValeurHaut;
-    if (!(p > 0.0f))
+    }
+    if (!(p > 0.0f)) {
         return ValeurBas;
+    }
     const auto i = static_cast<int64_t>(p);
     const float f = p - static_cast<float>(i);
     return (1.0f - f) * Table[i] + f * Table[i + 1];
@@ -203,12 +213,15 @@ template <jeu::Niveau N>
     // conversion each product would make), then zeros up to the end of the last pass; sample n
     // reads X[n .. n + 31].
     double X[P + kMax];
-    for (int64_t i = 0; i < P; ++i)
+    for (int64_t i = 0; i < P; ++i) {
         X[i] = static_cast<double>(c.Entrees[i]);
-    for (int64_t i = 0; i < m; ++i)
+    }
+    for (int64_t i = 0; i < m; ++i) {
         X[P + i] = static_cast<double>(x[i]);
-    for (int64_t i = P + m; i < P + mPasses; ++i)
+    }
+    for (int64_t i = P + m; i < P + mPasses; ++i) {
         X[i] = 0.0;
+    }
     double s0[kMax];
     double s1[kMax];
     {
@@ -225,15 +238,17 @@ template <jeu::Niveau N>
     static_assert(2 * kPhases >= D + kBlocMax);
     std::memcpy(pairs, c.Pairs, D * sizeof(float));
     std::memcpy(impairs, c.Impairs, D * sizeof(float));
-    for (int64_t i = m; i < (m + 15) / 16 * 16; ++i)
+    for (int64_t i = m; i < (m + 15) / 16 * 16; ++i) {
         s0[i] = s1[i] = 0.0; // the last pass of the shaping's lanes
+    }
     formes::Courbes<N>(*this, Table, ValeurHaut, ValeurBas, s0, s1, pairs + D, impairs + D, m);
     // 3. Decimation: sample n is the sum over k of h[65 - k] Y[2n + k], Y the values at twice the
     // rate from the 64 kept (Y[2i] = pairs[i], Y[2i + 1] = impairs[i]), in its four phases
     // F[r][q] = Y[4q + r] in double, with zeros after the block up to the end of the last pass.
     const int64_t nbrPhases = sommes::ArrondiDemi<V>(m) + (kTailleNoyau + 1) / 4;
-    for (int64_t i = D + m; i < 2 * nbrPhases; ++i)
+    for (int64_t i = D + m; i < 2 * nbrPhases; ++i) {
         pairs[i] = impairs[i] = 0.0f;
+    }
     double phases[4][kPhases];
     double* const f[4] = {phases[0], phases[1], phases[2], phases[3]};
     sommes::Phases(pairs, impairs, nbrPhases, f);
@@ -244,12 +259,14 @@ template <jeu::Niveau N>
         x[2 * p] = static_cast<float>(sortiesPaires[p]);
         x[2 * p + 1] = static_cast<float>(sortiesImpaires[p]);
     }
-    if (m % 2 != 0)
+    if (m % 2 != 0) {
         x[m - 1] = static_cast<float>(sortiesPaires[m / 2]);
+    }
 
     // The channel's history for the next block (the inputs back from double: exact).
-    for (int64_t i = 0; i < P; ++i)
+    for (int64_t i = 0; i < P; ++i) {
         c.Entrees[i] = static_cast<float>(X[m + i]);
+    }
     std::memcpy(c.Pairs, pairs + m, D * sizeof(float));
     std::memcpy(c.Impairs, impairs + m, D * sizeof(float));
 }
@@ -260,26 +277,30 @@ template <jeu::Niveau N>
 
 void CWaveShape::TraitementSimple(float* echantillons, int64_t nbr, Canal& canal) const {
     jeu::ParNiveau([&](auto forme) __attribute__((always_inline)) {
-        for (int64_t debut = 0; debut < nbr; debut += kBlocMax)
+        for (int64_t debut = 0; debut < nbr; debut += kBlocMax) {
             Etapes<forme.value>(echantillons + debut, std::min(nbr - debut, kBlocMax), canal);
+        }
     });
 }
 
 void CWaveShape::Traitement(float* echantillons, int64_t nbr, int64_t canal) {
-    if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr)
+    if (canal < 0 || canal >= kNbrCanaux || Historiques == nullptr || Table == nullptr) {
         return;
+    }
     Memoire& memoire = Derniers[canal];
     const bool garde = Memoires != nullptr && nbr > 0 && nbr <= kBlocMax;
-    if (Memoires != nullptr)
+    if (Memoires != nullptr) {
         memoire.Nbr = 0;
+    }
     if (garde) {
         std::memcpy(memoire.Avant, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
         std::memcpy(memoire.Entree, echantillons, static_cast<size_t>(nbr) * sizeof(float));
     }
-    if (sEssai.WaveShapeNonReplie)
+    if (sEssai.WaveShapeNonReplie) {
         TraitementSimple(echantillons, nbr, Canaux[canal]);
-    else
+    } else {
         TraitementReplie(echantillons, nbr, Canaux[canal]);
+    }
     if (garde) {
         std::memcpy(memoire.Apres, Canaux[canal].Entrees, kTailleHistorique * sizeof(float));
         std::memcpy(memoire.Sortie, echantillons, static_cast<size_t>(nbr) * sizeof(float));
@@ -299,8 +320,9 @@ void CWaveShape::TraitementComme(const CWaveShape& modele, float* echantillons, 
             std::memcmp(echantillons, m.Entree, octets) == 0) {
             std::memcpy(echantillons, m.Sortie, octets);
             std::memcpy(etat, m.Apres, kTailleHistorique * sizeof(float));
-            if (Memoires != nullptr)
+            if (Memoires != nullptr) {
                 Derniers[canal].Nbr = 0; // this shaper's own last block is no longer the one kept
+            }
             return;
         }
     }

@@ -66,8 +66,9 @@ struct Termes {
             t.Somme[k] = facteur * (a + b);
             t.Difference[k] = facteur * (a - b);
         }
-        for (int64_t k = 0; k < kTermesDecimation; ++k)
+        for (int64_t k = 0; k < kTermesDecimation; ++k) {
             t.Decimation[k] = h[k];
+        }
         return t;
     }
 };
@@ -140,8 +141,9 @@ template <class W, int64_t NV>
         }
     }
 #pragma GCC unroll 3
-    for (int64_t v = 0; v < NV; ++v)
+    for (int64_t v = 0; v < NV; ++v) {
         Range(y + n0 + L * v, pairs[v] + impairs[v]);
+    }
 }
 
 // Runs passe(n0, NV, W) over m samples (see the top of this file); the passes read and write at
@@ -149,8 +151,9 @@ template <class W, int64_t NV>
 template <class V, class F> [[gnu::always_inline]] inline void ParPasses(int64_t m, F&& passe) {
     constexpr int64_t L = kLargeur<V>;
     int64_t n0 = 0;
-    for (; m - n0 >= 3 * L; n0 += 3 * L)
+    for (; m - n0 >= 3 * L; n0 += 3 * L) {
         passe(n0, std::integral_constant<int64_t, 3>{}, std::type_identity<V>{});
+    }
     if (m - n0 >= 2 * L) {
         passe(n0, std::integral_constant<int64_t, 2>{}, std::type_identity<V>{});
         n0 += 2 * L;
@@ -159,10 +162,11 @@ template <class V, class F> [[gnu::always_inline]] inline void ParPasses(int64_t
         passe(n0, std::integral_constant<int64_t, 1>{}, std::type_identity<V>{});
         n0 += L;
     }
-    if (m - n0 > L / 2)
+    if (m - n0 > L / 2) {
         passe(n0, std::integral_constant<int64_t, 1>{}, std::type_identity<V>{});
-    else if (m - n0 > 0)
+    } else if (m - n0 > 0) {
         passe(n0, std::integral_constant<int64_t, 1>{}, std::type_identity<sommes::Demi<V>>{});
+    }
 }
 
 } // namespace detail
@@ -223,10 +227,12 @@ inline bool FmaDisponible() {
 // marked always_inline, always-inline helpers).
 template <class F> void ParNiveauFma(F&& corps) {
     const jeu::Niveau n = jeu::NiveauCourant();
-    if (n >= jeu::Niveau::Avx512)
+    if (n >= jeu::Niveau::Avx512) {
         return detail::Avx512Fma(corps);
-    if (n >= jeu::Niveau::Avx2 && detail::FmaDisponible())
+    }
+    if (n >= jeu::Niveau::Avx2 && detail::FmaDisponible()) {
         return detail::Avx2Fma(corps);
+    }
     jeu::ParNiveau<jeu::Niveau::Avx2>(corps);
 }
 
@@ -264,16 +270,19 @@ template <jeu::Niveau N>
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
     const int64_t mPasses = (m + L - 1) / L * L;
     double X[kTaille];
-    for (int64_t i = 0; i < P + m; ++i)
+    for (int64_t i = 0; i < P + m; ++i) {
         X[i] = static_cast<double>(entrees[i]);
-    for (int64_t i = P + m; i < P + mPasses; ++i)
+    }
+    for (int64_t i = P + m; i < P + mPasses; ++i) {
         X[i] = 0.0;
+    }
     double s0[kBlocMax + kPad];
     double s1[kBlocMax + kPad];
     Interpole<V>(X, m, t, s0, s1);
     const int64_t mForme = (m + 15) / 16 * 16;
-    for (int64_t i = m; i < mForme; ++i)
+    for (int64_t i = m; i < mForme; ++i) {
         s0[i] = s1[i] = 0.0;
+    }
 
     // 2. The curve, behind the 32 shaped values of each parity kept.
     float pairs[D + kBlocMax + kPad];
@@ -290,12 +299,14 @@ template <jeu::Niveau N>
         Pd[i] = static_cast<double>(pairs[i]);
         Id[i] = static_cast<double>(impairs[i]);
     }
-    for (int64_t i = D + m; i < D + mPasses; ++i)
+    for (int64_t i = D + m; i < D + mPasses; ++i) {
         Pd[i] = Id[i] = 0.0;
+    }
     double y[kBlocMax + kPad];
     Decime<V>(Pd, Id, m, t, y);
-    for (int64_t n = 0; n < m; ++n)
+    for (int64_t n = 0; n < m; ++n) {
         x[n] = static_cast<float>(y[n]);
+    }
 
     // The channel's state for the next block.
     std::memcpy(c.Entrees, entrees + m, P * sizeof(float));

@@ -47,8 +47,9 @@ bool AllocationRefusee();
 // all of them). Answers 0, or 1 when refused or out of memory.
 inline int64_t AlloueSorties(BufferAudio* b, int64_t nbr, int64_t nbrEchGarde, int64_t nbrEchSynthese,
                              int64_t typeSignal) {
-    if (AllocationRefusee())
+    if (AllocationRefusee()) {
         return 1;
+    }
     return AlloueBuffers(b, nbr, nbrEchGarde, nbrEchSynthese, typeSignal);
 }
 
@@ -63,8 +64,9 @@ inline int64_t AlloueSortie(BufferAudio& b, int64_t nbrEchGarde, int64_t nbrEchS
 inline int64_t AlloueSortieModule(SortieModule& sortie, int64_t nbrEchGarde, int64_t nbrEchSynthese,
                                   int64_t typeSignal, int64_t constante, int64_t globale) {
     for (BufferAudio& b : sortie) {
-        if (AlloueSortie(b, nbrEchGarde, nbrEchSynthese, typeSignal) != 0)
+        if (AlloueSortie(b, nbrEchGarde, nbrEchSynthese, typeSignal) != 0) {
             return 1;
+        }
         b.Constante = constante;
         b.Globale = globale;
     }
@@ -73,8 +75,9 @@ inline int64_t AlloueSortieModule(SortieModule& sortie, int64_t nbrEchGarde, int
 
 // n zeroed values of T, or null when the hook refuses or memory ran out; freed with delete[].
 template <class T> T* AlloueTableau(int64_t n) {
-    if (AllocationRefusee())
+    if (AllocationRefusee()) {
         return nullptr;
+    }
     return new (std::nothrow) T[static_cast<size_t>(n)]();
 }
 
@@ -93,8 +96,9 @@ struct CompteurReferences {
     // class states). Answers true when the count is now 0 or less: the output or module is off.
     bool Rend(bool arretAZero) {
         --Nombre;
-        if (arretAZero && Nombre < 0)
+        if (arretAZero && Nombre < 0) {
             Nombre = 0;
+        }
         return Nombre <= 0;
     }
 };

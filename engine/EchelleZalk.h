@@ -56,8 +56,9 @@ struct Scalaire {
     // From 2^-58 on, 1e-25 is below half a float step, so both operations give x back exactly:
     // they are skipped there, which takes them off the recursion's critical path.
     [[gnu::always_inline]] static void Purge(float& x) {
-        if (__builtin_expect(std::fabs(x) >= 0x1p-58f, 1))
+        if (__builtin_expect(std::fabs(x) >= 0x1p-58f, 1)) {
             return;
+        }
         x += 1e-25f;
         x -= 1e-25f;
     }
@@ -65,10 +66,11 @@ struct Scalaire {
     // r = tanh(y) from the table, read at 10 |y|; a NaN reads the first entry.
     [[gnu::always_inline]] static void Saturation(float y, float& r) {
         float t = std::fabs(10.0f * y);
-        if (t > kPositionSaturationMax)
+        if (t > kPositionSaturationMax) {
             t = kPositionSaturationMax;
-        else if (!(t >= 0.0f))
+        } else if (!(t >= 0.0f)) {
             t = 0.0f;
+        }
         const auto i = static_cast<int64_t>(t);
         const float fr = t - static_cast<float>(i);
         r = std::copysign((1.0f - fr) * kSaturation[i] + fr * kSaturation[i + 1], y);
@@ -100,8 +102,9 @@ template <bool kRhoUn = false, class F, class O>
     e.Rs = e.Rs + 0.1f * (e.Resonance - e.Rs);
     o.Purge(e.Rs);
     F retour = 0.52f * e.Rs * e.Retour;
-    if constexpr (!kRhoUn)
+    if constexpr (!kRhoUn) {
         retour = retour * e.Rho;
+    }
     x = u - retour;
     o.Purge(x);
     for (int k = 0; k < 4; ++k) {
@@ -158,13 +161,16 @@ template <bool kRhoUn = false, class F, class O>
     e.Rs = e.Rs + 0.1f * (e.Resonance - e.Rs);
     o.Purge(e.Rs);
     F k = 0.52f * e.Rs;
-    if constexpr (!kRhoUn)
+    if constexpr (!kRhoUn) {
         k = k * e.Rho;
+    }
     F b[4], s[3];
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < 4; ++j) {
         b[j] = t.Entree * e.EtageEntree[j] - t.Gs * e.EtageEtat[j];
-    for (int j = 0; j < 3; ++j)
+    }
+    for (int j = 0; j < 3; ++j) {
         s[j] = e.EtageEtat[j] + b[j];
+    }
     const F q1 = b[1] + t.G * s[0];
     const F q2 = b[2] + (t.G * s[1] + t.G2 * s[0]);
     const F q3 = (b[3] + t.G * s[2]) + (t.G2 * s[1] + t.G3 * s[0]);
@@ -189,8 +195,9 @@ template <bool kRhoUn = false, class F, class O>
         o.Purge(e.EtageEntree[0]);
         for (int j = 0; j < 4; ++j) {
             o.Purge(e.EtageEtat[j]);
-            if (j < 3)
+            if (j < 3) {
                 e.EtageEntree[j + 1] = e.EtageEtat[j];
+            }
         }
         // Only where the guard changed the output is the saturation read again, so that a voice
         // gets the same value whichever voices share its vector.

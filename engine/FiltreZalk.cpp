@@ -70,9 +70,10 @@ void CFiltrage::EtapeZalk(int64_t voix, const float* entree, float* sortie) {
     // to type 13..15. Only the high-pass chain is zeroed.
     const float lambda = 1.0f - v.Q / 64.0f;
     v.Frequence = f0 > lambda * FreqMax ? lambda * FreqMax : Limite(f0, kFreqMin, FreqMax);
-    if (v.TypeDemande == kFiltreZalkPasseBande || v.TypeDemande == kFiltreZalkCoupeBande)
+    if (v.TypeDemande == kFiltreZalkPasseBande || v.TypeDemande == kFiltreZalkCoupeBande) {
         BordsBandeZalk(v.TypeDemande, 1.0f, Puissance8(-Largeur), Puissance8(Largeur), v.Coupure, v.Frequence,
                        v.Frequence2);
+    }
     std::fill(std::begin(v.HautEntree), std::end(v.HautEntree), 0.0f);
     std::fill(std::begin(v.HautSortie), std::end(v.HautSortie), 0.0f);
     v.TypeCourant = v.TypeDemande;
@@ -164,10 +165,11 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
     };
     const auto termes = [&](float p, float cs) {
         float f = p * cs * 0.5f;
-        if (f > limiteHaute)
+        if (f > limiteHaute) {
             f = limiteHaute;
-        else if (!(f >= limiteBasse))
+        } else if (!(f >= limiteBasse)) {
             f = limiteBasse;
+        }
         const float rho = f > 5000.0f ? 1.05f - 0.00001f * f : 1.0f;
         const float wn = f * 6.2831855f * InvFreqEch;
         const float wn2 = wn * wn;
@@ -192,8 +194,9 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
             return;
         }
         if (sEssai.EchelleEtageParEtage) {
-            for (int64_t j = 0; j < 2 * n; ++j)
+            for (int64_t j = 0; j < 2 * n; ++j) {
                 pas(j, t);
+            }
         } else {
             // The short step, as the voices run together take it.
             e.Rho = t.Rho;
@@ -214,8 +217,9 @@ void CFiltrage::FiltrageLowZalk(Voix& v, const float* entree, float decalage, fl
         }
     }
 
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n; ++i) {
         sortie[i] = u[2 * i];
+    }
     v.CoupureLente = s;
     v.ResonanceLissee = e.Rs;
     v.Retour = e.Retour;
@@ -376,14 +380,16 @@ void CFiltrage::FiltrageDeuxChainesZalk(Voix& v, int64_t voix, const float* entr
         for (int k = 0; k < 4; ++k) {
             bas -= c.PoleBas * (bas - l[k]);
             l[k] = bas;
-            if (bande)
+            if (bande) {
                 haut = bas;
+            }
             const double y = c.GainHaut * (haut - xp[k]) + c.PoleHaut * yp[k];
             xp[k] = haut;
             yp[k] = y;
             haut = y;
-            if (bande)
+            if (bande) {
                 bas = y;
+            }
         }
         sortie[i] = static_cast<float>(bande ? haut : bas + haut);
     }

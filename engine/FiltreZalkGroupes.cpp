@@ -74,10 +74,12 @@ struct TableSaturation64 {
     alignas(64) float Bas[64] = {};
     alignas(64) float Haut[64] = {};
     constexpr TableSaturation64(bool droites) {
-        for (int64_t k = 0; k < echelle::kTailleSaturation; ++k)
+        for (int64_t k = 0; k < echelle::kTailleSaturation; ++k) {
             Bas[k] = droites ? echelle::kDroites.Origine[k] : echelle::kSaturation[k];
-        for (int64_t k = 0; k + 1 < echelle::kTailleSaturation; ++k)
+        }
+        for (int64_t k = 0; k + 1 < echelle::kTailleSaturation; ++k) {
             Haut[k] = droites ? echelle::kDroites.Pente[k] : echelle::kSaturation[k + 1];
+        }
     }
 };
 constexpr TableSaturation64 kSaturation64(false);
@@ -95,11 +97,12 @@ template <int L> struct Lanes {
     Flottants Table[L == 16 ? 8 : 1];
 
     [[gnu::always_inline]] explicit Lanes(const TableSaturation64& table) {
-        if constexpr (L == 16)
+        if constexpr (L == 16) {
             for (int k = 0; k < 4; ++k) {
                 std::memcpy(&Table[k], table.Bas + 16 * k, sizeof(Flottants));
                 std::memcpy(&Table[4 + k], table.Haut + 16 * k, sizeof(Flottants));
             }
+        }
     }
 
     // True when every lane of g (0 or -1 each) is -1.
@@ -126,8 +129,9 @@ template <int L> struct Lanes {
     // keeps the two additions off the recursion's critical path, as the branch of Purge does.
     [[gnu::always_inline]] static void Purge(Flottants& x) {
         const Entiers grand = (Flottants)((Entiers)x & 0x7fffffff) >= 0x1p-58f;
-        if (__builtin_expect(Tous(grand), 1))
+        if (__builtin_expect(Tous(grand), 1)) {
             return;
+        }
         const Flottants lente = (x + 1e-25f) - 1e-25f;
         x = grand ? x : lente;
     }
@@ -229,18 +233,23 @@ template <int L, int G>
     using FB = typename TypesLanes<B>::Flottants;
     const int64_t entier = m - m % B;
     for (int q = 0; q < G; ++q) {
-        for (int64_t j = 0; j < entier; j += B)
+        for (int64_t j = 0; j < entier; j += B) {
             for (int l0 = 0; l0 < L; l0 += B) {
                 FB r[B];
-                for (int k = 0; k < B; ++k)
+                for (int k = 0; k < B; ++k) {
                     std::memcpy(&r[k], g[q].U[l0 + k] + j, sizeof(FB));
+                }
                 Transpose<B>(r);
-                for (int k = 0; k < B; ++k)
+                for (int k = 0; k < B; ++k) {
                     std::memcpy(w + ((j + k) * G + q) * L + l0, &r[k], sizeof(FB));
+                }
             }
-        for (int64_t j = entier; j < m; ++j)
-            for (int l = 0; l < L; ++l)
+        }
+        for (int64_t j = entier; j < m; ++j) {
+            for (int l = 0; l < L; ++l) {
                 std::memcpy(w + (j * G + q) * L + l, g[q].U[l] + j, sizeof(float));
+            }
+        }
     }
 }
 
@@ -257,32 +266,38 @@ template <int L, int G, bool kRhoUn, bool kCourt, bool kSeule>
     echelle::TermesCourts<F> t[G];
     for (int q = 0; q < G; ++q) {
         e[q] = g[q].E;
-        if constexpr (kCourt)
+        if constexpr (kCourt) {
             echelle::Termes(e[q].Gs, t[q]);
+        }
     }
-    if constexpr (!kSeule)
+    if constexpr (!kSeule) {
         EntreesEchelle<L, G>(g, w, 2 * n);
+    }
     for (int64_t j = 0; j < 2 * n; ++j) {
         for (int q = 0; q < G; ++q) {
             F u;
-            if constexpr (kSeule)
+            if constexpr (kSeule) {
                 u = F{} + g[q].U[0][j];
-            else
+            } else {
                 std::memcpy(&u, w + (j * G + q) * L, sizeof(F));
+            }
             F x;
-            if constexpr (kCourt)
+            if constexpr (kCourt) {
                 echelle::PasCourt<kRhoUn>(u, e[q], t[q], lanes, x);
-            else
+            } else {
                 echelle::Pas<kRhoUn>(u, e[q], lanes, x);
+            }
             if ((j & 1) == 0) {
                 const F y = 2.0f * x;
-                for (int l = 0; l < g[q].Nbr; ++l)
+                for (int l = 0; l < g[q].Nbr; ++l) {
                     g[q].S[l][j >> 1] = y[l];
+                }
             }
         }
     }
-    for (int q = 0; q < G; ++q)
+    for (int q = 0; q < G; ++q) {
         g[q].E = e[q];
+    }
 }
 
 // The steps of one or two vectors; in a block whose every lane has rho = 1 the product by rho
@@ -290,15 +305,18 @@ template <int L, int G, bool kRhoUn, bool kCourt, bool kSeule>
 template <int L, bool kCourt>
 [[gnu::always_inline]] inline void Pas(Groupe<L>* g, int groupes, float* w, int64_t n) {
     bool rhoUn = true;
-    for (int q = 0; q < groupes; ++q)
-        for (int l = 0; l < L; ++l)
+    for (int q = 0; q < groupes; ++q) {
+        for (int l = 0; l < L; ++l) {
             rhoUn = rhoUn && g[q].E.Rho[l] == 1.0f;
-    if (groupes == 2)
+        }
+    }
+    if (groupes == 2) {
         rhoUn ? Pas<L, 2, true, kCourt, false>(g, w, n) : Pas<L, 2, false, kCourt, false>(g, w, n);
-    else if (g[0].Nbr == 1)
+    } else if (g[0].Nbr == 1) {
         rhoUn ? Pas<L, 1, true, kCourt, true>(g, w, n) : Pas<L, 1, false, kCourt, true>(g, w, n);
-    else
+    } else {
         rhoUn ? Pas<L, 1, true, kCourt, false>(g, w, n) : Pas<L, 1, false, kCourt, false>(g, w, n);
+    }
 }
 
 } // namespace
@@ -327,14 +345,16 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesLowZalk() 
             g.Nbr = l + 1;
         }
         const auto groupes = static_cast<int>((std::min(kParPassage, NbrDifferes - debut) + L - 1) / L);
-        for (int k = 0; k < groupes; ++k)
+        for (int k = 0; k < groupes; ++k) {
             q[k].Complete();
+        }
         // The inputs turned over into BufferLanes: 2 x 2n x L floats of its 2 x 32 x n doubles.
         float* w = reinterpret_cast<float*>(BufferLanes);
-        if (sEssai.EchelleEtageParEtage)
+        if (sEssai.EchelleEtageParEtage) {
             Pas<L, false>(q, groupes, w, n);
-        else
+        } else {
             Pas<L, true>(q, groupes, w, n);
+        }
         for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferes; ++r) {
             const Differe& d = Differes[debut + r];
             Voix& v = Voies[d.Voix];
@@ -370,9 +390,15 @@ enum class Chaine { Haut, Bande, Coupe };
 
 // Vectors of L doubles (the floats of L lanes: TypesLanes).
 template <int L> struct TypesDoubles;
-template <> struct TypesDoubles<2> { using D = double __attribute__((vector_size(16))); };
-template <> struct TypesDoubles<4> { using D = double __attribute__((vector_size(32))); };
-template <> struct TypesDoubles<8> { using D = double __attribute__((vector_size(64))); };
+template <> struct TypesDoubles<2> {
+    using D = double __attribute__((vector_size(16)));
+};
+template <> struct TypesDoubles<4> {
+    using D = double __attribute__((vector_size(32)));
+};
+template <> struct TypesDoubles<8> {
+    using D = double __attribute__((vector_size(64)));
+};
 
 template <int L> struct Chaines {
     using D = typename TypesDoubles<L>::D;
@@ -417,8 +443,9 @@ template <int L, int G>
             w[i * G + q] = x;
         }
     }
-    for (int q = 0; q < G; ++q)
+    for (int q = 0; q < G; ++q) {
         g[q].Bas[k] = etat[q];
+    }
 }
 
 // High-pass stage k: y = g (x - x_prev) + p y_prev.
@@ -459,15 +486,19 @@ template <int L, int G, typename V>
     for (int q = 0; q < G; ++q) {
         for (int64_t i = 0; i < entier; i += L) {
             F r[L];
-            for (int l = 0; l < L; ++l)
+            for (int l = 0; l < L; ++l) {
                 std::memcpy(&r[l], g[q].E[l] + i, sizeof(F));
+            }
             Transpose<L>(r);
-            for (int j = 0; j < L; ++j)
+            for (int j = 0; j < L; ++j) {
                 w[(i + j) * G + q] = __builtin_convertvector(r[j], D);
+            }
         }
-        for (int64_t i = entier; i < n; ++i)
-            for (int l = 0; l < L; ++l)
+        for (int64_t i = entier; i < n; ++i) {
+            for (int l = 0; l < L; ++l) {
                 w[i * G + q][l] = g[q].E[l][i];
+            }
+        }
     }
 }
 
@@ -480,15 +511,19 @@ template <int L, int G, typename V>
     for (int q = 0; q < G; ++q) {
         for (int64_t i = 0; i < entier; i += L) {
             F r[L];
-            for (int j = 0; j < L; ++j)
+            for (int j = 0; j < L; ++j) {
                 r[j] = __builtin_convertvector(w[(i + j) * G + q], F);
+            }
             Transpose<L>(r);
-            for (int l = 0; l < g[q].Nbr; ++l)
+            for (int l = 0; l < g[q].Nbr; ++l) {
                 std::memcpy(g[q].S[l] + i, &r[l], sizeof(F));
+            }
         }
-        for (int64_t i = entier; i < n; ++i)
-            for (int l = 0; l < g[q].Nbr; ++l)
+        for (int64_t i = entier; i < n; ++i) {
+            for (int l = 0; l < g[q].Nbr; ++l) {
                 g[q].S[l][i] = static_cast<float>(w[i * G + q][l]);
+            }
+        }
     }
 }
 
@@ -499,20 +534,27 @@ template <int L, int G, Chaine M>
     D* w = reinterpret_cast<D*>(lanes);
     D* w2 = w + n * G;
     EntreesLanes<L, G>(g, w, n);
-    if constexpr (M == Chaine::Coupe)
+    if constexpr (M == Chaine::Coupe) {
         std::copy(w, w + n * G, w2);
-    for (int k = 0; k < 4; ++k) {
-        if constexpr (M != Chaine::Haut)
-            EtageBasChaines<L, G>(g, k, w, n);
-        if constexpr (M == Chaine::Bande)
-            EtageHautChaines<L, G>(g, k, w, n);
     }
-    if constexpr (M != Chaine::Bande)
-        for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
+        if constexpr (M != Chaine::Haut) {
+            EtageBasChaines<L, G>(g, k, w, n);
+        }
+        if constexpr (M == Chaine::Bande) {
+            EtageHautChaines<L, G>(g, k, w, n);
+        }
+    }
+    if constexpr (M != Chaine::Bande) {
+        for (int k = 0; k < 4; ++k) {
             EtageHautChaines<L, G>(g, k, M == Chaine::Coupe ? w2 : w, n);
-    if constexpr (M == Chaine::Coupe)
-        for (int64_t j = 0; j < n * G; ++j)
+        }
+    }
+    if constexpr (M == Chaine::Coupe) {
+        for (int64_t j = 0; j < n * G; ++j) {
             w[j] = w[j] + w2[j];
+        }
+    }
     SortiesLanes<L, G>(g, w, n);
 }
 
@@ -562,14 +604,16 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesChaines() 
                 g.Nbr = l + 1;
             }
             const auto groupes = static_cast<int>((std::min(kParPassage, nbr - debut) + L - 1) / L);
-            for (int k = 0; k < groupes; ++k)
+            for (int k = 0; k < groupes; ++k) {
                 q[k].Complete();
-            if (t == 0)
+            }
+            if (t == 0) {
                 PasChaines<L, Chaine::Haut>(q, groupes, BufferLanes, n);
-            else if (t == 1)
+            } else if (t == 1) {
                 PasChaines<L, Chaine::Bande>(q, groupes, BufferLanes, n);
-            else
+            } else {
                 PasChaines<L, Chaine::Coupe>(q, groupes, BufferLanes, n);
+            }
             for (int64_t r = 0; r < kParPassage && debut + r < nbr; ++r) {
                 Voix& v = Voies[DifferesChaines[t][debut + r].Voix];
                 const Chaines<L>& g = q[r / L];
@@ -578,8 +622,9 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesChaines() 
                     v.HautEntree[k] = static_cast<float>(g.Xp[k][l]);
                     v.HautSortie[k] = static_cast<float>(g.Yp[k][l]);
                     // The high-pass (type 13) keeps its low-pass chain as it stands.
-                    if (t != 0)
+                    if (t != 0) {
                         v.BasSortie[k] = g.Bas[k][l];
+                    }
                 }
             }
         }
@@ -640,8 +685,9 @@ template <int L, int G>
     const D k = D{} + glisse;
     for (int64_t i = 0; i < n; ++i) {
         for (int q = 0; q < G; ++q) {
-            for (int m = 0; m < 5; ++m)
+            for (int m = 0; m < 5; ++m) {
                 c[q][m] += k * (t[q][m] - c[q][m]);
+            }
             const D x = w[i * G + q];
             const D y = c[q][0] * x + c[q][1] * x1[q] + c[q][2] * x2[q] - c[q][3] * y1[q] - c[q][4] * y2[q];
             x2[q] = x1[q];
@@ -652,8 +698,9 @@ template <int L, int G>
         }
     }
     for (int q = 0; q < G; ++q) {
-        for (int m = 0; m < 5; ++m)
+        for (int m = 0; m < 5; ++m) {
             g[q].Courant[m] = c[q][m];
+        }
         g[q].X1 = x1[q];
         g[q].X2 = x2[q];
         g[q].Y1 = y1[q];
@@ -691,12 +738,14 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesBiquads() 
         }
         const auto groupes =
             static_cast<int>((std::min(kParPassage, NbrDifferesBiquads - debut) + L - 1) / L);
-        for (int k = 0; k < groupes; ++k)
+        for (int k = 0; k < groupes; ++k) {
             q[k].Complete();
-        if (groupes == 2)
+        }
+        if (groupes == 2) {
             PasBiquads<L, 2>(q, BufferLanes, kGlisseCoef, n);
-        else
+        } else {
             PasBiquads<L, 1>(q, BufferLanes, kGlisseCoef, n);
+        }
         for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferesBiquads; ++r) {
             Voix& v = Voies[DifferesBiquads[debut + r].Voix];
             const Biquads<L>& g = q[r / L];

@@ -13,10 +13,12 @@ namespace {
 
 Niveau NiveauProcesseur() {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
+    if (__builtin_cpu_supports("avx512f")) {
         return Niveau::Avx512;
-    if (__builtin_cpu_supports("avx2"))
+    }
+    if (__builtin_cpu_supports("avx2")) {
         return Niveau::Avx2;
+    }
     return Niveau::Base;
 }
 

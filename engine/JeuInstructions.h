@@ -68,7 +68,9 @@ private:
 template <Niveau N> inline constexpr int64_t kOctets = N == Niveau::Avx512 ? 64 : N == Niveau::Avx2 ? 32 : 16;
 namespace detail {
 // (A vector size taken from a template argument holds only in a typedef of a class template.)
-template <class T, int64_t kTaille> struct Vecteur { typedef T Type __attribute__((vector_size(kTaille))); };
+template <class T, int64_t kTaille> struct Vecteur {
+    typedef T Type __attribute__((vector_size(kTaille)));
+};
 } // namespace detail
 template <Niveau N> using Flottants = typename detail::Vecteur<float, kOctets<N>>::Type;
 template <Niveau N> using Doubles = typename detail::Vecteur<double, kOctets<N>>::Type;
@@ -93,12 +95,16 @@ template <class F> __attribute__((target("avx512f"))) decltype(auto) FormeAvx512
 // corps answers.
 template <Niveau kMax = Niveau::Avx512, class F> decltype(auto) ParNiveau(F&& corps) {
     const Niveau n = NiveauCourant();
-    if constexpr (kMax >= Niveau::Avx512)
-        if (n >= Niveau::Avx512)
+    if constexpr (kMax >= Niveau::Avx512) {
+        if (n >= Niveau::Avx512) {
             return detail::FormeAvx512(corps);
-    if constexpr (kMax >= Niveau::Avx2)
-        if (n >= Niveau::Avx2)
+        }
+    }
+    if constexpr (kMax >= Niveau::Avx2) {
+        if (n >= Niveau::Avx2) {
             return detail::FormeAvx2(corps);
+        }
+    }
     return detail::FormeBase(corps);
 }
 

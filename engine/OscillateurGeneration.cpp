@@ -63,16 +63,21 @@ constexpr double kFmLineaire = 10000.0; // Hz per unit of the linear FM input
 
 // Shrink factor slope of the step heights, by the voice's frequency (none from 1500 Hz up).
 float PenteSaut(float frequence) {
-    if (frequence < 32.0f)
+    if (frequence < 32.0f) {
         return -0.006f;
-    if (frequence < 65.0f)
+    }
+    if (frequence < 65.0f) {
         return -0.003f;
-    if (frequence < 130.0f)
+    }
+    if (frequence < 130.0f) {
         return -0.002f;
-    if (frequence < 1000.0f)
+    }
+    if (frequence < 1000.0f) {
         return -0.001f;
-    if (frequence < 1500.0f)
+    }
+    if (frequence < 1500.0f) {
         return -0.0005f;
+    }
     return 0.0f;
 }
 
@@ -96,18 +101,21 @@ void COscillateur::CoefficientsTriangle(Voix& v) const {
                                                                 int64_t etatFront) {
     // Width goal and its 1 ms smoothing (taken at once on a new note).
     float cible = 0.5f * ModPwm.Echantillons[0] + v.LargeurCible;
-    if (cible < 0.0f)
+    if (cible < 0.0f) {
         cible = 0.0f;
-    if (cible > kLargeurMax)
+    }
+    if (cible > kLargeurMax) {
         cible = kLargeurMax;
+    }
     v.LargeurLissee -= (v.LargeurLissee - cible) * Coef1ms;
     int64_t bouge = 0;
-    if (v.Depart)
+    if (v.Depart) {
         v.LargeurLissee = cible;
-    else if (std::fabs(v.LargeurLissee - cible) > kEcartLargeur)
+    } else if (std::fabs(v.LargeurLissee - cible) > kEcartLargeur) {
         bouge = 1;
-    else
+    } else {
         v.LargeurLissee = cible;
+    }
 
     // Frequency: base x 16^(exponential FM) + 10000 Hz x linear FM, clamped (NaN -> minimum).
     float e, l;
@@ -122,20 +130,24 @@ void COscillateur::CoefficientsTriangle(Voix& v) const {
         resultat = 1;
     }
     float f = v.FrequenceBase;
-    if (e != 0.0f)
+    if (e != 0.0f) {
         f *= Puissance16(e);
+    }
     f = static_cast<float>(static_cast<double>(f) + kFmLineaire * static_cast<double>(l));
-    if (!(f >= kFrequenceMin))
+    if (!(f >= kFrequenceMin)) {
         f = kFrequenceMin;
-    if (f > kFrequenceMax)
+    }
+    if (f > kFrequenceMax) {
         f = kFrequenceMax;
+    }
     if (f != v.Frequence) {
         v.FrequenceChangee = 1;
         v.Frequence = f;
     }
     // While an edge or a sync is pending, changes wait for it.
-    if (etatFront != 0)
+    if (etatFront != 0) {
         return resultat;
+    }
 
     resultat |= kNoteVerrouilleSync;
     v.LargeurChangee = 0;
@@ -185,20 +197,23 @@ void COscillateur::CalculParametres(Voix& v) {
             v.CoefPasseBas = x * x;
         }
     }
-    if (v.SinusLu)
+    if (v.SinusLu) {
         v.IncSinus = static_cast<float>(TailleTableSinus) * v.Frequence * InvFreqEch;
-    if (ModeLfo)
+    }
+    if (ModeLfo) {
         v.IncTriLfo = v.M > 0 ? static_cast<float>(Surech) / static_cast<float>(v.M) : 0.0f;
+    }
 
     if (v.Depart) {
         v.ArretEfface = 1;
         v.Depart = 0;
         if (PhaseAleatoire) {
             X1 = kFacteurX1 * X1 * (1.0 - X1);
-            if (X1 == 0.0)
+            if (X1 == 0.0) {
                 X1 = 1e-6;
-            else if (X1 == 1.0)
+            } else if (X1 == 1.0) {
                 X1 = 0.999999;
+            }
         } else {
             X1 = 0.0;
         }
@@ -300,8 +315,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
     Voix& v = Voies[iv];
     // An output read again after a pause finds its period parameters (or sine and triangle
     // increments) as they were when it was last read: recompute them at the next pitch step.
-    if ((sinusLu && !v.SinusLu) || (triangleLu && !v.TriangleLu) || (frontsUtiles && !v.FrontsUtiles))
+    if ((sinusLu && !v.SinusLu) || (triangleLu && !v.TriangleLu) || (frontsUtiles && !v.FrontsUtiles)) {
         v.FrequenceChangee = 1;
+    }
     v.SinusLu = sinusLu ? 1 : 0;
     v.TriangleLu = triangleLu ? 1 : 0;
     v.FrontsUtiles = frontsUtiles ? 1 : 0;
@@ -324,14 +340,18 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
     // The rings this call may write into: the sweeps behind the reader (EffaceDerriere) clear
     // them for a whole turn from now on.
     const int64_t tour = BalayagesParTour;
-    if (frontsUtiles)
+    if (frontsUtiles) {
         v.BalayagesDus[kAnneauScie] = v.BalayagesDus[kAnneauCarre] = tour;
-    if (lfoTri)
+    }
+    if (lfoTri) {
         v.BalayagesDus[kAnneauTriangle] = tour;
-    if (sinusLu)
+    }
+    if (sinusLu) {
         v.BalayagesDus[kAnneauSinus] = tour;
-    if (synchroLu)
+    }
+    if (synchroLu) {
         v.BalayagesDus[kAnneauSynchro] = tour;
+    }
     // The free run below serves voices whose edges are used but not their sync positions.
     const bool libre = frontsUtiles && !synchroLu && !lfoTri && !sEssai.OscillateurPasParPas;
     const float tailleSinus = static_cast<float>(TailleTableSinus);
@@ -345,15 +365,17 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
 
         // Chaotic generators: step-height jitter and drift.
         X2 = kFacteurX2 * X2 * (1.0 - X2);
-        if (X2 < 1e-11)
+        if (X2 < 1e-11) {
             X2 = 1e-6;
-        else if (X2 > 0.9999999999999)
+        } else if (X2 > 0.9999999999999) {
             X2 = 0.999999;
+        }
         X3 = kFacteurX3 * X3 * (1.0 - X3);
-        if (X3 < 1e-12)
+        if (X3 < 1e-12) {
             X3 = 1e-6;
-        else if (X3 > 0.9999999999999)
+        } else if (X3 > 0.9999999999999) {
             X3 = 0.999999;
+        }
         Derive -= CoefDerive * (Derive - static_cast<float>(1.0 - 2.0 * X3));
         v.FrequenceBase *= 1.0f + Derive * AmplitudeDerive;
 
@@ -370,7 +392,8 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
             // the run stops before the sample that applies an edge, which the full step below
             // then takes. These are the operations the full step does for such a sample, in its
             // order.
-            if (libre && !noteRepete && e.EtatFront != 2 && !(e.ModeSyncVerrouille >= 1 && maitre != nullptr)) {
+            if (libre && !noteRepete && e.EtatFront != 2 &&
+                !(e.ModeSyncVerrouille >= 1 && maitre != nullptr)) {
                 const double seuil = e.Haut ? e.SeuilHaut : e.SeuilBas;
                 const double inc = e.Inc;
                 const float niveau = e.Niveau;
@@ -397,16 +420,18 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     // of them are surely above the threshold.
                     const double pas = (phase - seuil) / inc;
                     int64_t sur = 0;
-                    if (pas >= 2.0 && std::fabs(phase) <= 4.0)
+                    if (pas >= 2.0 && std::fabs(phase) <= 4.0) {
                         sur = pas >= static_cast<double>(fin + 1) ? fin : static_cast<int64_t>(pas) - 1;
+                    }
                     for (; m < sur; ++m) {
                         phase -= inc;
                         phases[m] = phase;
                     }
                     for (; m < fin; ++m) {
                         const double suivante = phase - inc;
-                        if (suivante <= seuil)
+                        if (suivante <= seuil) {
                             break;
+                        }
                         phase = suivante;
                         phases[m] = phase;
                     }
@@ -425,19 +450,22 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                         }
                         arret = m < fin;
                     }
-                    if (slotFront >= 0 && ((slotFront - c) & masque) < m)
+                    if (slotFront >= 0 && ((slotFront - c) & masque) < m) {
                         slotFront = -1;
+                    }
                     AjoutePhases(scie, carre, c, masque, phases, m, niveau);
                     c = (c + m) & masque;
                     n += m;
-                    if (arret)
+                    if (arret) {
                         break;
+                    }
                 }
                 while (sinusLu && n < NbrEchSynthese) {
                     const double suivante = phase - inc;
                     if (suivante <= seuil) {
-                        if (compteur + 1 > S)
+                        if (compteur + 1 > S) {
                             break;
+                        }
                         etatFront = 1;
                         ++compteur;
                     }
@@ -447,8 +475,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     if (slotFront < 0 || slotFront == c) {
                         if (sinusLu) {
                             phaseSinus += incSinus;
-                            while (phaseSinus > dernierIndexSinus)
+                            while (phaseSinus > dernierIndexSinus) {
                                 phaseSinus -= tailleSinus;
+                            }
                             const auto i = static_cast<int64_t>(phaseSinus);
                             const float f = phaseSinus - static_cast<float>(i);
                             sinus[c] = (1.0f - f) * tableSinus[i] + f * tableSinus[i + 1];
@@ -466,15 +495,17 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                 courant = c;
                 precedent = (c - 1) & masque;
                 indexPasse = n;
-                if (indexPasse >= NbrEchSynthese)
+                if (indexPasse >= NbrEchSynthese) {
                     break;
+                }
             }
 
             if (noteRepete) {
                 const int64_t note = GestionNote(v, indexPasse, e.EtatFront);
                 noteRepete = note & kNoteRepete;
-                if (note & kNoteVerrouilleSync)
+                if (note & kNoteVerrouilleSync) {
                     e.ModeSyncVerrouille = v.ModeSync;
+                }
                 if (note & kNoteParametres) {
                     e.Range(v);
                     CalculParametres(v);
@@ -492,8 +523,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     const double base = hautAvant ? 0.0 : static_cast<double>(e.M);
                     return static_cast<int64_t>(base + (0.5 - phaseAvant) * nm + 0.5) + os;
                 };
-                if (synchroLu)
+                if (synchroLu) {
                     e.Position = position();
+                }
                 e.Phase -= e.Inc;
                 const double seuil = e.Haut ? e.SeuilHaut : e.SeuilBas;
 
@@ -515,8 +547,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                         static_cast<int64_t>(SurechFreqEch * maitre->TempsTrigg * 0.25f + 0.5f);
                     if (p - m > quart && m < quart && m > -30 * os && e.EtatFront == 0) {
                         cellules[indexPasse - 1] = kPasDePosition; // the reset counts once
-                        if (!synchroLu)
+                        if (!synchroLu) {
                             e.Position = position();
+                        }
                         if (!(e.ModeSyncVerrouille == 2 &&
                               static_cast<double>(e.Position) <= 0.75 * static_cast<double>(e.N))) {
                             e.EtatFront = 2;
@@ -530,14 +563,16 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     syncEnCours = true;
                 }
                 if (syncEnCours) {
-                    if (m > (S + 1) * os)
+                    if (m > (S + 1) * os) {
                         m = 0;
+                    }
                     e.DernierMaitre = m;
                     if (++e.Compteur > S + 1) {
                         e.Compteur = 0;
                         front = true;
-                        if (!synchroLu)
+                        if (!synchroLu) {
                             e.Position = position();
+                        }
                         sautScie = 0.5 - e.PhaseSync;
                         sautCarre = e.Haut ? 0.0f : 0.5f - e.Niveau;
                         e.Haut = 1;
@@ -551,8 +586,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     if (++e.Compteur > S) {
                         e.Compteur = 0;
                         front = true;
-                        if (!synchroLu)
+                        if (!synchroLu) {
                             e.Position = position();
+                        }
                         // The pulse jumps to its nominal level (+-0.5): with jittered step
                         // heights, fixed jumps of +-1 would let the level wander without bound.
                         if (e.Haut) {
@@ -602,8 +638,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     // into the edge's previous slot and the ones before it. Taken from the
                     // table by phase, from the earliest slot on.
                     int64_t i = decalage - os + e.Position;
-                    if (i > ltab - 1)
+                    if (i > ltab - 1) {
                         i = ltab - 1;
+                    }
                     if (i > 0) {
                         const int64_t p = i & (os - 1), q = i >> bitsOs, k0 = p > 0 ? 0 : 1;
                         AjouteEchelon<false>(scie, carre, (precedent - (q - k0)) & masque, masque,
@@ -611,8 +648,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                     }
                     // From the edge slot on: h (T - 1), entries i, i + os, ... (< ltab).
                     i = decalage + e.Position;
-                    if (i < 0)
+                    if (i < 0) {
                         i = 0;
+                    }
                     if (i < ltab) {
                         const int64_t p = i & (os - 1), q = i >> bitsOs;
                         const int64_t colonnes = (ltab - p + os - 1) >> bitsOs; // entries of row p below ltab
@@ -644,8 +682,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
                             courant = precedent;
                             precedent = (precedent - 1) & masque;
                             scie[courant] -= recul[S - r];
-                            if (synchroLu)
+                            if (synchroLu) {
                                 synchro[courant] = e.Position;
+                            }
                             carre[courant] -= e.Niveau;
                         }
                     }
@@ -671,8 +710,9 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
 
                 scie[courant] += static_cast<float>(e.Phase);
                 carre[courant] += e.Niveau;
-                if (synchroLu)
+                if (synchroLu) {
                     synchro[courant] = e.Position;
+                }
             }
 
             if (lfoTri) {
@@ -683,14 +723,16 @@ void COscillateur::GenerationOscillateurs(int64_t iv, bool sinusLu, bool triangl
             if (e.SlotFront < 0 || e.SlotFront == courant) {
                 if (sinusLu) {
                     e.PhaseSinus += e.IncSinus;
-                    while (e.PhaseSinus > dernierIndexSinus)
+                    while (e.PhaseSinus > dernierIndexSinus) {
                         e.PhaseSinus -= tailleSinus;
+                    }
                     const auto i = static_cast<int64_t>(e.PhaseSinus);
                     const float f = e.PhaseSinus - static_cast<float>(i);
                     sinus[courant] = (1.0f - f) * tableSinus[i] + f * tableSinus[i + 1];
                 }
-                if (e.SlotFront == courant)
+                if (e.SlotFront == courant) {
                     e.SlotFront = -1;
+                }
             }
 
             precedent = courant;

@@ -22,8 +22,8 @@ struct ReglagesEssai {
     // The ladder low-pass runs its four stages one after the other at every step (its plain
     // form) instead of the short step, whose feedback loop leaves the stages out.
     bool EchelleEtageParEtage = false;
-    bool NoiseVoieParVoie = false;    // noise source: white noises, low-pass and high-pass
-    bool VcaVoieParVoie = false;      // amplifier: DC removal, modulation and level
+    bool NoiseVoieParVoie = false; // noise source: white noises, low-pass and high-pass
+    bool VcaVoieParVoie = false;   // amplifier: DC removal, modulation and level
 
     // The oscillators take the full generation step at every sample, and their rewind after an
     // edge goes slot by slot (no free run between edges, no slots taken several at once).

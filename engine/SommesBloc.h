@@ -34,7 +34,8 @@ using V8d = jeu::Doubles<jeu::Niveau::Avx512>;
 inline constexpr int64_t kVecteurs = 6;
 
 // Samples per pass with vectors V.
-template <class V> inline constexpr int64_t kPasse = kVecteurs * static_cast<int64_t>(sizeof(V) / sizeof(double));
+template <class V>
+inline constexpr int64_t kPasse = kVecteurs * static_cast<int64_t>(sizeof(V) / sizeof(double));
 
 // m rounded up to whole passes: the sums are computed (and their outputs written) at most that
 // far, so the inputs must be readable, and finite, up to o[t] + Arrondi<V>(m) - 1 for every t.
@@ -62,10 +63,11 @@ template <class V> [[gnu::always_inline]] inline void Diffuse(V& v, const double
 // each product).
 template <class V> [[gnu::always_inline]] inline void EnRegistre(V& e) {
 #if defined(__GNUC__) && !defined(__clang__)
-    if constexpr (sizeof(V) == 64)
+    if constexpr (sizeof(V) == 64) {
         asm("" : "+v"(e));
-    else
+    } else {
         asm("" : "+x"(e));
+    }
 #else
     static_cast<void>(e);
 #endif
@@ -73,19 +75,26 @@ template <class V> [[gnu::always_inline]] inline void EnRegistre(V& e) {
 
 // Half of a vector: a pass's last vector when no more than half of it is needed.
 template <class V> struct DemiT;
-template <> struct DemiT<V8d> { using Type = V4d; };
-template <> struct DemiT<V4d> { using Type = V2d; };
-template <> struct DemiT<V2d> { using Type = double; };
+template <> struct DemiT<V8d> {
+    using Type = V4d;
+};
+template <> struct DemiT<V4d> {
+    using Type = V2d;
+};
+template <> struct DemiT<V2d> {
+    using Type = double;
+};
 template <class V> using Demi = typename DemiT<V>::Type;
 
 // The first half of v (a register's low half: no instruction).
 template <class V> [[gnu::always_inline]] inline void Moitie(const V& v, Demi<V>& moitie) {
-    if constexpr (std::is_same_v<Demi<V>, double>)
+    if constexpr (std::is_same_v<Demi<V>, double>) {
         moitie = v[0];
-    else if constexpr (sizeof(V) == 32)
+    } else if constexpr (sizeof(V) == 32) {
         moitie = __builtin_shufflevector(v, v, 0, 1);
-    else
+    } else {
         moitie = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    }
 }
 
 // One pass of Fir from sample n0: NV vectors V, then (with kDemi) half a vector.
@@ -109,27 +118,32 @@ template <class V, int64_t S, int64_t NV, bool kDemi>
         for (int64_t j = 0; j < NV; ++j) {
             V e;
             std::memcpy(&e, xt + L * j, sizeof e);
-            if constexpr (S > 1)
+            if constexpr (S > 1) {
                 EnRegistre(e); // one load for the S products
+            }
 #pragma GCC unroll 2
-            for (int64_t s = 0; s < S; ++s)
+            for (int64_t s = 0; s < S; ++s) {
                 a[s][j] += coef[s] * e;
+            }
         }
         if constexpr (kDemi) {
             D e;
             std::memcpy(&e, xt + L * NV, sizeof e);
 #pragma GCC unroll 2
-            for (int64_t s = 0; s < S; ++s)
+            for (int64_t s = 0; s < S; ++s) {
                 ad[s] += coefDemi[s] * e;
+            }
         }
     }
 #pragma GCC unroll 2
     for (int64_t s = 0; s < S; ++s) {
 #pragma GCC unroll 6
-        for (int64_t j = 0; j < NV; ++j)
+        for (int64_t j = 0; j < NV; ++j) {
             std::memcpy(y[s] + n0 + L * j, &a[s][j], sizeof(V));
-        if constexpr (kDemi)
+        }
+        if constexpr (kDemi) {
             std::memcpy(y[s] + n0 + L * NV, &ad[s], sizeof(D));
+        }
     }
 }
 
@@ -143,10 +157,11 @@ template <class V, int64_t S>
                                        int64_t m, double* const* y) {
     constexpr int64_t L = static_cast<int64_t>(sizeof(V) / sizeof(double));
     for (int64_t n0 = 0; n0 < m; n0 += kPasse<V>) {
-        if (m - n0 <= (kVecteurs - 1) * L + L / 2)
+        if (m - n0 <= (kVecteurs - 1) * L + L / 2) {
             Passe<V, S, kVecteurs - 1, true>(x, o, c, T, n0, y);
-        else
+        } else {
             Passe<V, S, kVecteurs, false>(x, o, c, T, n0, y);
+        }
     }
 }
 
@@ -174,19 +189,23 @@ template <class V, int64_t NV, bool kDescendant, bool kAvance, bool kRetard>
     const double* src = F[u % 4] + u / 4 + p0;
     V ca = {};
     V cb = {};
-    if constexpr (kAvance)
+    if constexpr (kAvance) {
         Diffuse(ca, c[tau]);
-    if constexpr (kRetard)
+    }
+    if constexpr (kRetard) {
         Diffuse(cb, c[tau - 2]);
+    }
 #pragma GCC unroll 4
     for (int64_t j = 0; j < NV; ++j) {
         V e;
         std::memcpy(&e, src + L * j, sizeof e);
         EnRegistre(e); // one load for both products
-        if constexpr (kAvance)
+        if constexpr (kAvance) {
             a[j] += ca * e;
-        if constexpr (kRetard)
+        }
+        if constexpr (kRetard) {
             b[j] += cb * e;
+        }
     }
 }
 
@@ -206,8 +225,9 @@ template <class V, int64_t NV, bool kDescendant>
         PasDecime2<V, NV, kDescendant, true, true>(F, c, T, tau + 2, p0, a, b);
         PasDecime2<V, NV, kDescendant, true, true>(F, c, T, tau + 3, p0, a, b);
     }
-    for (; tau < T; ++tau)
+    for (; tau < T; ++tau) {
         PasDecime2<V, NV, kDescendant, true, true>(F, c, T, tau, p0, a, b);
+    }
     PasDecime2<V, NV, kDescendant, false, true>(F, c, T, T, p0, a, b);
     PasDecime2<V, NV, kDescendant, false, true>(F, c, T, T + 1, p0, a, b);
     double* yA = kDescendant ? yImpairs : yPairs;
@@ -240,12 +260,13 @@ template <class V, bool kDescendant = false>
     const int64_t nbrPairs = (m + 1) / 2;
     for (int64_t p0 = 0; p0 < nbrPairs; p0 += 3 * L) {
         const int64_t reste = nbrPairs - p0;
-        if (reste > 2 * L)
+        if (reste > 2 * L) {
             PasseDecime2<V, 3, kDescendant>(F, c, T, p0, yPairs, yImpairs);
-        else if (reste > L)
+        } else if (reste > L) {
             PasseDecime2<V, 2, kDescendant>(F, c, T, p0, yPairs, yImpairs);
-        else
+        } else {
             PasseDecime2<V, 1, kDescendant>(F, c, T, p0, yPairs, yImpairs);
+        }
     }
 }
 

@@ -17,8 +17,9 @@ constexpr float kPiSurDeuxFloat = 1.5707964f;
 // Allocates `entrees` floats (nothing on failure) and describes them with `taille` and bounds.
 float* Alloue(DescripteurTable& d, int64_t entrees, int64_t taille, float min, float max) {
     float* table = new (std::nothrow) float[static_cast<size_t>(entrees)];
-    if (table == nullptr)
+    if (table == nullptr) {
         return nullptr;
+    }
     d.Table = table;
     d.Taille = taille;
     d.Min = min;
@@ -29,42 +30,50 @@ float* Alloue(DescripteurTable& d, int64_t entrees, int64_t taille, float min, f
 // base^(-3 + 6 i / n) for i = 0..n-1.
 bool ConstruitPuissance(DescripteurTable& d, double base) {
     float* t = Alloue(d, kTailleTableFonction, kTailleTableFonction, -3.0f, 3.0f);
-    if (t == nullptr)
+    if (t == nullptr) {
         return false;
-    for (int64_t i = 0; i < kTailleTableFonction; ++i)
+    }
+    for (int64_t i = 0; i < kTailleTableFonction; ++i) {
         t[i] = static_cast<float>(
             std::pow(base, -3.0 + 6.0 * static_cast<double>(i) / static_cast<double>(kTailleTableFonction)));
+    }
     return true;
 }
 
 bool ConstruitSinus(DescripteurTable& d) {
     float* t = Alloue(d, kTailleTableSinus + 1, kTailleTableSinus, 0.0f, kDeuxPiFloat);
-    if (t == nullptr)
+    if (t == nullptr) {
         return false;
-    for (int64_t i = 0; i < kTailleTableSinus; ++i)
+    }
+    for (int64_t i = 0; i < kTailleTableSinus; ++i) {
         t[i] = static_cast<float>(std::sin(static_cast<double>(kDeuxPiFloat) * static_cast<double>(i) /
                                            static_cast<double>(kTailleTableSinus)));
+    }
     t[kTailleTableSinus] = t[0];
     return true;
 }
 
 bool ConstruitDemiTons(DescripteurTable& d) {
     float* t = Alloue(d, kTailleTableDemiTons, kTailleTableDemiTons, 0.0f, 0.0f);
-    if (t == nullptr)
+    if (t == nullptr) {
         return false;
+    }
     const double s = std::pow(2.0, 1.0 / 12.0);
-    for (int64_t i = 0; i < kTailleTableDemiTons; ++i)
+    for (int64_t i = 0; i < kTailleTableDemiTons; ++i) {
         t[i] = static_cast<float>(std::pow(s, static_cast<double>(i - kCentreTableDemiTons)));
+    }
     return true;
 }
 
 bool ConstruitTan(DescripteurTable& d) {
     float* t = Alloue(d, kTailleTableFonction, kTailleTableFonction, 0.0f, kPiSurDeuxFloat);
-    if (t == nullptr)
+    if (t == nullptr) {
         return false;
-    for (int64_t i = 0; i < kTailleTableFonction; ++i)
+    }
+    for (int64_t i = 0; i < kTailleTableFonction; ++i) {
         t[i] = static_cast<float>(std::tan(static_cast<double>(kPiSurDeuxFloat) * static_cast<double>(i) /
                                            static_cast<double>(kTailleTableFonction)));
+    }
     return true;
 }
 

@@ -71,15 +71,19 @@ struct LecteurTable {
     void Prepare(const DescripteurTable& d) { Prepare(d.Table, d.Taille, d.Min, d.Max); }
 
     float Lire(float x) const {
-        if (x >= Max)
+        if (x >= Max) {
             return Table[Taille - 1];
-        if (!(x > Min))
+        }
+        if (!(x > Min)) {
             return Table[0];
+        }
         const float p = x * Echelle + Decalage;
-        if (!(p < PositionDerniere))
+        if (!(p < PositionDerniere)) {
             return Table[Taille - 1];
-        if (!(p > 0.0f))
+        }
+        if (!(p > 0.0f)) {
             return Table[0];
+        }
         const int64_t i = static_cast<int64_t>(p);
         const float f = p - static_cast<float>(i);
         return (1.0f - f) * Table[i] + f * Table[i + 1];

@@ -21,8 +21,9 @@ public:
     // run at the same time (it is the copying thread in practice).
     CircularFifo(const CircularFifo& other) { copyFrom(other); }
     CircularFifo& operator=(const CircularFifo& other) {
-        if (this != &other)
+        if (this != &other) {
             copyFrom(other);
+        }
         return *this;
     }
 
@@ -30,8 +31,9 @@ public:
     bool push(const Element& item) {
         const int write = mWrite.load(std::memory_order_relaxed);
         const int next = increment(write);
-        if (next == mRead.load(std::memory_order_acquire))
+        if (next == mRead.load(std::memory_order_acquire)) {
             return false;
+        }
         mSlots[write] = item;
         mWrite.store(next, std::memory_order_release);
         return true;
@@ -40,8 +42,9 @@ public:
     // Consumer side. Takes the oldest element into item; answers false when the ring is empty.
     bool pop(Element& item) {
         const int read = mRead.load(std::memory_order_relaxed);
-        if (read == mWrite.load(std::memory_order_acquire))
+        if (read == mWrite.load(std::memory_order_acquire)) {
             return false;
+        }
         item = mSlots[read];
         mRead.store(increment(read), std::memory_order_release);
         return true;
@@ -61,8 +64,9 @@ private:
         const int read = other.mRead.load(std::memory_order_acquire);
         const int write = other.mWrite.load(std::memory_order_acquire);
         mSlots.fill(Element{});
-        for (int i = read; i != write; i = increment(i))
+        for (int i = read; i != write; i = increment(i)) {
             mSlots[i] = other.mSlots[i];
+        }
         mRead.store(read, std::memory_order_relaxed);
         mWrite.store(write, std::memory_order_release);
     }

@@ -23,10 +23,12 @@ ControlMap::ControlMap(int id, std::string name) : mId(id), mName(std::move(name
 template <typename Entries>
 auto ControlMap::findIn(Entries& entries, Type type, int id, int param) -> decltype(entries.begin()) {
     const auto [first, last] = entries.equal_range(ControlKey{type, id});
-    if (first == last)
+    if (first == last) {
         return entries.end();
-    if (param < 0)
+    }
+    if (param < 0) {
         return first;
+    }
     const auto row =
         std::find_if(first, last, [param](const auto& item) { return item.second.param == param; });
     return row == last ? entries.end() : row;
@@ -60,12 +62,14 @@ int ControlMap::getControlId(int param) const {
 
 void ControlMap::addEntry(Type type, int id, int param) {
     std::lock_guard lock(gControlMapMutex);
-    if (!isValidControl(type, id))
+    if (!isValidControl(type, id)) {
         return;
+    }
     const ControlKey key{type, id};
     if (const auto old = mParamToKey.find(param); old != mParamToKey.end()) {
-        if (old->second == key)
+        if (old->second == key) {
             return;
+        }
         const ControlKey oldKey = old->second;
         removeEntry(oldKey.first, oldKey.second, param);
     }
@@ -78,23 +82,26 @@ void ControlMap::removeEntry(Type type, int id, int param) {
     std::lock_guard lock(gControlMapMutex);
     if (param >= 0) {
         const auto row = findIn(mEntries, type, id, param);
-        if (row == mEntries.end())
+        if (row == mEntries.end()) {
             return;
+        }
         mEntries.erase(row);
         mParamToKey.erase(param);
         return;
     }
     const auto [first, last] = mEntries.equal_range(ControlKey{type, id});
-    for (auto row = first; row != last; ++row)
+    for (auto row = first; row != last; ++row) {
         mParamToKey.erase(row->second.param);
+    }
     mEntries.erase(first, last);
 }
 
 void ControlMap::removeParameter(int param) {
     std::lock_guard lock(gControlMapMutex);
     const auto it = mParamToKey.find(param);
-    if (it == mParamToKey.end())
+    if (it == mParamToKey.end()) {
         return;
+    }
     const ControlKey key = it->second;
     removeEntry(key.first, key.second, param);
 }
@@ -107,14 +114,16 @@ void ControlMap::clear() {
 
 void ControlMap::setMin(Type type, int id, int param, float value) {
     std::lock_guard lock(gControlMapMutex);
-    if (const auto row = findIn(mEntries, type, id, param); row != mEntries.end())
+    if (const auto row = findIn(mEntries, type, id, param); row != mEntries.end()) {
         row->second.min = value;
+    }
 }
 
 void ControlMap::setMax(Type type, int id, int param, float value) {
     std::lock_guard lock(gControlMapMutex);
-    if (const auto row = findIn(mEntries, type, id, param); row != mEntries.end())
+    if (const auto row = findIn(mEntries, type, id, param); row != mEntries.end()) {
         row->second.max = value;
+    }
 }
 
 float ControlMap::getMin(Type type, int id, int param) const {
@@ -131,13 +140,16 @@ float ControlMap::getMax(Type type, int id, int param) const {
 
 void ControlMap::processControl(ControlMapSmoothingState* state, Type type, int id, float value) {
     std::unique_lock lock(gControlMapMutex, std::try_to_lock);
-    if (!lock.owns_lock())
+    if (!lock.owns_lock()) {
         return; // busy: this value is dropped, the control's next value is applied
-    if (state == nullptr)
+    }
+    if (state == nullptr) {
         return;
+    }
     const auto [first, last] = mEntries.equal_range(ControlKey{type, id});
-    for (auto row = first; row != last; ++row)
+    for (auto row = first; row != last; ++row) {
         state->setTargetValue(row->second.param, row->second.processTargetValue(value));
+    }
 }
 
 void ControlMap::requestForAssignment(Type type, int id, int param, float value) {
@@ -151,7 +163,8 @@ void ControlMap::handleAssignmentRequest(ControlMapSmoothingState* state) {
         // Aim every parameter of the control at its present position. The new parameter gets its
         // smoothing entry only afterwards, so it takes its first value from the next movement.
         processControl(state, request.type, request.id, request.value);
-        if (state != nullptr)
+        if (state != nullptr) {
             state->insert(request.param);
+        }
     }
 }

@@ -32,17 +32,21 @@ ControlMapClient::~ControlMapClient() {
 
 void ControlMapClient::learn(Type type, int id, float value) noexcept {
     std::unique_lock clientLock(gControlMapClientMutex, std::try_to_lock);
-    if (!clientLock.owns_lock() || mCurrentMap == nullptr)
+    if (!clientLock.owns_lock() || mCurrentMap == nullptr) {
         return;
-    if (!mLearnMode || mLearntParameter < 0)
+    }
+    if (!mLearnMode || mLearntParameter < 0) {
         return;
+    }
     {
         std::unique_lock mapLock(gControlMapMutex, std::try_to_lock);
-        if (!mapLock.owns_lock())
+        if (!mapLock.owns_lock()) {
             return; // busy: this movement is not learnt
+        }
         // Control ids alone are compared: CC and NRPN ids never coincide.
-        if (mCurrentMap->hasEntry(type, id, mLearntParameter) || mLearntControlId == id)
+        if (mCurrentMap->hasEntry(type, id, mLearntParameter) || mLearntControlId == id) {
             return;
+        }
     }
     mCurrentMap->requestForAssignment(type, id, mLearntParameter, value);
     mLearntControlId = id;
@@ -51,8 +55,9 @@ void ControlMapClient::learn(Type type, int id, float value) noexcept {
 
 void ControlMapClient::processControl(Type type, int id, float value) noexcept {
     std::unique_lock lock(gControlMapClientMutex, std::try_to_lock);
-    if (!lock.owns_lock() || mCurrentMap == nullptr)
+    if (!lock.owns_lock() || mCurrentMap == nullptr) {
         return;
+    }
     try {
         mCurrentMap->processControl(&mSmoothingState, type, id, value);
     } catch (...) {
@@ -62,21 +67,24 @@ void ControlMapClient::processControl(Type type, int id, float value) noexcept {
 
 void ControlMapClient::processMapping(ControlMapHandler* handler) noexcept {
     std::unique_lock lock(gControlMapClientMutex, std::try_to_lock);
-    if (!lock.owns_lock() || mCurrentMap == nullptr)
+    if (!lock.owns_lock() || mCurrentMap == nullptr) {
         return;
+    }
     mSmoothingState.processMapping(handler);
 }
 
 void ControlMapClient::handleAssignmentRequest() {
     std::lock_guard lock(gControlMapClientMutex);
-    if (mCurrentMap != nullptr)
+    if (mCurrentMap != nullptr) {
         mCurrentMap->handleAssignmentRequest(&mSmoothingState);
+    }
 }
 
 void ControlMapClient::setLearntParameter(int param) {
     std::lock_guard lock(gControlMapClientMutex);
-    if (mCurrentMap == nullptr)
+    if (mCurrentMap == nullptr) {
         return;
+    }
     mLearntParameter = param;
     mLearntControlId = mCurrentMap->getControlId(param);
     mLearntType = mCurrentMap->getControlType(param);
@@ -107,25 +115,29 @@ void ControlMapClient::setMax(float value) {
 }
 
 float ControlMapClient::getBound(RowGetter getRow, float pending, Type type, int id, int param) const {
-    if (mCurrentMap == nullptr || type == kTypeNone || id < 0 || param < 0)
+    if (mCurrentMap == nullptr || type == kTypeNone || id < 0 || param < 0) {
         return pending;
+    }
     return (mCurrentMap->*getRow)(type, id, param);
 }
 
 void ControlMapClient::setBound(RowSetter setRow, float& pending, float value) {
     std::lock_guard lock(gControlMapClientMutex);
-    if (mCurrentMap == nullptr)
+    if (mCurrentMap == nullptr) {
         return;
-    if (mLearntType != kTypeNone && mLearntControlId >= 0)
+    }
+    if (mLearntType != kTypeNone && mLearntControlId >= 0) {
         (mCurrentMap->*setRow)(mLearntType, mLearntControlId, mLearntParameter, value);
-    else
+    } else {
         pending = value;
+    }
 }
 
 void ControlMapClient::clear(int param) {
     std::lock_guard lock(gControlMapClientMutex);
-    if (mCurrentMap == nullptr)
+    if (mCurrentMap == nullptr) {
         return;
+    }
     mCurrentMap->removeParameter(param);
     mLearntControlId = -1;
     mLearntType = kTypeNone;
@@ -134,8 +146,9 @@ void ControlMapClient::clear(int param) {
 
 void ControlMapClient::assign(Type type, int id, int param) {
     std::lock_guard lock(gControlMapClientMutex);
-    if (mCurrentMap == nullptr)
+    if (mCurrentMap == nullptr) {
         return;
+    }
     mCurrentMap->addEntry(type, id, param);
     mLearntControlId = id;
     mLearntType = type;
@@ -170,8 +183,9 @@ void ControlMapClient::load(int id) {
 
 void ControlMapClient::create(const std::string& name) {
     std::lock_guard lock(gControlMapClientMutex);
-    if (!mRepository->exists(name))
+    if (!mRepository->exists(name)) {
         mRepository->add(name, ControlMap(mRepository->takeAvailableId(), name));
+    }
     load(name);
     mCurrentMap->clear();
     // The emptied configuration drives nothing any more.
@@ -194,8 +208,9 @@ void ControlMapClient::duplicate(const std::string& name) {
 
 void ControlMapClient::remove() {
     std::lock_guard lock(gControlMapClientMutex);
-    if (mCurrentMap == nullptr)
+    if (mCurrentMap == nullptr) {
         return;
+    }
     ControlMap* const removed = mCurrentMap;
     const std::string name = removed->mName;
 
@@ -203,23 +218,26 @@ void ControlMapClient::remove() {
     // repository frees it; with the client lock held no audio thread uses either meanwhile.
     ControlMap* const emptyMap = ControlMapRepository::getEmptyMap();
     std::vector<ControlMapClient*> moved;
-    for (ControlMapClient* client : allClients())
+    for (ControlMapClient* client : allClients()) {
         if (client->mCurrentMap == removed) {
             moved.push_back(client);
             client->mCurrentMap = emptyMap;
         }
+    }
     try {
         mRepository->remove(name);
     } catch (...) {
         // Not in the repository (the shared empty configuration): nothing was freed or changed.
-        for (ControlMapClient* client : moved)
+        for (ControlMapClient* client : moved) {
             client->mCurrentMap = removed;
+        }
         throw;
     }
 
     ControlMap* const fallback = mRepository->getDefault();
-    for (ControlMapClient* client : moved)
+    for (ControlMapClient* client : moved) {
         client->select(fallback != nullptr ? fallback : emptyMap);
+    }
 }
 
 ControlMap* ControlMapClient::getDefault() const {
@@ -228,8 +246,9 @@ ControlMap* ControlMapClient::getDefault() const {
 
 void ControlMapClient::save() {
     std::lock_guard lock(gControlMapClientMutex);
-    if (mCurrentMap != nullptr && mRepository->exists(mCurrentMap->mName))
+    if (mCurrentMap != nullptr && mRepository->exists(mCurrentMap->mName)) {
         mRepository->update(mCurrentMap->mName, *mCurrentMap);
+    }
 }
 
 int ControlMapClient::getCurrentMapId() const {

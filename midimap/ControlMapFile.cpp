@@ -21,13 +21,15 @@ std::string textOf(const juce::String& value) {
 // such text), nothing when its value does not fit an int.
 std::optional<int> readInt(const juce::XmlElement& element, const char* name, int absent) {
     const juce::String* value = SafeXmlReader::findAttribute(element, name);
-    if (value == nullptr)
+    if (value == nullptr) {
         return absent;
+    }
     const std::string text = textOf(*value);
     int result = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (error == std::errc::result_out_of_range)
+    if (error == std::errc::result_out_of_range) {
         return std::nullopt;
+    }
     return error == std::errc() ? result : 0;
 }
 
@@ -35,35 +37,44 @@ std::optional<int> readInt(const juce::XmlElement& element, const char* name, in
 // is not finite or lies beyond the float range.
 std::optional<float> readFloat(const juce::XmlElement& element, const char* name) {
     const juce::String* value = SafeXmlReader::findAttribute(element, name);
-    if (value == nullptr)
+    if (value == nullptr) {
         return 0.0f;
+    }
     std::string text = textOf(*value);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.erase(0, 1);
+    }
     double number = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error == std::errc::invalid_argument)
+    if (error == std::errc::invalid_argument) {
         return 0.0f;
-    if (error != std::errc() || !std::isfinite(number))
+    }
+    if (error != std::errc() || !std::isfinite(number)) {
         return std::nullopt;
+    }
     // Values up to half a float ulp beyond FLT_MAX round to FLT_MAX; from there on they would be
     // infinite (and the conversion undefined).
     constexpr double kFloatOverflow = static_cast<double>(FLT_MAX) + 0x1p103;
-    if (std::abs(number) >= kFloatOverflow)
+    if (std::abs(number) >= kFloatOverflow) {
         return std::nullopt;
-    if (std::abs(number) > static_cast<double>(FLT_MAX))
+    }
+    if (std::abs(number) > static_cast<double>(FLT_MAX)) {
         return number > 0.0 ? FLT_MAX : -FLT_MAX;
+    }
     return static_cast<float>(number);
 }
 
 Type readType(const juce::XmlElement& control) {
     const juce::String* value = SafeXmlReader::findAttribute(control, ControlMap::kTypeAttribute);
-    if (value == nullptr)
+    if (value == nullptr) {
         return kTypeNone;
-    if (*value == ControlMap::kTypeAttributes[kTypeCC])
+    }
+    if (*value == ControlMap::kTypeAttributes[kTypeCC]) {
         return kTypeCC;
-    if (*value == ControlMap::kTypeAttributes[kTypeNRPN])
+    }
+    if (*value == ControlMap::kTypeAttributes[kTypeNRPN]) {
         return kTypeNRPN;
+    }
     return kTypeNone;
 }
 
@@ -71,34 +82,41 @@ Type readType(const juce::XmlElement& control) {
 
 void ControlMap::load(const juce::File& file) {
     std::lock_guard lock(gControlMapMutex);
-    if (const auto root = SafeXmlReader::readFile(file))
+    if (const auto root = SafeXmlReader::readFile(file)) {
         loadXml(*root);
+    }
 }
 
 void ControlMap::loadXml(const juce::XmlElement& root) {
     std::lock_guard lock(gControlMapMutex);
-    if (const juce::String* name = SafeXmlReader::findAttribute(root, kMainMapNameAttribute))
+    if (const juce::String* name = SafeXmlReader::findAttribute(root, kMainMapNameAttribute)) {
         mName = name->toStdString();
-    if (SafeXmlReader::findAttribute(root, kMainMapIDAttribute) != nullptr)
+    }
+    if (SafeXmlReader::findAttribute(root, kMainMapIDAttribute) != nullptr) {
         mId = readInt(root, kMainMapIDAttribute, -1).value_or(-1);
-    if (!root.hasTagName(kMainMapTag))
+    }
+    if (!root.hasTagName(kMainMapTag)) {
         return;
+    }
 
     for (const auto* map : root.getChildWithTagNameIterator(kMapTag)) {
         const juce::String* mapName = SafeXmlReader::findAttribute(*map, kMapNameAttribute);
-        if (mapName == nullptr || *mapName != kDefaultMapName)
+        if (mapName == nullptr || *mapName != kDefaultMapName) {
             continue;
+        }
         for (const auto* control : map->getChildWithTagNameIterator(kControlTag)) {
             const Type type = readType(*control);
             const std::optional<int> id = readInt(*control, kControlIdAttribute, 0);
-            if (!id || !isValidControl(type, *id))
+            if (!id || !isValidControl(type, *id)) {
                 continue;
+            }
             for (const auto* entry : control->getChildWithTagNameIterator(kEntryTag)) {
                 const std::optional<int> param = readInt(*entry, kEntryParameterAttribute, 0);
                 const std::optional<float> min = readFloat(*entry, kEntryMinAttribute);
                 const std::optional<float> max = readFloat(*entry, kEntryMaxAttribute);
-                if (!param || *param < kFirstParameter || *param > kLastParameter || !min || !max)
+                if (!param || *param < kFirstParameter || *param > kLastParameter || !min || !max) {
                     continue;
+                }
                 addEntry(type, *id, *param);
                 setMin(type, *id, *param, *min);
                 setMax(type, *id, *param, *max);
@@ -145,6 +163,7 @@ void ControlMap::save(const juce::File& file) const {
         out->flush();
         complete = out->getStatus().wasOk();
     }
-    if (!complete || !sibling.replaceFileIn(file))
+    if (!complete || !sibling.replaceFileIn(file)) {
         sibling.deleteFile();
+    }
 }

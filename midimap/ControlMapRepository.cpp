@@ -48,8 +48,9 @@ ControlMapRepository::~ControlMapRepository() {
 
 void ControlMapRepository::init(const juce::File& folder) {
     std::lock_guard lock(mLock);
-    if (mInitialised || !folder.isDirectory())
+    if (mInitialised || !folder.isDirectory()) {
         return;
+    }
     mSaveDirectory = folder;
     TemporarySibling::removeStale(folder); // what saves killed part-way left
     load();
@@ -59,8 +60,9 @@ void ControlMapRepository::init(const juce::File& folder) {
 void ControlMapRepository::load() {
     std::lock_guard lock(mLock);
     clear();
-    if (!mSaveDirectory.isDirectory())
+    if (!mSaveDirectory.isDirectory()) {
         return;
+    }
 
     // Read in name order, so that which of two files with the same id keeps it does not depend on
     // the file system.
@@ -68,35 +70,44 @@ void ControlMapRepository::load() {
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
     for (const juce::File& file : files) {
-        if (!file.hasFileExtension("xml"))
+        if (!file.hasFileExtension("xml")) {
             continue;
+        }
         const std::string name = file.getFileNameWithoutExtension().toStdString();
-        if (!isValidName(name) || exists(name))
+        if (!isValidName(name) || exists(name)) {
             continue;
+        }
         ControlMap map(-1, {});
         map.load(file);
-        if (getBusyIds().count(map.mId) != 0)
+        if (getBusyIds().count(map.mId) != 0) {
             map.mId = takeAvailableId();
+        }
         map.mName = name;
         add(name, map);
     }
 
     mDefault = mMaps.find(readDefaultName());
-    if (mDefault == mMaps.end())
+    if (mDefault == mMaps.end()) {
         mDefault = mMaps.begin();
+    }
 }
 
 void ControlMapRepository::saveAll() {
     std::lock_guard lock(mLock);
-    if (!mInitialised)
+    if (!mInitialised) {
         return;
-    for (const juce::File& file : mFilesToDelete)
-        if (isInSaveDirectory(file) && file.existsAsFile())
+    }
+    for (const juce::File& file : mFilesToDelete) {
+        if (isInSaveDirectory(file) && file.existsAsFile()) {
             file.deleteFile();
+        }
+    }
     mFilesToDelete.clear();
-    for (const auto& [name, map] : mMaps)
-        if (const juce::File file = fileFor(map.mName); isInSaveDirectory(file))
+    for (const auto& [name, map] : mMaps) {
+        if (const juce::File file = fileFor(map.mName); isInSaveDirectory(file)) {
             map.save(file);
+        }
+    }
     writeDefaultName();
 }
 
@@ -119,24 +130,28 @@ ControlMap* ControlMapRepository::getDefault() {
 }
 
 std::string ControlMapRepository::getConfigName(int id) const {
-    for (const auto& [name, map] : mMaps)
-        if (map.mId == id)
+    for (const auto& [name, map] : mMaps) {
+        if (map.mId == id) {
             return name;
+        }
+    }
     return {};
 }
 
 std::vector<std::string> ControlMapRepository::getConfigNames() const {
     std::vector<std::string> names;
     names.reserve(mMaps.size());
-    for (const auto& item : mMaps)
+    for (const auto& item : mMaps) {
         names.push_back(item.first);
+    }
     return names;
 }
 
 std::set<int> ControlMapRepository::getBusyIds() const {
     std::set<int> ids = mReservedIds;
-    for (const auto& item : mMaps)
+    for (const auto& item : mMaps) {
         ids.insert(item.second.mId);
+    }
     return ids;
 }
 
@@ -144,8 +159,9 @@ int ControlMapRepository::takeAvailableId() {
     std::lock_guard lock(mLock);
     const std::set<int> busy = getBusyIds();
     int id = 0;
-    for (auto it = busy.lower_bound(0); it != busy.end() && *it == id; ++it)
+    for (auto it = busy.lower_bound(0); it != busy.end() && *it == id; ++it) {
         ++id;
+    }
     mReservedIds.insert(id);
     return id;
 }
@@ -170,12 +186,14 @@ void ControlMapRepository::add(const std::string& name, const ControlMap& map) {
 void ControlMapRepository::update(const std::string& name, const ControlMap& map) {
     std::lock_guard lock(mLock);
     const auto it = mMaps.find(name);
-    if (it == mMaps.end())
+    if (it == mMaps.end()) {
         throw ControlMapNotFound("could not save configuration, does not exists");
+    }
     {
         std::lock_guard mapLock(gControlMapMutex);
-        if (&it->second != &map)
+        if (&it->second != &map) {
             it->second = map;
+        }
         it->second.mName = name; // the key always equals the configuration's name
     }
     mReservedIds.erase(map.mId);
@@ -184,26 +202,31 @@ void ControlMapRepository::update(const std::string& name, const ControlMap& map
 void ControlMapRepository::remove(const std::string& name) {
     std::lock_guard lock(mLock);
     const auto it = mMaps.find(name);
-    if (it == mMaps.end())
+    if (it == mMaps.end()) {
         throw ControlMapNotFound("could not remove configuration, does not exists");
-    if (mInitialised)
+    }
+    if (mInitialised) {
         mFilesToDelete.push_back(fileFor(it->second.mName));
+    }
     if (mDefault == it) {
         auto next = std::next(it);
-        if (next == mMaps.end())
+        if (next == mMaps.end()) {
             next = mMaps.begin();
+        }
         mDefault = next == it ? mMaps.end() : next;
     }
     mMaps.erase(it);
 }
 
 bool ControlMapRepository::isValidName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxNameBytes || name.front() == '.')
+    if (name.empty() || name.size() > kMaxNameBytes || name.front() == '.') {
         return false;
+    }
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\')
+        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\') {
             return false;
+        }
     }
     return SafeXmlReader::isStrictUtf8(name.data(), name.size());
 }
@@ -220,8 +243,9 @@ juce::File ControlMapRepository::getSaveDirectory() const {
 
 ControlMap* ControlMapRepository::getEmptyMap() {
     std::lock_guard lock(emptyMapLock());
-    if (sEmptyMap == nullptr)
+    if (sEmptyMap == nullptr) {
         sEmptyMap = std::make_unique<ControlMap>(-1, std::string());
+    }
     return sEmptyMap.get();
 }
 
@@ -242,8 +266,9 @@ bool ControlMapRepository::isInSaveDirectory(const juce::File& file) const {
 
 std::string ControlMapRepository::readDefaultName() const {
     const juce::File file = mSaveDirectory.getChildFile(kMapRepositoryFile);
-    if (!isReadablePropertiesFile(file))
+    if (!isReadablePropertiesFile(file)) {
         return {};
+    }
     juce::PropertiesFile properties(file, propertiesOptions());
     return properties.getValue(kDefaultMapName).toStdString();
 }
@@ -251,10 +276,12 @@ std::string ControlMapRepository::readDefaultName() const {
 void ControlMapRepository::writeDefaultName() const {
     const juce::File file = mSaveDirectory.getChildFile(kMapRepositoryFile);
     // A file JUCE must not read is replaced; its keys could not have been read anyway.
-    if (file.existsAsFile() && !isReadablePropertiesFile(file))
+    if (file.existsAsFile() && !isReadablePropertiesFile(file)) {
         file.deleteFile();
+    }
     juce::PropertiesFile properties(file, propertiesOptions());
-    if (mDefault != mMaps.end())
+    if (mDefault != mMaps.end()) {
         properties.setValue(kDefaultMapName, toJuce(mDefault->second.mName));
+    }
     properties.save();
 }

@@ -8,18 +8,21 @@
 #include <mutex>
 
 void ControlMapSmoothingState::load(const ControlMap* map) {
-    if (map == nullptr)
+    if (map == nullptr) {
         return;
+    }
     std::lock_guard lock(gControlMapMutex);
     mEntries.clear();
-    for (const auto& item : map->getParameterKeys())
+    for (const auto& item : map->getParameterKeys()) {
         insert(item.first);
+    }
 }
 
 void ControlMapSmoothingState::processMapping(ControlMapHandler* handler) noexcept {
     for (auto& [param, entry] : mEntries) {
-        if (!entry.active)
+        if (!entry.active) {
             continue;
+        }
         const float next = ControlSmoothing::process(entry.target, entry.current);
         if (std::fabs(next - entry.target) < kSmoothingActiveEpsilon) {
             entry.active = false;
@@ -27,8 +30,9 @@ void ControlMapSmoothingState::processMapping(ControlMapHandler* handler) noexce
         } else {
             entry.current = next;
         }
-        if (handler == nullptr)
+        if (handler == nullptr) {
             continue;
+        }
         try {
             handler->handleControl(param, entry.current);
         } catch (...) {

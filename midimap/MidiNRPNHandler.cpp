@@ -36,12 +36,14 @@ bool MidiNRPNHandler::handleNRPNCtrlMessage(int controller, int value) {
 void MidiNRPNHandler::dataEntry(int value) {
     if (mRPNMsb == kNullSelection && mRPNLsb == kNullSelection) {
         const bool nrpnSelected = !(mNRPNMsb == kNullSelection && mNRPNLsb == kNullSelection);
-        if (nrpnSelected && mListener != nullptr)
+        if (nrpnSelected && mListener != nullptr) {
             mListener->receivedNRPN(128 * mNRPNMsb + mNRPNLsb, value);
+        }
     } else if (mRPNMsb == 0 && mRPNLsb == 0) {
         // RPN 0: pitch-bend sensitivity, the data entry being the range in semitones.
-        if (mListener != nullptr)
+        if (mListener != nullptr) {
             mListener->receivedPitchBendRange(std::clamp(value, 0, kMaxPitchBendRange));
+        }
     }
     // Any other RPN is consumed without effect.
 }

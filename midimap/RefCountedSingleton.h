@@ -20,8 +20,9 @@ public:
     public:
         Reference() = default;
         Reference(const Reference& other) : mObject(other.mObject) {
-            if (mObject != nullptr)
+            if (mObject != nullptr) {
                 mObject->incReferenceCount();
+            }
         }
         Reference(Reference&& other) noexcept : mObject(std::exchange(other.mObject, nullptr)) {}
         Reference& operator=(Reference other) noexcept {
@@ -32,8 +33,9 @@ public:
 
         // Drops this reference; the last one destroys the object.
         void reset() {
-            if (auto* object = std::exchange(mObject, nullptr))
+            if (auto* object = std::exchange(mObject, nullptr)) {
                 RefCountedSingleton::release(object);
+            }
         }
 
         T* get() const { return mObject; }
@@ -44,8 +46,9 @@ public:
     private:
         friend class RefCountedSingleton;
         explicit Reference(RefCountedSingleton* object) : mObject(object) {
-            if (mObject != nullptr)
+            if (mObject != nullptr) {
                 mObject->incReferenceCount();
+            }
         }
 
         RefCountedSingleton* mObject = nullptr;
@@ -75,15 +78,17 @@ private:
     RefCountedSingleton() = default;
     ~RefCountedSingleton() override {
         std::lock_guard lock(_singletonLock);
-        if (_singletonInstance == this)
+        if (_singletonInstance == this) {
             _singletonInstance = nullptr;
+        }
     }
 
     static void release(RefCountedSingleton* object) {
         std::lock_guard lock(_singletonLock);
         if (object->decReferenceCountWithoutDeleting()) {
-            if (_singletonInstance == object)
+            if (_singletonInstance == object) {
                 _singletonInstance = nullptr;
+            }
             delete object;
         }
     }

@@ -20,8 +20,9 @@ bool isSpace(char c) {
 }
 
 const char* skipSpace(const char* p) {
-    while (isSpace(*p))
+    while (isSpace(*p)) {
         ++p;
+    }
     return p;
 }
 
@@ -36,12 +37,15 @@ const char* skipPast(const char* p, const char* terminator) {
 }
 
 int digitValue(char c, bool hex) {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         return c - '0';
-    if (hex && c >= 'a' && c <= 'f')
+    }
+    if (hex && c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F')
+    }
+    if (hex && c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -49,23 +53,29 @@ int digitValue(char c, bool hex) {
 // valid XML character, else null.
 const char* skipReference(const char* p) {
     ++p;
-    for (const char* name : {"amp;", "lt;", "gt;", "quot;", "apos;"})
-        if (startsWith(p, name))
+    for (const char* name : {"amp;", "lt;", "gt;", "quot;", "apos;"}) {
+        if (startsWith(p, name)) {
             return p + std::strlen(name);
-    if (*p++ != '#')
+        }
+    }
+    if (*p++ != '#') {
         return nullptr;
+    }
     const bool hex = *p == 'x' || *p == 'X';
-    if (hex)
+    if (hex) {
         ++p;
+    }
     std::uint32_t code = 0;
     int digits = 0;
     for (int d; (d = digitValue(*p, hex)) >= 0; ++p) {
-        if (++digits > 7)
+        if (++digits > 7) {
             return nullptr;
+        }
         code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t>(d);
     }
-    if (digits == 0 || *p != ';' || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    if (digits == 0 || *p != ';' || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         return nullptr;
+    }
     return p + 1;
 }
 
@@ -73,10 +83,12 @@ const char* skipReference(const char* p) {
 // content (not "/>"), or null when the tag is not of the accepted form.
 const char* skipOpeningTag(const char* p, bool& opens) {
     p = skipSpace(p);
-    if (!isNameChar(*p))
+    if (!isNameChar(*p)) {
         return nullptr;
-    while (isNameChar(*p))
+    }
+    while (isNameChar(*p)) {
         ++p;
+    }
     for (;;) {
         p = skipSpace(p);
         if (p[0] == '/' && p[1] == '>') {
@@ -87,23 +99,29 @@ const char* skipOpeningTag(const char* p, bool& opens) {
             opens = true;
             return p + 1;
         }
-        if (!isNameChar(*p))
+        if (!isNameChar(*p)) {
             return nullptr;
-        while (isNameChar(*p))
+        }
+        while (isNameChar(*p)) {
             ++p;
+        }
         p = skipSpace(p);
-        if (*p++ != '=')
+        if (*p++ != '=') {
             return nullptr;
+        }
         p = skipSpace(p);
         const char quote = *p++;
-        if (quote != '"' && quote != '\'')
+        if (quote != '"' && quote != '\'') {
             return nullptr;
+        }
         while (*p != quote) {
-            if (*p == '\0')
+            if (*p == '\0') {
                 return nullptr;
+            }
             p = *p == '&' ? skipReference(p) : p + 1;
-            if (p == nullptr)
+            if (p == nullptr) {
                 return nullptr;
+            }
         }
         ++p;
     }
@@ -116,8 +134,9 @@ bool SafeXmlReader::isStrictUtf8(const char* text, std::size_t size) {
     const auto* end = p + size;
     while (p < end) {
         const unsigned lead = *p++;
-        if (lead < 0x80)
+        if (lead < 0x80) {
             continue;
+        }
         int extra = 0;
         std::uint32_t code = 0;
         if (lead >= 0xC2 && lead <= 0xDF) {
@@ -132,16 +151,19 @@ bool SafeXmlReader::isStrictUtf8(const char* text, std::size_t size) {
         } else {
             return false;
         }
-        if (end - p < extra)
+        if (end - p < extra) {
             return false;
+        }
         for (int i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80)
+            if ((*p & 0xC0) != 0x80) {
                 return false;
+            }
             code = (code << 6) | (*p & 0x3Fu);
         }
         const std::uint32_t smallest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             return false;
+        }
     }
     return true;
 }
@@ -149,8 +171,9 @@ bool SafeXmlReader::isStrictUtf8(const char* text, std::size_t size) {
 bool SafeXmlReader::passesScan(const char* text) {
     // JUCE decodes overlong sequences (0xC0 0xBC is '<' to it): only strict UTF-8 keeps every byte
     // below 0x80 the character it looks like.
-    if (!isStrictUtf8(text, std::strlen(text)))
+    if (!isStrictUtf8(text, std::strlen(text))) {
         return false;
+    }
     int depth = 0;
     const char* p = text;
     while (p != nullptr && *p != '\0') {
@@ -163,37 +186,42 @@ bool SafeXmlReader::passesScan(const char* text) {
         } else if (startsWith(p, "<?")) {
             // Only outside the root: inside an element JUCE loops for ever on a processing
             // instruction followed by text.
-            if (depth > 0)
+            if (depth > 0) {
                 return false;
+            }
             p = skipPast(p + 2, "?>");
         } else if (startsWith(p, "<![CDATA[")) {
             p = skipPast(p + 9, "]]>");
         } else if (p[1] == '!') {
             return false; // a document type or another declaration
         } else if (p[1] == '/') {
-            if (--depth < 0)
+            if (--depth < 0) {
                 return false;
+            }
             p = skipPast(p + 2, ">");
         } else {
             bool opens = false;
             p = skipOpeningTag(p + 1, opens);
-            if (opens && ++depth > kMaxDepth)
+            if (opens && ++depth > kMaxDepth) {
                 return false;
+            }
         }
     }
     return p != nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parse(const void* data, std::size_t size) {
-    if (size == 0 || size > kMaxFileBytes)
+    if (size == 0 || size > kMaxFileBytes) {
         return nullptr;
+    }
     // JUCE's conversion reads one character past data of nothing but a byte order mark, so it gets
     // a copy with zeros behind the end.
     std::string bytes(static_cast<const char*>(data), size);
     bytes.append(4, '\0');
     const juce::String text = juce::String::createStringFromData(bytes.data(), static_cast<int>(size));
-    if (!passesScan(text.toRawUTF8()))
+    if (!passesScan(text.toRawUTF8())) {
         return nullptr;
+    }
     // Parsed from text, so the document has no way to name other files.
     return juce::XmlDocument::parse(text);
 }
@@ -201,19 +229,23 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse(const void* data, std::si
 std::unique_ptr<juce::XmlElement> SafeXmlReader::readFile(const juce::File& file) {
     // Only regular files: a FIFO would block the open and a device could be read for ever.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error))
+    if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error)) {
         return nullptr;
+    }
     juce::FileInputStream in(file);
-    if (!in.openedOk())
+    if (!in.openedOk()) {
         return nullptr;
+    }
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(kMaxFileBytes) + 1);
     return parse(bytes.getData(), bytes.getSize());
 }
 
 const juce::String* SafeXmlReader::findAttribute(const juce::XmlElement& element, juce::StringRef name) {
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (element.getAttributeName(i).equalsIgnoreCase(name))
+    for (int i = 0; i < element.getNumAttributes(); ++i) {
+        if (element.getAttributeName(i).equalsIgnoreCase(name)) {
             return &element.getAttributeValue(i);
+        }
+    }
     return nullptr;
 }

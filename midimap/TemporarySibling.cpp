@@ -18,8 +18,9 @@ juce::File TemporarySibling::create(const juce::File& target) {
 bool TemporarySibling::isSiblingName(const juce::String& fileName) {
     const int marker = fileName.lastIndexOf(kMarker);
     // A dot, at least one character of the target's name, the marker, then the hex digits.
-    if (!fileName.startsWithChar('.') || marker < 2)
+    if (!fileName.startsWithChar('.') || marker < 2) {
         return false;
+    }
     const juce::String digits = fileName.substring(marker + juce::String(kMarker).length());
     return digits.isNotEmpty() && digits.length() <= kMaxHexDigits &&
            digits.containsOnly("0123456789abcdefABCDEF");
@@ -32,8 +33,10 @@ bool TemporarySibling::isStale(const juce::File& file, juce::Time now) {
 
 int TemporarySibling::removeStale(const juce::File& folder) {
     int removed = 0;
-    for (const juce::File& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
-        if (isStale(file) && file.deleteFile())
+    for (const juce::File& file : folder.findChildFiles(juce::File::findFiles, false, "*")) {
+        if (isStale(file) && file.deleteFile()) {
             ++removed;
+        }
+    }
     return removed;
 }

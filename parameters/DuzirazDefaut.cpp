@@ -19,10 +19,13 @@ constexpr CelluleLibre kCellulesLibres[] = {
 
 // Fails to compile when a free cell lies outside the parameter area.
 constexpr bool DefautsValides() {
-    for (const CelluleLibre& c : kCellulesLibres)
-        for (int cellule = c.premiere; cellule <= c.derniere; ++cellule)
-            if (cellule < kPremierSlotParametre || cellule > kDernierSlotParametre)
+    for (const CelluleLibre& c : kCellulesLibres) {
+        for (int cellule = c.premiere; cellule <= c.derniere; ++cellule) {
+            if (cellule < kPremierSlotParametre || cellule > kDernierSlotParametre) {
                 throw "a free cell lies in the parameter area";
+            }
+        }
+    }
     return true;
 }
 static_assert(DefautsValides());
@@ -30,19 +33,23 @@ static_assert(DefautsValides());
 } // namespace
 
 void DuzirazDefaut(PatchRecord& record, const SetParameterFn& setParameter) {
-    for (int index = kPremierIndexRack; index <= kDernierIndexRack; ++index)
+    for (int index = kPremierIndexRack; index <= kDernierIndexRack; ++index) {
         setParameter(index, -1.0f);
+    }
 
     std::memcpy(record.programName, kNomProgrammeDefaut, std::strlen(kNomProgrammeDefaut) + 1);
     record.formatMark = kFormatMarkDefaut;
     for (int index = 0; index < kNbrParametresStockes; ++index) {
         const ParameterInfo& p = *FindParameter(index);
-        if (p.kind != ParameterKind::Position)
+        if (p.kind != ParameterKind::Position) {
             SetParameter(record, index, p.initValue);
+        }
     }
-    for (const CelluleLibre& c : kCellulesLibres)
-        for (int cellule = c.premiere; cellule <= c.derniere; ++cellule)
+    for (const CelluleLibre& c : kCellulesLibres) {
+        for (int cellule = c.premiere; cellule <= c.derniere; ++cellule) {
             record.Slot(cellule) = c.valeur;
+        }
+    }
 
     record.controlMapId = 0;
 }

@@ -13,8 +13,9 @@ const char* NomSortie(long sortie) {
 
 void GetNomSortie(char* text, long sortie) {
     std::strcpy(text, kPasDeSortie);
-    if (const char* nom = NomSortie(sortie))
+    if (const char* nom = NomSortie(sortie)) {
         std::strcpy(text, nom);
+    }
 }
 
 long GetIndexSortie(const char* nom) {

@@ -19,9 +19,11 @@ struct Segment {
 };
 
 template <std::size_t N> float Lineaire(const std::array<Segment, N>& lignes, float v) {
-    for (std::size_t i = 0; i + 1 < N; ++i)
-        if (v < lignes[i].borne)
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (v < lignes[i].borne) {
             return lignes[i].a * v + lignes[i].b;
+        }
+    }
     return lignes[N - 1].a * v + lignes[N - 1].b;
 }
 
@@ -30,8 +32,9 @@ template <std::size_t N> float Lineaire(const std::array<Segment, N>& lignes, fl
 template <std::size_t N>
 float Inverse(const std::array<Segment, N>& lignes, const std::array<float, N - 1>& bornesUnite, float u) {
     std::size_t i = 0;
-    while (i + 1 < N && !(u < bornesUnite[i]))
+    while (i + 1 < N && !(u < bornesUnite[i])) {
         ++i;
+    }
     return (u - lignes[i].b) / lignes[i].a;
 }
 
@@ -239,26 +242,32 @@ long ParameterConversions::ParamToNote(float v) {
 
 float ParameterConversions::ParamToPenteFreq(float v) {
     const double large = v;
-    for (const Cran& cran : kCransPente)
-        if (std::fabs(large - cran.position) < kLargeurCran)
+    for (const Cran& cran : kCransPente) {
+        if (std::fabs(large - cran.position) < kLargeurCran) {
             return cran.pente;
+        }
+    }
     return 4.0f * v;
 }
 
 float ParameterConversions::ParamToSyncLfo(float v) {
-    for (std::size_t i = 0; i + 1 < kCodesSync.size(); ++i)
-        if (v < static_cast<float>(i + 1) / 16.0f)
+    for (std::size_t i = 0; i + 1 < kCodesSync.size(); ++i) {
+        if (v < static_cast<float>(i + 1) / 16.0f) {
             return kCodesSync[i];
+        }
+    }
     return kCodesSync.back();
 }
 
 float ParameterConversions::ParamToFreqbod(float v, long range) {
     // Ranges 2..5: a signed shift of +-5, +-50, +-500 or +-5000 Hz around the middle.
     static constexpr std::array<double, 4> kEchelles = {10.0, 100.0, 1000.0, 10000.0};
-    if (range == 1)
+    if (range == 1) {
         return 2.0f * std::pow(2.0f, 9.0f * v);
-    if (range >= 2 && range <= 5)
+    }
+    if (range >= 2 && range <= 5) {
         return static_cast<float>((static_cast<double>(v) - 0.5) *
                                   kEchelles[static_cast<std::size_t>(range - 2)]);
+    }
     return v;
 }

@@ -22,27 +22,31 @@ float GetParameter(const PatchRecord& record, int index) {
 
 bool SetParameter(PatchRecord& record, int index, float value) {
     const int slot = SlotOfIndex(index);
-    if (slot < 0)
+    if (slot < 0) {
         return false;
+    }
     std::atomic_ref<float>(record.Slot(slot)).store(value, std::memory_order_relaxed);
     return true;
 }
 
 float LireSlot(const PatchRecord& record, int slot) {
-    if (slot < kPremierSlotParametre || slot > kDernierSlotParametre)
+    if (slot < kPremierSlotParametre || slot > kDernierSlotParametre) {
         return 0.0f;
+    }
     return LitCellule(record.Slot(slot));
 }
 
 bool MembresGanges(int index, std::array<int, 3>& membres) {
     const ParameterInfo* p = FindParameter(index);
-    if (p == nullptr || p->kind != ParameterKind::Ganged)
+    if (p == nullptr || p->kind != ParameterKind::Ganged) {
         return false;
+    }
     // The same parameter of the next oscillator lies one block further: oscillator blocks of 11
     // controls (61..159), 3 choices (496..522) and 8 input cables (588..659).
     const int pas = p->source >= 588 ? 8 : p->source >= 496 ? 3 : 11;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         membres[static_cast<std::size_t>(i)] = p->source + pas * i;
+    }
     return true;
 }
 

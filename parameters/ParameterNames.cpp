@@ -21,10 +21,11 @@ void ParamName(int index, char* text, std::size_t size) {
 }
 
 void getParameterName(int index, char* text, std::size_t size) {
-    if (const char* court = ShortName(index))
+    if (const char* court = ShortName(index)) {
         std::snprintf(text, size, "%s", court);
-    else
+    } else {
         std::snprintf(text, size, "param %d", index);
+    }
 }
 
 void getParameterLabel(int /*index*/, char* text, std::size_t size) {

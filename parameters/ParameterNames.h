@@ -3,8 +3,8 @@
 // Parameter names in two vocabularies: the short host names of the 344 host-visible parameters
 // (at most 13 characters) with the unit label, and the long display names of the whole index
 // space that the editor shows ("AttackTime Vca1"), empty for most internal settings and for
-// every cable. Both are columns of the parameter table (ParameterTable.h); the texts go into the caller's buffer, cut to its size
-// and always terminated (a buffer of size 0 receives nothing).
+// every cable. Both are columns of the parameter table (ParameterTable.h); the texts go into the caller's
+// buffer, cut to its size and always terminated (a buffer of size 0 receives nothing).
 
 #include <cstddef>
 

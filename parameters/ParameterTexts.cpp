@@ -64,8 +64,9 @@ constexpr double kBorneFamilleFiltre = 0.25; // from here the filter is a ladder
 // Position of v among ascending bounds: the number of bounds that v is not below.
 int Position(const double* bornes, int nbr, float v) {
     int i = 0;
-    while (i < nbr && !(static_cast<double>(v) < bornes[i]))
+    while (i < nbr && !(static_cast<double>(v) < bornes[i])) {
         ++i;
+    }
     return i;
 }
 
@@ -146,10 +147,11 @@ void EcritTexte(ValueText texte, float v, float s, char* text, std::size_t size)
         EcritMs(C::ParamToMilliSec(v), text, size);
         break;
     case F::NoteHold:
-        if (v == 1.0f)
+        if (v == 1.0f) {
             std::snprintf(text, size, "Note Hold");
-        else
+        } else {
             EcritMs(C::ParamToMilliSecRelease(v), text, size);
+        }
         break;
     case F::Release:
         EcritMs(C::ParamToMilliSecRelease(v), text, size);
@@ -207,10 +209,11 @@ void EcritTexte(ValueText texte, float v, float s, char* text, std::size_t size)
         EcritMs(C::ParamToMilliSecDelai(v), text, size);
         break;
     case F::SeqRate:
-        if (sBas)
+        if (sBas) {
             EcritTempo(v, false, text, size);
-        else
+        } else {
             EcritHz(C::ParamToLowFreq(v), text, size);
+        }
         break;
     case F::SustainSeq:
         EcritMs(C::ParamToMilliSecDelaiSte(v) * 0.25f, text, size);
@@ -222,10 +225,11 @@ void EcritTexte(ValueText texte, float v, float s, char* text, std::size_t size)
         std::snprintf(text, size, "%ld semi-tones", TronqueEntier(24.0f * v + 0.5f) - 12);
         break;
     case F::TempsDelay:
-        if (sBas)
+        if (sBas) {
             EcritTempo(v, true, text, size);
-        else
+        } else {
             EcritMs(C::ParamToMilliSecDelai(v), text, size);
+        }
         break;
     case F::DelaiChor:
         EcritMs(C::ParamToMilliSecDelaiChor(v), text, size);
@@ -271,10 +275,11 @@ void EcritTexte(ValueText texte, float v, float s, char* text, std::size_t size)
         EcritChoix(ListeDe(texte), v, text, size);
         break;
     case F::TypeFiltre:
-        if (static_cast<double>(s) >= kBorneFamilleFiltre)
+        if (static_cast<double>(s) >= kBorneFamilleFiltre) {
             std::snprintf(text, size, "Zalk Vcf");
-        else
+        } else {
             EcritChoix(ListeDe(F::TypeFiltre), v, text, size);
+        }
         break;
     }
 }
@@ -282,14 +287,17 @@ void EcritTexte(ValueText texte, float v, float s, char* text, std::size_t size)
 } // namespace
 
 void ParamToValue(const PatchRecord& record, int index, char* text, std::size_t size) {
-    if (size == 0)
+    if (size == 0) {
         return;
+    }
     text[0] = '\0';
-    if (index < 0 || index >= kNbrIndices)
+    if (index < 0 || index >= kNbrIndices) {
         return;
+    }
     const ParameterInfo& p = *FindParameter(index);
-    if (p.text == F::Vide)
+    if (p.text == F::Vide) {
         return;
+    }
     const float v = Valeur(record, p.source < 0 ? index : p.source);
     const float s = p.textSwitch < 0 ? 0.0f : Valeur(record, p.textSwitch);
     EcritTexte(p.text, v, s, text, size);

@@ -23,8 +23,9 @@ const char* MotCle(long index) {
 
 GenreLigne Genre(long index) {
     const ParameterInfo* p = LigneDe(index);
-    if (p == nullptr)
+    if (p == nullptr) {
         return GenreLigne::SansMotCle;
+    }
     switch (p->kind) {
     case ParameterKind::Cable:
         return GenreLigne::Cable;

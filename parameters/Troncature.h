@@ -9,11 +9,14 @@
 
 inline long TronqueEntier(double x) {
     constexpr double kLimite = 1e9;
-    if (std::isnan(x))
+    if (std::isnan(x)) {
         return 0;
-    if (x > kLimite)
+    }
+    if (x > kLimite) {
         return static_cast<long>(kLimite);
-    if (x < -kLimite)
+    }
+    if (x < -kLimite) {
         return -static_cast<long>(kLimite);
+    }
     return static_cast<long>(x);
 }

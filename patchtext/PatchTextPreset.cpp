@@ -23,13 +23,15 @@ CPreset* PresetListe(const PresetTree& tree, std::int64_t b, std::int64_t s, std
 }
 
 template <typename NomA>
-void MajIndice(std::atomic<std::int64_t>& indice, std::int64_t& nombre, int compte, const char* nom, NomA nomA) {
+void MajIndice(std::atomic<std::int64_t>& indice, std::int64_t& nombre, int compte, const char* nom,
+               NomA nomA) {
     nombre = compte;
-    for (int i = 0; nom != nullptr && i < compte; ++i)
+    for (int i = 0; nom != nullptr && i < compte; ++i) {
         if (std::strcmp(nomA(i), nom) == 0) {
             indice = i;
             return;
         }
+    }
 }
 
 // The attributes of the text go to the preset the tree lists at the position (for "All", its entry
@@ -42,8 +44,9 @@ public:
     void ConsiderAttribut(const char* texte) override {
         const PresetTree::ReadLock verrou(tree);
         if (CPreset* preset =
-                PresetListe(tree, position.indiceFichier, position.indiceBanque, position.indiceInstrument))
+                PresetListe(tree, position.indiceFichier, position.indiceBanque, position.indiceInstrument)) {
             preset->ConsiderAttribut(texte);
+        }
     }
 
 private:
@@ -72,7 +75,7 @@ void PlaceDansAll(const PresetTree& tree, const CPreset* preset, PositionPreset&
     const CBank* bank = tree.GetBankAt(all);
     for (int s = 0; bank != nullptr && s < bank->GetNbSubBank(); ++s) {
         const CSubBank* subBank = bank->GetSubBankAt(s);
-        for (int p = 0; p < subBank->GetNbPresets(); ++p)
+        for (int p = 0; p < subBank->GetNbPresets(); ++p) {
             if (subBank->GetPresetAt(p) == preset) {
                 position.indiceFichier = all;
                 position.indiceBanque = s;
@@ -82,6 +85,7 @@ void PlaceDansAll(const PresetTree& tree, const CPreset* preset, PositionPreset&
                 position.nbrInstruments = subBank->GetNbPresets();
                 return;
             }
+        }
     }
 }
 
@@ -93,8 +97,9 @@ float Fraction(std::int64_t indice, std::int64_t nombre) {
 } // namespace
 
 std::int64_t RameneIndice(std::int64_t indice, std::int64_t nombre) {
-    if (indice >= nombre)
+    if (indice >= nombre) {
         return 0;
+    }
     return indice < 0 ? nombre - 1 : indice;
 }
 
@@ -122,8 +127,9 @@ void MajIndiceInstrument(PositionPreset& position, const PresetTree& tree, const
 int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, PatchRecord& record,
                          InstancePreset& instance) {
     instance.PanicReStart();
-    if (!position.copieEnCours)
+    if (!position.copieEnCours) {
         instance.DuzirazDefaut();
+    }
     std::unique_ptr<CCPFileIO> fichier;
     {
         // Everything read of the tree, the opening of the text included, under one lock.
@@ -142,8 +148,9 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
         fichier = liste != nullptr ? tree.OuvrirFichierMultiPatchLecture(liste->homeBank, liste->homeSubBank,
                                                                          liste->homePreset)
                                    : tree.OuvrirFichierMultiPatchLecture(b, s, p);
-        if (fichier == nullptr)
+        if (fichier == nullptr) {
             return 1;
+        }
 
         CopieNom(position.nomFichier, tree.lectureNomFichier(b));
         CopieNom(position.nomBanque, tree.lectureNomBanque(b, s));
@@ -161,8 +168,9 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
     fichier->Close();
     fichier.reset();
 
-    for (int index = 0; index < kNbrParametresStockes; ++index)
+    for (int index = 0; index < kNbrParametresStockes; ++index) {
         instance.setParameterAutomated(index, GetParameter(record, index));
+    }
     instance.updateDisplay();
     return 0;
 }
@@ -174,15 +182,18 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     // presets of equal names from several banks. Its home (bank, sub-bank, preset) is read from it
     // at each use, as every change of the tree may move it.
     CPreset* cible = nullptr;
-    if (pos.indiceFichier == tree.GetNbBank())
+    if (pos.indiceFichier == tree.GetNbBank()) {
         cible = PresetListe(tree, pos.indiceFichier, pos.indiceBanque, pos.indiceInstrument);
+    }
     const auto suit = [&](CPreset* preset) {
-        if (cible != nullptr && preset != nullptr)
+        if (cible != nullptr && preset != nullptr) {
             cible = preset;
+        }
     };
     const auto placeCible = [&] {
-        if (cible != nullptr)
+        if (cible != nullptr) {
             PlaceDansAll(tree, cible, pos);
+        }
     };
     // Where a creation goes: the home of the preset through "All", else the position.
     const auto banqueCreation = [&] {
@@ -193,14 +204,16 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     };
     const auto creeBanque = [&](char* nomBanque, char* nomInstrument) {
         const int b = banqueCreation();
-        if (tree.CreerRepertoireBanque(nomBanque, nomInstrument, b) == 0)
+        if (tree.CreerRepertoireBanque(nomBanque, nomInstrument, b) == 0) {
             suit(PresetNomme(tree, b, nomBanque, nomInstrument));
+        }
     };
     const auto creeInstrument = [&](char* nomInstrument) {
         const int b = banqueCreation();
         const int s = sousBanqueCreation();
-        if (tree.CreerRepertoireInstrument(nomInstrument, b, s) == 0)
+        if (tree.CreerRepertoireInstrument(nomInstrument, b, s) == 0) {
             suit(PresetNomme(tree, b, tree.lectureNomBanque(b, s), nomInstrument));
+        }
     };
     const auto copieNoms = [](char(&a)[kTailleNomPosition], char(&b)[kTailleNomPosition],
                               char(&c)[kTailleNomPosition], const char* x, const char* y, const char* z) {
@@ -214,8 +227,9 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     const auto retrouve = [&](std::atomic<std::int64_t>& indice, auto majIndice, const char* nom, auto cree) {
         indice = -1;
         majIndice(pos, tree, nom);
-        if (indice >= 0)
+        if (indice >= 0) {
             return false;
+        }
         cree();
         majIndice(pos, tree, nom);
         copieNoms(pos.nomFichier, pos.nomBanque, pos.nomInstrument, pos.nouveauNomFichier,
@@ -234,8 +248,9 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
         // The names lead elsewhere than the preset listed at the start: the entry found by them.
         suit(PresetListe(tree, pos.indiceFichier, pos.indiceBanque, pos.indiceInstrument));
     }
-    if (pos.indiceFichier == tree.GetNbBank())
+    if (pos.indiceFichier == tree.GetNbBank()) {
         placeCible();
+    }
     copieNoms(pos.nouveauNomFichier, pos.nouveauNomBanque, pos.nouveauNomInstrument, pos.nomFichier,
               pos.nomBanque, pos.nomInstrument);
 
@@ -281,8 +296,9 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
                                 : Lieu{IndiceArbre(pos.indiceFichier), IndiceArbre(pos.indiceBanque),
                                        IndiceArbre(pos.indiceInstrument)};
     };
-    if (cible == nullptr)
+    if (cible == nullptr) {
         tree.EcritureNomFichier(pos.nouveauNomFichier, lieu().b);
+    }
     CopieNom(pos.nomFichier, pos.nouveauNomFichier);
     MajIndiceFichier(pos, tree, pos.nomFichier);
     tree.EcritureNomBanque(pos.nouveauNomBanque, lieu().b, lieu().s);
@@ -296,11 +312,13 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
 
     // Only a preset of a real bank is written: the "All" bank, or a position the searches left
     // without a preset, has no folder of its own.
-    if (b >= tree.GetNbBank() || PresetListe(tree, b, s, p) == nullptr)
+    if (b >= tree.GetNbBank() || PresetListe(tree, b, s, p) == nullptr) {
         return 1;
+    }
     std::unique_ptr<CCPFileIO> fichier = tree.OuvrirFichierMultiPatchEcriture(b, s, p);
-    if (fichier == nullptr)
+    if (fichier == nullptr) {
         return 1;
+    }
     int resultat = CCPFileIO::kOk;
     {
         const PresetTree::ReadLock verrou(tree);
@@ -310,10 +328,12 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     }
     const int fermeture = fichier->Close();
     fichier.reset();
-    if (resultat == CCPFileIO::kOk)
+    if (resultat == CCPFileIO::kOk) {
         resultat = fermeture;
-    if (resultat != CCPFileIO::kOk)
+    }
+    if (resultat != CCPFileIO::kOk) {
         return resultat;
+    }
 
     SetParameter(record, kIndicePositionFichier, Fraction(pos.indiceFichier, pos.nbrFichiers));
     SetParameter(record, kIndicePositionBanque, Fraction(pos.indiceBanque, pos.nbrBanques));

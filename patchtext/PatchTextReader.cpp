@@ -20,8 +20,9 @@ constexpr int kDernierMixeurSansType = 572;
 // own, but for the crossed chorus pair); none for the momentary buttons, which the text always
 // carries as 0, and for the positions.
 const ParameterInfo* Cible(const ParameterInfo* p) {
-    if (p == nullptr || p->kind == ParameterKind::Button || p->kind == ParameterKind::Position)
+    if (p == nullptr || p->kind == ParameterKind::Button || p->kind == ParameterKind::Position) {
         return nullptr;
+    }
     return p->writtenFrom >= 0 ? FindParameter(p->writtenFrom) : p;
 }
 
@@ -48,8 +49,9 @@ template <std::size_t N> bool TropLong(const char (&buffer)[N]) {
 bool FinDesDonnees(CCPFileIO& fichier) {
     long position = 0;
     if (fichier.GetPos(&position) != CCPFileIO::kOk || position <= 0 ||
-        fichier.SetPos(position - 1) != CCPFileIO::kOk)
+        fichier.SetPos(position - 1) != CCPFileIO::kOk) {
         return false;
+    }
     unsigned char dernier = 0;
     const bool lu = fichier.Read(&dernier, 1, 1) == 1;
     fichier.SetPos(position);
@@ -61,9 +63,11 @@ bool Chiffre(char c) {
 }
 
 bool CommencePar(const char* texte, const char* mot) {
-    for (; *mot != '\0'; ++texte, ++mot)
-        if ((*texte | 0x20) != *mot)
+    for (; *mot != '\0'; ++texte, ++mot) {
+        if ((*texte | 0x20) != *mot) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -71,8 +75,9 @@ bool CommencePar(const char* texte, const char* mot) {
 // unchanged) when the text does not begin with one.
 bool LitNombre(const char* texte, float& valeur) {
     const char* c = texte + ((*texte == '+' || *texte == '-') ? 1 : 0);
-    if (!Chiffre(*c) && !(*c == '.' && Chiffre(c[1])) && !CommencePar(c, "inf") && !CommencePar(c, "nan"))
+    if (!Chiffre(*c) && !(*c == '.' && Chiffre(c[1])) && !CommencePar(c, "inf") && !CommencePar(c, "nan")) {
         return false;
+    }
     valeur = pelmora_atof(texte);
     return true;
 }
@@ -82,17 +87,20 @@ bool LitNombre(const char* texte, float& valeur) {
 bool LitEntier(const char* texte, int& valeur) {
     const bool negatif = *texte == '-';
     const char* c = texte + ((*texte == '+' || *texte == '-') ? 1 : 0);
-    if (!Chiffre(*c))
+    if (!Chiffre(*c)) {
         return false;
+    }
     long long n = 0;
     for (; Chiffre(*c); ++c) {
         n = n * 10 + (*c - '0');
-        if (n > static_cast<long long>(INT_MAX) + 1)
+        if (n > static_cast<long long>(INT_MAX) + 1) {
             return false;
+        }
     }
     n = negatif ? -n : n;
-    if (n > INT_MAX)
+    if (n > INT_MAX) {
         return false;
+    }
     valeur = static_cast<int>(n);
     return true;
 }
@@ -105,20 +113,24 @@ enum class Lecture { Lue, Illisible, Fin };
 // keyword included).
 Lecture LitValeurCodee(CCPFileIO& fichier, float& valeur) {
     char premier[kTailleJetonCode + 1];
-    if (!LitJeton(fichier, premier))
+    if (!LitJeton(fichier, premier)) {
         return Lecture::Fin;
+    }
     bool lisible = !TropLong(premier);
-    if (std::strchr(premier, '.') != nullptr)
+    if (std::strchr(premier, '.') != nullptr) {
         return lisible && LitNombre(premier, valeur) ? Lecture::Lue : Lecture::Illisible;
+    }
     int entiers[4] = {0, 0, 0, 0};
     lisible = LitEntier(premier, entiers[0]) && lisible;
     for (int k = 1; k < 4; ++k) {
         char motCle[kTailleJetonSortie];
-        if (!LitJeton(fichier, motCle))
+        if (!LitJeton(fichier, motCle)) {
             return Lecture::Fin;
+        }
         if (fichier.ScanInt(&entiers[k]) != CCPFileIO::kOk) {
-            if (k == 3)
+            if (k == 3) {
                 return Lecture::Fin;
+            }
             lisible = false;
         }
     }
@@ -136,8 +148,9 @@ bool EstParametreCode(long index) {
 long GetTypeParametre(const char* motCle, long& index) {
     index = -1;
     const ParameterInfo* p = Parametre(motCle);
-    if (p == nullptr || (p->index >= kPremierMixeurSansType && p->index <= kDernierMixeurSansType))
+    if (p == nullptr || (p->index >= kPremierMixeurSansType && p->index <= kDernierMixeurSansType)) {
         return -1;
+    }
     index = p->index;
     return p->input;
 }
@@ -150,22 +163,26 @@ bool AffecteParametre(PatchRecord& record, const char* motCle, float valeur) {
 void LireTextePatch(CCPFileIO& fichier, PatchRecord& record, AttributsLus* attributs) {
     const PatchRecord initial = record;
     char motCle[kTailleJetonMotCle + 1];
-    if (!LitJeton(fichier, motCle))
+    if (!LitJeton(fichier, motCle)) {
         return;
+    }
     // The header: its lines are recognised by their first token, until a token is none of them.
     for (;;) {
         if (std::strcmp(motCle, "Nom") == 0 || motCle[0] == '#') {
             fichier.Gets(sizeof motCle, motCle);
         } else if (std::strcmp(motCle, "@ATTR") == 0) {
-            if (!LitJeton(fichier, motCle))
+            if (!LitJeton(fichier, motCle)) {
                 return;
-            if (attributs != nullptr && !TropLong(motCle))
+            }
+            if (attributs != nullptr && !TropLong(motCle)) {
                 attributs->ConsiderAttribut(motCle);
+            }
         } else {
             break;
         }
-        if (!LitJeton(fichier, motCle))
+        if (!LitJeton(fichier, motCle)) {
             return;
+        }
     }
     // The parameter lines: a keyword and its value, until a token is missing.
     do {
@@ -175,24 +192,28 @@ void LireTextePatch(CCPFileIO& fichier, PatchRecord& record, AttributsLus* attri
         Lecture lecture = Lecture::Lue;
         if (cable) {
             char nom[kTailleJetonSortie];
-            if (!LitJeton(fichier, nom))
+            if (!LitJeton(fichier, nom)) {
                 return;
+            }
             valeur = static_cast<float>(GetIndexSortie(nom));
         } else if (EstParametreCode(index)) {
             lecture = LitValeurCodee(fichier, valeur);
         } else {
             char texte[kTailleJetonValeur + 1];
-            if (!LitJeton(fichier, texte) || FinDesDonnees(fichier))
+            if (!LitJeton(fichier, texte) || FinDesDonnees(fichier)) {
                 return;
+            }
             lecture = !TropLong(texte) && LitNombre(texte, valeur) ? Lecture::Lue : Lecture::Illisible;
         }
-        if (lecture == Lecture::Fin)
+        if (lecture == Lecture::Fin) {
             return;
+        }
         // A value that cannot be read keeps the parameter's value of the start of the read; one that
         // is no number or lies outside its range is settled as a host's value is.
         const ParameterInfo* cible = Cible(Parametre(motCle));
-        if (cible == nullptr)
+        if (cible == nullptr) {
             continue;
+        }
         const float precedente = GetParameter(initial, cible->index);
         valeur = lecture == Lecture::Illisible ? precedente : AdmitValue(cible->index, valeur, precedente);
         AffecteParametre(record, motCle, valeur);

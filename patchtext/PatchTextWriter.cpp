@@ -49,8 +49,9 @@ public:
     // Ends the line and writes it; false once a write has been refused (the later lines are dropped).
     bool Fin() {
         ligne += '\n';
-        if (resultat == CCPFileIO::kOk)
+        if (resultat == CCPFileIO::kOk) {
             resultat = fichier.Write(ligne.data(), 1, static_cast<int>(ligne.size()));
+        }
         ligne.clear();
         return resultat == CCPFileIO::kOk;
     }
@@ -70,35 +71,42 @@ int EcrireTextePatch(CCPFileIO& fichier, const PatchRecord& record, EtatEntrees&
                      const CPreset* preset) {
     Lignes lignes(fichier);
     const char* const noms[3] = {nomFichier, nomBanque, nomInstrument};
-    for (int i = 0; i < 3; ++i)
-        if (!(lignes << kEnTetes[i] << noms[i]).Fin())
+    for (int i = 0; i < 3; ++i) {
+        if (!(lignes << kEnTetes[i] << noms[i]).Fin()) {
             return lignes.Resultat();
+        }
+    }
     for (int a = 0; preset != nullptr && a < preset->GetNbAttributs(); ++a) {
         const CAttribut* attribut = preset->GetAttributAt(a);
-        if (!(lignes << kAttribut << attribut->GetAttr() << "=" << attribut->GetValue()).Fin())
+        if (!(lignes << kAttribut << attribut->GetAttr() << "=" << attribut->GetValue()).Fin()) {
             return lignes.Resultat();
+        }
     }
     for (long index = 0; index < kNbrParametresStockes; ++index) {
         char motCle[kTailleJetonMotCle];
         char nomSortie[kTailleJetonSortie];
         float valeur = 0.0f;
         const bool cable = GetNomParametre(record, entrees, motCle, &valeur, index, nomSortie) != 0;
-        if (motCle[0] == '\0')
+        if (motCle[0] == '\0') {
             continue;
+        }
         if (cable) {
             lignes << motCle << " " << nomSortie;
         } else if (EstParametreCode(index)) {
             int entiers[4];
             Encoder::getInstance().encodeFloat(valeur, entiers[0], entiers[1], entiers[2], entiers[3]);
-            for (int k = 0; k < 3; ++k)
-                if (!(lignes << motCle << " " << entiers[k]).Fin())
+            for (int k = 0; k < 3; ++k) {
+                if (!(lignes << motCle << " " << entiers[k]).Fin()) {
                     return lignes.Resultat();
+                }
+            }
             lignes << motCle << " " << entiers[3];
         } else {
             lignes << motCle << " " << valeur;
         }
-        if (!lignes.Fin())
+        if (!lignes.Fin()) {
             return lignes.Resultat();
+        }
     }
     return CCPFileIO::kOk;
 }

@@ -2,18 +2,18 @@
 // share, the VST factory and the preset-load counter.
 #include "plugin/CDuziraz.h"
 
+#include "midimap/ControlManager.h"
 #include "parameters/DuzirazDefaut.h"
-#include "plugin/JuceRuntime.h"
 #include "parameters/ParameterModel.h"
 #include "patchtext/PatchTextReader.h"
-#include "midimap/ControlManager.h"
+#include "plugin/JuceRuntime.h"
 #include "presets/BankExchange.h"
 #include "presets/IAutoloaderSupport.h"
 #include "presets/OldControllerTemplate.h"
-#include "presets/Singleton.h"
-#include "presets/juce_zfgPreferencesManagerImplementation.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetTree.h"
+#include "presets/Singleton.h"
+#include "presets/juce_zfgPreferencesManagerImplementation.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +67,9 @@ public:
     bool importBankFromFile(CCPFileIO* file) override {
         return ptree != nullptr && BankExchange::ImportBankIntoTree(*ptree, file) >= 0;
     }
-    std::string getAutoLoadPath() override { return PluginDataDirectory::getAutoloadPath(kNomDossierDonnees); }
+    std::string getAutoLoadPath() override {
+        return PluginDataDirectory::getAutoloadPath(kNomDossierDonnees);
+    }
     PluginSpecific* getPluginSpecific() override { return instance.getPluginSpecific(); }
 
 private:
@@ -136,7 +138,8 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
             if (mPluginSpecific == nullptr) {
                 mPluginSpecific = new PluginSpecific(PluginSpecific::kProductId, PluginSpecific::kBrandId);
                 mPluginSpecific->SetProductTexts();
-                cartes->openRepository(getPluginDataDirectory().getChildFile(mPluginSpecific->controlFolder.c_str()));
+                cartes->openRepository(
+                    getPluginDataDirectory().getChildFile(mPluginSpecific->controlFolder.c_str()));
             }
             ptree = new PresetTree(mPluginSpecific);
         }
@@ -158,7 +161,8 @@ CDuziraz::CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition
 void CDuziraz::Construit(FabriqueEditeur fabrique, audioMasterCallback audioMaster) {
     // 8: the preferences file, before the editor, which reads "windowheight".
     static LiberationPreferences liberationPreferences;
-    Singleton<juce_zfgPreferencesManagerImplementation>::getInstance()->setPreferenceFile(getFichierPreference());
+    Singleton<juce_zfgPreferencesManagerImplementation>::getInstance()->setPreferenceFile(
+        getFichierPreference());
 
     // 9: the library check, when exactly one session is counted.
     if (ptree->GetNbSessions() == 1) {
@@ -291,7 +295,9 @@ public:
     }
     void DuzirazDefaut() override { instance.DuzirazDefaut(); }
     void ChangementNomProgramme() override { instance.ChangementNomProgramme(); }
-    void setParameterAutomated(int index, float value) override { instance.setParameterAutomated(index, value); }
+    void setParameterAutomated(int index, float value) override {
+        instance.setParameterAutomated(index, value);
+    }
     void updateDisplay() override { instance.updateDisplay(); }
     long GetEtatEntree(long entree) override { return instance.GetEtatEntree(entree); }
 
@@ -301,7 +307,8 @@ private:
 
 juce::File CDuziraz::getPluginDataDirectory() {
     return PluginDataDirectory::getPath(kNomDossierDonnees, kNomAffiche,
-                                        mPluginSpecific != nullptr ? mPluginSpecific->registryKey.c_str() : "");
+                                        mPluginSpecific != nullptr ? mPluginSpecific->registryKey.c_str()
+                                                                   : "");
 }
 
 juce::File CDuziraz::getFichierPreference() {
@@ -361,5 +368,6 @@ int64_t CDuziraz::GetNbrBanque(int64_t fichier) const {
 }
 
 int64_t CDuziraz::GetNbrInstrument(int64_t fichier, int64_t banque) const {
-    return ptree != nullptr ? ptree->GetNbrInstrument(static_cast<int>(fichier), static_cast<int>(banque)) : 0;
+    return ptree != nullptr ? ptree->GetNbrInstrument(static_cast<int>(fichier), static_cast<int>(banque))
+                            : 0;
 }

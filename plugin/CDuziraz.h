@@ -31,13 +31,13 @@
 #include "engine/CModZalk.h"
 #include "engine/ParamModZalk.h"
 #include "midimap/MidiNRPNListener.h"
-#include "platform/vst2/AudioEffectX.h"
-#include "plugin/ControlMapAccess.h"
-#include "plugin/EditeurInstrument.h"
 #include "parameters/ParameterNames.h"
 #include "parameters/PatchKeywords.h"
 #include "parameters/PatchRecord.h"
 #include "patchtext/PatchTextPreset.h"
+#include "platform/vst2/AudioEffectX.h"
+#include "plugin/ControlMapAccess.h"
+#include "plugin/EditeurInstrument.h"
 #include "plugin/VerrouMoteur.h"
 #include "plugin/VstInstInterface.h"
 #include "presets/PresetTreeListener.h"
@@ -56,9 +56,9 @@ class PresetTree;
 /// What sets the two editions of the bundle apart: the instrument "ZalkFluxgrid2.vst" and its
 /// effect edition "Fluxgrid Efx.vst" (same sources; the bundle's entry picks one).
 struct EditionPlugin {
-    const char* nomEffet;   ///< effect name and product string
-    VstInt32 idUnique;      ///< the unique id declared to the host
-    bool instrument;        ///< declared a synth (instrument) or an effect
+    const char* nomEffet; ///< effect name and product string
+    VstInt32 idUnique;    ///< the unique id declared to the host
+    bool instrument;      ///< declared a synth (instrument) or an effect
 };
 
 /// The instrument: "Fluxgrid", unique id 0x00514B58, a synth.
@@ -76,18 +76,18 @@ class CDuziraz : public AudioEffectX,
 public:
     // ---- Sizes and constants ----
     static constexpr VstInt32 kNbrProgrammes = 1;
-    static constexpr VstInt32 kNbrParametres = 344;    // host-visible parameters 0..343
+    static constexpr VstInt32 kNbrParametres = 344; // host-visible parameters 0..343
     static constexpr int64_t kNbrCanauxSortie = 2;
     static constexpr VstInt32 kVendorVersion = 2630;
-    static constexpr int kTailleFileNotes = 128;       // note events per block
-    static constexpr int kTailleDifferes = 1024;       // stores and MIDI events kept for the next block
-    static constexpr int kReserveNotesOff = 256;       // of which only note offs may take the last ones
-    static constexpr int kTailleNom = 1024;            // nomFichier and the other name texts
-    static constexpr int kTailleListeAttente = 16;     // WaitControlMidi entries
+    static constexpr int kTailleFileNotes = 128;   // note events per block
+    static constexpr int kTailleDifferes = 1024;   // stores and MIDI events kept for the next block
+    static constexpr int kReserveNotesOff = 256;   // of which only note offs may take the last ones
+    static constexpr int kTailleNom = 1024;        // nomFichier and the other name texts
+    static constexpr int kTailleListeAttente = 16; // WaitControlMidi entries
     static constexpr double kTempoMin = 1.0, kTempoMax = 350.0;
     /// The sample rates accepted from the host, in Hz; any other rate is refused.
     static constexpr float kFreqEchMin = 1000.0f, kFreqEchMax = 768000.0f;
-    static constexpr VstInt32 kMasqueTemps = 0x602;    // tempo, musical position, transport
+    static constexpr VstInt32 kMasqueTemps = 0x602; // tempo, musical position, transport
     /// How long the audio thread tries the engine lock before it renders silence.
     static constexpr std::chrono::microseconds kAttenteAudio{100};
     /// Vendor-specific request codes.
@@ -101,7 +101,8 @@ public:
 
     /// Builds an instance for `audioMaster` (may be null: nothing is declared to a host).
     CDuziraz(audioMasterCallback audioMaster, const EditionPlugin& edition = kEditionInstrument);
-    /// The host closes the instance: engine stopped, record freed, the last instance frees the shared objects.
+    /// The host closes the instance: engine stopped, record freed, the last instance frees the shared
+    /// objects.
     ~CDuziraz() override;
 
     /// The instance is allocated zero-filled.
@@ -163,9 +164,18 @@ public:
     /// The three bank, sub-bank and preset positions 696..698 as indices, and their counts.
     // The editor reads the position on its own thread while a chunk or a preset load may move it:
     // under the engine lock (recursive for its owner).
-    int64_t GetIndiceFichier() const { PriseMoteur prise(verrou); return position.indiceFichier; }
-    int64_t GetIndiceBanque() const { PriseMoteur prise(verrou); return position.indiceBanque; }
-    int64_t GetIndiceInstrument() const { PriseMoteur prise(verrou); return position.indiceInstrument; }
+    int64_t GetIndiceFichier() const {
+        PriseMoteur prise(verrou);
+        return position.indiceFichier;
+    }
+    int64_t GetIndiceBanque() const {
+        PriseMoteur prise(verrou);
+        return position.indiceBanque;
+    }
+    int64_t GetIndiceInstrument() const {
+        PriseMoteur prise(verrou);
+        return position.indiceInstrument;
+    }
     int64_t GetNbrFichiers() const;
     int64_t GetNbrBanque(int64_t fichier) const;
     int64_t GetNbrInstrument(int64_t fichier, int64_t banque) const;
@@ -447,7 +457,7 @@ protected:
     std::unique_ptr<ControlMapAccess> cartes;
     mutable VerrouMoteur verrou; // also taken by the const readers of the preset position
     PatchRecord* record = nullptr;
-    PatchRecord chunkCopie{}; // what getChunk hands the host
+    PatchRecord chunkCopie{};             // what getChunk hands the host
     EditeurInstrument* editeur = nullptr; // owned by the VST base
     bool construite = false;
     bool enregistreArbre = false;
@@ -517,7 +527,9 @@ private:
     void AppliqueParametre(int index, float valeur);
     void AppliquePosition(int index);
     void AppliquePolyphonie();
-    bool EstThreadAudio() const { return threadAudio.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    bool EstThreadAudio() const {
+        return threadAudio.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
     void MarqueThreadAudio() { threadAudio.store(std::this_thread::get_id(), std::memory_order_relaxed); }
     bool AjouteDiffere(const Differe& d);
     void RejoueDifferes();
@@ -530,9 +542,9 @@ private:
     static bool NomCompare(const char* nomHote, const char* attendu);
 
     // Preset navigation: position parameter 696, 697 or 698 stored straight into the record as
-    // index / count of its level (0 for a count of 0), or all three; a creation (its flag set for one save, then
-    // its level's position parameter stored); the three levels found again by the new names; an
-    // export of the current position in a mode of BankExchange.
+    // index / count of its level (0 for a count of 0), or all three; a creation (its flag set for one save,
+    // then its level's position parameter stored); the three levels found again by the new names; an export
+    // of the current position in a mode of BankExchange.
     void StockePosition(int index);
     void StockePositions();
     void CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index);

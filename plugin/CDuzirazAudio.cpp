@@ -164,7 +164,8 @@ void CDuziraz::Bloc(float** inputs, float** outputs, VstInt32 longueur, bool rem
     while (n > 0) {
         n = L - position;
         while (eventReadIndex < eventCount && eventDelta[eventReadIndex] <= position) {
-            TraitEvenement(eventNote[eventReadIndex], eventVelocity[eventReadIndex], eventChannel[eventReadIndex]);
+            TraitEvenement(eventNote[eventReadIndex], eventVelocity[eventReadIndex],
+                           eventChannel[eventReadIndex]);
             ++eventReadIndex;
         }
         MiseAJourControler();

@@ -287,8 +287,10 @@ void CDuziraz::ChangementNomProgramme() {
 }
 
 void CDuziraz::SetNomsCourants(const char* fichier, const char* banque, const char* instrument) {
-    CopieChamp(position.nomFichier, sizeof(position.nomFichier), fichier != nullptr ? fichier : "", sizeof(position.nomFichier));
-    CopieChamp(position.nomBanque, sizeof(position.nomBanque), banque != nullptr ? banque : "", sizeof(position.nomBanque));
-    CopieChamp(position.nomInstrument, sizeof(position.nomInstrument), instrument != nullptr ? instrument : "",
-               sizeof(position.nomInstrument));
+    CopieChamp(position.nomFichier, sizeof(position.nomFichier), fichier != nullptr ? fichier : "",
+               sizeof(position.nomFichier));
+    CopieChamp(position.nomBanque, sizeof(position.nomBanque), banque != nullptr ? banque : "",
+               sizeof(position.nomBanque));
+    CopieChamp(position.nomInstrument, sizeof(position.nomInstrument),
+               instrument != nullptr ? instrument : "", sizeof(position.nomInstrument));
 }

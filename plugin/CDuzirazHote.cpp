@@ -2,9 +2,9 @@
 // requests, the recognition of the host and the requests to it.
 #include "plugin/CDuziraz.h"
 
-#include "platform/vst2/VstText.h"
 #include "parameters/ParameterNames.h"
 #include "parameters/ParameterTexts.h"
+#include "platform/vst2/VstText.h"
 
 #include <cmath>
 #include <cstdio>

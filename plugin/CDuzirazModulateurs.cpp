@@ -17,10 +17,10 @@
 // (the rate times 8 per unit of modulation), written before each of their commands.
 #include "plugin/CDuziraz.h"
 
-#include "plugin/CDuzirazModules.h"
 #include "parameters/ParameterConversions.h"
 #include "parameters/ParameterModel.h"
 #include "parameters/Troncature.h"
+#include "plugin/CDuzirazModules.h"
 
 using namespace ModulesDuziraz;
 using C = ParameterConversions;

@@ -9,9 +9,9 @@
 // the sequencer, the trigger delay and the envelope followers are in CDuzirazModulateurs.cpp.
 #include "plugin/CDuziraz.h"
 
-#include "plugin/CDuzirazModules.h"
 #include "parameters/ParameterConversions.h"
 #include "parameters/ParameterModel.h"
+#include "plugin/CDuzirazModules.h"
 
 namespace {
 

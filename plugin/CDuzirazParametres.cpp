@@ -89,8 +89,10 @@ void CDuziraz::AppliqueParametre(int index, float valeur) {
             AppliquePosition(index);
         } else if (index == ParameterModel::kIndexPolyphonie) {
             AppliquePolyphonie();
-        } else if ((index >= ParameterModel::kPremierIndexRack && index <= ParameterModel::kDernierIndexRack) ||
-                   (index >= kIndexChoixFiltre1 && index <= kIndexChoixFiltre3) || index == kIndexNbrNotesRelease) {
+        } else if ((index >= ParameterModel::kPremierIndexRack &&
+                    index <= ParameterModel::kDernierIndexRack) ||
+                   (index >= kIndexChoixFiltre1 && index <= kIndexChoixFiltre3) ||
+                   index == kIndexNbrNotesRelease) {
             // Stored only: the editor's racks, the filter choices, the release count (sent with 798).
         } else {
             AppliqueModule(GroupeDe(index), index);
@@ -131,7 +133,9 @@ void CDuziraz::AppliquePosition(int index) {
 void CDuziraz::AppliquePolyphonie() {
     // k = trunc(13 v + 0.5) in double precision: 0..11 give k + 1 voices, 12 gives 16, 13 gives
     // 32; any other k (a value that is no number included) keeps the count.
-    const double k = 13.0 * static_cast<double>(ParameterModel::GetParameter(*record, ParameterModel::kIndexPolyphonie)) + 0.5;
+    const double k =
+        13.0 * static_cast<double>(ParameterModel::GetParameter(*record, ParameterModel::kIndexPolyphonie)) +
+        0.5;
     if (k >= 0.0 && k < 14.0) {
         const int64_t choix = static_cast<int64_t>(k);
         param.NbrPolyphonie = choix <= 11 ? choix + 1 : (choix == 12 ? 16 : 32);

@@ -34,7 +34,6 @@
 
 namespace {
 
-
 using ParameterModel::CopieNom;
 using ParameterModel::IndiceArbre;
 using ParameterModel::kIndicePositionBanque;
@@ -46,8 +45,6 @@ using ParameterModel::RameneIndice;
 int64_t Garde(int64_t indice, int64_t nombre) {
     return indice < nombre ? indice : 0;
 }
-
-
 
 // The preset-load counter raised for a scope, also when the scope is left by an exception.
 class Chargement {
@@ -70,11 +67,13 @@ const char* CDuziraz::LectureNomFichier(int64_t fichier) const {
 }
 
 const char* CDuziraz::LectureNomBanque(int64_t fichier, int64_t banque) const {
-    return ptree != nullptr ? ptree->lectureNomBanque(IndiceArbre(fichier), IndiceArbre(banque)) : PresetTree::kErrorName;
+    return ptree != nullptr ? ptree->lectureNomBanque(IndiceArbre(fichier), IndiceArbre(banque))
+                            : PresetTree::kErrorName;
 }
 
 const char* CDuziraz::LectureNomInstrument(int64_t fichier, int64_t banque, int64_t instrument) const {
-    return ptree != nullptr ? ptree->lectureNomInstrument(IndiceArbre(fichier), IndiceArbre(banque), IndiceArbre(instrument))
+    return ptree != nullptr ? ptree->lectureNomInstrument(IndiceArbre(fichier), IndiceArbre(banque),
+                                                          IndiceArbre(instrument))
                             : PresetTree::kErrorName;
 }
 
@@ -213,8 +212,9 @@ int CDuziraz::EcritureNomFichier(const char* nom, int64_t fichier) {
         return 1;
     }
     // This instance's callback runs during the rename, still with the old names.
-    if (const int code = ptree->EcritureNomFichier(nom, IndiceArbre(fichier)); code != 0)
+    if (const int code = ptree->EcritureNomFichier(nom, IndiceArbre(fichier)); code != 0) {
         return code; // refused or failed: the position keeps its names
+    }
     CopieNom(position.nomFichier, nom);
     CopieNom(position.nouveauNomFichier, nom);
     MajIndiceFichier(nom);
@@ -225,8 +225,10 @@ int CDuziraz::EcritureNomBanque(const char* nom, int64_t fichier, int64_t banque
     if (nom == nullptr || ptree == nullptr) {
         return 1;
     }
-    if (const int code = ptree->EcritureNomBanque(nom, IndiceArbre(fichier), IndiceArbre(banque)); code != 0)
+    if (const int code = ptree->EcritureNomBanque(nom, IndiceArbre(fichier), IndiceArbre(banque));
+        code != 0) {
         return code; // refused or failed: the position keeps its names
+    }
     CopieNom(position.nomBanque, nom);
     CopieNom(position.nouveauNomBanque, nom);
     MajIndiceBanque(nom);
@@ -239,8 +241,9 @@ int CDuziraz::EcritureNomInstrument(const char* nom, int64_t fichier, int64_t ba
     }
     if (const int code = ptree->EcritureNomInstrument(nom, IndiceArbre(fichier), IndiceArbre(banque),
                                                       IndiceArbre(instrument));
-        code != 0)
+        code != 0) {
         return code; // refused or failed: the position keeps its names
+    }
     CopieNom(position.nomInstrument, nom);
     CopieNom(position.nouveauNomInstrument, nom);
     MajIndiceInstrument(nom);

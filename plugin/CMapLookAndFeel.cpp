@@ -48,8 +48,9 @@ CMapLookAndFeel::CMapLookAndFeel() {
         {juce::ListBox::outlineColourId, fore},
         {juce::ListBox::textColourId, fore},
     };
-    for (const auto& [id, colour] : colours)
+    for (const auto& [id, colour] : colours) {
         setColour(id, colour);
+    }
 }
 
 void CMapLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool mouseOver,
@@ -67,8 +68,9 @@ void CMapLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& bu
 
     g.setColour(button.findColour(juce::ToggleButton::textColourId));
     g.setFont(juce::Font(std::min(0.6f * static_cast<float>(height), 15.0f)));
-    if (!button.isEnabled())
+    if (!button.isEnabled()) {
         g.setOpacity(0.5f);
+    }
     const int textX = box + 9;
     g.drawFittedText(button.getButtonText(), textX, 4, width - textX - 2, height - 8,
                      juce::Justification::centredLeft, 10, kMinimumHorizontalScale);
@@ -84,17 +86,19 @@ void CMapLookAndFeel::drawTableHeaderBackground(juce::Graphics& g, juce::TableHe
     g.fillAll(kBackColor);
     g.setColour(kHeaderLineColour);
     g.fillRect(0, height - 1, width, 1);
-    for (int i = header.getNumColumns(true); --i >= 0;)
+    for (int i = header.getNumColumns(true); --i >= 0;) {
         g.drawVerticalLine(header.getColumnPosition(i).getRight() - 1, 0.0f, static_cast<float>(height - 1));
+    }
 }
 
 void CMapLookAndFeel::drawTableHeaderColumn(juce::Graphics& g, juce::TableHeaderComponent& /*header*/,
                                             const juce::String& columnName, int /*columnId*/, int width,
                                             int height, bool mouseOver, bool mouseDown, int columnFlags) {
-    if (mouseDown)
+    if (mouseDown) {
         g.fillAll(kBackColor);
-    else if (mouseOver)
+    } else if (mouseOver) {
         g.fillAll(kBackColor.brighter(kHighlight));
+    }
 
     int right = width - 4;
     constexpr int sorted =
@@ -126,6 +130,7 @@ void CMapLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component,
                                    juce::roundToInt(height));
     g.setColour(component.findColour(juce::ToggleButton::textColourId));
     g.drawRect(box);
-    if (ticked)
+    if (ticked) {
         g.fillRect(box.reduced(3));
+    }
 }

@@ -14,7 +14,9 @@ public:
     explicit AccesCartesMinimal(MidiNRPNListener* listener) : parseur(listener) {}
 
     void openRepository(const juce::File&) override {}
-    bool parseNRPN(int controller, int value) override { return parseur.handleNRPNCtrlMessage(controller, value); }
+    bool parseNRPN(int controller, int value) override {
+        return parseur.handleNRPNCtrlMessage(controller, value);
+    }
     int currentMapId() const override { return -1; }
     int defaultMapId() override { return -1; }
     void load(int) override {}
@@ -42,7 +44,9 @@ public:
             manager.mClient.load(defaut->mName);
         }
     }
-    bool parseNRPN(int controller, int value) override { return manager.handleNRPNCtrlMessage(controller, value); }
+    bool parseNRPN(int controller, int value) override {
+        return manager.handleNRPNCtrlMessage(controller, value);
+    }
     int currentMapId() const override { return manager.mClient.getCurrentMapId(); }
     int defaultMapId() override {
         const ControlMap* defaut = manager.mClient.getDefault();
@@ -51,7 +55,9 @@ public:
     void load(int id) override { manager.mClient.load(id); }
     bool isLearning() const override { return manager.mClient.mLearnMode.load(); }
     void learn(Type type, int id, float value) override { manager.mClient.learn(type, id, value); }
-    void processControl(Type type, int id, float value) override { manager.mClient.processControl(type, id, value); }
+    void processControl(Type type, int id, float value) override {
+        manager.mClient.processControl(type, id, value);
+    }
     void processMapping(Receiver& receiver) override {
         cible = &receiver;
         manager.mClient.processMapping(this);

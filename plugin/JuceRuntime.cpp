@@ -31,8 +31,9 @@ bool dialogLookDefault = false;
 // run of the runtime, while the plug-in holds it.
 void makeWindowParts() {
     std::lock_guard lock(runtimeMutex);
-    if (runtimeUsers == 0 || dialogLookDefault)
+    if (runtimeUsers == 0 || dialogLookDefault) {
         return;
+    }
     juce::LookAndFeel::setDefaultLookAndFeel(dialogLook);
     dialogLookDefault = true;
     tooltipWindow = new juce::TooltipWindow(nullptr, kTooltipDelayMs);
@@ -43,8 +44,9 @@ void makeWindowParts() {
 void juceInit() {
     std::lock_guard lock(runtimeMutex);
     kit::GuiRuntime::start();
-    if (runtimeUsers++ > 0)
+    if (runtimeUsers++ > 0) {
         return;
+    }
     juce::Font::setFallbackFontName("Verdana");
     dialogLook = new CMapLookAndFeel();
     kit::GuiRuntime::setWindowSetup(makeWindowParts);
@@ -52,8 +54,9 @@ void juceInit() {
 
 void juceTerminate() {
     std::lock_guard lock(runtimeMutex);
-    if (runtimeUsers == 0)
+    if (runtimeUsers == 0) {
         return;
+    }
     if (--runtimeUsers == 0) {
         kit::GuiRuntime::setWindowSetup(nullptr);
         if (tooltipWindow) {
@@ -81,8 +84,10 @@ void juceTerminate() {
 
 void jucePostDeletePeerHandling() {
     juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (!messages)
+    if (!messages) {
         return;
-    for (int i = 0; i < kPeerHandlingRuns; ++i)
+    }
+    for (int i = 0; i < kPeerHandlingRuns; ++i) {
         messages->runDispatchLoopUntil(kPeerHandlingMs);
+    }
 }

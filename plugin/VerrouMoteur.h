@@ -54,7 +54,9 @@ public:
     }
 
     /// Whether the calling thread holds it.
-    bool TenuParMoi() const { return proprietaire.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    bool TenuParMoi() const {
+        return proprietaire.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
 private:
     std::mutex verrou;

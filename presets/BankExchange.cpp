@@ -51,21 +51,26 @@ public:
     bool next(std::string& token) {
         token.clear();
         int c = get();
-        while (c >= 0 && !isTokenByte(c))
+        while (c >= 0 && !isTokenByte(c)) {
             c = get();
-        if (c < 0)
+        }
+        if (c < 0) {
             return false;
-        for (; isTokenByte(c); c = get())
-            if (token.size() <= static_cast<size_t>(BankExchange::kMaxText))
+        }
+        for (; isTokenByte(c); c = get()) {
+            if (token.size() <= static_cast<size_t>(BankExchange::kMaxText)) {
                 token.push_back(static_cast<char>(c));
+            }
+        }
         lineEnded = c < 0 || c == '\n' || c == '\r';
         return true;
     }
 
     // Skips what is left of the line of the token read last.
     void skipLine() {
-        if (lineEnded)
+        if (lineEnded) {
             return;
+        }
         for (int c = get(); c >= 0 && c != '\n' && c != '\r'; c = get()) {
         }
         lineEnded = true;
@@ -107,13 +112,17 @@ int BankExchange::ExportBank(CCPFileIO* file, int mode, const std::string& root,
 
 int BankExchange::ExportBank(CCPFileIO* file, const std::string& path, int subBankSel, int s, int presetSel,
                              int p) {
-    if (file == nullptr)
+    if (file == nullptr) {
         return CCPFileIO::kErrOpen;
-    if (const int code = chunk.SetFile(file); code != 0)
+    }
+    if (const int code = chunk.SetFile(file); code != 0) {
         return code;
+    }
     std::string name;
-    if (const int code = ReadNameFile(lf::Join(bank.settings, path, CCPFileIO::PRESET_NAME), name); code != 0)
+    if (const int code = ReadNameFile(lf::Join(bank.settings, path, CCPFileIO::PRESET_NAME), name);
+        code != 0) {
         return code;
+    }
     bank.SetName(name.c_str());
 
     const int count = CBank::GetNbSubBankFile(bank.settings, path);
@@ -122,8 +131,9 @@ int BankExchange::ExportBank(CCPFileIO* file, const std::string& path, int subBa
     for (int n = first; n <= last; ++n) {
         auto subBank = std::make_unique<CSubBank>(bank.settings);
         if (const int code = FillSubBankFromPresets(subBank.get(), path, subBankSel, n, presetSel, p);
-            code != 0)
+            code != 0) {
             return code;
+        }
         bank.AddSubBank(std::move(subBank), path, false);
     }
     return CreateExportFile();
@@ -132,18 +142,21 @@ int BankExchange::ExportBank(CCPFileIO* file, const std::string& path, int subBa
 template <class Group, class Fill>
 int BankExchange::ExportGroups(CCPFileIO* file, const std::string& bankName, const std::vector<Group>& groups,
                                Fill fill) {
-    if (file == nullptr)
+    if (file == nullptr) {
         return CCPFileIO::kErrOpen;
-    if (const int code = chunk.SetFile(file); code != 0)
+    }
+    if (const int code = chunk.SetFile(file); code != 0) {
         return code;
+    }
     bank.SetName(bankName.c_str());
     for (const Group& group : groups) {
         auto subBank = std::make_unique<CSubBank>(bank.settings);
         subBank->SetName(group.name.c_str());
         for (const auto& source : group.presets) {
             auto preset = std::make_unique<CPreset>();
-            if (const int code = fill(preset.get(), source); code != 0)
+            if (const int code = fill(preset.get(), source); code != 0) {
                 return code;
+            }
             subBank->AddPreset(std::move(preset), std::string(), 0, false);
         }
         bank.AddSubBank(std::move(subBank), std::string(), false);
@@ -173,8 +186,9 @@ int BankExchange::FillSubBankFromPresets(CSubBank* subBank, const std::string& p
     const std::string subBankPath = lf::Join(bank.settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s));
     std::string name;
     if (const int code = ReadNameFile(lf::Join(bank.settings, subBankPath, CCPFileIO::BANQUE_NAME), name);
-        code != 0)
+        code != 0) {
         return code;
+    }
     subBank->SetName(name.c_str());
 
     const int count = CBank::GetNbPrstFile(bank.settings, path, s);
@@ -183,8 +197,9 @@ int BankExchange::FillSubBankFromPresets(CSubBank* subBank, const std::string& p
     for (int n = first; n <= last; ++n) {
         auto preset = std::make_unique<CPreset>();
         if (const int code = FillPresetsFromPresets(preset.get(), path, presetSel, s, presetSel, n);
-            code != 0)
+            code != 0) {
             return code;
+        }
         subBank->AddPreset(std::move(preset), path, s, false);
     }
     return 0;
@@ -196,8 +211,9 @@ int BankExchange::FillPresetsFromPresets(CPreset* preset, const std::string& pat
                  lf::Numbered(CCPFileIO::INSTRUMENT_STRING, p));
     std::string name;
     if (const int code = ReadNameFile(lf::Join(bank.settings, presetPath, CCPFileIO::INSTRUMENT_NAME), name);
-        code != 0)
+        code != 0) {
         return code;
+    }
     preset->SetName(name.c_str());
     return ReadPairs(preset, lf::Join(bank.settings, presetPath, CCPFileIO::PARAMETERS_NAME), false);
 }
@@ -205,8 +221,9 @@ int BankExchange::FillPresetsFromPresets(CPreset* preset, const std::string& pat
 int BankExchange::ReadPairs(CPreset* preset, const std::string& path, bool absolute) {
     auto file = fileAccess(bank.settings);
     if (const int code = absolute ? file->OpenAbsolute(path.c_str(), "rb") : file->Open(path.c_str(), "rb");
-        code != 0)
+        code != 0) {
         return code;
+    }
     ParameterTokens tokens(*file);
     std::string id;
     std::string value;
@@ -216,14 +233,16 @@ int BankExchange::ReadPairs(CPreset* preset, const std::string& path, bool absol
             tokens.skipLine();
             continue;
         }
-        if (!tokens.next(value))
+        if (!tokens.next(value)) {
             break; // an id without a value at the end of the text
+        }
         auto param = std::make_unique<CParam>();
         // A token a pair cannot hold whole would be carried empty and shift the pairing of the text.
-        if (param->SetID(id.c_str()) != 0 || param->SetValue(value.c_str()) != 0)
+        if (param->SetID(id.c_str()) != 0 || param->SetValue(value.c_str()) != 0) {
             code = CCPFileIO::kErrChunkSize;
-        else
+        } else {
             preset->AddParam(std::move(param));
+        }
     }
     file->Close();
     return code;
@@ -231,50 +250,61 @@ int BankExchange::ReadPairs(CPreset* preset, const std::string& path, bool absol
 
 int BankExchange::ReadNameFile(const std::string& path, std::string& text) {
     auto file = fileAccess(bank.settings);
-    if (const int code = file->Open(path.c_str(), "rb"); code != 0)
+    if (const int code = file->Open(path.c_str(), "rb"); code != 0) {
         return code;
+    }
     char token[kMaxText + 2] = {};
     file->ScanString(token, static_cast<int>(sizeof token));
     file->Close();
-    if (std::strlen(token) > static_cast<size_t>(kMaxText))
+    if (std::strlen(token) > static_cast<size_t>(kMaxText)) {
         return CCPFileIO::kErrChunkSize;
+    }
     text = token;
     return 0;
 }
 
 int BankExchange::CreateExportFile() {
     int code = WriteChunk(BrandId(bank.settings).c_str(), std::string(bank.version, sizeof bank.version));
-    if (code == 0)
+    if (code == 0) {
         code = WriteChunk(CChunk::kBankId, bank.name);
-    if (code == 0)
+    }
+    if (code == 0) {
         code = WriteCount(CChunk::kSubBankCountId, bank.GetNbSubBank());
-    for (int s = 0; code == 0 && s < bank.GetNbSubBank(); ++s)
+    }
+    for (int s = 0; code == 0 && s < bank.GetNbSubBank(); ++s) {
         code = ExportSubBanks(s);
+    }
     return code;
 }
 
 int BankExchange::ExportSubBanks(int s) {
     const CSubBank* subBank = bank.GetSubBankAt(s);
-    if (subBank == nullptr)
+    if (subBank == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     int code = WriteChunk(CChunk::kSubBankId, subBank->GetName());
-    if (code == 0)
+    if (code == 0) {
         code = WriteCount(CChunk::kPresetCountId, subBank->GetNbPresets());
-    for (int p = 0; code == 0 && p < subBank->GetNbPresets(); ++p)
+    }
+    for (int p = 0; code == 0 && p < subBank->GetNbPresets(); ++p) {
         code = ExportPresets(s, p);
+    }
     return code;
 }
 
 int BankExchange::ExportPresets(int s, int p) {
     const CSubBank* subBank = bank.GetSubBankAt(s);
     const CPreset* preset = subBank != nullptr ? subBank->GetPresetAt(p) : nullptr;
-    if (preset == nullptr)
+    if (preset == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     int code = WriteChunk(CChunk::kPresetId, preset->GetName());
-    if (code == 0)
+    if (code == 0) {
         code = WriteCount(kPairCountId, preset->GetNbParams());
-    for (int k = 0; code == 0 && k < preset->GetNbParams(); ++k)
+    }
+    for (int k = 0; code == 0 && k < preset->GetNbParams(); ++k) {
         code = ExportParams(s, p, k);
+    }
     chunk.Flush();
     return code;
 }
@@ -283,19 +313,22 @@ int BankExchange::ExportParams(int s, int p, int k) {
     const CSubBank* subBank = bank.GetSubBankAt(s);
     const CPreset* preset = subBank != nullptr ? subBank->GetPresetAt(p) : nullptr;
     const CParam* param = preset != nullptr ? preset->GetParamAt(k) : nullptr;
-    if (param == nullptr)
+    if (param == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     const int code = WriteChunk(kParamId, param->GetID());
     return code != 0 ? code : WriteChunk(kValueId, param->GetValue());
 }
 
 int BankExchange::WriteChunk(const char* id, const std::string& payload) {
-    if (payload.size() > static_cast<size_t>(kMaxText))
+    if (payload.size() > static_cast<size_t>(kMaxText)) {
         return CCPFileIO::kErrChunkSize;
+    }
     chunk.SetID(id);
     if (const int code = chunk.SetDatas(payload.data(), static_cast<unsigned short>(payload.size()));
-        code != 0)
+        code != 0) {
         return code;
+    }
     return chunk.Write();
 }
 
@@ -308,37 +341,45 @@ int BankExchange::WriteCount(const char* id, int count) {
 // --- Import ---
 
 int BankExchange::ImportBank(const std::string&, CCPFileIO* file) {
-    if (const int code = ReadBank(file); code != 0)
+    if (const int code = ReadBank(file); code != 0) {
         return code;
+    }
     return CreateBankDirectory();
 }
 
 int BankExchange::ReadBank(CCPFileIO* file) {
-    if (file == nullptr)
+    if (file == nullptr) {
         return CCPFileIO::kErrOpen;
-    if (const int code = chunk.SetFile(file); code != 0)
+    }
+    if (const int code = chunk.SetFile(file); code != 0) {
         return code;
+    }
     std::string text;
     // The first chunk: its id is not compared with anything.
-    if (const int code = ReadText(BrandId(bank.settings).c_str(), text); code != 0)
+    if (const int code = ReadText(BrandId(bank.settings).c_str(), text); code != 0) {
         return code;
+    }
     std::memcpy(bank.version, chunk.GetDatas(), std::min<size_t>(chunk.GetLength(), sizeof bank.version));
 
-    if (const int code = chunk.Read(CChunk::kBankId); code != 0)
+    if (const int code = chunk.Read(CChunk::kBankId); code != 0) {
         return code;
+    }
     if (!chunk.IsIdCorrect()) {
         ErrImportMsg();
         return CCPFileIO::kErrOpen;
     }
-    if (const int code = TakeText(text); code != 0)
+    if (const int code = TakeText(text); code != 0) {
         return code;
+    }
     bank.SetName(text.c_str());
 
     int count = 0;
-    if (const int code = ReadCount(CChunk::kSubBankCountId, count); code != 0)
+    if (const int code = ReadCount(CChunk::kSubBankCountId, count); code != 0) {
         return code;
-    if (count < 1)
+    }
+    if (count < 1) {
         return CCPFileIO::kErrCount;
+    }
     return FillBank(count);
 }
 
@@ -346,16 +387,20 @@ int BankExchange::FillBank(int count) {
     for (int s = 0; s < count; ++s) {
         auto subBank = std::make_unique<CSubBank>(bank.settings);
         std::string name;
-        if (const int code = ReadText(CChunk::kSubBankId, name); code != 0)
+        if (const int code = ReadText(CChunk::kSubBankId, name); code != 0) {
             return code;
+        }
         subBank->SetName(name.c_str());
         int presets = 0;
-        if (const int code = ReadCount(CChunk::kPresetCountId, presets); code != 0)
+        if (const int code = ReadCount(CChunk::kPresetCountId, presets); code != 0) {
             return code;
-        if (presets < 1)
+        }
+        if (presets < 1) {
             return CCPFileIO::kErrCount;
-        if (const int code = FillSubBanks(subBank.get(), s, presets); code != 0)
+        }
+        if (const int code = FillSubBanks(subBank.get(), s, presets); code != 0) {
             return code;
+        }
         bank.AddSubBank(std::move(subBank), std::string(), false);
     }
     return 0;
@@ -365,16 +410,20 @@ int BankExchange::FillSubBanks(CSubBank* subBank, int s, int count) {
     for (int p = 0; p < count; ++p) {
         auto preset = std::make_unique<CPreset>();
         std::string name;
-        if (const int code = ReadText(CChunk::kPresetId, name); code != 0)
+        if (const int code = ReadText(CChunk::kPresetId, name); code != 0) {
             return code;
+        }
         preset->SetName(name.c_str());
         int pairs = 0;
-        if (const int code = ReadCount(kPairCountId, pairs); code != 0)
+        if (const int code = ReadCount(kPairCountId, pairs); code != 0) {
             return code;
-        if (pairs < 0)
+        }
+        if (pairs < 0) {
             return CCPFileIO::kErrCount;
-        if (const int code = FillPresets(preset.get(), s, p, pairs); code != 0)
+        }
+        if (const int code = FillPresets(preset.get(), s, p, pairs); code != 0) {
             return code;
+        }
         subBank->AddPreset(std::move(preset), std::string(), s, false);
     }
     return 0;
@@ -384,10 +433,12 @@ int BankExchange::FillPresets(CPreset* preset, int, int, int count) {
     for (int k = 0; k < count; ++k) {
         std::string id;
         std::string value;
-        if (const int code = ReadToken(kParamId, id); code != 0)
+        if (const int code = ReadToken(kParamId, id); code != 0) {
             return code;
-        if (const int code = ReadToken(kValueId, value); code != 0)
+        }
+        if (const int code = ReadToken(kValueId, value); code != 0) {
             return code;
+        }
         auto param = std::make_unique<CParam>();
         param->SetID(id.c_str());
         param->SetValue(value.c_str());
@@ -397,37 +448,43 @@ int BankExchange::FillPresets(CPreset* preset, int, int, int count) {
 }
 
 int BankExchange::ReadText(const char* id, std::string& text) {
-    if (const int code = chunk.Read(id); code != 0)
+    if (const int code = chunk.Read(id); code != 0) {
         return code;
+    }
     return TakeText(text);
 }
 
 int BankExchange::TakeText(std::string& text) {
-    if (chunk.GetStringValue(bank.textBuffer, CBank::kTextBufferSize) != 0)
+    if (chunk.GetStringValue(bank.textBuffer, CBank::kTextBufferSize) != 0) {
         return CCPFileIO::kErrChunkSize;
+    }
     text = bank.textBuffer; // a zero byte inside the payload ends the text, as in every name file reader
     return 0;
 }
 
 int BankExchange::ReadCount(const char* id, int& count) {
     std::string text;
-    if (const int code = ReadText(id, text); code != 0)
+    if (const int code = ReadText(id, text); code != 0) {
         return code;
+    }
     count = 0;
     chunk.GetIntValue(&count);
     return 0;
 }
 
 int BankExchange::ReadToken(const char* id, std::string& token) {
-    if (const int code = ReadText(id, token); code != 0)
+    if (const int code = ReadText(id, token); code != 0) {
         return code;
-    if (chunk.GetLength() > CParam::kMaxText)
+    }
+    if (chunk.GetLength() > CParam::kMaxText) {
         return CCPFileIO::kErrChunkSize;
+    }
     // Written into the preset's parameter text as it stands, anything but one token would split or
     // join the lines and shift the pairing of the whole text.
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(chunk.GetDatas());
-    if (chunk.GetLength() == 0 || !std::all_of(bytes, bytes + chunk.GetLength(), isTokenByte))
+    if (chunk.GetLength() == 0 || !std::all_of(bytes, bytes + chunk.GetLength(), isTokenByte)) {
         return CCPFileIO::kErrOpen;
+    }
     return 0;
 }
 
@@ -444,13 +501,16 @@ int BankExchange::CreateBankDirectory(int b) {
     lf::RemoveFolder(settings, save, building); // left by an import that was interrupted
 
     int code = lf::CreateFolderWithFiles(settings, save, building, {{CCPFileIO::PRESET_NAME, bank.name}});
-    if (code != 0)
+    if (code != 0) {
         return code;
+    }
     const std::string path = lf::Join(settings, save, building);
-    for (int s = 0; code == 0 && s < bank.GetNbSubBank(); ++s)
+    for (int s = 0; code == 0 && s < bank.GetNbSubBank(); ++s) {
         code = WriteSubBank(path, s);
-    if (code == 0)
+    }
+    if (code == 0) {
         code = lf::RenameEntry(settings, save, building, target);
+    }
     if (code != 0) {
         lf::RemoveFolder(settings, save, building);
         return code;
@@ -461,21 +521,24 @@ int BankExchange::CreateBankDirectory(int b) {
 
 int BankExchange::WriteSubBank(const std::string& path, int s) {
     const CSubBank* subBank = bank.GetSubBankAt(s);
-    if (subBank == nullptr)
+    if (subBank == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     int code = lf::CreateFolderWithFiles(bank.settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s),
                                          {{CCPFileIO::BANQUE_NAME, subBank->name}});
     const std::string subBankPath = lf::Join(bank.settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s));
-    for (int p = 0; code == 0 && p < subBank->GetNbPresets(); ++p)
+    for (int p = 0; code == 0 && p < subBank->GetNbPresets(); ++p) {
         code = WritePresets(subBankPath, s, p);
+    }
     return code;
 }
 
 int BankExchange::WritePresets(const std::string& subBankPath, int s, int p) {
     const CSubBank* subBank = bank.GetSubBankAt(s);
     const CPreset* preset = subBank != nullptr ? subBank->GetPresetAt(p) : nullptr;
-    if (preset == nullptr)
+    if (preset == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     std::string text;
     for (int k = 0; k < preset->GetNbParams(); ++k) {
         const CParam* param = preset->GetParamAt(k);
@@ -487,8 +550,9 @@ int BankExchange::WritePresets(const std::string& subBankPath, int s, int p) {
 }
 
 void BankExchange::ErrImportMsg() {
-    if (PresetDialogs* dialogs = PresetDialogs::current())
+    if (PresetDialogs* dialogs = PresetDialogs::current()) {
         dialogs->showMessageBox(kImportFailedTitle, kImportFailedMessage);
+    }
 }
 
 // --- The library's import ---
@@ -497,8 +561,9 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
     PluginSpecific* settings = tree.settings;
     auto bank = std::make_unique<CBank>(settings);
     BankExchange exchange(*bank);
-    if (const int code = exchange.ReadBank(file); code != 0)
+    if (const int code = exchange.ReadBank(file); code != 0) {
         return code;
+    }
 
     const PresetTree::ReadLock still(tree);
     std::string unique;
@@ -506,8 +571,9 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
     const auto taken = [&tree](const std::string& name) {
         return name == PresetTree::kAllBankName || tree.SearchBankName(name.c_str()) != -1;
     };
-    if (!PresetTree::MakeUniqueName(bank->GetName(), true, taken, unique))
+    if (!PresetTree::MakeUniqueName(bank->GetName(), true, taken, unique)) {
         return CCPFileIO::kErrOpen;
+    }
     bank->SetName(unique.c_str());
     // The tree gives its new bank the folder of its own number: the import must write it there.
     const int b = tree.GetNbBank();
@@ -517,8 +583,9 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
         tree.ReadFolders();
         return CCPFileIO::kErrOpen;
     }
-    if (const int code = exchange.CreateBankDirectory(b); code != 0)
+    if (const int code = exchange.CreateBankDirectory(b); code != 0) {
         return code;
+    }
     tree.AddBank(std::move(bank), false);
     tree.Sort();
     tree.NotifyBankList();
@@ -529,19 +596,25 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
 }
 
 int BankExchange::ReadBankName(CCPFileIO* file, std::string& name) {
-    if (file == nullptr)
+    if (file == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     CChunk chunk;
-    if (const int code = chunk.SetFile(file); code != 0)
+    if (const int code = chunk.SetFile(file); code != 0) {
         return code;
+    }
     char text[CBank::kTextBufferSize];
-    for (int n = 0; n < 2; ++n) // the first chunk, whatever its id, then the bank's
-        if (const int code = chunk.Read(CChunk::kBankId); code != 0)
+    for (int n = 0; n < 2; ++n) { // the first chunk, whatever its id, then the bank's
+        if (const int code = chunk.Read(CChunk::kBankId); code != 0) {
             return code;
-    if (!chunk.IsIdCorrect())
+        }
+    }
+    if (!chunk.IsIdCorrect()) {
         return CCPFileIO::kErrOpen;
-    if (chunk.GetStringValue(text, static_cast<int>(sizeof text)) != 0)
+    }
+    if (chunk.GetStringValue(text, static_cast<int>(sizeof text)) != 0) {
         return CCPFileIO::kErrChunkSize;
+    }
     name = text;
     return 0;
 }

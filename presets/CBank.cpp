@@ -22,22 +22,27 @@ int CBank::SearchSubBankName(const char* text) const {
 }
 
 int CBank::AddSubBank(std::unique_ptr<CSubBank> subBank, const std::string& path, bool create) {
-    if (subBank == nullptr)
+    if (subBank == nullptr) {
         return 0;
+    }
     const int number = GetNbSubBank();
-    if (create)
-        if (const int code = CreateSubBankFile(subBank->GetName(), path, number); code != 0)
+    if (create) {
+        if (const int code = CreateSubBankFile(subBank->GetName(), path, number); code != 0) {
             return code;
+        }
+    }
     subBank->folderNumber = number;
     subBanks.push_back(std::move(subBank));
     return 0;
 }
 
 int CBank::RemoveSubBankAt(const std::string& path, int s, std::unique_ptr<CSubBank>& removed) {
-    if (GetSubBankAt(s) == nullptr)
+    if (GetSubBankAt(s) == nullptr) {
         return -1;
-    if (const int code = DeleteSubBankFile(path, s); code != 0)
+    }
+    if (const int code = DeleteSubBankFile(path, s); code != 0) {
         return code;
+    }
     removed = std::move(subBanks[static_cast<size_t>(s)]);
     subBanks.erase(subBanks.begin() + s);
     return 0;
@@ -48,15 +53,17 @@ std::vector<std::unique_ptr<CSubBank>> CBank::RemoveAllSubBank() {
 }
 
 int CBank::CreateSubBankFile(const char* subBankName, const std::string& path, int s) {
-    if (subBankName == nullptr)
+    if (subBankName == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     return lf::CreateFolderWithFiles(settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s),
                                      {{CCPFileIO::BANQUE_NAME, subBankName}});
 }
 
 int CBank::DeleteSubBankFile(const std::string& path, int s) {
-    if (GetSubBankAt(s) == nullptr)
+    if (GetSubBankAt(s) == nullptr) {
         return -1;
+    }
     return lf::RemoveFolder(settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s));
 }
 

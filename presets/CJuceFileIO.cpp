@@ -31,12 +31,15 @@ const char* const kReplaceMessage =
 // admits its earlier form ("*.abc2;*.abc").
 juce::String patternOf(const std::string& extension) {
     juce::String pattern = juce::String::fromUTF8(extension.c_str());
-    if (pattern.isEmpty())
+    if (pattern.isEmpty()) {
         return pattern;
-    if (pattern.startsWithChar('.'))
+    }
+    if (pattern.startsWithChar('.')) {
         pattern = "*" + pattern;
-    if (pattern.endsWithChar('2'))
+    }
+    if (pattern.endsWithChar('2')) {
         pattern += ";" + pattern.dropLastCharacters(1);
+    }
     return pattern;
 }
 } // namespace
@@ -48,8 +51,9 @@ CCPFileIO* CCPFileIO::GetFileIO(PluginSpecific* settings) {
 CJuceFileIO::CJuceFileIO(PluginSpecific* settings) : CCPFileIO(settings) {}
 
 CJuceFileIO::~CJuceFileIO() {
-    if (output != nullptr)
+    if (output != nullptr) {
         finishWriting();
+    }
 }
 
 int CJuceFileIO::GetAbsolutePath(juce::File& directory) {
@@ -72,18 +76,21 @@ void CJuceFileIO::GetSavePath(std::string& path) {
 // --- Opening and closing ---
 
 int CJuceFileIO::Open(const char* path, const char* mode) {
-    if (path == nullptr)
+    if (path == nullptr) {
         return kErrOpen;
+    }
     return OpenAbsolute(resolve(path).getFullPathName().toRawUTF8(), mode);
 }
 
 int CJuceFileIO::OpenAbsolute(const char* path, const char* mode) {
-    if (path == nullptr || mode == nullptr || path[0] == '\0')
+    if (path == nullptr || mode == nullptr || path[0] == '\0') {
         return kErrOpen;
+    }
     const juce::File file(juce::String::fromUTF8(path));
     if (std::strchr(mode, 'w') != nullptr) {
-        if (file.isDirectory())
+        if (file.isDirectory()) {
             return kErrOpen;
+        }
         FileOperations& ops = FileOperations::current();
         const juce::File sibling = TemporarySibling::create(file);
         std::unique_ptr<juce::FileOutputStream> stream = ops.createOutputStream(sibling, kWriteBufferSize);
@@ -92,19 +99,23 @@ int CJuceFileIO::OpenAbsolute(const char* path, const char* mode) {
             ops.deleteFile(sibling);
             return kErrOpen;
         }
-        if (status == kStatusOpen)
+        if (status == kStatusOpen) {
             Close();
+        }
         output = std::move(stream);
         writeTarget = file;
         writeFailed = false;
     } else {
-        if (!file.existsAsFile())
+        if (!file.existsAsFile()) {
             return kErrOpen;
+        }
         auto fileStream = std::make_unique<juce::FileInputStream>(file);
-        if (!fileStream->openedOk())
+        if (!fileStream->openedOk()) {
             return kErrOpen;
-        if (status == kStatusOpen)
+        }
+        if (status == kStatusOpen) {
             Close();
+        }
         input = std::make_unique<juce::BufferedInputStream>(fileStream.release(), kReadBufferSize, true);
     }
     status = kStatusOpen;
@@ -118,10 +129,12 @@ int CJuceFileIO::finishWriting() {
     bool complete = !writeFailed && output->getStatus().wasOk() && sibling.getSize() == output->getPosition();
     output.reset();
     int result = complete ? kOk : kErrWrite;
-    if (complete && !ops.replaceFile(sibling, writeTarget))
+    if (complete && !ops.replaceFile(sibling, writeTarget)) {
         result = kErrRefused;
-    if (result != kOk)
+    }
+    if (result != kOk) {
         ops.deleteFile(sibling);
+    }
     writeTarget = juce::File();
     writeFailed = false;
     return result;
@@ -129,12 +142,13 @@ int CJuceFileIO::finishWriting() {
 
 int CJuceFileIO::Close() {
     int result = kOk;
-    if (output != nullptr)
+    if (output != nullptr) {
         result = finishWriting();
-    else if (input != nullptr)
+    } else if (input != nullptr) {
         input.reset();
-    else
+    } else {
         return kErrNotOpen;
+    }
     status = kStatusClosed;
     return result;
 }
@@ -148,39 +162,46 @@ int CJuceFileIO::OpenWithFileDialog(void*, char*, char*, char*) {
     juce::File chosen;
     if (dialogs == nullptr || !dialogs->browseForFileToOpen(
                                   kOpenTitle, juce::File::getSpecialLocation(juce::File::userHomeDirectory),
-                                  patternOf(settings->bankExtension), chosen))
+                                  patternOf(settings->bankExtension), chosen)) {
         return kErrRefused;
+    }
     return OpenAbsolute(chosen.getFullPathName().toRawUTF8(), "r");
 }
 
 int CJuceFileIO::NewWithFileDialog(const char* name, const char* extension, char*) {
     PresetDialogs* dialogs = PresetDialogs::current();
-    if (dialogs == nullptr)
+    if (dialogs == nullptr) {
         return kErrRefused;
+    }
     const juce::String ext =
         juce::String::fromUTF8(extension != nullptr ? extension : settings->bankExtension.c_str());
     juce::File initial = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    if (name != nullptr && name[0] != '\0')
+    if (name != nullptr && name[0] != '\0') {
         initial = initial.getChildFile(juce::File::createLegalFileName(juce::String::fromUTF8(name)))
                       .withFileExtension(ext);
+    }
     juce::File chosen;
-    if (!dialogs->browseForFileToSave(kSaveTitle, initial, patternOf(settings->bankExtension), chosen))
+    if (!dialogs->browseForFileToSave(kSaveTitle, initial, patternOf(settings->bankExtension), chosen)) {
         return kErrRefused;
+    }
     chosen = chosen.withFileExtension(ext);
     if (chosen.exists() && !dialogs->showOkCancelBox(chosen.getFileName() + kReplaceQuestion, kReplaceMessage,
-                                                     "Replace", "Cancel"))
+                                                     "Replace", "Cancel")) {
         return kErrRefused;
+    }
     return OpenAbsolute(chosen.getFullPathName().toRawUTF8(), "wb");
 }
 
 // --- Bytes ---
 
 int CJuceFileIO::Write(const void* buffer, int size, int count) {
-    if (output == nullptr)
+    if (output == nullptr) {
         return kErrRefused;
+    }
     const long long bytes = static_cast<long long>(size) * count;
-    if (bytes == 0)
+    if (bytes == 0) {
         return kOk;
+    }
     if (bytes < 0 || buffer == nullptr || !output->write(buffer, static_cast<size_t>(bytes))) {
         writeFailed = true;
         return kErrWrite;
@@ -189,20 +210,25 @@ int CJuceFileIO::Write(const void* buffer, int size, int count) {
 }
 
 void CJuceFileIO::Flush() {
-    if (output != nullptr)
+    if (output != nullptr) {
         output->flush();
+    }
 }
 
 int CJuceFileIO::Read(void* buffer, int size, int count) {
-    if (input == nullptr)
+    if (input == nullptr) {
         return kErrNotReading;
+    }
     const long long bytes = static_cast<long long>(size) * count;
-    if (bytes == 0)
+    if (bytes == 0) {
         return count;
-    if (bytes < 0 || bytes > INT_MAX)
+    }
+    if (bytes < 0 || bytes > INT_MAX) {
         return kErrEnd;
-    if (buffer == nullptr)
+    }
+    if (buffer == nullptr) {
         return kErrNotReading;
+    }
     return input->read(buffer, static_cast<int>(bytes)) == bytes ? count : kErrEnd;
 }
 
@@ -211,18 +237,21 @@ bool CJuceFileIO::IsEof() {
 }
 
 int CJuceFileIO::GetPos(long* position) {
-    if (input == nullptr || position == nullptr)
+    if (input == nullptr || position == nullptr) {
         return kErrRefused;
+    }
     const juce::int64 pos = input->getPosition();
-    if (pos < 0)
+    if (pos < 0) {
         return kErrRefused;
+    }
     *position = static_cast<long>(pos);
     return kOk;
 }
 
 int CJuceFileIO::SetPos(long position) {
-    if (input == nullptr || !input->setPosition(position))
+    if (input == nullptr || !input->setPosition(position)) {
         return kErrRefused;
+    }
     return kOk;
 }
 
@@ -231,14 +260,15 @@ int CJuceFileIO::SetPos(long position) {
 int CJuceFileIO::parseForString(char* buffer, int size) {
     int stored = 0;
     unsigned char c = 0;
-    do
+    do {
         c = static_cast<unsigned char>(input->readByte());
-    while (c != 0 && !isTokenByte(c));
+    } while (c != 0 && !isTokenByte(c));
     int result = kErrEnd;
     if (c != 0) {
         for (;;) {
-            if (stored < size - 1)
+            if (stored < size - 1) {
                 buffer[stored++] = static_cast<char>(c);
+            }
             c = static_cast<unsigned char>(input->readByte());
             if (!isTokenByte(c)) {
                 result = c == 0 ? kErrEnd : kOk;
@@ -246,36 +276,42 @@ int CJuceFileIO::parseForString(char* buffer, int size) {
             }
         }
     }
-    if (size > 0)
+    if (size > 0) {
         buffer[stored] = '\0';
+    }
     return result;
 }
 
 int CJuceFileIO::ScanString(char* buffer, int size) {
-    if (status != kStatusOpen || buffer == nullptr || size <= 0 || input == nullptr)
+    if (status != kStatusOpen || buffer == nullptr || size <= 0 || input == nullptr) {
         return kErrRefused;
+    }
     parseForString(buffer, size);
     return buffer[0] == '\0' && input->isExhausted() ? kErrEnd : kOk;
 }
 
 int CJuceFileIO::ScanFloat(float* value) {
-    if (status != kStatusOpen || value == nullptr || input == nullptr)
+    if (status != kStatusOpen || value == nullptr || input == nullptr) {
         return kErrRefused;
+    }
     char token[kFloatTokenSize];
-    if (parseForString(token, kFloatTokenSize) != kOk)
+    if (parseForString(token, kFloatTokenSize) != kOk) {
         return kErrEnd;
+    }
     *value = pelmora_atof(token);
     return kOk;
 }
 
 int CJuceFileIO::nextLineByte() {
     const unsigned char c = static_cast<unsigned char>(input->readByte());
-    if (c == 0 || c == '\n')
+    if (c == 0 || c == '\n') {
         return -1;
+    }
     if (c == '\r') {
         const juce::int64 afterReturn = input->getPosition();
-        if (input->readByte() != '\n')
+        if (input->readByte() != '\n') {
             input->setPosition(afterReturn);
+        }
         return -1;
     }
     return c;
@@ -283,8 +319,9 @@ int CJuceFileIO::nextLineByte() {
 
 int CJuceFileIO::skipRestOfLine() {
     bool empty = true;
-    while (nextLineByte() >= 0)
+    while (nextLineByte() >= 0) {
         empty = false;
+    }
     return empty ? kErrEnd : kOk;
 }
 
@@ -292,41 +329,50 @@ int CJuceFileIO::scanLineInteger(long* value) {
     // The integer at the start of the rest of the line: white space skipped, an optional '-', decimal
     // digits up to the first other byte, 0 without digits; it wraps like a 32-bit int.
     int c = nextLineByte();
-    if (c < 0)
+    if (c < 0) {
         return kErrEnd;
-    while (isLineSpace(static_cast<unsigned char>(c)))
+    }
+    while (isLineSpace(static_cast<unsigned char>(c))) {
         c = nextLineByte();
+    }
     const bool negative = c == '-';
-    if (negative)
+    if (negative) {
         c = nextLineByte();
+    }
     unsigned int magnitude = 0;
-    for (; c >= '0' && c <= '9'; c = nextLineByte())
+    for (; c >= '0' && c <= '9'; c = nextLineByte()) {
         magnitude = magnitude * 10u + static_cast<unsigned int>(c - '0');
-    while (c >= 0)
+    }
+    while (c >= 0) {
         c = nextLineByte();
+    }
     *value = static_cast<int>(negative ? 0u - magnitude : magnitude);
     return kOk;
 }
 
 int CJuceFileIO::ScanInt(int* value) {
-    if (status != kStatusOpen || value == nullptr || input == nullptr)
+    if (status != kStatusOpen || value == nullptr || input == nullptr) {
         return kErrRefused;
+    }
     long wide = 0;
     const int result = scanLineInteger(&wide);
-    if (result == kOk)
+    if (result == kOk) {
         *value = static_cast<int>(wide);
+    }
     return result;
 }
 
 int CJuceFileIO::ScanLong(long* value) {
-    if (status != kStatusOpen || value == nullptr || input == nullptr)
+    if (status != kStatusOpen || value == nullptr || input == nullptr) {
         return kErrRefused;
+    }
     return scanLineInteger(value);
 }
 
 int CJuceFileIO::Gets(int, char* buffer) {
-    if (input == nullptr || buffer == nullptr)
+    if (input == nullptr || buffer == nullptr) {
         return kErrNotReading;
+    }
     skipRestOfLine();
     return kOk;
 }
@@ -334,27 +380,31 @@ int CJuceFileIO::Gets(int, char* buffer) {
 // --- Folders ---
 
 int CJuceFileIO::Delete(const char* path) {
-    if (path == nullptr)
+    if (path == nullptr) {
         return kErrOpen;
+    }
     return FileOperations::current().deleteFile(resolve(path)) ? kOk : kErrRefused;
 }
 
 int CJuceFileIO::Mkdir(const char* path, const char* name) {
-    if (path == nullptr || name == nullptr)
+    if (path == nullptr || name == nullptr) {
         return kErrOpen;
+    }
     const juce::File folder = resolve(path).getChildFile(juce::String::fromUTF8(name));
     return FileOperations::current().createDirectory(folder) ? kOk : kErrRefused;
 }
 
 int CJuceFileIO::Rmdir(const char* path) {
-    if (path == nullptr)
+    if (path == nullptr) {
         return kErrOpen;
+    }
     return FileOperations::current().deleteRecursively(resolve(path)) ? kOk : kErrRefused;
 }
 
 int CJuceFileIO::Rename(const char* path, const char* oldName, const char* newName) {
-    if (path == nullptr || oldName == nullptr || newName == nullptr)
+    if (path == nullptr || oldName == nullptr || newName == nullptr) {
         return kErrOpen;
+    }
     const juce::File folder = resolve(path);
     const juce::File from = folder.getChildFile(juce::String::fromUTF8(oldName));
     const juce::File to = folder.getChildFile(juce::String::fromUTF8(newName));
@@ -370,16 +420,19 @@ int CJuceFileIO::CopyDir(const char*, const char*) {
 }
 
 int CJuceFileIO::countEntries(const char* path, int whatToLookFor) {
-    if (path == nullptr)
+    if (path == nullptr) {
         return 0;
+    }
     return resolve(path).getNumberOfChildFiles(whatToLookFor);
 }
 
 int CJuceFileIO::listEntries(const char* path, int max, char** names, int whatToLookFor) {
-    if (names == nullptr)
+    if (names == nullptr) {
         return kErrNotReading;
-    if (path == nullptr)
+    }
+    if (path == nullptr) {
         return 0;
+    }
     int found = 0;
     for (const juce::DirectoryEntry& entry :
          juce::RangedDirectoryIterator(resolve(path), false, "*", whatToLookFor)) {
@@ -416,13 +469,15 @@ int CJuceFileIO::GetAllList(const char* path, int max, char** names) {
 // --- Numbers ---
 
 float pelmora_atof(const char* text) {
-    if (text == nullptr)
+    if (text == nullptr) {
         return 0.0f;
+    }
     // A "C" locale object of our own: strtod_l reads the number as atof does in the "C" locale,
     // without touching the process's locale.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const double value = strtod_l(text, nullptr, cLocale);
-    if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
+    if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
         return value > 0 ? INFINITY : -INFINITY;
+    }
     return static_cast<float>(value);
 }

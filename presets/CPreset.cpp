@@ -7,8 +7,9 @@
 
 namespace {
 int setBounded(std::string& target, const char* text) {
-    if (text == nullptr || std::strlen(text) > CParam::kMaxText)
+    if (text == nullptr || std::strlen(text) > CParam::kMaxText) {
         return -1;
+    }
     target = text;
     return 0;
 }
@@ -45,8 +46,9 @@ int CPreset::SetName(const char* text) {
 }
 
 void CPreset::AddParam(std::unique_ptr<CParam> param) {
-    if (param != nullptr)
+    if (param != nullptr) {
         params.push_back(std::move(param));
+    }
 }
 
 CParam* CPreset::GetParamAt(int index) const {
@@ -58,8 +60,9 @@ CAttribut* CPreset::GetAttributAt(int index) const {
 }
 
 bool CPreset::IsAttrExisting(const char* attributName) const {
-    if (attributName == nullptr)
+    if (attributName == nullptr) {
         return false;
+    }
     return std::any_of(attributs.begin(), attributs.end(), [attributName](const auto& a) {
         return a->GetAttr() != nullptr && std::strcmp(a->GetAttr(), attributName) == 0;
     });
@@ -67,12 +70,14 @@ bool CPreset::IsAttrExisting(const char* attributName) const {
 
 int CPreset::ConsiderAttribut(const char* text) {
     const char* equals = text != nullptr ? std::strchr(text, '=') : nullptr;
-    if (equals == nullptr)
+    if (equals == nullptr) {
         return -1;
+    }
     const std::string attributName(text, std::min(static_cast<size_t>(equals - text), kMaxAttributText));
     const std::string attributValue(equals + 1, std::min(std::strlen(equals + 1), kMaxAttributText));
-    if (IsAttrExisting(attributName.c_str()))
+    if (IsAttrExisting(attributName.c_str())) {
         return 0;
+    }
     auto attribut = std::make_unique<CAttribut>();
     attribut->SetAttr(attributName.c_str());
     attribut->SetValue(attributValue.c_str());

@@ -27,12 +27,15 @@ int CSubBank::SearchPresetName(const char* text) const {
 }
 
 int CSubBank::AddPreset(std::unique_ptr<CPreset> preset, const std::string& path, int s, bool create) {
-    if (preset == nullptr)
+    if (preset == nullptr) {
         return 0;
+    }
     const int number = GetNbPresets();
-    if (create)
-        if (const int code = CreatePresetFile(preset->GetName(), path, s, number); code != 0)
+    if (create) {
+        if (const int code = CreatePresetFile(preset->GetName(), path, s, number); code != 0) {
             return code;
+        }
+    }
     preset->folderNumber = number;
     presets.push_back(preset.get());
     owned.push_back(std::move(preset));
@@ -40,8 +43,9 @@ int CSubBank::AddPreset(std::unique_ptr<CPreset> preset, const std::string& path
 }
 
 void CSubBank::AddPresetAll(CPreset* preset) {
-    if (preset != nullptr)
+    if (preset != nullptr) {
         presets.push_back(preset);
+    }
 }
 
 int CSubBank::ClearPresets() {
@@ -55,8 +59,9 @@ std::string CSubBank::folderOf(const std::string& path, int s) const {
 }
 
 int CSubBank::CreatePresetFile(const char* presetName, const std::string& path, int s, int p) {
-    if (presetName == nullptr)
+    if (presetName == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     return lf::CreateFolderWithFiles(
         settings, folderOf(path, s), lf::Numbered(CCPFileIO::INSTRUMENT_STRING, p),
         {{CCPFileIO::INSTRUMENT_NAME, presetName}, {CCPFileIO::PARAMETERS_NAME, ""}});
@@ -68,10 +73,12 @@ int CSubBank::DeletePresetFile(const std::string& path, int s, int p) {
 
 int CSubBank::RemovePresetAt(const std::string& path, int s, int p, std::unique_ptr<CPreset>& removed) {
     CPreset* preset = GetPresetAt(p);
-    if (preset == nullptr)
+    if (preset == nullptr) {
         return -1;
-    if (const int code = DeletePresetFile(path, s, p); code != 0)
+    }
+    if (const int code = DeletePresetFile(path, s, p); code != 0) {
         return code;
+    }
     presets.erase(presets.begin() + p);
     removed.reset();
     auto mine =

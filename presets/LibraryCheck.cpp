@@ -31,18 +31,22 @@ std::string defaultName(const char* level) {
 // which may be a minus sign, and at least one digit. Its number, held to the int range, in number.
 bool parseNumbered(const std::string& name, const char* prefix, int& number) {
     const size_t start = std::strlen(prefix);
-    if (name.size() <= start || name.compare(0, start, prefix) != 0)
+    if (name.size() <= start || name.compare(0, start, prefix) != 0) {
         return false;
+    }
     size_t i = start;
     const bool negative = name[i] == '-';
-    if (negative)
+    if (negative) {
         ++i;
-    if (i == name.size())
+    }
+    if (i == name.size()) {
         return false;
+    }
     long long value = 0;
     for (; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9')
+        if (name[i] < '0' || name[i] > '9') {
             return false;
+        }
         value = std::min(value * 10 + (name[i] - '0'), static_cast<long long>(INT_MAX) + 1);
     }
     number = static_cast<int>(std::clamp(negative ? -value : value, static_cast<long long>(INT_MIN),
@@ -66,16 +70,18 @@ struct PresetTree::CheckLevel {
 };
 
 bool PresetTree::BeginCheck() {
-    if (recovered != nullptr)
+    if (recovered != nullptr) {
         return false;
+    }
     recovered = std::make_unique<RecoveredItems>(settings, kRecoveredFolder);
     checkChanged = false;
     return true;
 }
 
 void PresetTree::EndCheck(bool outermost) {
-    if (!outermost)
+    if (!outermost) {
         return;
+    }
     if (checkChanged) {
         // The tree was built from the folders as they were: build it again, so that a later create
         // never makes its folder where the check put one the tree did not know.
@@ -99,17 +105,20 @@ void PresetTree::RecoverEntry(const std::string& folder, const std::string& name
     // A hidden sibling that a save writes first: deleted when a killed save left it, left alone
     // while it may still be written.
     if (entry.existsAsFile() && TemporarySibling::isSiblingName(entry.getFileName())) {
-        if (TemporarySibling::isStale(entry))
+        if (TemporarySibling::isStale(entry)) {
             FileOperations::current().deleteFile(entry);
+        }
         return;
     }
-    if (recovered->Recover(path))
+    if (recovered->Recover(path)) {
         checkChanged = true;
+    }
 }
 
 void PresetTree::WriteCheckFile(const std::string& path, const std::string& bytes) {
-    if (WriteNameFile(path, bytes) == 0)
+    if (WriteNameFile(path, bytes) == 0) {
         checkChanged = true;
+    }
 }
 
 void PresetTree::CheckFolder(const CheckLevel& level, const std::function<void(int)>& checkBelow) {
@@ -118,43 +127,54 @@ void PresetTree::CheckFolder(const CheckLevel& level, const std::function<void(i
     // Both counts are taken before anything changes.
     const int nbFiles = file->GetNbFiles(path);
     const int nbFolders = file->GetNbDir(path);
-    if (nbFiles > 0)
-        for (const std::string& name : ListFolder(level.folder, false))
-            if (std::find(level.kept.begin(), level.kept.end(), name) == level.kept.end())
+    if (nbFiles > 0) {
+        for (const std::string& name : ListFolder(level.folder, false)) {
+            if (std::find(level.kept.begin(), level.kept.end(), name) == level.kept.end()) {
                 RecoverEntry(level.folder, name);
-    if (file->GetNbFiles(path) == 0)
+            }
+        }
+    }
+    if (file->GetNbFiles(path) == 0) {
         WriteCheckFile(lf::Join(settings, level.folder, level.file), level.content);
-    if (nbFolders == 0 && file->Mkdir(path, lf::Numbered(level.prefix, 0).c_str()) == 0)
+    }
+    if (nbFolders == 0 && file->Mkdir(path, lf::Numbered(level.prefix, 0).c_str()) == 0) {
         checkChanged = true;
+    }
 
     std::vector<std::pair<int, std::string>> numbered;
     for (const std::string& name : ListFolder(level.folder, true)) {
         int number = 0;
-        if (parseNumbered(name, level.prefix, number))
+        if (parseNumbered(name, level.prefix, number)) {
             numbered.emplace_back(number, name);
-        else
+        } else {
             RecoverEntry(level.folder, name);
+        }
     }
     std::stable_sort(numbered.begin(), numbered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;
-    for (const auto& entry : numbered)
+    for (const auto& entry : numbered) {
         names.push_back(entry.second);
+    }
     // Renamed by their present names, so that a folder such as P07 takes its place too. A refused rename
     // undoes the others; the levels below are then checked where their canonical folders exist.
     bool renamed = false;
-    for (size_t i = 0; i < names.size(); ++i)
+    for (size_t i = 0; i < names.size(); ++i) {
         renamed = renamed || names[i] != lf::Numbered(level.prefix, static_cast<int>(i));
-    if (renamed && lf::RenumberFolders(settings, level.folder, level.prefix, names) == 0)
+    }
+    if (renamed && lf::RenumberFolders(settings, level.folder, level.prefix, names) == 0) {
         checkChanged = true;
-    for (size_t i = 0; i < names.size(); ++i)
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
         checkBelow(static_cast<int>(i));
+    }
 }
 
 void PresetTree::RunCheck(const std::string& folder, const std::function<void()>& check) {
     Guard lock(guard);
-    if (!DataFile(folder).isDirectory())
+    if (!DataFile(folder).isDirectory()) {
         return;
+    }
     const bool outermost = BeginCheck();
     check();
     EndCheck(outermost);
@@ -199,22 +219,29 @@ int PresetTree::CheckPresetDir(int b, int s, int p) {
         std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
         const int nbFiles = file->GetNbFiles(path.c_str());
         const int nbFolders = file->GetNbDir(path.c_str());
-        if (nbFolders > 0)
-            for (const std::string& name : ListFolder(path, true))
+        if (nbFolders > 0) {
+            for (const std::string& name : ListFolder(path, true)) {
                 RecoverEntry(path, name);
-        if (nbFiles > 0)
-            for (const std::string& name : ListFolder(path, false))
+            }
+        }
+        if (nbFiles > 0) {
+            for (const std::string& name : ListFolder(path, false)) {
                 if (name != CCPFileIO::INSTRUMENT_NAME && name != CCPFileIO::PARAMETERS_NAME &&
-                    !isPatchFile(name))
+                    !isPatchFile(name)) {
                     RecoverEntry(path, name);
+                }
+            }
+        }
         if (file->GetNbFiles(path.c_str()) < 2) {
             // Only what is missing is written: an existing name or parameter text is kept.
             const std::string name = lf::Join(settings, path, CCPFileIO::INSTRUMENT_NAME);
             const std::string parameters = lf::Join(settings, path, CCPFileIO::PARAMETERS_NAME);
-            if (!DataFile(name).exists())
+            if (!DataFile(name).exists()) {
                 WriteCheckFile(name, defaultName("Preset"));
-            if (!DataFile(parameters).exists())
+            }
+            if (!DataFile(parameters).exists()) {
                 WriteCheckFile(parameters, std::string());
+            }
         }
     });
     return 0;

@@ -63,17 +63,21 @@ int SortAndRenumber(PluginSpecific* settings, const std::string& parent, const c
                      [&](size_t a, size_t b) { return less(*list[a], *list[b]); });
     std::vector<int> current;
     current.reserve(order.size());
-    for (size_t index : order)
+    for (size_t index : order) {
         current.push_back(list[index]->folderNumber);
-    if (const int code = RenumberFolders(settings, parent, prefix, current); code != 0)
+    }
+    if (const int code = RenumberFolders(settings, parent, prefix, current); code != 0) {
         return code;
+    }
     List sorted;
     sorted.reserve(list.size());
-    for (size_t index : order)
+    for (size_t index : order) {
         sorted.push_back(std::move(list[index]));
+    }
     list = std::move(sorted);
-    for (size_t i = 0; i < list.size(); ++i)
+    for (size_t i = 0; i < list.size(); ++i) {
         list[i]->folderNumber = static_cast<int>(i);
+    }
     return 0;
 }
 
@@ -84,11 +88,14 @@ template <typename T> bool NameLess(const T& a, const T& b) {
 
 // Position of the first entry of list whose name equals text byte for byte; -1 when none.
 template <typename List> int IndexOfName(const List& list, const char* text) {
-    if (text == nullptr)
+    if (text == nullptr) {
         return -1;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->name == text)
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->name == text) {
             return static_cast<int>(i);
+        }
+    }
     return -1;
 }
 
@@ -102,8 +109,9 @@ inline bool IsStorableName(const char* text) {
 
 // Copies text into name; 0, or -1 (name unchanged) for null.
 inline int CopyName(std::string& name, const char* text) {
-    if (text == nullptr)
+    if (text == nullptr) {
         return -1;
+    }
     name = text;
     return 0;
 }
@@ -111,8 +119,9 @@ inline int CopyName(std::string& name, const char* text) {
 // The first number n = 0, 1, 2, ... for which probe(n) is not 0.
 template <typename Probe> int CountWhile(Probe probe) {
     int n = 0;
-    while (probe(n) == 0)
+    while (probe(n) == 0) {
         ++n;
+    }
     return n;
 }
 

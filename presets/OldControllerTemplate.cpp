@@ -12,11 +12,13 @@
 #include <stdexcept>
 
 CCPFileIO* OuvrirFichierControlMidiLecture(PluginSpecific* settings) {
-    if (settings == nullptr)
+    if (settings == nullptr) {
         return nullptr;
+    }
     std::unique_ptr<CCPFileIO> fichier(CCPFileIO::GetFileIO(settings));
-    if (fichier == nullptr || fichier->Open(settings->controlMidiFile.c_str(), "r") != CCPFileIO::kOk)
+    if (fichier == nullptr || fichier->Open(settings->controlMidiFile.c_str(), "r") != CCPFileIO::kOk) {
         return nullptr;
+    }
     return fichier.release();
 }
 
@@ -26,15 +28,19 @@ void LireModeleControlMidi(CCPFileIO& fichier, ControlMapClient& client, TypePar
     while (fichier.ScanString(motCle, sizeof motCle) == CCPFileIO::kOk) {
         long index = -1;
         bool cable = false;
-        if (std::strlen(motCle) <= static_cast<std::size_t>(kTailleMaxMotCleControlMidi))
+        if (std::strlen(motCle) <= static_cast<std::size_t>(kTailleMaxMotCleControlMidi)) {
             cable = getTypeParametre(motCle, index) >= 0;
-        if (cable)
+        }
+        if (cable) {
             continue;
+        }
         long nombre = 0;
-        if (fichier.ScanLong(&nombre) != CCPFileIO::kOk)
+        if (fichier.ScanLong(&nombre) != CCPFileIO::kOk) {
             return;
-        if (index < 0 || nombre < 0 || nombre > ControlMap::kLastNRPNId)
+        }
+        if (index < 0 || nombre < 0 || nombre > ControlMap::kLastNRPNId) {
             continue;
+        }
         // NRPNs keep the template's number: 128 + the NRPN number is the id the MIDI input uses.
         const Type type = nombre <= ControlMap::kLastCCId ? kTypeCC : kTypeNRPN;
         client.assign(type, static_cast<int>(nombre), static_cast<int>(index));
@@ -45,14 +51,16 @@ int ReadDuvozudControlMidi(PluginSpecific* settings, ControlMapClient& client,
                            TypeParametreFn getTypeParametre) {
     juce_zfgPreferencesManagerImplementation* preferences =
         Singleton<juce_zfgPreferencesManagerImplementation>::getInstance();
-    if (preferences->getBoolValue(DuzirazZalkPrefs::kPrefConfigImported, false))
+    if (preferences->getBoolValue(DuzirazZalkPrefs::kPrefConfigImported, false)) {
         return 0;
+    }
     // Recorded before the template is opened: a template put there later is never imported.
     preferences->setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
 
     std::unique_ptr<CCPFileIO> fichier(OuvrirFichierControlMidiLecture(settings));
-    if (fichier == nullptr)
+    if (fichier == nullptr) {
         return 0;
+    }
     try {
         client.create(kNomConfigurationImportee);
     } catch (const std::runtime_error&) {

@@ -19,8 +19,9 @@ namespace {
 // The user's configuration folder by the XDG rules: a relative $XDG_CONFIG_HOME is ignored.
 juce::File configurationFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
+    if (xdg != nullptr && xdg[0] == '/') {
         return juce::File(juce::String::fromUTF8(xdg));
+    }
     return juce::File("~/.config");
 }
 } // namespace

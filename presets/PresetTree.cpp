@@ -15,8 +15,9 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Copies a name found by MakeUniqueName (shorter than PresetTree::kNameBufferSize) into a caller's buffer.
 void copyOut(char* buffer, const std::string& name) {
-    if (buffer != nullptr)
+    if (buffer != nullptr) {
         std::memcpy(buffer, name.c_str(), name.size() + 1);
+    }
 }
 
 bool neverTaken(const std::string&) {
@@ -57,11 +58,12 @@ void PresetTree::AddPresetTreeListener(PresetTreeListener* listener) {
 
 void PresetTree::RemovePresetTreeListener(PresetTreeListener* listener) {
     Guard lock(guard);
-    for (auto it = listeners.begin(); it != listeners.end(); ++it)
+    for (auto it = listeners.begin(); it != listeners.end(); ++it) {
         if (*it == listener) {
             listeners.erase(it);
             return;
         }
+    }
 }
 
 void PresetTree::ClearAll() {
@@ -78,8 +80,9 @@ void PresetTree::Notify(void (PresetTreeListener::*callback)()) {
     Guard lock(guard);
     // A copy: the list is walked as it stood when the notification began.
     const std::vector<PresetTreeListener*> told = listeners;
-    for (PresetTreeListener* listener : told)
+    for (PresetTreeListener* listener : told) {
         (listener->*callback)();
+    }
 }
 
 void PresetTree::NotifyBankList() {
@@ -107,8 +110,9 @@ int PresetTree::GetNbrFichiers() const {
 
 CBank* PresetTree::GetBankAt(int b) const {
     Guard lock(guard);
-    if (IsRealBank(b))
+    if (IsRealBank(b)) {
         return banks[static_cast<size_t>(b)].get();
+    }
     return b == nbBanks() ? bankAll.get() : nullptr;
 }
 
@@ -118,37 +122,42 @@ int PresetTree::SearchBankName(const char* text) const {
 }
 
 CSubBank* PresetTree::GetRealSubBank(long b, long s) const {
-    if (!IsRealBank(b) || s < 0 || s > std::numeric_limits<int>::max())
+    if (!IsRealBank(b) || s < 0 || s > std::numeric_limits<int>::max()) {
         return nullptr;
+    }
     return banks[static_cast<size_t>(b)]->GetSubBankAt(static_cast<int>(s));
 }
 
 CSubBank* PresetTree::GetAnySubBank(long b, long s) const {
-    if (b == nbBanks())
+    if (b == nbBanks()) {
         return s >= 0 && s <= std::numeric_limits<int>::max() ? bankAll->GetSubBankAt(static_cast<int>(s))
                                                               : nullptr;
+    }
     return GetRealSubBank(b, s);
 }
 
 int PresetTree::GetNbSubBank(long b) const {
     Guard lock(guard);
-    if (b == nbBanks())
+    if (b == nbBanks()) {
         return bankAll->GetNbSubBank();
+    }
     return IsRealBank(b) ? banks[static_cast<size_t>(b)]->GetNbSubBank() : 0;
 }
 
 int PresetTree::GetNbPresets(long b, long s) const {
     Guard lock(guard);
     const CSubBank* sub = GetAnySubBank(b, s);
-    if (sub != nullptr)
+    if (sub != nullptr) {
         return sub->GetNbPresets();
+    }
     return b == nbBanks() ? 0 : -1;
 }
 
 const char* PresetTree::GetBankName(int b) const {
     Guard lock(guard);
-    if (b == nbBanks())
+    if (b == nbBanks()) {
         return kAllBankName;
+    }
     return IsRealBank(b) ? banks[static_cast<size_t>(b)]->GetName() : kErrorName;
 }
 
@@ -192,12 +201,14 @@ std::string PresetTree::presetPath(long b, long s, long p) const {
 
 bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
                                 const std::function<bool(const std::string&)>& taken, std::string& unique) {
-    if (requested == nullptr)
+    if (requested == nullptr) {
         return false;
+    }
     std::string found = requested;
     if (!lf::IsStorableName(requested)) {
-        if (!emptyGivesDefault)
+        if (!emptyGivesDefault) {
             return false;
+        }
         found.clear();
     }
     if (found.empty()) {
@@ -209,22 +220,25 @@ bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
         for (int k = 0; taken(found = base + std::to_string(k)); ++k) {
         }
     }
-    if (found.size() >= static_cast<size_t>(kNameBufferSize))
+    if (found.size() >= static_cast<size_t>(kNameBufferSize)) {
         return false;
+    }
     unique = found;
     return true;
 }
 
 void PresetTree::RefuseName() {
-    if (PresetDialogs* dialogs = PresetDialogs::current())
+    if (PresetDialogs* dialogs = PresetDialogs::current()) {
         dialogs->showMessageBox(kRefusedNameTitle, kRefusedNameMessage);
+    }
 }
 
 // --- Creating ---
 
 int PresetTree::CreerRepertoireFichier(char* name, char* subBankName, char* presetName) {
-    if (name == nullptr || subBankName == nullptr || presetName == nullptr)
+    if (name == nullptr || subBankName == nullptr || presetName == nullptr) {
         return -1;
+    }
     {
         Guard lock(guard);
         std::string bank, sub, preset;
@@ -232,46 +246,54 @@ int PresetTree::CreerRepertoireFichier(char* name, char* subBankName, char* pres
         // The new bank's sub-bank and preset have their scopes to themselves.
         if (MakeUniqueName(name, true, bankTaken, bank) &&
             MakeUniqueName(subBankName, true, neverTaken, sub) &&
-            MakeUniqueName(presetName, true, neverTaken, preset))
+            MakeUniqueName(presetName, true, neverTaken, preset)) {
             return CreateBank(bank, sub, preset, name, subBankName, presetName);
+        }
     }
     RefuseName();
     return -1;
 }
 
 int PresetTree::CreerRepertoireBanque(char* name, char* presetName, int b) {
-    if (name == nullptr || presetName == nullptr)
+    if (name == nullptr || presetName == nullptr) {
         return -1;
+    }
     {
         Guard lock(guard);
-        if (!IsRealBank(b))
+        if (!IsRealBank(b)) {
             return -1;
+        }
         const CBank* bank = banks[static_cast<size_t>(b)].get();
         const auto subTaken = [bank](const std::string& n) {
             return bank->SearchSubBankName(n.c_str()) != -1;
         };
         std::string sub, preset;
-        if (MakeUniqueName(name, true, subTaken, sub) && MakeUniqueName(presetName, true, neverTaken, preset))
+        if (MakeUniqueName(name, true, subTaken, sub) &&
+            MakeUniqueName(presetName, true, neverTaken, preset)) {
             return CreateSubBank(sub, preset, b, name, presetName);
+        }
     }
     RefuseName();
     return -1;
 }
 
 int PresetTree::CreerRepertoireInstrument(char* name, int b, int s) {
-    if (name == nullptr)
+    if (name == nullptr) {
         return -1;
+    }
     {
         Guard lock(guard);
         const CSubBank* sub = GetRealSubBank(b, s);
-        if (sub == nullptr)
+        if (sub == nullptr) {
             return -1;
+        }
         const auto presetTaken = [sub](const std::string& n) {
             return sub->SearchPresetName(n.c_str()) != -1;
         };
         std::string preset;
-        if (MakeUniqueName(name, true, presetTaken, preset))
+        if (MakeUniqueName(name, true, presetTaken, preset)) {
             return CreatePreset(preset, b, s, name);
+        }
     }
     RefuseName();
     return -1;
@@ -281,8 +303,9 @@ int PresetTree::CreateBank(const std::string& name, const std::string& subBankNa
                            const std::string& presetName, char* nameOut, char* subBankOut, char* presetOut) {
     auto bank = std::make_unique<CBank>(settings);
     bank->SetName(name.c_str());
-    if (const int code = AddBank(std::move(bank), true); code != 0)
+    if (const int code = AddBank(std::move(bank), true); code != 0) {
         return code;
+    }
     copyOut(nameOut, name);
     Sort();
     const int code =
@@ -293,14 +316,16 @@ int PresetTree::CreateBank(const std::string& name, const std::string& subBankNa
 
 int PresetTree::CreateSubBank(const std::string& name, const std::string& presetName, int b, char* nameOut,
                               char* presetOut) {
-    if (!IsRealBank(b))
+    if (!IsRealBank(b)) {
         return -1;
+    }
     CBank* bank = banks[static_cast<size_t>(b)].get();
     const std::string path = getBankPath(b);
     auto sub = std::make_unique<CSubBank>(settings);
     sub->SetName(name.c_str());
-    if (const int code = bank->AddSubBank(std::move(sub), path, true); code != 0)
+    if (const int code = bank->AddSubBank(std::move(sub), path, true); code != 0) {
         return code;
+    }
     copyOut(nameOut, name);
     bank->Sort(path);
     const int code = CreatePreset(presetName, b, bank->SearchSubBankName(name.c_str()), presetOut);
@@ -310,13 +335,15 @@ int PresetTree::CreateSubBank(const std::string& name, const std::string& preset
 
 int PresetTree::CreatePreset(const std::string& name, int b, int s, char* nameOut) {
     CSubBank* sub = GetRealSubBank(b, s);
-    if (sub == nullptr)
+    if (sub == nullptr) {
         return -1;
+    }
     const std::string path = getBankPath(b);
     auto preset = std::make_unique<CPreset>();
     preset->SetName(name.c_str());
-    if (const int code = sub->AddPreset(std::move(preset), path, s, true); code != 0)
+    if (const int code = sub->AddPreset(std::move(preset), path, s, true); code != 0) {
         return code;
+    }
     copyOut(nameOut, name);
     sub->Sort(path, s);
     EndOfChange(List::Preset);
@@ -327,10 +354,12 @@ int PresetTree::CreatePreset(const std::string& name, int b, int s, char* nameOu
 
 int PresetTree::EcritureNomFichier(const char* name, int b) {
     Guard lock(guard);
-    if (!lf::IsStorableName(name) || !IsRealBank(b))
+    if (!lf::IsStorableName(name) || !IsRealBank(b)) {
         return -1;
-    if (const int code = SetBankFileName(name, b); code != 0)
+    }
+    if (const int code = SetBankFileName(name, b); code != 0) {
         return code;
+    }
     banks[static_cast<size_t>(b)]->SetName(name);
     Sort();
     EndOfChange(List::Bank);
@@ -340,10 +369,12 @@ int PresetTree::EcritureNomFichier(const char* name, int b) {
 int PresetTree::EcritureNomBanque(const char* name, int b, int s) {
     Guard lock(guard);
     CSubBank* sub = GetRealSubBank(b, s);
-    if (!lf::IsStorableName(name) || sub == nullptr)
+    if (!lf::IsStorableName(name) || sub == nullptr) {
         return -1;
-    if (const int code = SetSubBankFileName(name, b, s); code != 0)
+    }
+    if (const int code = SetSubBankFileName(name, b, s); code != 0) {
         return code;
+    }
     sub->SetName(name);
     banks[static_cast<size_t>(b)]->Sort(getBankPath(b));
     EndOfChange(List::SubBank);
@@ -354,10 +385,12 @@ int PresetTree::EcritureNomInstrument(const char* name, int b, int s, int p) {
     Guard lock(guard);
     CSubBank* sub = GetRealSubBank(b, s);
     CPreset* preset = sub != nullptr ? sub->GetPresetAt(p) : nullptr;
-    if (!lf::IsStorableName(name) || preset == nullptr)
+    if (!lf::IsStorableName(name) || preset == nullptr) {
         return -1;
-    if (const int code = SetPresetFileName(name, b, s, p); code != 0)
+    }
+    if (const int code = SetPresetFileName(name, b, s, p); code != 0) {
         return code;
+    }
     preset->SetName(name);
     sub->Sort(getBankPath(b), s);
     EndOfChange(List::Preset);
@@ -368,8 +401,9 @@ int PresetTree::EcritureNomInstrument(const char* name, int b, int s, int p) {
 
 int PresetTree::DeleteBank(int b) {
     Guard lock(guard);
-    if (!IsRealBank(b))
+    if (!IsRealBank(b)) {
         return 0;
+    }
     const int code = RemoveBank(b);
     Sort();
     EndOfChange(List::Bank);
@@ -378,16 +412,18 @@ int PresetTree::DeleteBank(int b) {
 
 int PresetTree::DeleteSubBank(int b, int s) {
     Guard lock(guard);
-    if (!IsRealBank(b))
+    if (!IsRealBank(b)) {
         return -1;
+    }
     CBank* bank = banks[static_cast<size_t>(b)].get();
     const std::string path = getBankPath(b);
     int code = 0;
     if (bank->GetSubBankAt(s) != nullptr) {
         std::unique_ptr<CSubBank> removed;
         code = bank->RemoveSubBankAt(path, s, removed);
-        if (removed != nullptr)
+        if (removed != nullptr) {
             retiredSubBanks.push_back(std::move(removed));
+        }
     }
     bank->Sort(path);
     EndOfChange(List::SubBank);
@@ -397,15 +433,17 @@ int PresetTree::DeleteSubBank(int b, int s) {
 int PresetTree::DeletePreset(int b, int s, int p) {
     Guard lock(guard);
     CSubBank* sub = GetRealSubBank(b, s);
-    if (sub == nullptr)
+    if (sub == nullptr) {
         return 0;
+    }
     const std::string path = getBankPath(b);
     int code = 0;
     if (sub->GetPresetAt(p) != nullptr) {
         std::unique_ptr<CPreset> removed;
         code = sub->RemovePresetAt(path, s, p, removed);
-        if (removed != nullptr)
+        if (removed != nullptr) {
             retiredPresets.push_back(std::move(removed));
+        }
     }
     sub->Sort(path, s);
     EndOfChange(List::Preset);
@@ -414,10 +452,12 @@ int PresetTree::DeletePreset(int b, int s, int p) {
 
 int PresetTree::RemoveBank(int b) {
     Guard lock(guard);
-    if (!IsRealBank(b))
+    if (!IsRealBank(b)) {
         return CCPFileIO::kErrRefused;
-    if (const int code = DeleteBankFile(b); code != 0)
+    }
+    if (const int code = DeleteBankFile(b); code != 0) {
         return code;
+    }
     retiredBanks.push_back(std::move(banks[static_cast<size_t>(b)]));
     banks.erase(banks.begin() + b);
     return 0;
@@ -425,16 +465,18 @@ int PresetTree::RemoveBank(int b) {
 
 int PresetTree::DeleteBankFile(int b) {
     Guard lock(guard);
-    if (!IsRealBank(b))
+    if (!IsRealBank(b)) {
         return CCPFileIO::kErrRefused;
+    }
     return lf::RemoveFolder(settings, settings->saveFolder, lf::Numbered(CCPFileIO::FICHIER_STRING, b));
 }
 
 // --- Sorting and "All" ---
 
 bool PresetTree::CompareBanks(const CBank* a, const CBank* b) {
-    if (a->writable != b->writable)
+    if (a->writable != b->writable) {
         return !a->writable;
+    }
     return lf::NameLess(*a, *b);
 }
 
@@ -482,15 +524,18 @@ void PresetTree::FreeRetired() {
 }
 
 int PresetTree::FillBankAll() {
-    for (int b = 0; b < nbBanks(); ++b)
-        if (const int code = FillSubBankAll(b); code != 0)
+    for (int b = 0; b < nbBanks(); ++b) {
+        if (const int code = FillSubBankAll(b); code != 0) {
             return code;
+        }
+    }
     return 0;
 }
 
 int PresetTree::FillSubBankAll(int b) {
-    if (!IsRealBank(b))
+    if (!IsRealBank(b)) {
         return -1;
+    }
     const CBank* bank = banks[static_cast<size_t>(b)].get();
     for (int s = 0; s < bank->GetNbSubBank(); ++s) {
         CSubBank* source = bank->GetSubBankAt(s);
@@ -501,15 +546,17 @@ int PresetTree::FillSubBankAll(int b) {
             bankAll->AddSubBank(std::move(sub), std::string(), false);
             merged = bankAll->GetNbSubBank() - 1;
         }
-        if (const int code = FillPresetBankAll(b, s, source, bankAll->GetSubBankAt(merged)); code != 0)
+        if (const int code = FillPresetBankAll(b, s, source, bankAll->GetSubBankAt(merged)); code != 0) {
             return code;
+        }
     }
     return 0;
 }
 
 int PresetTree::FillPresetBankAll(int b, int s, CSubBank* source, CSubBank* merged) {
-    if (source == nullptr || merged == nullptr)
+    if (source == nullptr || merged == nullptr) {
         return -1;
+    }
     for (int p = 0; p < source->GetNbPresets(); ++p) {
         CPreset* preset = source->GetPresetAt(p);
         preset->homeBank = b;
@@ -540,20 +587,24 @@ void PresetTree::EndOfChange(List list) {
 
 int PresetTree::AddBank(std::unique_ptr<CBank> bank, bool createFile) {
     Guard lock(guard);
-    if (bank == nullptr)
+    if (bank == nullptr) {
         return 0;
+    }
     const int number = nbBanks();
-    if (createFile)
-        if (const int code = CreateBankFile(bank->GetName(), number); code != 0)
+    if (createFile) {
+        if (const int code = CreateBankFile(bank->GetName(), number); code != 0) {
             return code;
+        }
+    }
     bank->folderNumber = number;
     banks.push_back(std::move(bank));
     return 0;
 }
 
 int PresetTree::CreateBankFile(const char* name, int k) {
-    if (name == nullptr)
+    if (name == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     return lf::CreateFolderWithFiles(settings, settings->saveFolder,
                                      lf::Numbered(CCPFileIO::FICHIER_STRING, k),
                                      {{CCPFileIO::PRESET_NAME, name}});
@@ -561,8 +612,9 @@ int PresetTree::CreateBankFile(const char* name, int k) {
 
 int PresetTree::WriteNameFile(const std::string& path, const std::string& bytes) {
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
-    if (const int code = file->Open(path.c_str(), "wb"); code != 0)
+    if (const int code = file->Open(path.c_str(), "wb"); code != 0) {
         return code;
+    }
     const int written = file->Write(bytes.data(), 1, static_cast<int>(bytes.size()));
     const int closed = file->Close();
     return written != 0 ? written : closed;
@@ -570,25 +622,29 @@ int PresetTree::WriteNameFile(const std::string& path, const std::string& bytes)
 
 int PresetTree::SetBankFileName(const char* name, int b) {
     Guard lock(guard);
-    if (name == nullptr)
+    if (name == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     std::string bytes = name;
-    if (IsRealBank(b) && !banks[static_cast<size_t>(b)]->writable)
+    if (IsRealBank(b) && !banks[static_cast<size_t>(b)]->writable) {
         bytes += " FACTORY";
+    }
     bytes.push_back('\0');
     return WriteNameFile(lf::Join(settings, getBankPath(b), CCPFileIO::PRESET_NAME), bytes);
 }
 
 int PresetTree::SetSubBankFileName(const char* name, int b, int s) {
-    if (name == nullptr)
+    if (name == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     return WriteNameFile(lf::Join(settings, subBankPath(b, s), CCPFileIO::BANQUE_NAME),
                          std::string(name) + '\0');
 }
 
 int PresetTree::SetPresetFileName(const char* name, int b, int s, int p) {
-    if (name == nullptr)
+    if (name == nullptr) {
         return CCPFileIO::kErrOpen;
+    }
     return WriteNameFile(lf::Join(settings, presetPath(b, s, p), CCPFileIO::INSTRUMENT_NAME),
                          std::string(name) + '\0');
 }
@@ -597,8 +653,9 @@ int PresetTree::SetPresetFileName(const char* name, int b, int s, int p) {
 
 int PresetTree::ReadNameFile(const std::string& path, std::string* second) {
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
-    if (const int code = file->Open(path.c_str(), "rb"); code != 0)
+    if (const int code = file->Open(path.c_str(), "rb"); code != 0) {
         return code;
+    }
     textBuffer[0] = '\0';
     file->ScanString(textBuffer, kTextBufferSize);
     if (second != nullptr) {
@@ -615,8 +672,9 @@ int PresetTree::ReadNameFile(const std::string& path, std::string* second) {
 std::unique_ptr<CCPFileIO> PresetTree::OpenParameterText(long b, long s, long p, const char* mode) const {
     Guard lock(guard);
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
-    if (file->Open(lf::Join(settings, presetPath(b, s, p), CCPFileIO::PARAMETERS_NAME).c_str(), mode) != 0)
+    if (file->Open(lf::Join(settings, presetPath(b, s, p), CCPFileIO::PARAMETERS_NAME).c_str(), mode) != 0) {
         return nullptr;
+    }
     return file;
 }
 

@@ -16,21 +16,26 @@ RecoveredItems::RecoveredItems(PluginSpecific* settings, const char* name)
 bool RecoveredItems::Recover(const std::string& relative) {
     FileOperations& ops = FileOperations::current();
     const juce::File source = dataDirectory.getChildFile(juce::String::fromUTF8(relative.c_str()));
-    if (!source.exists() && !source.isSymbolicLink())
+    if (!source.exists() && !source.isSymbolicLink()) {
         return false;
+    }
     if (folder == juce::File()) {
         const juce::String stamp = juce::Time::getCurrentTime().formatted("%Y-%m-%d_%H-%M-%S");
         juce::File candidate = dataDirectory.getChildFile(folderName).getChildFile(stamp);
-        for (int k = 2; candidate.exists(); ++k)
+        for (int k = 2; candidate.exists(); ++k) {
             candidate = candidate.getSiblingFile(stamp + "-" + juce::String(k));
-        if (!ops.createDirectory(candidate))
+        }
+        if (!ops.createDirectory(candidate)) {
             return false;
+        }
         folder = candidate;
     }
     juce::File target = folder.getChildFile(juce::String::fromUTF8(relative.c_str()));
-    if (!ops.createDirectory(target.getParentDirectory()))
+    if (!ops.createDirectory(target.getParentDirectory())) {
         return false;
-    if (target.exists() || target.isSymbolicLink())
+    }
+    if (target.exists() || target.isSymbolicLink()) {
         target = target.getNonexistentSibling(true);
+    }
     return ops.moveFile(source, target);
 }

@@ -23,18 +23,21 @@ std::vector<std::string> PresetTree::ListFolder(const std::string& path, bool fo
         more.resize(static_cast<size_t>(std::max(expected - static_cast<int>(nameList.size()), 0)));
         std::vector<char*> names;
         names.reserve(nameList.size() + more.size());
-        for (auto& name : nameList)
+        for (auto& name : nameList) {
             names.push_back(name.data());
-        for (auto& name : more)
+        }
+        for (auto& name : more) {
             names.push_back(name.data());
+        }
         const int capacity = static_cast<int>(names.size());
         const int found = folders ? file->GetDirList(path.c_str(), capacity, names.data())
                                   : file->GetFileList(path.c_str(), capacity, names.data());
         // A folder that grew between the count and the listing is listed again, twice at most.
         if (found <= capacity || attempt == 2) {
             std::vector<std::string> result;
-            for (int i = 0; i < std::min(found, capacity); ++i)
+            for (int i = 0; i < std::min(found, capacity); ++i) {
                 result.emplace_back(names[static_cast<size_t>(i)]);
+            }
             return result;
         }
         expected = found;
@@ -44,9 +47,11 @@ std::vector<std::string> PresetTree::ListFolder(const std::string& path, bool fo
 int PresetTree::GetNbSessions() {
     Guard lock(guard);
     int count = 0;
-    for (const std::string& name : ListFolder(settings->productId, false))
-        if (name.compare(0, settings->runningPrefix.size(), settings->runningPrefix) == 0)
+    for (const std::string& name : ListFolder(settings->productId, false)) {
+        if (name.compare(0, settings->runningPrefix.size(), settings->runningPrefix) == 0) {
             ++count;
+        }
+    }
     return count;
 }
 
@@ -68,8 +73,9 @@ int PresetTree::CheckSessionFileQuit() {
     Guard lock(guard);
     if (GetNbSessions() == 1) {
         std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
-        if (file->Open(settings->sessionFile.c_str(), "wb") == 0)
+        if (file->Open(settings->sessionFile.c_str(), "wb") == 0) {
             file->Close();
+        }
     }
     return 0;
 }
@@ -77,19 +83,23 @@ int PresetTree::CheckSessionFileQuit() {
 int PresetTree::FileSessionModified() {
     Guard lock(guard);
     const int count = GetNbSessions();
-    if (count == 1)
+    if (count == 1) {
         return 0;
-    for (int n = 1; n <= count; ++n)
-        if (n != sessionNumber)
+    }
+    for (int n = 1; n <= count; ++n) {
+        if (n != sessionNumber) {
             CreateMSF(n);
+        }
+    }
     return 0;
 }
 
 int PresetTree::CreateMSF(int n) {
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
     const int code = file->Open((settings->modifiedPrefix + std::to_string(n)).c_str(), "w");
-    if (code == 0)
+    if (code == 0) {
         file->Close();
+    }
     return code;
 }
 
@@ -103,8 +113,9 @@ int PresetTree::RemoveMSF(int n) {
 }
 
 void PresetTree::RetireBanks() {
-    for (auto& bank : banks)
+    for (auto& bank : banks) {
         retiredBanks.push_back(std::move(bank));
+    }
     banks.clear();
 }
 
@@ -128,8 +139,9 @@ int PresetTree::UpdateSessionTree() {
     // The lock is held throughout: a program change reading the old banks under a ReadLock finishes
     // before they are replaced, and the next one reads the new banks.
     Guard lock(guard);
-    if (GetNbSessions() < 2 || !IsMSFExisting(sessionNumber) || sessionUpdateBusy)
+    if (GetNbSessions() < 2 || !IsMSFExisting(sessionNumber) || sessionUpdateBusy) {
         return 0;
+    }
     sessionUpdateBusy = true;
     if (lf::Probe(settings, settings->treeCacheFile) != 0) {
         // Another session may be writing it: the marker stays, a later call tries again.

@@ -18,8 +18,9 @@ class juce_zfgPreferencesManagerImplementation::RuntimeEndSave : private juce::D
 public:
     explicit RuntimeEndSave(juce_zfgPreferencesManagerImplementation& owner) : store(&owner) {}
     ~RuntimeEndSave() override {
-        if (store != nullptr)
+        if (store != nullptr) {
             store->runtimeStopping(this);
+        }
     }
 
     juce_zfgPreferencesManagerImplementation* store;
@@ -40,8 +41,9 @@ juce_zfgPreferencesManagerImplementation::~juce_zfgPreferencesManagerImplementat
     }
     stopTimer();
     try {
-        if (!ensureWrittenToFile())
+        if (!ensureWrittenToFile()) {
             juce::Logger::writeToLog(kSaveFailedMessage);
+        }
     } catch (...) {
     }
 }
@@ -49,18 +51,21 @@ juce_zfgPreferencesManagerImplementation::~juce_zfgPreferencesManagerImplementat
 void juce_zfgPreferencesManagerImplementation::setPreferenceFile(const juce::File& file) {
     const juce::ScopedLock sl(getLock());
     preferenceFile = file;
-    if (!file.existsAsFile())
+    if (!file.existsAsFile()) {
         file.create();
+    }
     juce::FileInputStream in(file);
-    if (!in.openedOk())
+    if (!in.openedOk()) {
         return;
+    }
     juce::StringPairArray& values = getAllProperties();
     while (!in.isExhausted()) {
         const juce::String line = in.readNextLine();
         const int colon = line.indexOfChar(':');
         const juce::String key = colon < 0 ? line : line.substring(0, colon);
-        if (key.isNotEmpty())
+        if (key.isNotEmpty()) {
             values.set(key, colon < 0 ? juce::String() : line.substring(colon + 1));
+        }
     }
 }
 
@@ -72,19 +77,22 @@ juce::File juce_zfgPreferencesManagerImplementation::getPreferenceFile() const {
 juce::String juce_zfgPreferencesManagerImplementation::getPrefValue(juce::StringRef key,
                                                                     const juce::String& defaultValue) {
     const juce::ScopedLock sl(getLock());
-    if (!containsKey(key))
+    if (!containsKey(key)) {
         setValue(key, defaultValue);
+    }
     return getValue(key);
 }
 
 bool juce_zfgPreferencesManagerImplementation::ensureWrittenToFile() {
     const juce::ScopedLock sl(getLock());
-    if (!dirty)
+    if (!dirty) {
         return true;
+    }
     dirty = false;
     stopTimer();
-    if (writeFile())
+    if (writeFile()) {
         return true;
+    }
     // The change is kept: still pending, written by the next attempt.
     dirty = true;
     scheduleSave();
@@ -93,8 +101,9 @@ bool juce_zfgPreferencesManagerImplementation::ensureWrittenToFile() {
 
 bool juce_zfgPreferencesManagerImplementation::savePendingChanges() {
     const bool written = ensureWrittenToFile();
-    if (!written)
+    if (!written) {
         juce::Logger::writeToLog(kSaveFailedMessage);
+    }
     return written;
 }
 
@@ -117,42 +126,50 @@ void juce_zfgPreferencesManagerImplementation::timerCallback() {
 }
 
 bool juce_zfgPreferencesManagerImplementation::writeFile() {
-    if (preferenceFile == juce::File())
+    if (preferenceFile == juce::File()) {
         return false;
+    }
     FileOperations& ops = FileOperations::current();
     const juce::File sibling = preferenceFile.getNonexistentSibling(false);
     std::unique_ptr<juce::FileOutputStream> out = ops.createOutputStream(sibling, kWriteBufferSize);
-    if (out == nullptr || !out->openedOk())
+    if (out == nullptr || !out->openedOk()) {
         return false;
+    }
     const juce::StringPairArray& values = getAllProperties();
     bool complete = true;
-    for (int i = 0; i < values.size() && complete; ++i)
+    for (int i = 0; i < values.size() && complete; ++i) {
         complete = out->writeText(values.getAllKeys()[i] + ":" + values.getAllValues()[i] + "\n", false,
                                   false, nullptr);
+    }
     out->flush();
     complete = complete && out->getStatus().wasOk();
     out.reset();
-    if (complete && ops.replaceFile(sibling, preferenceFile))
+    if (complete && ops.replaceFile(sibling, preferenceFile)) {
         return true;
+    }
     ops.deleteFile(sibling);
     return false;
 }
 
 void juce_zfgPreferencesManagerImplementation::scheduleSave() {
-    if (timerHeld || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (timerHeld || juce::MessageManager::getInstanceWithoutCreating() == nullptr) {
         return;
+    }
     startTimer(kSaveDelayMs);
-    if (runtimeEndSave == nullptr)
+    if (runtimeEndSave == nullptr) {
         runtimeEndSave = new RuntimeEndSave(*this);
+    }
 }
 
 void juce_zfgPreferencesManagerImplementation::runtimeStopping(RuntimeEndSave* saver) {
     const juce::ScopedLock sl(getLock());
-    if (runtimeEndSave == saver)
+    if (runtimeEndSave == saver) {
         runtimeEndSave = nullptr;
+    }
     timerHeld = true;
     stopTimer();
-    if (dirty)
+    if (dirty) {
         savePendingChanges();
+    }
     timerHeld = false;
 }

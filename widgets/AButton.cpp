@@ -13,13 +13,16 @@ AButtonStyle::AButtonStyle(CBitmap* bitmap, int width, int height, CBitmap* shad
     : bitmap(bitmap), shadow(shadow), disabledImage(disabledImage), width(width), height(height) {
     if (bitmap) {
         bitmap->setTransparentColor(kKeyedGreen);
-        if (this->width < 0)
+        if (this->width < 0) {
             this->width = static_cast<int>(bitmap->getWidth());
-        if (this->height < 0)
+        }
+        if (this->height < 0) {
             this->height = static_cast<int>(bitmap->getHeight() / 2);
+        }
     }
-    if (shadow)
+    if (shadow) {
         shadow->setTransparentColor(kKeyedGreen);
+    }
 }
 
 AButton::AButton(AButtonStyle* style, InstrumentInterface* instrument)
@@ -31,15 +34,17 @@ AButton::AButton(AButtonStyle* style, InstrumentInterface* instrument)
 }
 
 void AButton::setStatus(int value) {
-    if (value == status)
+    if (value == status) {
         return;
+    }
     status = value;
     repaint();
 }
 
 void AButton::paint(CDrawContext* context, int px, int py) {
-    if (!visible || !style)
+    if (!visible || !style) {
         return;
+    }
     const CRect r(px, py, px + width, py + height);
     const CPoint frame(0, static_cast<CCoord>(status) * height);
     auto* holder = dynamic_cast<APanel*>(container);
@@ -48,10 +53,11 @@ void AButton::paint(CDrawContext* context, int px, int py) {
         style->shadow->drawTransparent(context, r, frame);
         holder->paintBack(context, r, CPoint(x, y), 128);
     }
-    if (!enabled && style->disabledImage)
+    if (!enabled && style->disabledImage) {
         style->disabledImage->drawTransparent(context, r, CPoint(0, 0));
-    else if (style->bitmap)
+    } else if (style->bitmap) {
         style->bitmap->drawTransparent(context, r, frame);
+    }
 }
 
 bool AButton::mouseMoved(int, int) {
@@ -59,16 +65,19 @@ bool AButton::mouseMoved(int, int) {
 }
 
 bool AButton::mousePressed(int, int, long buttons) {
-    if (!enabled)
+    if (!enabled) {
         return false;
-    if (listener)
+    }
+    if (listener) {
         listener->buttonPressed(this, buttons);
+    }
     return true;
 }
 
 bool AButton::mouseReleased(int, int) {
-    if (listener)
+    if (listener) {
         listener->buttonReleased(this);
+    }
     return true;
 }
 

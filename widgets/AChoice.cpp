@@ -14,8 +14,9 @@ AChoiceStyle::AChoiceStyle(const char* const* entries, int count, CFont font, in
     : count(count > 0 ? count : 0), font(font), fontSize(fontSize), fontStyle(fontStyle),
       textColour(textColour), disabledTextColour(disabledTextColour), background(background) {
     texts.reserve(static_cast<std::size_t>(this->count));
-    for (int i = 0; i < this->count; ++i)
+    for (int i = 0; i < this->count; ++i) {
         texts.emplace_back(entries && entries[i] ? entries[i] : "");
+    }
 }
 
 const char* AChoiceStyle::getChoice(int i) const {
@@ -28,8 +29,9 @@ const char* AChoiceStyle::getChoice(int i) const {
 AChoice::AChoice(AChoiceStyle* style, AChoiceListener* listener)
     : listener(listener), style(style),
       menu(new COptionMenu(CRect(0, 0, 0, 0), this, 0, nullptr, nullptr, 0)) {
-    for (int i = 0; i < style->getNbChoice(); ++i)
+    for (int i = 0; i < style->getNbChoice(); ++i) {
         menu->addEntry(style->getChoice(i));
+    }
     menu->setNbItemsPerColumn(kItemsPerColumn);
 }
 
@@ -37,22 +39,26 @@ AChoice::~AChoice() {
     // The menu may still hang on the kit frame (a dismissed menu stays there), or wait for an
     // answer of the pop-up: neither may reach this field any more.
     AFrame* host = getFrame();
-    if (host && host->getMenu() == menu)
+    if (host && host->getMenu() == menu) {
         host->hideMenu(false);
-    if (auto* parent = dynamic_cast<CViewContainer*>(menu->getParentView()))
+    }
+    if (auto* parent = dynamic_cast<CViewContainer*>(menu->getParentView())) {
         parent->removeView(menu, false);
+    }
     menu->setListener(nullptr);
     menu->forget();
 }
 
 void AChoice::setValue(int value) {
     int i = style->lookupChoiceValue(value);
-    if (i == index)
+    if (i == index) {
         return;
+    }
     const int last = style->getNbChoice() - 1;
     index = i > last ? last : i;
-    if (index < 0)
+    if (index < 0) {
         index = 0;
+    }
     repaint();
 }
 
@@ -61,8 +67,9 @@ void AChoice::paint(CDrawContext* context, int px, int py) {
 }
 
 void AChoice::paint(CDrawContext* context, int px, int py, const CRect& area) {
-    if (!visible)
+    if (!visible) {
         return;
+    }
     const CRect r(px, py, px + width - 1, py + height - 1);
     context->setFontColor(enabled ? style->textColour : style->disabledTextColour);
     context->setFrameColor(kBlackCColor);
@@ -78,11 +85,13 @@ void AChoice::paint(CDrawContext* context, int px, int py, const CRect& area) {
 }
 
 bool AChoice::mousePressed(int, int, long) {
-    if (!enabled)
+    if (!enabled) {
         return true;
+    }
     AFrame* host = getFrame();
-    if (!host)
+    if (!host) {
         return true;
+    }
     const CCoord ax = getAbsolutePosX(false);
     const CCoord ay = getAbsolutePosY(false);
     menu->setViewSize(CRect(ax, ay, ax, ay), false);
@@ -93,17 +102,20 @@ bool AChoice::mousePressed(int, int, long) {
 void AChoice::valueChanged(CControl* control) {
     AFrame* host = getFrame();
     if (!control) {
-        if (host)
+        if (host) {
             host->hideMenu(false);
+        }
         return;
     }
     const int i = static_cast<int>(control->getValue());
-    if (host)
+    if (host) {
         host->hideMenu(false);
+    }
     if (i >= 0 && i < style->getNbChoice()) {
         index = i;
-        if (listener)
+        if (listener) {
             listener->choiceChanged(this, i);
+        }
         repaint();
     }
     menu->setDirty(false);

@@ -5,8 +5,9 @@
 AComponent::AComponent() = default;
 
 AComponent::~AComponent() {
-    if (container)
+    if (container) {
         container->removeComponent(this);
+    }
 }
 
 void AComponent::setBounds(int bx, int by, int bwidth, int bheight) {
@@ -105,8 +106,9 @@ AComponent* AComponent::getComponentAt(int, int) {
 void AComponent::currentPositionChanged(int, int) {}
 
 void AComponent::setEnabled(bool value) {
-    if (enabled == value)
+    if (enabled == value) {
         return;
+    }
     enabled = value;
     repaint();
 }
@@ -120,8 +122,9 @@ bool AComponent::isVisible() {
 }
 
 void AComponent::setVisible(bool value) {
-    if (visible == value)
+    if (visible == value) {
         return;
+    }
     visible = value;
     repaint();
 }

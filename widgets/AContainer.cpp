@@ -5,14 +5,17 @@
 #include <algorithm>
 
 AContainer::~AContainer() {
-    for (AComponent* child : components)
-        if (child && child->getContainer() == this)
+    for (AComponent* child : components) {
+        if (child && child->getContainer() == this) {
             child->setContainer(nullptr);
+        }
+    }
 }
 
 void AContainer::addComponent(AComponent* child) {
-    if (!child)
+    if (!child) {
         return;
+    }
     child->setContainer(this);
     components.push_back(child);
     child->repaint();
@@ -20,8 +23,9 @@ void AContainer::addComponent(AComponent* child) {
 }
 
 void AContainer::removeComponent(AComponent* child) {
-    if (child)
+    if (child) {
         child->setContainer(nullptr);
+    }
     std::erase(components, child);
     changed = true;
 }

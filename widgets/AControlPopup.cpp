@@ -23,8 +23,9 @@ void paintBox(CDrawContext* context, const CRect& box) {
 
 /// One line of text (null draws nothing), left-aligned and not opaque.
 void drawLine(CDrawContext* context, const char* line, const CRect& where) {
-    if (line)
+    if (line) {
         context->drawString(line, where, false, kLeftText);
+    }
 }
 
 /// The i-th line (0, 1, 2) of a popup at (px, py) of width w: 13 pixels apart from y + 2.
@@ -36,13 +37,15 @@ CRect lineRect(int px, int py, int w, int i) {
 } // namespace
 
 void copyTextCut(char* buffer, int size, const char* source) {
-    if (size <= 0)
+    if (size <= 0) {
         return;
+    }
     const std::size_t length = source ? std::strlen(source) : 0;
     const std::size_t kept =
         length < static_cast<std::size_t>(size - 1) ? length : static_cast<std::size_t>(size - 1);
-    if (kept > 0)
+    if (kept > 0) {
         std::memcpy(buffer, source, kept);
+    }
     buffer[kept] = '\0';
 }
 
@@ -76,15 +79,18 @@ void AControlPopup::paint(CDrawContext* context, int px, int py) {
     context->setFont(kNormalFontSmall, 12, kNormalFace);
     drawLine(context, instrument->ParamToValue(id), lineRect(px, py, width, 1));
 
-    if (secondId < 0)
+    if (secondId < 0) {
         return;
+    }
     const char* name = instrument->ParamName(secondId);
-    if (!name)
+    if (!name) {
         return;
+    }
     copyTextCut(secondName.get(), kSecondTextSize, name);
     const char* value = instrument->ParamToValue(secondId);
-    if (!value)
+    if (!value) {
         return;
+    }
     copyTextCut(secondValue.get(), kSecondTextSize, value);
     std::snprintf(text, sizeof(text), "%s : %s (shift + click)", secondName.get(), secondValue.get());
     drawLine(context, text, lineRect(px, py, width, 2));
@@ -125,8 +131,9 @@ void AOscFreqPopup::paint(CDrawContext* context, int px, int py) {
 
 bool showPopupBeside(AComponent& widget, AWindow& popup) {
     auto* panel = dynamic_cast<APanel*>(widget.getContainer());
-    if (!panel)
+    if (!panel) {
         return false;
+    }
     const int px = widget.getAbsolutePosX(true) <= kPopupLeftFrom ? widget.getX() + widget.getWidth()
                                                                   : widget.getX() - popup.getWidth();
     const int py = widget.getAbsolutePosY(true) <= kPopupAboveFrom ? widget.getY() + widget.getHeight()
@@ -137,6 +144,7 @@ bool showPopupBeside(AComponent& widget, AWindow& popup) {
 
 void hidePopupOf(AComponent& widget, AWindow* popup) {
     auto* panel = dynamic_cast<APanel*>(widget.getContainer());
-    if (popup && panel)
+    if (popup && panel) {
         panel->hideWindow(popup);
+    }
 }

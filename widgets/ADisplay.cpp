@@ -25,8 +25,9 @@ void ADisplay::setText(const char* value) {
     char shown[sizeof(text)];
     copyTextCut(shown, sizeof(shown), value);
     // The same text again (the labels are set anew at every cable rebuild) draws nothing new.
-    if (std::strcmp(shown, text) == 0)
+    if (std::strcmp(shown, text) == 0) {
         return;
+    }
     std::memcpy(text, shown, sizeof(text));
     repaint();
 }
@@ -37,8 +38,9 @@ void ADisplay::setStyle(ADisplayStyle* value) {
 }
 
 void ADisplay::paint(CDrawContext* context, int px, int py) {
-    if (!visible)
+    if (!visible) {
         return;
+    }
     const CRect r(px, py, px + width, py + height);
     if (style->bitmap) {
         style->bitmap->draw(context, r, CPoint(0, 0));

@@ -24,8 +24,9 @@ AFrame::AFrame(const CRect& size, CControlListener* listener, long tag, CBitmap*
       viewHeight(static_cast<int>(size.height())), instrument(instrument), gui(gui) {}
 
 AFrame::~AFrame() {
-    if (menu)
+    if (menu) {
         takeMenuOff(false);
+    }
     // Widgets that go with the tree may still ask for the frame: let them find no panel.
     APanel* panel = contentPanel;
     contentPanel = nullptr;
@@ -46,8 +47,9 @@ CRect AFrame::updateOffscreen() {
             new COffscreenContext(frame, contentPanel->getWidth(), contentPanel->getHeight(), kBlackCColor);
         contentPanel->repaint(); // a new bitmap: everything is painted anew
     }
-    if (!offscreen)
+    if (!offscreen) {
         return kEmptyRect;
+    }
     CRect dirty = kEmptyRect;
     contentPanel->update(offscreen, 0, 0, dirty);
     contentPanel->paintWindow(offscreen, 0, 0, dirty);
@@ -61,11 +63,13 @@ CRect AFrame::shownArea() const {
 }
 
 void AFrame::draw(CDrawContext* context) {
-    if (!contentPanel || !context)
+    if (!contentPanel || !context) {
         return;
+    }
     updateOffscreen();
-    if (!offscreen)
+    if (!offscreen) {
         return;
+    }
 
     // The visible part, read only from inside the bitmap; what the bitmap cannot cover (a view
     // taller than the content) is filled with its background. The context's clip limits the
@@ -82,9 +86,11 @@ void AFrame::draw(CDrawContext* context) {
         context->setFillColor(kBlackCColor);
         const CRect below(whole.left, dest.bottom, whole.right, whole.bottom);
         const CRect right(dest.right, whole.top, whole.right, dest.bottom);
-        for (const CRect& r : {below, right})
-            if (!r.isEmpty())
+        for (const CRect& r : {below, right}) {
+            if (!r.isEmpty()) {
                 context->drawRect(r, kDrawFilled);
+            }
+        }
     }
 }
 
@@ -92,8 +98,9 @@ void AFrame::draw(CDrawContext* context) {
 // Mouse, wheel and keys
 
 CMouseEventResult AFrame::onMouseDown(CPoint& where, const long& buttons) {
-    if (!contentPanel)
+    if (!contentPanel) {
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
     const CPoint p = toContent(where);
     pressTaken = contentPanel->mousePressed(static_cast<int>(p.x), static_cast<int>(p.y), buttons);
     mouseDown = 1;
@@ -109,20 +116,23 @@ CMouseEventResult AFrame::onMouseDown(CPoint& where, const long& buttons) {
 
 CMouseEventResult AFrame::onMouseMoved(CPoint& where, const long& buttons) {
     lastMovePoint = where;
-    if (!(buttons & kDragButtons) || !contentPanel)
+    if (!(buttons & kDragButtons) || !contentPanel) {
         return kMouseEventHandled; // hover reaches the tree through idle
+    }
     if (!(where == lastDragPoint) && (buttons & ~static_cast<long>(kDoubleClick)) == pressButtons) {
         lastDragPoint = where;
         const CPoint p = toContent(where);
         const bool taken = contentPanel->mouseDragged(static_cast<int>(p.x), static_cast<int>(p.y));
-        if (!taken && !pressTaken && scrollEnabled)
+        if (!taken && !pressTaken && scrollEnabled) {
             applyScrollOffset(static_cast<CCoord>(pressScrollOffset) + pressY - where.y);
+        }
     }
     if (autoScroll && scrollEnabled) {
-        if (where.y <= kAutoScrollZone)
+        if (where.y <= kAutoScrollZone) {
             applyScrollOffset(static_cast<CCoord>(scrollOffset) - kAutoScrollStep);
-        else if (size.bottom - where.y <= kAutoScrollZone)
+        } else if (size.bottom - where.y <= kAutoScrollZone) {
             applyScrollOffset(static_cast<CCoord>(scrollOffset) + kAutoScrollStep);
+        }
     }
     return kMouseEventHandled;
 }
@@ -141,13 +151,15 @@ bool AFrame::onWheel(const CPoint& where, const float& distance, const long&) {
 }
 
 bool AFrame::onWheel(CDrawContext*, const CPoint&, float distance) {
-    if (!contentPanel)
+    if (!contentPanel) {
         return false;
+    }
     if (scrollEnabled) {
         const double travel = std::trunc(static_cast<double>(distance) * kWheelStep);
-        if (std::isfinite(travel))
+        if (std::isfinite(travel)) {
             applyScrollOffset(static_cast<CCoord>(scrollOffset) -
                               static_cast<CCoord>(std::clamp(travel, -kMaxWheelTravel, kMaxWheelTravel)));
+        }
     }
     return true;
 }
@@ -166,12 +178,14 @@ void AFrame::valueChanged(CControl*) {}
 // Idle
 
 bool AFrame::idleTree(int px, int py) {
-    if (!contentPanel)
+    if (!contentPanel) {
         return false;
+    }
     if (!size.pointInside(CPoint(px, py))) {
         // Over the toolbar or out of the window: nothing of the tree is under the pointer.
-        if (!mouseDown)
+        if (!mouseDown) {
             endHover();
+        }
     } else if (px != lastTrackedX || py != lastTrackedY) {
         if (!mouseDown) {
             const CPoint p = toContent(CPoint(px, py));
@@ -180,26 +194,30 @@ bool AFrame::idleTree(int px, int py) {
         lastTrackedX = px;
         lastTrackedY = py;
     }
-    if (contentPanel)
+    if (contentPanel) {
         contentPanel->idle();
+    }
     return contentPanel && !contentPanel->isUpToDate();
 }
 
 void AFrame::endHover() {
-    if (contentPanel)
+    if (contentPanel) {
         contentPanel->mouseExited();
+    }
     lastTrackedX = std::numeric_limits<int>::min();
     lastTrackedY = std::numeric_limits<int>::min();
 }
 
 void AFrame::idle(int px, int py) {
-    if (idleTree(px, py))
+    if (idleTree(px, py)) {
         setDirty(true);
+    }
 }
 
 void AFrame::idlevst(int px, int py) {
-    if (!idleTree(px, py))
+    if (!idleTree(px, py)) {
         return;
+    }
     if (!offscreen || !pParentFrame || isDirty()) {
         invalid(); // nothing drawn yet, or the whole view is due anyway
         return;
@@ -208,8 +226,9 @@ void AFrame::idlevst(int px, int py) {
     CRect changed = updateOffscreen();
     const CRect shown = shownArea();
     changed.offset(shown.left, shown.top - scrollOffset);
-    if (!changed.bound(shown).isEmpty())
+    if (!changed.bound(shown).isEmpty()) {
         pParentFrame->invalidRect(localToFrame(changed));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -225,8 +244,9 @@ void AFrame::setContentPanel(APanel* panel) {
 
 void AFrame::enableScroll(bool value) {
     scrollEnabled = value;
-    if (value)
+    if (value) {
         offscreenEnabled = true;
+    }
 }
 
 CCoord AFrame::maxScrollOffset() const {
@@ -234,13 +254,15 @@ CCoord AFrame::maxScrollOffset() const {
 }
 
 void AFrame::applyScrollOffset(CCoord value) {
-    if (!contentPanel)
+    if (!contentPanel) {
         return;
+    }
     const int previous = scrollOffset;
     scrollOffset = static_cast<int>(std::clamp<CCoord>(value, 0, maxScrollOffset()));
     // Other widgets now lie under the pointer (a page switch, the wheel).
-    if (scrollOffset != previous && !mouseDown)
+    if (scrollOffset != previous && !mouseDown) {
         endHover();
+    }
     setDirty(true);
 }
 
@@ -250,18 +272,21 @@ void AFrame::setScrollOffset(int value) {
 
 void AFrame::setHeight(int h) {
     size.bottom = size.top + h;
-    if (contentPanel && scrollOffset > maxScrollOffset())
+    if (contentPanel && scrollOffset > maxScrollOffset()) {
         applyScrollOffset(scrollOffset);
+    }
 }
 
 bool AFrame::setSize(int w, int h) {
-    if (frame)
+    if (frame) {
         frame->setSize(w, h);
+    }
     setMouseableArea(CRect(size.left, size.top, size.left + w, size.top + h));
     viewWidth = w;
     viewHeight = h;
-    if (scrollEnabled)
+    if (scrollEnabled) {
         applyScrollOffset(scrollOffset);
+    }
     return true;
 }
 
@@ -279,8 +304,9 @@ int AFrame::getOffsetY() const {
 }
 
 void AFrame::setCurrentPosition(int wx, int wy) {
-    if (contentPanel)
+    if (contentPanel) {
         contentPanel->currentPositionChanged(wx, wy - scrollOffset);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,25 +315,30 @@ void AFrame::setCurrentPosition(int wx, int wy) {
 void AFrame::takeMenuOff(bool release) {
     COptionMenu* shown = menu;
     menu = nullptr;
-    if (!shown)
+    if (!shown) {
         return;
-    if (frame && frame->isChild(shown))
+    }
+    if (frame && frame->isChild(shown)) {
         frame->removeView(shown, release);
-    else if (release)
+    } else if (release) {
         shown->forget();
+    }
 }
 
 void AFrame::showMenu(COptionMenu* newMenu) {
-    if (menu)
+    if (menu) {
         takeMenuOff(false);
+    }
     menu = newMenu;
-    if (!newMenu)
+    if (!newMenu) {
         return;
+    }
     CRect r = newMenu->getViewSize();
     r.offset(getOffsetX(), static_cast<CCoord>(getOffsetY()) - scrollOffset);
     newMenu->setViewSize(r.normalize(), false);
-    if (frame)
+    if (frame) {
         frame->addView(newMenu);
+    }
     newMenu->takeFocus(); // the pick reaches the menu's listener, which may hide it meanwhile
 }
 
@@ -318,8 +349,9 @@ void AFrame::hideMenu(bool release) {
 void AFrame::close() {
     takeMenuOff(false);
     endHover();
-    if (contentPanel)
+    if (contentPanel) {
         contentPanel->setVisible(false);
+    }
     delete offscreen;
     offscreen = nullptr;
 }

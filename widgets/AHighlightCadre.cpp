@@ -13,15 +13,17 @@ bool AHighlightCadre::mouseMoved(int, int) {
 bool AHighlightCadre::mouseExited() {
     if (highlighted) {
         highlighted = false;
-        if (AComponent* panel = containerComponent())
+        if (AComponent* panel = containerComponent()) {
             panel->repaint();
+        }
     }
     return true;
 }
 
 void AHighlightCadre::paint(CDrawContext* context, int px, int py) {
-    if (!highlighted)
+    if (!highlighted) {
         return;
+    }
     context->setFrameColor(kWhiteCColor);
     context->drawRect(CRect(px, py, px + width - 1, py + height - 1), kDrawStroked);
 }

@@ -5,7 +5,8 @@ AHitZone::AHitZone(int zoneId, AHitZoneListener* listener) : zoneId(zoneId), lis
 void AHitZone::paint(CDrawContext*, int, int) {}
 
 bool AHitZone::mousePressed(int, int, long) {
-    if (listener)
+    if (listener) {
         listener->ClicInZone(zoneId);
+    }
     return true;
 }

@@ -22,8 +22,9 @@ double unit(double v) {
 int gridStep(float v) {
     const int last = AJoystick::kGrid - 1;
     const float scaled = static_cast<float>(last) * v;
-    if (!(scaled >= 0.0f))
+    if (!(scaled >= 0.0f)) {
         return 0;
+    }
     return scaled >= static_cast<float>(last) ? last : static_cast<int>(scaled);
 }
 
@@ -34,8 +35,9 @@ AJoystickStyle::AJoystickStyle(CBitmap* background, CBitmap* handle, CBitmap* st
                                int rangeY, int)
     : background(background), handle(handle), stick(stick), width(width), height(height), originX(originX),
       originY(originY), rangeX(rangeX), rangeY(rangeY), handleWidth(handleWidth), handleHeight(handleHeight) {
-    if (handle)
+    if (handle) {
         handle->setTransparentColor(kKeyedGreen);
+    }
 }
 
 AJoystick::AJoystick(AJoystickStyle* style, InstrumentInterface* instrument, int xId, int yId,
@@ -53,12 +55,13 @@ AJoystick::AJoystick(AJoystickStyle* style, InstrumentInterface* instrument, int
 AJoystick::~AJoystick() = default;
 
 void AJoystick::setParameter(int id, float value) {
-    if (id == xId)
+    if (id == xId) {
         xValue.store(value, std::memory_order_relaxed);
-    else if (id == yId)
+    } else if (id == yId) {
         yValue.store(value, std::memory_order_relaxed);
-    else
+    } else {
         return;
+    }
     repaint();
 }
 
@@ -66,14 +69,16 @@ void AJoystick::setHighlight(float) {}
 
 void AJoystick::setValueX(float value) {
     instrument->setParameter(xId, value);
-    if (xValue.exchange(value, std::memory_order_relaxed) != value)
+    if (xValue.exchange(value, std::memory_order_relaxed) != value) {
         repaint();
+    }
 }
 
 void AJoystick::setValueY(float value) {
     instrument->setParameter(yId, value);
-    if (yValue.exchange(value, std::memory_order_relaxed) != value)
+    if (yValue.exchange(value, std::memory_order_relaxed) != value) {
         repaint();
+    }
 }
 
 int AJoystick::handleFrame(float xv, float yv) {
@@ -85,21 +90,24 @@ int AJoystick::handleFrame(float xv, float yv) {
 void AJoystick::paint(CDrawContext* context, int px, int py) {
     const float xv = getValueX();
     const float yv = getValueY();
-    if (style->background)
+    if (style->background) {
         style->background->draw(context, CRect(px, py, px + style->width, py + style->height), CPoint(0, 0));
+    }
     const int hx =
         static_cast<int>(static_cast<float>(style->originX) + static_cast<float>(style->rangeX) * xv -
                          static_cast<float>(style->handleWidth / 2));
-    if (style->stick)
+    if (style->stick) {
         style->stick->draw(
             context, CRect(px + hx + kStickLeft, py + kStickTop, px + hx + kStickRight, py + kStickBottom),
             CPoint(0, 0));
+    }
     const int hy = static_cast<int>(style->originY + style->rangeY * (1.0 - static_cast<double>(yv)) -
                                     static_cast<double>(style->handleHeight / 2));
-    if (style->handle)
+    if (style->handle) {
         style->handle->drawTransparent(
             context, CRect(px + hx, py + hy, px + hx + style->handleWidth, py + hy + style->handleHeight),
             CPoint(0, static_cast<CCoord>(handleFrame(xv, yv)) * style->handleHeight));
+    }
 }
 
 bool AJoystick::mousePressed(int mx, int my, long buttons) {

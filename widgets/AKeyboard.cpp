@@ -53,10 +53,12 @@ constexpr int kBlackSemitones[] = {1, 3, -1, 6, 8, 10};
 } // namespace
 
 AKeyboard::AKeyboard(InstrumentInterface* instrument) : instrument(instrument) {
-    for (auto& key : lit)
+    for (auto& key : lit) {
         key.store(false, std::memory_order_relaxed);
-    for (int i = 0; i < static_cast<int>(keyBitmaps.size()); ++i)
+    }
+    for (int i = 0; i < static_cast<int>(keyBitmaps.size()); ++i) {
         keyBitmaps[static_cast<std::size_t>(i)] = BitmapManager::getBitmap(kFirstKeyBitmap + i);
+    }
     background = BitmapManager::getBitmap(kBackgroundBitmap);
     keyBitmaps[0]->setTransparentColor(kKeyedGreen);
     keyBitmaps[5]->setTransparentColor(kKeyedGreen);
@@ -71,8 +73,9 @@ AKeyboard::~AKeyboard() {
 
 void AKeyboard::setNote(int note, bool on) {
     const int key = note - kLowestNote;
-    if (key >= 0 && key < kKeyCount)
+    if (key >= 0 && key < kKeyCount) {
         lit[static_cast<std::size_t>(key)].store(on, std::memory_order_relaxed);
+    }
     repaint();
 }
 
@@ -93,15 +96,18 @@ void AKeyboard::paint(CDrawContext* context, int px, int py) {
         int frame = 0;
         if (isLit(key)) {
             frame = 1;
-            if (!lowestC && shape.neighbour != kNoNeighbour && isLit(base + shape.neighbour))
+            if (!lowestC && shape.neighbour != kNoNeighbour && isLit(base + shape.neighbour)) {
                 frame = 2;
+            }
         }
         const CRect r(px + dx + shape.left, py + shape.top, px + dx + shape.right, py + shape.bottom);
         bitmap->draw(context, r, CPoint(0, static_cast<CCoord>(frame) * frameHeight));
     };
-    for (int o = 0; o < kOctaves; ++o)
-        for (const KeyShape& shape : kOctaveKeys)
+    for (int o = 0; o < kOctaves; ++o) {
+        for (const KeyShape& shape : kOctaveKeys) {
             drawKey(shape, 12 * o, kOctaveWidth * o, o == 0 && shape.semitone == 0);
+        }
+    }
     drawKey(kTopC, 0, 0, false);
 }
 
@@ -110,10 +116,12 @@ void AKeyboard::paint(CDrawContext* context, int px, int py) {
 
 int AKeyboard::keyAt(int mx, int my) {
     const int octave = mx / kOctaveWidth;
-    if (octave >= kOctaves)
+    if (octave >= kOctaves) {
         return kTopKey;
-    if (octave < 0)
+    }
+    if (octave < 0) {
         return 0;
+    }
     const int r = mx - kOctaveWidth * octave;
     int semitone;
     if (my > kBlackBottom) {
@@ -121,8 +129,9 @@ int AKeyboard::keyAt(int mx, int my) {
         semitone = k < 0 ? k : kWhiteSemitones[k];
     } else {
         const int j = (r - kBlackBandStart) / kBand;
-        if (j < 0 || j >= static_cast<int>(std::size(kBlackSemitones)) || kBlackSemitones[j] < 0)
+        if (j < 0 || j >= static_cast<int>(std::size(kBlackSemitones)) || kBlackSemitones[j] < 0) {
             return -1;
+        }
         semitone = kBlackSemitones[j];
     }
     const int key = 12 * octave + semitone;
@@ -136,8 +145,9 @@ void AKeyboard::startNote(int key) {
 }
 
 void AKeyboard::endNote() {
-    if (currentKey < 0)
+    if (currentKey < 0) {
         return;
+    }
     const int key = currentKey;
     currentKey = -1;
     instrument->sendNoteOff(kLowestNote + key, kChannel);
@@ -145,8 +155,9 @@ void AKeyboard::endNote() {
 
 bool AKeyboard::mousePressed(int mx, int my, long) {
     const int key = keyAt(mx, my);
-    if (key >= 0 && key <= kTopKey)
+    if (key >= 0 && key <= kTopKey) {
         startNote(key);
+    }
     return true;
 }
 
@@ -154,8 +165,9 @@ bool AKeyboard::mouseDragged(int mx, int my) {
     const int key = keyAt(mx, my);
     if (key >= 0 && key != currentKey) {
         endNote();
-        if (key <= kTopKey)
+        if (key <= kTopKey) {
             startNote(key);
+        }
     }
     return true;
 }
@@ -179,7 +191,8 @@ void AKeyboard::focusLost() {
 }
 
 void AKeyboard::setVisible(bool value) {
-    if (!value)
+    if (!value) {
         endNote();
+    }
     AComponent::setVisible(value);
 }

@@ -23,10 +23,12 @@ constexpr float kFullTurn = 6.2831855f;
 AKnobStyle::AKnobStyle(CBitmap* bitmap, int width, int height, int frames, bool transparent, CBitmap* shadow)
     : bitmap(bitmap), shadow(shadow), width(width), height(height), frames(frames), transparent(transparent),
       centreX(width / 2), centreY(height / 2) {
-    if (transparent && bitmap)
+    if (transparent && bitmap) {
         bitmap->setTransparentColor(kKeyedGreen);
-    if (shadow)
+    }
+    if (shadow) {
         shadow->setTransparentColor(kKeyedGreen);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -44,8 +46,9 @@ AKnob::AKnob(AKnobStyle* style, InstrumentInterface* instrument, int primaryId, 
     frame.store(frameOf(instrument->getParameter(primaryId), frameCount()), std::memory_order_relaxed);
     if (GuiInterface* gui = instrument->getGuiInterface()) {
         gui->addParameterListener(primaryId, this);
-        if (secondId >= 0)
+        if (secondId >= 0) {
             gui->addParameterListener(secondId, this);
+        }
     }
     popup = new AControlPopup(instrument, primaryId, secondId);
 }
@@ -57,19 +60,23 @@ AKnob::~AKnob() {
 }
 
 int AKnob::frameOf(double value, int frames) {
-    if (frames < 1)
+    if (frames < 1) {
         frames = 1;
+    }
     const double scaled = frames * value;
-    if (!(scaled >= 0.0)) // negative or not a number
+    if (!(scaled >= 0.0)) { // negative or not a number
         return 0;
-    if (scaled >= frames)
+    }
+    if (scaled >= frames) {
         return frames - 1;
+    }
     return static_cast<int>(scaled);
 }
 
 void AKnob::showFrame(int f) {
-    if (frame.exchange(f, std::memory_order_relaxed) != f)
+    if (frame.exchange(f, std::memory_order_relaxed) != f) {
         repaint();
+    }
 }
 
 APanel* AKnob::panel() const {
@@ -93,17 +100,20 @@ float AKnob::getValue() {
 }
 
 void AKnob::setParameter(int id, float value) {
-    if (popup)
+    if (popup) {
         popup->valueChanged();
-    if (id == primaryId)
+    }
+    if (id == primaryId) {
         showFrame(frameOf(value, frameCount()));
+    }
 }
 
 void AKnob::setHighlight(float) {}
 
 void AKnob::showControlPopup() {
-    if (popup)
+    if (popup) {
         showPopupBeside(*this, *popup);
+    }
 }
 
 void AKnob::hideControlPopup() {
@@ -115,26 +125,31 @@ void AKnob::hideControlPopup() {
 // Drawing
 
 void AKnob::paint(CDrawContext* context, int px, int py) {
-    if (!visible)
+    if (!visible) {
         return;
+    }
     const CRect r(px, py, px + style->width, py + style->height);
     int f = getFrame();
-    if (style->reversed)
+    if (style->reversed) {
         f = frameCount() - 1 - f;
+    }
     const CPoint source(0, static_cast<CCoord>(f) * style->height);
     APanel* holder = panel();
-    if (holder)
+    if (holder) {
         holder->paintBack(context, r, CPoint(x, y), 255);
+    }
     if (style->shadow && holder) {
         style->shadow->drawTransparent(context, r, source);
         holder->paintBack(context, r, CPoint(x, y), 128);
     }
-    if (!style->bitmap)
+    if (!style->bitmap) {
         return;
-    if (style->transparent)
+    }
+    if (style->transparent) {
         style->bitmap->drawTransparent(context, r, source);
-    else
+    } else {
         style->bitmap->draw(context, r, source);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,32 +158,38 @@ void AKnob::paint(CDrawContext* context, int px, int py) {
 float AKnob::getValueFromPosition(int mx, int my, float current) {
     const int64_t dx = mx - centreX;
     const int64_t dy = my - centreY;
-    if (dx == 0 && dy == 0)
+    if (dx == 0 && dy == 0) {
         return getValue();
+    }
     const float r = std::sqrt(static_cast<float>(dx * dx + dy * dy));
     const float a = std::acos(static_cast<float>(dy) / r);
     float angle = static_cast<float>(dx) / r > 0.0f ? kFullTurn - a : a;
-    if (angle < startAngle)
+    if (angle < startAngle) {
         angle = startAngle;
-    if (angle > endAngle)
+    }
+    if (angle > endAngle) {
         angle = endAngle;
+    }
     const float v = (angle - startAngle) / (endAngle - startAngle);
-    if (!style->allowJump && ((current > 0.9f && v < 0.3f) || (current < 0.1f && v > 0.7f)))
+    if (!style->allowJump && ((current > 0.9f && v < 0.3f) || (current < 0.1f && v > 0.7f))) {
         return current;
+    }
     return v;
 }
 
 int AKnob::modeFor(long buttons) {
-    if (!circularAllowed)
+    if (!circularAllowed) {
         return kLinear;
+    }
     const bool alt = (buttons & kAlt) != 0;
     const bool hostLinear = instrument->getKnobMode() == InstrumentInterface::kLinearMode;
     return hostLinear != alt ? kLinear : kCircular;
 }
 
 bool AKnob::learnClick(int second) {
-    if (!assignable || !instrument->isLearningControl())
+    if (!assignable || !instrument->isLearningControl()) {
         return false;
+    }
     const int id = second >= 0 && secondLearnable ? second : primaryId;
     instrument->openLearnWindow(this, id);
     instrument->startLearningControl(id);
@@ -176,14 +197,16 @@ bool AKnob::learnClick(int second) {
 }
 
 bool AKnob::mousePressed(int mx, int my, long buttons) {
-    if (!enabled)
+    if (!enabled) {
         return false;
+    }
     dragged = false;
     hoverStart = 0;
     const bool shift = (buttons & kShift) != 0;
     const bool fine = (buttons & (kShift | kRButton)) != 0;
-    if (learnClick(shift ? secondId : -1))
+    if (learnClick(shift ? secondId : -1)) {
         return true;
+    }
 
     if (style->doubleClickTime > 0) {
         const int64_t now = getTimeMillis();
@@ -202,26 +225,31 @@ bool AKnob::mousePressed(int mx, int my, long buttons) {
         currentId = fine ? secondId : primaryId;
     } else {
         currentId = primaryId;
-        if (fine)
+        if (fine) {
             activeDragRange = fineDragRange;
+        }
     }
     startValue = instrument->getParameter(currentId);
     instrument->beginParameterAutomated(currentId);
     springing = false;
     pressed = true;
     startY = my;
-    if (mode == kCircular)
+    if (mode == kCircular) {
         setValue(getValueFromPosition(mx, my, getValue()));
-    if (instrument->showPopupOnPress())
+    }
+    if (instrument->showPopupOnPress()) {
         showControlPopup();
+    }
     return true;
 }
 
 bool AKnob::mouseDragged(int mx, int my) {
-    if (!enabled)
+    if (!enabled) {
         return false;
-    if (!pressed)
+    }
+    if (!pressed) {
         return true;
+    }
     double v;
     if (mode == kLinear) {
         v = startValue - (my - startY) / activeDragRange;
@@ -236,12 +264,14 @@ bool AKnob::mouseDragged(int mx, int my) {
 
 bool AKnob::mouseReleased(int, int) {
     // A press that began no gesture (a learn click) ends none.
-    if (!pressed)
+    if (!pressed) {
         return true;
+    }
     if (!dragged && style->steppedClick) {
         float v = getValue() + 1.0f / frameCount();
-        if (v >= 1.0f)
+        if (v >= 1.0f) {
             v = 0.0f;
+        }
         setValue(v);
     }
     hideControlPopup();
@@ -274,10 +304,12 @@ void AKnob::idle() {
 }
 
 bool AKnob::mouseMoved(int, int) {
-    if (!enabled)
+    if (!enabled) {
         return false;
-    if (hoverStart == 0 && instrument->showPopupOnHover())
+    }
+    if (hoverStart == 0 && instrument->showPopupOnHover()) {
         hoverStart = getTimeMillis();
+    }
     return true;
 }
 

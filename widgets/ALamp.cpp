@@ -24,16 +24,18 @@ void ALamp::setValue(int value) {
             repaint();
         }
     } else if (state != 0) {
-        if (now > holdUntil)
+        if (now > holdUntil) {
             putOut();
-        else
+        } else {
             pendingOff = true;
+        }
     }
 }
 
 void ALamp::idle() {
-    if (pendingOff && getTimeMillis() > holdUntil)
+    if (pendingOff && getTimeMillis() > holdUntil) {
         putOut();
+    }
 }
 
 void ALamp::paint(CDrawContext* context, int px, int py) {

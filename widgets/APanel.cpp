@@ -22,8 +22,9 @@ bool meets(const CRect& a, const CRect& b) {
 
 /// The intersection, empty when either rectangle is empty.
 CRect intersection(const CRect& a, const CRect& b) {
-    if (a.isEmpty() || b.isEmpty())
+    if (a.isEmpty() || b.isEmpty()) {
         return kEmptyRect;
+    }
     CRect r = a;
     r.bound(b);
     return r.isEmpty() ? kEmptyRect : r;
@@ -35,8 +36,9 @@ template <typename Draw>
 void drawChildren(const std::vector<AComponent*>& children, int px, int py, Draw&& draw) {
     for (std::size_t i = 0; i < children.size(); ++i) {
         AComponent* child = children[i];
-        if (!child)
+        if (!child) {
             continue;
+        }
         const int cx = px + child->getX();
         const int cy = py + child->getY();
         draw(*child, cx, cy, boxAt(*child, cx, cy));
@@ -47,11 +49,14 @@ void drawChildren(const std::vector<AComponent*>& children, int px, int py, Draw
 /// A handler may change the list: the walk goes over a copy and skips the children that left.
 template <typename Visit> bool walkChildren(APanel& panel, bool topmostFirst, Visit&& visit) {
     std::vector<AComponent*> children = panel.getComponents();
-    if (topmostFirst)
+    if (topmostFirst) {
         std::reverse(children.begin(), children.end());
-    for (AComponent* child : children)
-        if (child && panel.containsComponent(child) && visit(child))
+    }
+    for (AComponent* child : children) {
+        if (child && panel.containsComponent(child) && visit(child)) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -60,8 +65,9 @@ template <typename Visit> bool walkChildren(APanel& panel, bool topmostFirst, Vi
 APanel::APanel(InstrumentInterface* instrument, GuiInterface* gui) : gui(gui), instrument(instrument) {}
 
 APanel::~APanel() {
-    if (shownWindow && shownWindow->getContainer() == this)
+    if (shownWindow && shownWindow->getContainer() == this) {
         shownWindow->setContainer(nullptr);
+    }
     window = nullptr;
     shownWindow = nullptr;
     captured = nullptr;
@@ -78,15 +84,17 @@ AFrame* APanel::getFrame() {
 
 int APanel::getAbsolutePosX(bool withFrame) {
     int pos = AComponent::getAbsolutePosX(withFrame);
-    if (withFrame && frame)
+    if (withFrame && frame) {
         pos += frame->getOffsetX();
+    }
     return pos;
 }
 
 int APanel::getAbsolutePosY(bool withFrame) {
     int pos = AComponent::getAbsolutePosY(withFrame);
-    if (withFrame && frame)
+    if (withFrame && frame) {
         pos += frame->getOffsetY() - frame->getScrollOffset();
+    }
     return pos;
 }
 
@@ -94,8 +102,9 @@ int APanel::getAbsolutePosY(bool withFrame) {
 // Drawing
 
 void APanel::paint(CDrawContext* context, int px, int py) {
-    if (painting)
+    if (painting) {
         return;
+    }
     painting = true;
     const CRect own = boxAt(*this, px, py);
     paintBack(context, own, CPoint(0, 0), 255);
@@ -109,16 +118,18 @@ void APanel::paint(CDrawContext* context, int px, int py) {
 }
 
 void APanel::paint(CDrawContext* context, int px, int py, const CRect& area) {
-    if (painting)
+    if (painting) {
         return;
+    }
     painting = true;
     context->setClipRect(area);
     const CPoint offset(area.left - px, area.top - py);
     paintBack(context, area, offset, 255);
     drawChildren(components, px, py, [&](AComponent& child, int cx, int cy, const CRect& childBox) {
         const CRect box = intersection(childBox, area);
-        if (box.isEmpty())
+        if (box.isEmpty()) {
             return;
+        }
         context->setClipRect(box);
         child.paint(context, cx, cy, box);
     });
@@ -128,8 +139,9 @@ void APanel::paint(CDrawContext* context, int px, int py, const CRect& area) {
 }
 
 void APanel::update(CDrawContext* context, int px, int py, CRect& dirty) {
-    if (painting || updating)
+    if (painting || updating) {
         return;
+    }
     updating = true;
     const CRect own = boxAt(*this, px, py);
     if (!upToDate.load(std::memory_order_relaxed)) {
@@ -156,31 +168,37 @@ void APanel::update(CDrawContext* context, int px, int py, CRect& dirty) {
             context->setClipRect(own);
             dirty.unite(b); // b when dirty is empty, else the smallest rectangle holding both
         });
-        if (!dirty.isEmpty())
+        if (!dirty.isEmpty()) {
             paintForeground(context, dirty, CPoint(dirty.left - px, dirty.top - py), 255);
+        }
     }
     updating = false;
 }
 
 bool APanel::isUpToDate() {
-    if (!upToDate.load(std::memory_order_relaxed) || !pending.isEmpty())
+    if (!upToDate.load(std::memory_order_relaxed) || !pending.isEmpty()) {
         return false;
-    for (std::size_t i = 0; i < components.size(); ++i)
-        if (components[i] && !components[i]->isUpToDate())
+    }
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (components[i] && !components[i]->isUpToDate()) {
             return false;
+        }
+    }
     return window ? window->isUpToDate() : true;
 }
 
 void APanel::paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset, int alpha) {
-    if (APanel* parent = parentPanel())
+    if (APanel* parent = parentPanel()) {
         parent->paintBack(context, rect, CPoint(offset.x + x, offset.y + y), alpha);
+    }
 }
 
 void APanel::paintForeground(CDrawContext*, const CRect&, const CPoint&, int) {}
 
 void APanel::paintWindow(CDrawContext* context, int px, int py, CRect& dirty) {
-    if (!window)
+    if (!window) {
         return;
+    }
     const int wx = px + window->getX();
     const int wy = py + window->getY();
     const CRect box = boxAt(*window, wx, wy);
@@ -193,36 +211,43 @@ void APanel::paintWindow(CDrawContext* context, int px, int py, CRect& dirty) {
 // Idle, focus, visibility
 
 void APanel::idle() {
-    if (idling)
+    if (idling) {
         return;
+    }
     idling = true;
-    if (window)
+    if (window) {
         window->idle();
+    }
     changed = false;
     for (std::size_t i = 0; i < components.size(); ++i) {
-        if (components[i])
+        if (components[i]) {
             components[i]->idle();
-        if (changed)
+        }
+        if (changed) {
             break; // the list was rebuilt: the rest wait for the next idle
+        }
     }
     idling = false;
 }
 
 void APanel::capture(AComponent* child) {
-    if (child == captured)
+    if (child == captured) {
         return;
+    }
     AComponent* previous = captured;
     captured = child;
     child->focusGained();
-    if (previous)
+    if (previous) {
         previous->focusLost();
+    }
 }
 
 void APanel::releaseCapture() {
     AComponent* previous = captured;
     captured = nullptr;
-    if (previous)
+    if (previous) {
         previous->focusLost();
+    }
 }
 
 void APanel::focusLost() {
@@ -255,27 +280,31 @@ bool APanel::mousePressed(int mx, int my, long buttons) {
         return true;
     }
     const bool taken = walkChildren(*this, true, [&](AComponent* child) {
-        if (!child->isVisible() || !child->contains(mx, my))
+        if (!child->isVisible() || !child->contains(mx, my)) {
             return false;
+        }
         capture(child);
         return child->mousePressed(mx - child->getX(), my - child->getY(), buttons);
     });
-    if (taken)
+    if (taken) {
         return true;
+    }
     repaint();
     releaseCapture();
     return false;
 }
 
 bool APanel::mouseDragged(int mx, int my) {
-    if (!captured)
+    if (!captured) {
         return false;
+    }
     return captured->mouseDragged(mx - captured->getX(), my - captured->getY());
 }
 
 bool APanel::mouseReleased(int mx, int my) {
-    if (!captured)
+    if (!captured) {
         return false;
+    }
     captured->mouseReleased(mx - captured->getX(), my - captured->getY());
     return true;
 }
@@ -287,16 +316,19 @@ bool APanel::mouseMoved(int mx, int my) {
         return w->mouseMoved(mx - w->getX(), my - w->getY());
     }
     const bool taken = walkChildren(*this, true, [&](AComponent* child) {
-        if (!child->contains(mx, my) || !child->mouseMoved(mx - child->getX(), my - child->getY()))
+        if (!child->contains(mx, my) || !child->mouseMoved(mx - child->getX(), my - child->getY())) {
             return false;
+        }
         AComponent* previous = hovered;
         hovered = child;
-        if (previous && previous != child)
+        if (previous && previous != child) {
             previous->mouseExited();
+        }
         return true;
     });
-    if (taken)
+    if (taken) {
         return true;
+    }
     forgetHovered();
     return false;
 }
@@ -309,8 +341,9 @@ bool APanel::mouseExited() {
 void APanel::forgetHovered() {
     AComponent* previous = hovered;
     hovered = nullptr;
-    if (previous)
+    if (previous) {
         previous->mouseExited();
+    }
 }
 
 bool APanel::onKeyDown(VstKeyCode& key) {
@@ -322,9 +355,11 @@ bool APanel::onKeyUp(VstKeyCode& key) {
 }
 
 AComponent* APanel::getComponentAt(int px, int py) {
-    for (AComponent* child : components)
-        if (child && child->contains(px, py))
+    for (AComponent* child : components) {
+        if (child && child->contains(px, py)) {
             return child->getComponentAt(px - child->getX(), py - child->getY());
+        }
+    }
     return this;
 }
 
@@ -339,28 +374,33 @@ void APanel::addPending(const CRect& r) {
 }
 
 void APanel::removeComponent(AComponent* child) {
-    if (!child)
+    if (!child) {
         return;
+    }
     if (child == shownWindow) {
         letWindowGo(); // its owner is deleting it while shown
         return;
     }
     if (!containsComponent(child)) {
-        if (child->getContainer() == this)
+        if (child->getContainer() == this) {
             child->setContainer(nullptr);
+        }
         return;
     }
-    if (captured == child)
+    if (captured == child) {
         captured = nullptr;
-    if (hovered == child)
+    }
+    if (hovered == child) {
         hovered = nullptr;
+    }
     addPending(boxAt(*child, child->getX(), child->getY()));
     AContainer::removeComponent(child);
 }
 
 void APanel::repaintComponent(AComponent* child) {
-    if (child)
+    if (child) {
         child->repaint();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -371,31 +411,36 @@ void APanel::setFrame(AFrame* host) {
 }
 
 AWindow* APanel::getWindow() {
-    if (window)
+    if (window) {
         return window;
+    }
     APanel* parent = parentPanel();
     return parent ? parent->getWindow() : nullptr;
 }
 
 void APanel::setAutoScroll(bool value) {
-    if (frame)
+    if (frame) {
         frame->setAutoScroll(value);
-    else if (APanel* parent = parentPanel())
+    } else if (APanel* parent = parentPanel()) {
         parent->setAutoScroll(value);
+    }
 }
 
 bool APanel::showWindow(AWindow* w) {
-    if (!w)
+    if (!w) {
         return false;
+    }
     if (APanel* parent = parentPanel()) {
         w->setLocation(w->getX() + x, w->getY() + y);
         return parent->showWindow(w);
     }
-    if (w == window)
+    if (w == window) {
         return true;
+    }
     if (window) {
-        if (!window->canAutoHide() && w->canAutoHide())
+        if (!window->canAutoHide() && w->canAutoHide()) {
             return false;
+        }
         hideWindow(nullptr);
     }
     if (frame) {
@@ -404,14 +449,18 @@ bool APanel::showWindow(AWindow* w) {
         view.bottom -= 30;
         int wx = w->getX();
         int wy = w->getY();
-        if (wx + w->getWidth() > view.right)
+        if (wx + w->getWidth() > view.right) {
             wx = static_cast<int>(view.right) - w->getWidth();
-        if (wx < view.left)
+        }
+        if (wx < view.left) {
             wx = static_cast<int>(view.left);
-        if (wy + w->getHeight() > view.bottom)
+        }
+        if (wy + w->getHeight() > view.bottom) {
             wy = static_cast<int>(view.bottom) - w->getHeight();
-        if (wy < view.top)
+        }
+        if (wy < view.top) {
             wy = static_cast<int>(view.top);
+        }
         w->setLocation(wx, wy);
     }
     w->willShow();
@@ -426,8 +475,9 @@ void APanel::hideWindow(AWindow* w) {
         parent->hideWindow(w);
         return;
     }
-    if (!window || (w && w != window))
+    if (!window || (w && w != window)) {
         return;
+    }
     letWindowGo();
 }
 
@@ -435,13 +485,17 @@ void APanel::letWindowGo() {
     AComponent* shown = shownWindow;
     window = nullptr;
     shownWindow = nullptr;
-    if (!shown)
+    if (!shown) {
         return;
-    if (captured == shown)
+    }
+    if (captured == shown) {
         captured = nullptr;
-    if (frame)
+    }
+    if (frame) {
         frame->setDirty(true);
+    }
     addPending(boxAt(*shown, shown->getX(), shown->getY()));
-    if (shown->getContainer() == this)
+    if (shown->getContainer() == this) {
         shown->setContainer(nullptr);
+    }
 }

@@ -14,8 +14,9 @@ ASelect::ASelect(ASelectStyle* style, InstrumentInterface* instrument, int id, c
     userId = id;
     width = style->width;
     height = style->height;
-    if (GuiInterface* gui = instrument->getGuiInterface())
+    if (GuiInterface* gui = instrument->getGuiInterface()) {
         gui->addParameterListener(id, this);
+    }
 }
 
 ASelect::~ASelect() = default;
@@ -46,12 +47,14 @@ void ASelect::paint(CDrawContext* context, int px, int py) {
 
 void ASelect::paint(CDrawContext* context, int px, int py, const CRect& area) {
     const int i = indexOf(instrument->getParameter(id));
-    if (style->bitmap)
+    if (style->bitmap) {
         style->bitmap->draw(context, area, CPoint(area.left - px, area.top - py));
+    }
     context->setFontColor(style->textColour);
     context->setFont(kNormalFontSmall, style->fontSize, kNormalFace);
-    if (labels && i >= 0 && i < count && labels[i])
+    if (labels && i >= 0 && i < count && labels[i]) {
         context->drawString(labels[i], CRect(px, py, px + width, py + height), false, kCenterText);
+    }
 }
 
 bool ASelect::mousePressed(int, int my, long buttons) {
@@ -66,15 +69,17 @@ bool ASelect::mouseDragged(int, int my) {
     int i = static_cast<int>(startIndex + (startY - my) * static_cast<double>(count) / kDragRange);
     i = i > count - 1 ? count - 1 : i;
     i = i < 0 ? 0 : i;
-    if (i != static_cast<int>(startIndex))
+    if (i != static_cast<int>(startIndex)) {
         moved = true;
+    }
     setValue(valueOf(i));
     return true;
 }
 
 bool ASelect::mouseReleased(int, int) {
-    if (moved || count < 1)
+    if (moved || count < 1) {
         return true;
+    }
     int k = indexOf(instrument->getParameter(id));
     k = k > count - 1 ? count - 1 : (k < 0 ? 0 : k);
     const bool back = (pressButtons & (kShift | kRButton)) != 0;

@@ -27,14 +27,18 @@ ASliderStyle::ASliderStyle(CBitmap* track, CBitmap* handle, int width, int heigh
     : track(track), handle(handle), shadow(shadow), steps(steps), width(width), height(height),
       handleLeft(handleLeft), handleTop(handleTop), handleRight(handleRight), handleBottom(handleBottom),
       travel(travel) {
-    if (this->handleLeft > this->handleRight)
+    if (this->handleLeft > this->handleRight) {
         std::swap(this->handleLeft, this->handleRight);
-    if (this->handleTop > this->handleBottom)
+    }
+    if (this->handleTop > this->handleBottom) {
         std::swap(this->handleTop, this->handleBottom);
-    if (handle)
+    }
+    if (handle) {
         handle->setTransparentColor(kKeyedGreen);
-    if (shadow)
+    }
+    if (shadow) {
         shadow->setTransparentColor(kKeyedGreen);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -49,8 +53,9 @@ ASlider::ASlider(ASliderStyle* style, InstrumentInterface* instrument, int id, b
     width = style->width;
     height = style->height;
     cursor.store(value2CursorPos(instrument->getParameter(id)), std::memory_order_relaxed);
-    if (GuiInterface* gui = instrument->getGuiInterface())
+    if (GuiInterface* gui = instrument->getGuiInterface()) {
         gui->addParameterListener(id, this);
+    }
     popup = new AControlPopup(instrument, id, -1);
 }
 
@@ -60,25 +65,30 @@ ASlider::~ASlider() {
 }
 
 int ASlider::value2CursorPos(float value) const {
-    if (!style->isStepped())
+    if (!style->isStepped()) {
         return static_cast<int>((1.0f - value) * static_cast<float>(style->travel));
+    }
     int k = static_cast<int>(static_cast<float>(style->steps) * value);
-    if (k > style->steps - 1)
+    if (k > style->steps - 1) {
         k = style->steps - 1;
+    }
     const float position = static_cast<float>(k) / static_cast<float>(style->steps - 1);
     return static_cast<int>((1.0f - position) * static_cast<float>(style->travel));
 }
 
 void ASlider::showCursor(int line) {
-    if (cursor.exchange(line, std::memory_order_relaxed) != line)
+    if (cursor.exchange(line, std::memory_order_relaxed) != line) {
         repaint();
+    }
 }
 
 void ASlider::setValue(float value) {
-    if (instrument->getParameter(id) != value)
+    if (instrument->getParameter(id) != value) {
         instrument->setParameter(id, value);
-    if (popup)
+    }
+    if (popup) {
         popup->valueChanged();
+    }
     showCursor(value2CursorPos(value));
 }
 
@@ -89,13 +99,16 @@ void ASlider::setParameter(int, float value) {
 void ASlider::setHighlight(float) {}
 
 void ASlider::showControlPopup() {
-    if (!container)
+    if (!container) {
         return;
+    }
     const char* name = instrument->ParamName(id);
-    if (!name || !*name)
+    if (!name || !*name) {
         return;
-    if (!popup)
+    }
+    if (!popup) {
         popup = new AControlPopup(instrument, id, -1);
+    }
     showPopupBeside(*this, *popup);
 }
 
@@ -108,14 +121,16 @@ void ASlider::hideControlPopup() {
 // Drawing
 
 void ASlider::paint(CDrawContext* context, int px, int py) {
-    if (!visible)
+    if (!visible) {
         return;
+    }
     auto* holder = dynamic_cast<APanel*>(container);
     const CRect r(px, py, px + style->width, py + style->height);
-    if (style->track)
+    if (style->track) {
         style->track->draw(context, r, CPoint(0, 0));
-    else if (holder)
+    } else if (holder) {
         holder->paintBack(context, r, CPoint(x, y), 255);
+    }
 
     const int line = getCursor();
     const CRect h(px + style->handleLeft, py + line + style->handleTop, px + style->handleRight,
@@ -126,35 +141,41 @@ void ASlider::paint(CDrawContext* context, int px, int py) {
         style->shadow->drawTransparent(context, h, CPoint(0, 0));
         holder->paintBack(context, h, behind, 128);
     }
-    if (style->handle)
+    if (style->handle) {
         style->handle->drawTransparent(context, h, CPoint(0, 0));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Gestures
 
 bool ASlider::mousePressed(int, int my, long buttons) {
-    if (!enabled)
+    if (!enabled) {
         return false;
+    }
     dragged = false;
     hoverStart = 0;
-    if (learnClickFor(instrument, id))
+    if (learnClickFor(instrument, id)) {
         return true;
+    }
     instrument->beginParameterAutomated(id);
     activeDragRange = (buttons & (kShift | kRButton)) != 0 ? fineDragRange : dragRange;
     pressed = true;
     startY = my;
     startValue = instrument->getParameter(id);
-    if (instrument->showPopupOnPress())
+    if (instrument->showPopupOnPress()) {
         showControlPopup();
+    }
     return true;
 }
 
 bool ASlider::mouseDragged(int, int my) {
-    if (!enabled)
+    if (!enabled) {
         return false;
-    if (!pressed)
+    }
+    if (!pressed) {
         return true;
+    }
     float v = startValue - static_cast<float>(my - startY) / activeDragRange;
     v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
     setValue(v);
@@ -164,16 +185,18 @@ bool ASlider::mouseDragged(int, int my) {
 
 bool ASlider::mouseReleased(int, int) {
     // A press that began no gesture (a learn click, a disabled slider) ends none.
-    if (pressed)
+    if (pressed) {
         instrument->endParameterAutomated(id);
+    }
     hideControlPopup();
     pressed = false;
     return true;
 }
 
 bool ASlider::mouseMoved(int, int) {
-    if (enabled && hoverStart == 0 && instrument->showPopupOnHover())
+    if (enabled && hoverStart == 0 && instrument->showPopupOnHover()) {
         hoverStart = getTimeMillis();
+    }
     return true;
 }
 

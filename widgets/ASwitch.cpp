@@ -20,21 +20,25 @@ ASwitchStyle::ASwitchStyle(CBitmap* bitmap, int width, int height, int positions
     : bitmap(bitmap), shadow(shadow), width(width), height(height), positions(positions),
       transparent(transparent),
       hasDisabledFrame(bitmap && bitmap->getHeight() > static_cast<CCoord>(positions) * height) {
-    if (bitmap)
+    if (bitmap) {
         bitmap->setTransparentColor(kKeyedGreen);
-    if (shadow)
+    }
+    if (shadow) {
         shadow->setTransparentColor(kKeyedGreen);
+    }
 }
 
 void ASwitchStyle::drawFrame(CDrawContext* context, int px, int py, int k) const {
-    if (!bitmap)
+    if (!bitmap) {
         return;
+    }
     const CRect r(px, py, px + width, py + height);
     const CPoint source(0, static_cast<CCoord>(k) * height);
-    if (transparent)
+    if (transparent) {
         bitmap->drawTransparent(context, r, source);
-    else
+    } else {
         bitmap->draw(context, r, source);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -45,8 +49,9 @@ ASwitch::ASwitch(ASwitchStyle* style, InstrumentInterface* instrument, int id, b
     userId = id;
     width = style->width;
     height = style->height;
-    if (GuiInterface* gui = instrument->getGuiInterface())
+    if (GuiInterface* gui = instrument->getGuiInterface()) {
         gui->addParameterListener(id, this);
+    }
 }
 
 ASwitch::~ASwitch() = default;
@@ -73,8 +78,9 @@ int ASwitch::getPosition() {
 
 void ASwitch::paintBackground(CDrawContext* context, int px, int py, int k) {
     auto* holder = dynamic_cast<APanel*>(container);
-    if (!holder)
+    if (!holder) {
         return;
+    }
     const CRect r(px, py, px + width, py + height);
     holder->paintBack(context, r, CPoint(x, y), 255);
     if (style->shadow) {
@@ -84,23 +90,28 @@ void ASwitch::paintBackground(CDrawContext* context, int px, int py, int k) {
 }
 
 void ASwitch::paint(CDrawContext* context, int px, int py) {
-    if (!visible)
+    if (!visible) {
         return;
+    }
     const int n = style->positionCount();
     int k = getPosition();
-    if (style->reversed)
+    if (style->reversed) {
         k = n - 1 - k;
+    }
     paintBackground(context, px, py, k);
-    if (!enabled && style->hasDisabledFrame)
+    if (!enabled && style->hasDisabledFrame) {
         k = n;
+    }
     style->drawFrame(context, px, py, k);
 }
 
 bool ASwitch::mousePressed(int, int, long) {
-    if (!enabled)
+    if (!enabled) {
         return false;
-    if (learnClickFor(instrument, id))
+    }
+    if (learnClickFor(instrument, id)) {
         return true;
+    }
     const int n = style->positionCount();
     const int next = (getPosition() + 1) % n;
     setValue(static_cast<float>(next) / static_cast<float>(n) + 0.5f / static_cast<float>(n));
@@ -115,15 +126,17 @@ AKickButton::AKickButton(ASwitchStyle* style, InstrumentInterface* instrument, i
 
 void AKickButton::paint(CDrawContext* context, int px, int py) {
     int k = pressed ? 0 : 1;
-    if (style->reversed)
+    if (style->reversed) {
         k = 1 - k;
+    }
     paintBackground(context, px, py, k);
     style->drawFrame(context, px, py, k);
 }
 
 bool AKickButton::mousePressed(int, int, long) {
-    if (learnClickFor(instrument, id))
+    if (learnClickFor(instrument, id)) {
         return true;
+    }
     pressed = true;
     setValue(1.0f);
     return true;
@@ -131,8 +144,9 @@ bool AKickButton::mousePressed(int, int, long) {
 
 bool AKickButton::mouseReleased(int, int) {
     // A learn click sent nothing, so its release sends nothing either.
-    if (!pressed)
+    if (!pressed) {
         return true;
+    }
     pressed = false;
     setValue(0.0f);
     return true;

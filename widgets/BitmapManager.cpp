@@ -19,8 +19,9 @@ Cache& cache() {
 }
 
 void releaseAll(Cache& c) {
-    for (auto& entry : c.bitmaps)
+    for (auto& entry : c.bitmaps) {
         entry.second->forget();
+    }
     c.bitmaps.clear();
 }
 
@@ -36,8 +37,9 @@ void BitmapManager::unregist() {
     Cache& c = cache();
     std::lock_guard<std::mutex> guard(c.lock);
     // An unbalanced extra call leaves the count at 0 rather than below it.
-    if (c.registerCount > 0 && --c.registerCount == 0)
+    if (c.registerCount > 0 && --c.registerCount == 0) {
         releaseAll(c);
+    }
 }
 
 void BitmapManager::forgetAll() {
@@ -50,8 +52,9 @@ CBitmap* BitmapManager::getBitmap(int id) {
     Cache& c = cache();
     std::lock_guard<std::mutex> guard(c.lock);
     auto found = c.bitmaps.find(id);
-    if (found != c.bitmaps.end())
+    if (found != c.bitmaps.end()) {
         return found->second;
+    }
     CBitmap* bitmap = new CBitmap(id);
     c.bitmaps.emplace(id, bitmap);
     return bitmap;

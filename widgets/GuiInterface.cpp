@@ -10,8 +10,9 @@
 
 AParameterReceptor::~AParameterReceptor() {
     // Each bridge drops this receiver from its list (and so from `registries`) as it goes.
-    while (!registries.empty())
+    while (!registries.empty()) {
         registries.back()->removeAllRegistrations(this);
+    }
 }
 
 void AParameterReceptor::setIntParameter(int, int) {}
@@ -35,13 +36,15 @@ InstrumentInterface* GuiInterface::getInstrumentInterface() {
 }
 
 void GuiInterface::addParameterListener(int id, AParameterReceptor* receiver) {
-    if (!receiver)
+    if (!receiver) {
         return;
+    }
     // Equal keys keep their insertion order: the new one goes after those under the id.
     registry.emplace(id, receiver);
     auto& list = receiver->registries;
-    if (std::find(list.begin(), list.end(), this) == list.end())
+    if (std::find(list.begin(), list.end(), this) == list.end()) {
         list.push_back(this);
+    }
     ++generation;
 }
 
@@ -71,9 +74,11 @@ void GuiInterface::removeAllRegistrations(AParameterReceptor* receiver) {
 }
 
 void GuiInterface::forgetUnlessRegistered(AParameterReceptor* receiver) {
-    for (const auto& entry : registry)
-        if (entry.second == receiver)
+    for (const auto& entry : registry) {
+        if (entry.second == receiver) {
             return;
+        }
+    }
     auto& list = receiver->registries;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -92,8 +97,9 @@ bool GuiInterface::isRegistered(int id, const AParameterReceptor* receiver) cons
 
 template <typename Call> void GuiInterface::fanOut(int id, Call call) {
     auto range = registry.equal_range(id);
-    if (range.first == range.second)
+    if (range.first == range.second) {
         return;
+    }
     // The receivers of the id as they stand now; a receiver may rebuild panels while it takes
     // the value, so each later one is checked again once the registry has changed.
     constexpr std::size_t kInline = 16;
@@ -105,20 +111,23 @@ template <typename Call> void GuiInterface::fanOut(int id, Call call) {
         if (count == kInline) {
             longList.assign(inlineList, inlineList + kInline);
         }
-        if (count >= kInline)
+        if (count >= kInline) {
             longList.push_back(it->second);
-        else
+        } else {
             inlineList[count] = it->second;
+        }
         ++count;
     }
-    if (count > kInline)
+    if (count > kInline) {
         receivers = longList.data();
+    }
 
     const uint64_t before = generation;
     for (std::size_t i = 0; i < count; ++i) {
         AParameterReceptor* receiver = receivers[i];
-        if (generation != before && !isRegistered(id, receiver))
+        if (generation != before && !isRegistered(id, receiver)) {
             continue;
+        }
         call(receiver);
     }
 }

@@ -21,12 +21,15 @@ GuiReports::GuiReports(int count)
       values(new std::atomic<float>[static_cast<std::size_t>(idCount)]),
       dirty(new std::atomic<uint64_t>[static_cast<std::size_t>(wordCount)]),
       notes(new NoteCell[kNoteCapacity]) {
-    for (int i = 0; i < idCount; ++i)
+    for (int i = 0; i < idCount; ++i) {
         values[i].store(0.0f, std::memory_order_relaxed);
-    for (int i = 0; i < wordCount; ++i)
+    }
+    for (int i = 0; i < wordCount; ++i) {
         dirty[i].store(0, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < kNoteCapacity; ++i)
+    }
+    for (std::size_t i = 0; i < kNoteCapacity; ++i) {
         notes[i].sequence.store(i, std::memory_order_relaxed);
+    }
 }
 
 GuiReports::~GuiReports() = default;
@@ -35,8 +38,9 @@ GuiReports::~GuiReports() = default;
 // Recording (any thread)
 
 bool GuiReports::recordValue(int id, float value) {
-    if (id < 0 || id >= idCount)
+    if (id < 0 || id >= idCount) {
         return false;
+    }
     values[id].store(value, std::memory_order_relaxed);
     // Release: whoever takes the bit sees this value (or a later one).
     dirty[id >> 6].fetch_or(uint64_t{1} << (id & 63), std::memory_order_release);
@@ -44,17 +48,20 @@ bool GuiReports::recordValue(int id, float value) {
 }
 
 bool GuiReports::recordNoteOn(int note) {
-    if (pushNote(note, true))
+    if (pushNote(note, true)) {
         return true;
+    }
     droppedNotes.fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 
 bool GuiReports::recordNoteOff(int note) {
-    if (pushNote(note, false))
+    if (pushNote(note, false)) {
         return true;
-    if (note < 0 || note > 127)
+    }
+    if (note < 0 || note > 127) {
         return false;
+    }
     lateOffs[note >> 6].fetch_or(uint64_t{1} << (note & 63), std::memory_order_release);
     return true;
 }
@@ -99,8 +106,9 @@ bool GuiReports::pushNote(int note, bool on) {
 bool GuiReports::popNote(int& note, bool& on) {
     const std::size_t position = noteRead.load(std::memory_order_relaxed);
     NoteCell& cell = notes[position & (kNoteCapacity - 1)];
-    if (cell.sequence.load(std::memory_order_acquire) != position + 1)
+    if (cell.sequence.load(std::memory_order_acquire) != position + 1) {
         return false; // empty, or the producer of this position is still writing
+    }
     note = cell.note;
     on = cell.on;
     cell.sequence.store(position + kNoteCapacity, std::memory_order_release);
@@ -113,59 +121,74 @@ bool GuiReports::popNote(int& note, bool& on) {
 
 void GuiReports::deliver(GuiInterface* gui, GuiReportListener* listener) {
     for (int w = 0; w < wordCount; ++w) {
-        if (dirty[w].load(std::memory_order_relaxed) == 0)
+        if (dirty[w].load(std::memory_order_relaxed) == 0) {
             continue;
+        }
         uint64_t bits = dirty[w].exchange(0, std::memory_order_acquire);
         while (bits != 0) {
             const int id = w * 64 + std::countr_zero(bits);
             bits &= bits - 1;
             const float value = values[id].load(std::memory_order_relaxed);
-            if (gui)
+            if (gui) {
                 gui->setParameter(id, value);
+            }
         }
     }
 
     int note = 0;
     bool on = false;
     while (popNote(note, on)) {
-        if (!listener)
+        if (!listener) {
             continue;
-        if (on)
+        }
+        if (on) {
             listener->reportedNoteOn(note);
-        else
+        } else {
             listener->reportedNoteOff(note);
+        }
     }
     for (int w = 0; w < 2; ++w) {
-        if (lateOffs[w].load(std::memory_order_relaxed) == 0)
+        if (lateOffs[w].load(std::memory_order_relaxed) == 0) {
             continue;
+        }
         uint64_t bits = lateOffs[w].exchange(0, std::memory_order_acquire);
         while (bits != 0) {
             const int late = w * 64 + std::countr_zero(bits);
             bits &= bits - 1;
-            if (listener)
+            if (listener) {
                 listener->reportedNoteOff(late);
+            }
         }
     }
 
     const uint32_t raised = events.exchange(0, std::memory_order_acquire);
-    if (!listener)
+    if (!listener) {
         return;
-    if (raised & kChannelBit)
+    }
+    if (raised & kChannelBit) {
         listener->reportedMidiChannel(channel.load(std::memory_order_relaxed));
-    if (raised & kProgramBit)
+    }
+    if (raised & kProgramBit) {
         listener->reportedProgramChange();
-    if (raised & kBankListBit)
+    }
+    if (raised & kBankListBit) {
         listener->reportedBankListChange();
+    }
 }
 
 bool GuiReports::hasPending() const {
-    for (int w = 0; w < wordCount; ++w)
-        if (dirty[w].load(std::memory_order_relaxed) != 0)
+    for (int w = 0; w < wordCount; ++w) {
+        if (dirty[w].load(std::memory_order_relaxed) != 0) {
             return true;
-    if (events.load(std::memory_order_relaxed) != 0)
+        }
+    }
+    if (events.load(std::memory_order_relaxed) != 0) {
         return true;
-    if (lateOffs[0].load(std::memory_order_relaxed) != 0 || lateOffs[1].load(std::memory_order_relaxed) != 0)
+    }
+    if (lateOffs[0].load(std::memory_order_relaxed) != 0 ||
+        lateOffs[1].load(std::memory_order_relaxed) != 0) {
         return true;
+    }
     const std::size_t position = noteRead.load(std::memory_order_relaxed);
     return notes[position & (kNoteCapacity - 1)].sequence.load(std::memory_order_acquire) == position + 1;
 }

@@ -102,11 +102,14 @@ int InstrumentInterface::hostCodeOf(const char* vendor) {
         {"Logic", kHostLogic},
         {"Pelmora Tonecellar", kHostTonecellar},
     };
-    if (!vendor)
+    if (!vendor) {
         return kHostOther;
-    for (const auto& host : kHosts)
-        if (std::strncmp(vendor, host.prefix, std::strlen(host.prefix)) == 0)
+    }
+    for (const auto& host : kHosts) {
+        if (std::strncmp(vendor, host.prefix, std::strlen(host.prefix)) == 0) {
             return host.code;
+        }
+    }
     return kHostOther;
 }
 

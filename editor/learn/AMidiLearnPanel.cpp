@@ -63,8 +63,9 @@ void place(AComponent* widget, const CRect& box) {
 std::vector<const char*> textsOf(const std::vector<std::string>& labels) {
     std::vector<const char*> texts;
     texts.reserve(labels.size());
-    for (const std::string& label : labels)
+    for (const std::string& label : labels) {
         texts.push_back(label.c_str());
+    }
     return texts;
 }
 
@@ -94,8 +95,9 @@ AMidiLearnPanel::AMidiLearnPanel(InstrumentInterface* instrument, int parameter,
     width = kWidth;
     height = kHeight;
     // The instrument's text buffer is overwritten by its next call: copied now, bounded.
-    if (const char* name = instrument->ParamName(parameter))
+    if (const char* name = instrument->ParamName(parameter)) {
         parameterName.assign(name, strnlen(name, kMaxNameLength));
+    }
 
     ccLabels = makeLabels("Control #%d", kNumCC);
     msbLabels = makeLabels("MSB #%d", kNumNRPNVal);
@@ -162,8 +164,9 @@ AMidiLearnPanel::AMidiLearnPanel(InstrumentInterface* instrument, int parameter,
 AMidiLearnPanel::~AMidiLearnPanel() {
     // Each widget leaves the panel as it goes; the styles after the widgets that draw with them.
     for (AComponent* widget : std::initializer_list<AComponent*>{
-             ccChoice, stateDisplay, clearButton, minSlider, maxSlider, nrpnToggle, msbChoice, lsbChoice})
+             ccChoice, stateDisplay, clearButton, minSlider, maxSlider, nrpnToggle, msbChoice, lsbChoice}) {
         delete widget;
+    }
     delete ccStyle;
     delete msbStyle;
     delete lsbStyle;
@@ -209,10 +212,12 @@ void AMidiLearnPanel::showCtrlValue() {
     const bool assigned = state == kAssigned;
     ADisplayStyle* style = assigned ? assignedStyle : unassignedStyle;
     const char* text = assigned ? kStateAssignedText : kStateNotAssignedText;
-    if (stateDisplay->getStyle() != style)
+    if (stateDisplay->getStyle() != style) {
         stateDisplay->setStyle(style);
-    if (std::strcmp(stateDisplay->getText(), text) != 0)
+    }
+    if (std::strcmp(stateDisplay->getText(), text) != 0) {
         stateDisplay->setText(text);
+    }
 
     if (controlType == kTypeCC) {
         ccChoice->setValue(controlId);
@@ -265,12 +270,14 @@ void AMidiLearnPanel::buttonPressed(AButton* button, long) {
         // stand for each other, so the id stays one the configuration can hold: a controller
         // becomes that NRPN, an NRPN the controller of its LSB (within the CC list).
         controlType = nrpnToggle->getStatus() == 1 ? kTypeCC : kTypeNRPN;
-        if (controlId < 0)
+        if (controlId < 0) {
             controlId = 0;
-        if (controlType == kTypeNRPN && controlId < ControlMap::kFirstNRPNId)
+        }
+        if (controlType == kTypeNRPN && controlId < ControlMap::kFirstNRPNId) {
             controlId += ControlMap::kFirstNRPNId;
-        else if (controlType == kTypeCC && controlId >= ControlMap::kFirstNRPNId)
+        } else if (controlType == kTypeCC && controlId >= ControlMap::kFirstNRPNId) {
             controlId = std::min((controlId - ControlMap::kFirstNRPNId) % kNumNRPNVal, kNumCC - 1);
+        }
         assignAndShow();
     } else if (button == clearButton) {
         try {
@@ -286,8 +293,9 @@ void AMidiLearnPanel::buttonPressed(AButton* button, long) {
 }
 
 void AMidiLearnPanel::buttonReleased(AButton* button) {
-    if (button == clearButton)
+    if (button == clearButton) {
         clearButton->setStatus(0);
+    }
 }
 
 void AMidiLearnPanel::idle() {

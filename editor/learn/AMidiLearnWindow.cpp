@@ -44,34 +44,39 @@ AMidiLearnWindow* AMidiLearnWindow::open(InstrumentInterface* instrument, APanel
                                          int parameter, int minId, int maxId) {
     auto* window = new AMidiLearnWindow(instrument, parameter, minId, maxId);
     window->setLocation(static_cast<int>(where.x), static_cast<int>(where.y));
-    if (host)
+    if (host) {
         host->showWindow(window);
+    }
     return window;
 }
 
 AMidiLearnWindow* AMidiLearnWindow::open(InstrumentInterface* instrument, AAssignableComponent* widget,
                                          int parameter, int minId, int maxId) {
     auto* window = new AMidiLearnWindow(instrument, parameter, minId, maxId);
-    if (!widget)
+    if (!widget) {
         return window;
+    }
     const int wx = widget->getAbsolutePosX(true) > kOpenLeftBeyondX ? widget->getX() - window->getWidth()
                                                                     : widget->getX() + widget->getWidth();
     const int wy = widget->getAbsolutePosY(true) > kOpenAboveBeyondY ? widget->getY() - window->getHeight()
                                                                      : widget->getY() + widget->getHeight();
     window->setLocation(wx, wy);
-    if (auto* host = dynamic_cast<APanel*>(widget->getContainer()))
+    if (auto* host = dynamic_cast<APanel*>(widget->getContainer())) {
         host->showWindow(window);
+    }
     widget->setDragged(true);
     return window;
 }
 
 void AMidiLearnWindow::close() {
-    if (closed)
+    if (closed) {
         return;
+    }
     closed = true;
     // The root holds a shown window (the panel that asked for it may be gone by now).
-    if (auto* root = dynamic_cast<APanel*>(getContainer()))
+    if (auto* root = dynamic_cast<APanel*>(getContainer())) {
         root->hideWindow(this);
+    }
     panel->close();
 }
 
@@ -80,8 +85,9 @@ bool AMidiLearnWindow::canAutoHide() {
 }
 
 void AMidiLearnWindow::paint(CDrawContext* context, int px, int py) {
-    if (background)
+    if (background) {
         background->draw(context, CRect(px, py, px + width, py + height), CPoint(0, 0));
+    }
     context->setFontColor(kWhiteCColor);
     context->setFont(kNormalFontSmall, kTitleFontSize, 0);
     context->drawString(
@@ -91,8 +97,9 @@ void AMidiLearnWindow::paint(CDrawContext* context, int px, int py) {
 }
 
 void AMidiLearnWindow::buttonPressed(AButton* button, long) {
-    if (button == closeButton)
+    if (button == closeButton) {
         close();
+    }
 }
 
 void AMidiLearnWindow::buttonReleased(AButton*) {}

@@ -22,24 +22,28 @@ void LearnMenuSupport::create(const CRect& menuSize, const CRect& buttonSize,
     menu->setFont(kNormalFontSmall);
     menu->setFontColor(kMenuTextColor);
     updateLearnMenu(client);
-    if (container)
+    if (container) {
         container->addView(menu);
+    }
 
     learnButton = new COnOffButton(buttonSize, controlListener, kLearnButtonTag,
                                    BitmapManager::getBitmap(kLearnButtonBitmap), 0);
     setTooltip(learnButton, kControlLearnButtonTooltip);
-    if (container)
+    if (container) {
         container->addView(learnButton);
+    }
 }
 
 void LearnMenuSupport::process(CControl* control, ControlMapClient& client) {
-    if (!control)
+    if (!control) {
         return;
+    }
     if (control->getTag() == kLearnButtonTag) {
         const bool wasLearning = client.mLearnMode.load();
         client.mLearnMode = !wasLearning;
-        if (wasLearning && listener)
+        if (wasLearning && listener) {
             listener->closeLearnWindow();
+        }
         updateLearnMenu(client);
         updateLearnMode(client);
     } else if (control->getTag() == kLearnMenuTag) {
@@ -52,9 +56,11 @@ void LearnMenuSupport::processMenu(CControl* control, ControlMapClient& client) 
     const long index = std::isfinite(value) ? static_cast<long>(value) : -1;
     // The text of a configuration's entry, copied before any box can let the menu change.
     std::string chosen;
-    if (index >= kFirstConfigEntry && menu)
-        if (const CMenuItem* item = menu->getEntry(index))
+    if (index >= kFirstConfigEntry && menu) {
+        if (const CMenuItem* item = menu->getEntry(index)) {
             chosen = item->getTitle();
+        }
+    }
 
     auto showError = [](const std::exception& error) {
         kit::guiSeam().showMessage(kit::DialogIcon::info, "Error", error.what());
@@ -63,14 +69,16 @@ void LearnMenuSupport::processMenu(CControl* control, ControlMapClient& client) 
         switch (index) {
         case 0: {
             std::string name;
-            if (learnSaveAs(name))
+            if (learnSaveAs(name)) {
                 client.create(name);
+            }
             break;
         }
         case 1: {
             std::string name;
-            if (learnSaveAs(name))
+            if (learnSaveAs(name)) {
                 client.duplicate(name);
+            }
             break;
         }
         case 2:
@@ -98,31 +106,36 @@ void LearnMenuSupport::processMenu(CControl* control, ControlMapClient& client) 
 
 void LearnMenuSupport::deleteCurrentConfig(ControlMapClient& client) {
     const int count = client.getConfigCount();
-    if (count < 1)
+    if (count < 1) {
         return;
+    }
     ControlMap* current = client.mCurrentMap;
     // Deleting is refused the same way when the last configuration would go and when the
     // current configuration is not one of the repository's (the shared empty one).
     const bool stored = current && !current->mName.empty() && client.getControlMap(current->mName) == current;
     if (count < 2 || !stored) {
-        if (count == 1 || current)
+        if (count == 1 || current) {
             kit::guiSeam().showMessage(kit::DialogIcon::info, kLastConfigTitle, kLastConfigMessage);
+        }
         return;
     }
     const std::string name = current->mName;
     if (!kit::guiSeam().askOkCancel(kit::DialogIcon::info, "Remove " + name + "?",
-                                    "Are you sure you want to remove " + name + "?", "Yes", "No"))
+                                    "Are you sure you want to remove " + name + "?", "Yes", "No")) {
         return;
+    }
     // Another instance may have removed or replaced it while the box was up: only the
     // configuration the user was asked about is removed.
     ControlMap* now = client.mCurrentMap;
-    if (now && now->mName == name && client.getControlMap(name) == now)
+    if (now && now->mName == name && client.getControlMap(name) == now) {
         client.remove();
+    }
 }
 
 void LearnMenuSupport::updateLearnMenu(ControlMapClient& client) {
-    if (!menu)
+    if (!menu) {
         return;
+    }
     menu->removeAllEntry();
     createLearnMenu(client);
     menu->setDirty();
@@ -141,15 +154,17 @@ void LearnMenuSupport::createLearnMenu(ControlMapClient& client) {
 }
 
 void LearnMenuSupport::updateLearnMode(ControlMapClient& client) {
-    if (!learnButton)
+    if (!learnButton) {
         return;
+    }
     learnButton->setValue(client.mLearnMode.load() ? 1.0f : 0.0f);
     learnButton->setDirty();
 }
 
 bool LearnMenuSupport::learnSaveAs(std::string& name) {
-    if (listener)
+    if (listener) {
         listener->closeLearnWindow();
+    }
     kit::TextPrompt prompt;
     prompt.icon = kit::DialogIcon::question;
     prompt.title = "New configuration name";
@@ -159,8 +174,9 @@ bool LearnMenuSupport::learnSaveAs(std::string& name) {
     prompt.okText = "Save";
     prompt.cancelText = "Cancel";
     const std::optional<std::string> typed = kit::guiSeam().promptText(prompt);
-    if (!typed)
+    if (!typed) {
         return false;
+    }
     name = *typed;
     return true;
 }

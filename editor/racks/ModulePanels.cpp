@@ -19,8 +19,9 @@ Panel2ULFO::Panel2ULFO(InstrumentInterface* instrument, const char* name, Modifi
 
 void Panel2ULFO::idle() {
     APanel::idle();
-    if (ZalkInterface* bridge = editorBridge(instrument))
+    if (ZalkInterface* bridge = editorBridge(instrument)) {
         getPulseLamp()->setValue(bridge->getLfoStatus(0) != 0 ? 1 : 0);
+    }
 }
 
 Panel2UBode::Panel2UBode(InstrumentInterface* instrument, const char* name, ModifiableRack* rack)
@@ -46,8 +47,9 @@ Panel1USuiveur::Panel1USuiveur(InstrumentInterface* instrument, const char* name
 
 void Panel1USuiveur::idle() {
     APanel::idle();
-    if (ZalkInterface* bridge = editorBridge(instrument))
+    if (ZalkInterface* bridge = editorBridge(instrument)) {
         getGateLamp()->setValue(bridge->getPulseSuiveur(instance) != 0 ? 1 : 0);
+    }
 }
 
 Panel1USampleAndHold::Panel1USampleAndHold(InstrumentInterface* instrument, const char* name,

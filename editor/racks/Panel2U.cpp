@@ -49,9 +49,11 @@ Panel2U::Panel2U(InstrumentInterface* instrument, const char* name, ModifiableRa
 Panel2U::~Panel2U() {
     deleteComponents();
     // The switches, lamps, selects and hover frames, then the styles they use.
-    for (auto& widget : extras)
-        if (containsComponent(widget.get()))
+    for (auto& widget : extras) {
+        if (containsComponent(widget.get())) {
             removeComponent(widget.get());
+        }
+    }
     extras.clear();
     ownStyles.reset();
 }
@@ -60,22 +62,27 @@ void Panel2U::plug() {}
 
 void Panel2U::unplug() {
     CableConnectionManager* manager = instrument ? instrument->getConnectionManager() : nullptr;
-    if (!manager)
+    if (!manager) {
         return;
+    }
     // Only connected inputs are written: an unplugged one would change nothing but the preset's
     // modified state.
-    for (ACableInput* jack : inputs)
-        if (jack->getConnection() >= 0)
+    for (ACableInput* jack : inputs) {
+        if (jack->getConnection() >= 0) {
             manager->unplugInput(jack->getId());
-    for (ACableOutput* jack : outputs)
+        }
+    }
+    for (ACableOutput* jack : outputs) {
         manager->unplugOutput(jack->getId());
+    }
 }
 
 void Panel2U::deleteComponents() {
     auto release = [this](auto& list) {
         for (auto*& widget : list) {
-            if (containsComponent(widget))
+            if (containsComponent(widget)) {
                 removeComponent(widget);
+            }
             delete widget;
             widget = nullptr;
         }
@@ -87,31 +94,36 @@ void Panel2U::deleteComponents() {
 }
 
 void Panel2U::enableCableConnectors(bool on) {
-    for (ACableInput* jack : inputs)
+    for (ACableInput* jack : inputs) {
         jack->setEnabled(on);
+    }
     // A menu-only output (never added to the panel) exists only as an entry of the connection
     // menus: it stays listed whether its module shows or not.
-    for (ACableOutput* jack : outputs)
+    for (ACableOutput* jack : outputs) {
         jack->setEnabled(on || !containsComponent(jack));
+    }
 }
 
 void Panel2U::applyPendingValues(const std::function<bool()>&) {}
 
 bool Panel2U::mousePressed(int mx, int my, long buttons) {
     if (mx >= geometry.menuLeft && mx <= geometry.menuRight && my >= 0 && my <= geometry.menuBottom) {
-        if (rack)
+        if (rack) {
             rack->showMenu(slotParameter, getAbsolutePosX(false), getAbsolutePosY(false));
+        }
         return true;
     }
     return APanel::mousePressed(mx, my, buttons);
 }
 
 void Panel2U::paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset, int alpha) {
-    if (background)
+    if (background) {
         background->drawAlphaBlend(context, rect, offset, static_cast<unsigned char>(alpha));
-    if (offset.y == 0 && title)
+    }
+    if (offset.y == 0 && title) {
         title->draw(context, CRect(rect.left + geometry.titleLeft, rect.top + geometry.titleTop,
                                    rect.left + geometry.titleRight, rect.top + geometry.titleBottom));
+    }
 }
 
 void Panel2U::paintForeground(CDrawContext*, const CRect&, const CPoint&, int) {}
@@ -184,9 +196,10 @@ ASelectStyle* Panel2U::selectStyle(StyleRef ref) const {
 }
 
 ACableInput* Panel2U::makeInput(const WidgetRow& row, int k) {
-    if (row.kind == WidgetKind::ModulationInput)
+    if (row.kind == WidgetKind::ModulationInput) {
         return new AModulationInput(connectorStyle(row.style), instrument, row.idOf(k), row.amountOf(k),
                                     row.name, row.signalType);
+    }
     return new ACableInput(connectorStyle(row.style), instrument, row.idOf(k), row.name, row.signalType);
 }
 
@@ -195,13 +208,15 @@ ACableOutput* Panel2U::makeOutput(const WidgetRow& row, int k) {
 }
 
 void Panel2U::registerInput(ACableInput* jack, const std::string& category) {
-    if (CableConnectionManager* manager = instrument ? instrument->getConnectionManager() : nullptr)
+    if (CableConnectionManager* manager = instrument ? instrument->getConnectionManager() : nullptr) {
         manager->registerInputConnector(jack, category);
+    }
 }
 
 void Panel2U::registerOutput(ACableOutput* jack, const std::string& category) {
-    if (CableConnectionManager* manager = instrument ? instrument->getConnectionManager() : nullptr)
+    if (CableConnectionManager* manager = instrument ? instrument->getConnectionManager() : nullptr) {
         manager->registerOutputConnector(jack, category);
+    }
 }
 
 void Panel2U::createComponents(const ModuleLayout& layout, int k) {

@@ -141,8 +141,9 @@ public:
                 const ModuleLayouts::ModuleLayout& layout, int k)
         : Base(instrument, name, rack), instance(k) {
         this->setBackground(layout.background);
-        if (layout.titleBitmap >= 0)
+        if (layout.titleBitmap >= 0) {
             this->setTitle(layout.titleBitmap + k);
+        }
         this->makeOwnStyles(layout.ownStyles);
         this->createComponents(layout, k);
     }

@@ -20,23 +20,27 @@ ModifiableRack::ModifiableRack(InstrumentInterface* instrument)
       moduleMenu(new COptionMenu(CRect(0, 0, 0, 0), this, 0, nullptr, nullptr, 0)) {}
 
 ModifiableRack::~ModifiableRack() {
-    if (AFrame* host = getFrame(); host && host->getMenu() == moduleMenu)
+    if (AFrame* host = getFrame(); host && host->getMenu() == moduleMenu) {
         host->hideMenu(false);
+    }
     moduleMenu->forget();
 }
 
 void ModifiableRack::valueChanged(CControl* control) {
-    if (AFrame* host = getFrame())
+    if (AFrame* host = getFrame()) {
         host->hideMenu(false);
-    if (control && instrumentBridge)
+    }
+    if (control && instrumentBridge) {
         instrumentBridge->setParameter(menuSlotParameter, control->getValue());
+    }
 }
 
 void ModifiableRack::showMenu(int slotParameter, int mx, int my) {
     menuSlotParameter = slotParameter;
     moduleMenu->setViewSize(CRect(mx, my, mx, my), true);
-    if (AFrame* host = getFrame())
+    if (AFrame* host = getFrame()) {
         host->showMenu(moduleMenu);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -48,9 +52,11 @@ ModuleRack::ModuleRack(InstrumentInterface* instrument, const RackGeometry& geom
 }
 
 ModuleRack::~ModuleRack() {
-    for (int s = 0; s < geometry.slotCount; ++s)
-        if (current[s] && containsComponent(current[s]))
+    for (int s = 0; s < geometry.slotCount; ++s) {
+        if (current[s] && containsComponent(current[s])) {
             removeComponent(current[s]);
+        }
+    }
     current.fill(nullptr);
     catalogue.clear();
     empties.clear();
@@ -58,14 +64,16 @@ ModuleRack::~ModuleRack() {
 
 int ModuleRack::moduleOf(float value) {
     const double v = value;
-    if (!(v > -2147483649.0 && v < 2147483648.0))
+    if (!(v > -2147483649.0 && v < 2147483648.0)) {
         return -1;
+    }
     return static_cast<int>(v);
 }
 
 void ModuleRack::start() {
-    for (auto& panel : catalogue)
+    for (auto& panel : catalogue) {
         panel->enableCableConnectors(false);
+    }
     for (int s = 0; s < geometry.slotCount; ++s) {
         current[s] = empties[s].get();
         // The Empty panels start in their slots without counting as an exchange.
@@ -77,21 +85,25 @@ void ModuleRack::start() {
     for (int s = 0; s < geometry.slotCount; ++s) {
         const int id = geometry.firstSlotParameter + s;
         setModule(s, moduleOf(instrumentBridge ? instrumentBridge->getParameter(id) : -1.0f));
-        if (bridge)
+        if (bridge) {
             bridge->addParameterListener(id, this);
+        }
     }
 }
 
 int ModuleRack::getModuleIndex(int slot) const {
-    for (int m = 0; m < geometry.moduleCount; ++m)
-        if (catalogue[m].get() == current[slot])
+    for (int m = 0; m < geometry.moduleCount; ++m) {
+        if (catalogue[m].get() == current[slot]) {
             return m;
+        }
+    }
     return -1;
 }
 
 void ModuleRack::setModule(int slot, int module) {
-    if (slot < 0 || slot >= geometry.slotCount)
+    if (slot < 0 || slot >= geometry.slotCount) {
         return;
+    }
     std::array<int, kMaxSlots> modules{};
     modules[slot] = module;
     applySlots(modules, 1u << slot);
@@ -102,43 +114,53 @@ void ModuleRack::applySlots(const std::array<int, kMaxSlots>& modules, uint32_t 
     // Where every panel ends up, applying the values slot by slot as single exchanges would.
     std::array<Panel2U*, kMaxSlots> target = current;
     for (int s = 0; s < slots; ++s) {
-        if (!(mask & (1u << s)))
+        if (!(mask & (1u << s))) {
             continue;
+        }
         const int m = modules[s];
         if (m < 0 || m >= geometry.moduleCount) {
             target[s] = empties[s].get();
             continue;
         }
         Panel2U* panel = catalogue[m].get();
-        if (target[s] == panel)
+        if (target[s] == panel) {
             continue;
-        for (int o = 0; o < slots; ++o)
-            if (o != s && target[o] == panel)
+        }
+        for (int o = 0; o < slots; ++o) {
+            if (o != s && target[o] == panel) {
                 target[o] = empties[o].get();
+            }
+        }
         target[s] = panel;
     }
-    if (std::equal(target.begin(), target.begin() + slots, current.begin()))
+    if (std::equal(target.begin(), target.begin() + slots, current.begin())) {
         return;
+    }
 
     auto inTarget = [&](Panel2U* panel) {
         return std::find(target.begin(), target.begin() + slots, panel) != target.begin() + slots;
     };
     // Modules that leave the rack lose their cables before anything else shows.
-    for (int s = 0; s < slots; ++s)
-        if (!inTarget(current[s]))
-            current[s]->unplug();
     for (int s = 0; s < slots; ++s) {
-        if (target[s] == current[s])
+        if (!inTarget(current[s])) {
+            current[s]->unplug();
+        }
+    }
+    for (int s = 0; s < slots; ++s) {
+        if (target[s] == current[s]) {
             continue;
+        }
         Panel2U* leaving = current[s];
-        if (containsComponent(leaving))
+        if (containsComponent(leaving)) {
             removeComponent(leaving);
+        }
         leaving->setSlotParameter(-1);
         leaving->enableCableConnectors(false);
     }
     for (int s = 0; s < slots; ++s) {
-        if (target[s] == current[s])
+        if (target[s] == current[s]) {
             continue;
+        }
         Panel2U* coming = target[s];
         coming->plug();
         coming->setLocation(s * geometry.slotWidth, 0);
@@ -163,8 +185,9 @@ void ModuleRack::showMenu(int slotParameter, int mx, int my) {
 
 void ModuleRack::setParameter(int id, float value) {
     const int slot = id - geometry.firstSlotParameter;
-    if (slot < 0 || slot >= geometry.slotCount)
+    if (slot < 0 || slot >= geometry.slotCount) {
         return;
+    }
     pendingValues[slot].store(value, std::memory_order_relaxed);
     pendingSlots.fetch_or(1u << slot, std::memory_order_release);
 }
@@ -175,8 +198,9 @@ void ModuleRack::applyPendingValues() {
     // A patch load sends the init patch's values before its own: showing them would unplug the
     // cables the load brings (the unplugging lands after it). Values wait until the load is over,
     // and values read while one began or ended wait for the next idle.
-    if (instrumentBridge != nullptr && instrumentBridge->isLoadingPatch())
+    if (instrumentBridge != nullptr && instrumentBridge->isLoadingPatch()) {
         return;
+    }
     const unsigned epoch = instrumentBridge != nullptr ? instrumentBridge->patchLoadEpoch() : 0;
     const std::function<bool()> samePatch = [this, epoch] {
         return instrumentBridge == nullptr || instrumentBridge->patchLoadEpoch() == epoch;
@@ -184,16 +208,20 @@ void ModuleRack::applyPendingValues() {
     const uint32_t mask = pendingSlots.exchange(0, std::memory_order_acquire);
     if (mask) {
         std::array<int, kMaxSlots> modules{};
-        for (int s = 0; s < geometry.slotCount; ++s)
-            if (mask & (1u << s))
+        for (int s = 0; s < geometry.slotCount; ++s) {
+            if (mask & (1u << s)) {
                 modules[s] = moduleOf(pendingValues[s].load(std::memory_order_relaxed));
-        if (samePatch())
+            }
+        }
+        if (samePatch()) {
             applySlots(modules, mask);
-        else
+        } else {
             pendingSlots.fetch_or(mask, std::memory_order_release);
+        }
     }
-    for (auto& panel : catalogue)
+    for (auto& panel : catalogue) {
         panel->applyPendingValues(samePatch);
+    }
 }
 
 void ModuleRack::idle() {
@@ -205,11 +233,13 @@ void ModuleRack::idle() {
 // The two racks
 
 Rack2U::Rack2U(InstrumentInterface* instrument) : ModuleRack(instrument, kRack2U) {
-    for (int s = 0; s < geometry.slotCount; ++s)
+    for (int s = 0; s < geometry.slotCount; ++s) {
         empties.emplace_back(std::make_unique<Panel2U>(instrument, kEmptyName, this));
+    }
     const auto& names = kRack2UNames;
-    for (int n = 0; n < 3; ++n)
+    for (int n = 0; n < 3; ++n) {
         catalogue.emplace_back(std::make_unique<ZalkFilterPanel>(instrument, n, names[n], this));
+    }
     catalogue.emplace_back(std::make_unique<Panel2ULFO>(instrument, names[3], this));
     catalogue.emplace_back(std::make_unique<Panel2UBode>(instrument, names[4], this));
     catalogue.emplace_back(std::make_unique<Panel2UFormant>(instrument, names[5], this));
@@ -217,18 +247,22 @@ Rack2U::Rack2U(InstrumentInterface* instrument) : ModuleRack(instrument, kRack2U
 }
 
 Rack1U::Rack1U(InstrumentInterface* instrument) : ModuleRack(instrument, kRack1U) {
-    for (int s = 0; s < geometry.slotCount; ++s)
+    for (int s = 0; s < geometry.slotCount; ++s) {
         empties.emplace_back(std::make_unique<Panel1U>(instrument, kEmptyName, this));
+    }
     const auto& names = kRack1UNames;
     int i = 0;
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < 6; ++k) {
         catalogue.emplace_back(std::make_unique<Panel1UEnv>(instrument, names[i++], this, k));
+    }
     catalogue.emplace_back(std::make_unique<Panel1UTrig>(instrument, names[i++], this));
     catalogue.emplace_back(std::make_unique<Panel1UNoise>(instrument, names[i++], this));
     catalogue.emplace_back(std::make_unique<Panel1URingMod>(instrument, names[i++], this));
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
         catalogue.emplace_back(std::make_unique<Panel1USuiveur>(instrument, names[i++], this, k));
-    for (int k = 0; k < 2; ++k)
+    }
+    for (int k = 0; k < 2; ++k) {
         catalogue.emplace_back(std::make_unique<Panel1USampleAndHold>(instrument, names[i++], this, k));
+    }
     start();
 }

@@ -21,8 +21,9 @@ ZalkFilterPanel::ZalkFilterPanel(InstrumentInterface* instrument, int filter, co
     const std::string category = F::kCategory + std::to_string(filter + 1);
 
     makeOwnStyles(F::kOwnStyles);
-    for (int t = 0; t < F::kTypeCount; ++t)
+    for (int t = 0; t < F::kTypeCount; ++t) {
         typeBackgrounds[t] = BitmapManager::getBitmap(F::kTypes[t].background);
+    }
     background = nullptr;
     setTitle(F::kTitleBitmap + filter);
 
@@ -36,8 +37,9 @@ ZalkFilterPanel::ZalkFilterPanel(InstrumentInterface* instrument, int filter, co
             inputs.back()->setLocation(row.x, row.y);
         }
     }
-    for (ACableInput* jack : inputs)
+    for (ACableInput* jack : inputs) {
         registerInput(jack, category);
+    }
     registerOutput(outputs[0], category);
     outputs[0]->setFlavor(F::kJacks.back().flavor);
 
@@ -62,8 +64,9 @@ ZalkFilterPanel::ZalkFilterPanel(InstrumentInterface* instrument, int filter, co
     addComponent(inputs[F::kSecondFmInput]);
     addComponent(inputs[3]);
 
-    if (GuiInterface* bridge = getGuiInterface())
+    if (GuiInterface* bridge = getGuiInterface()) {
         bridge->addParameterListener(getSelectParameter(), this);
+    }
     typeChanged(typeOf(instrument ? instrument->getParameter(getSelectParameter()) : 0.0f));
 
     addCadre(41, 2, 34, 8);
@@ -77,14 +80,16 @@ int ZalkFilterPanel::getSelectParameter() const {
 
 int ZalkFilterPanel::typeOf(float value) {
     const double t = static_cast<double>(value) * 3.0 + 0.5;
-    if (!(t > -2147483649.0 && t < 2147483648.0))
+    if (!(t > -2147483649.0 && t < 2147483648.0)) {
         return -1;
+    }
     return static_cast<int>(t);
 }
 
 void ZalkFilterPanel::setParameter(int id, float value) {
-    if (id != getSelectParameter())
+    if (id != getSelectParameter()) {
         return;
+    }
     pendingValue.store(value, std::memory_order_relaxed);
     pending.store(true, std::memory_order_release);
 }
@@ -92,8 +97,9 @@ void ZalkFilterPanel::setParameter(int id, float value) {
 void ZalkFilterPanel::setHighlight(float) {}
 
 void ZalkFilterPanel::applyPendingValues(const std::function<bool()>& samePatch) {
-    if (!pending.exchange(false, std::memory_order_acquire))
+    if (!pending.exchange(false, std::memory_order_acquire)) {
         return;
+    }
     const int t = typeOf(pendingValue.load(std::memory_order_relaxed));
     if (!samePatch()) {
         pending.store(true, std::memory_order_release);
@@ -103,21 +109,27 @@ void ZalkFilterPanel::applyPendingValues(const std::function<bool()>& samePatch)
 }
 
 void ZalkFilterPanel::disconnect(int id) {
-    if (instrument && CableConnectionManager::connectionOf(instrument->getParameter(id)) >= 0)
+    if (instrument && CableConnectionManager::connectionOf(instrument->getParameter(id)) >= 0) {
         CableConnectionManager::writeConnection(instrument, id, -1.0f);
+    }
 }
 
 void ZalkFilterPanel::typeChanged(int t) {
-    if (t == type)
+    if (t == type) {
         return;
+    }
     // Whatever a type may show leaves; what is no child is left alone.
     for (AComponent* widget : {static_cast<AComponent*>(inputs[F::kFirstFmInput]),
-                               static_cast<AComponent*>(inputs[F::kResonanceInput])})
-        if (containsComponent(widget))
+                               static_cast<AComponent*>(inputs[F::kResonanceInput])}) {
+        if (containsComponent(widget)) {
             removeComponent(widget);
-    for (AKnob* knob : knobs)
-        if (containsComponent(knob))
+        }
+    }
+    for (AKnob* knob : knobs) {
+        if (containsComponent(knob)) {
             removeComponent(knob);
+        }
+    }
 
     type = t;
     int secondFmX = F::kTypes[0].secondFmX;
@@ -143,13 +155,16 @@ void ZalkFilterPanel::typeChanged(int t) {
 
 void ZalkFilterPanel::paint(CDrawContext* context, int px, int py) {
     APanel::paint(context, px, py);
-    if (!titleHover && !typeHover)
+    if (!titleHover && !typeHover) {
         return;
+    }
     context->setFrameColor(kWhiteCColor);
-    if (titleHover)
+    if (titleHover) {
         context->drawRect(CRect(px + 41, py + 3, px + 76, py + 9), kDrawStroked);
-    if (typeHover)
+    }
+    if (typeHover) {
         context->drawRect(CRect(px + 3, py + 9, px + 110, py + 18), kDrawStroked);
+    }
 }
 
 void ZalkFilterPanel::paint(CDrawContext* context, int px, int py, const CRect&) {
@@ -157,20 +172,23 @@ void ZalkFilterPanel::paint(CDrawContext* context, int px, int py, const CRect&)
 }
 
 void ZalkFilterPanel::paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset, int alpha) {
-    if (type >= 0 && type < F::kTypeCount && typeBackgrounds[type])
+    if (type >= 0 && type < F::kTypeCount && typeBackgrounds[type]) {
         typeBackgrounds[type]->drawAlphaBlend(context, rect, offset, static_cast<unsigned char>(alpha));
-    if (offset.y == 0 && title)
+    }
+    if (offset.y == 0 && title) {
         title->draw(context, CRect(rect.left + 41, rect.top + 3, rect.left + 74, rect.top + 8));
+    }
 }
 
 bool ZalkFilterPanel::mousePressed(int mx, int my, long buttons) {
     if (mx >= F::kTypeStripLeft && mx <= F::kTypeStripRight && my >= F::kTypeStripTop &&
         my <= F::kTypeStripBottom) {
         const int next = (type + 1) % F::kTypeCount;
-        if (auto* bridge = dynamic_cast<ZalkInterface*>(instrument); bridge && bridge->getInstance())
+        if (auto* bridge = dynamic_cast<ZalkInterface*>(instrument); bridge && bridge->getInstance()) {
             bridge->setFilterType(filter, next);
-        else if (instrument)
+        } else if (instrument) {
             instrument->setParameter(getSelectParameter(), static_cast<float>(next) / 3.0f);
+        }
         return true;
     }
     return Panel2U::mousePressed(mx, my, buttons);

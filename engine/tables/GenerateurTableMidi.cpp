@@ -65,8 +65,9 @@ std::vector<float> Echelon(int64_t utile, int64_t os, double fc) {
         impulsion[static_cast<size_t>(k)] = fc * sinc * blackman;
     }
     double total = 0.0;
-    for (double g : impulsion)
+    for (double g : impulsion) {
         total += g;
+    }
     std::vector<float> table(static_cast<size_t>(utile));
     double somme = 0.0;
     for (int64_t i = 0; i < utile; ++i) {

@@ -289,7 +289,8 @@ inline std::intptr_t slot(const void* pointer) {
     return reinterpret_cast<std::intptr_t>(pointer);
 }
 template <typename T>
-requires std::is_integral_v<T> std::intptr_t slot(T value) {
+    requires std::is_integral_v<T>
+std::intptr_t slot(T value) {
     return static_cast<std::intptr_t>(value);
 }
 

@@ -21,10 +21,12 @@ inline constexpr unsigned int kX11Mod1Mask = 1u << 3;
 /// A keypad digit gives its keypad key whether Num Lock is on or off (KP_1 and KP_End both give
 /// VKEY_NUMPAD1), as on a keyboard without Num Lock; the keypad's Delete stays a delete key.
 inline unsigned char virtualKeyFromX11(unsigned long keysym) {
-    if (keysym >= XK_F1 && keysym <= XK_F12)
+    if (keysym >= XK_F1 && keysym <= XK_F12) {
         return static_cast<unsigned char>(VKEY_F1 + (keysym - XK_F1));
-    if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
+    }
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) {
         return static_cast<unsigned char>(VKEY_NUMPAD0 + (keysym - XK_KP_0));
+    }
     switch (keysym) {
     case XK_BackSpace:
         return VKEY_BACK;
@@ -134,16 +136,20 @@ inline unsigned char virtualKeyFromX11(unsigned long keysym) {
 /// MODIFIER_CONTROL (Ctrl on a PC).
 inline VstKeyCode keyCodeFromX11(unsigned long keysym, unsigned int state) {
     VstKeyCode key{0, virtualKeyFromX11(keysym), 0};
-    if (key.virt == VKEY_SPACE)
+    if (key.virt == VKEY_SPACE) {
         key.character = ' ';
-    else if (key.virt == 0 && keysym >= 0x20 && keysym <= 0x7e)
+    } else if (key.virt == 0 && keysym >= 0x20 && keysym <= 0x7e) {
         key.character = static_cast<VstInt32>(keysym);
-    if (state & kX11ShiftMask)
+    }
+    if (state & kX11ShiftMask) {
         key.modifier |= MODIFIER_SHIFT;
-    if (state & kX11Mod1Mask)
+    }
+    if (state & kX11Mod1Mask) {
         key.modifier |= MODIFIER_ALTERNATE;
-    if (state & kX11ControlMask)
+    }
+    if (state & kX11ControlMask) {
         key.modifier |= MODIFIER_CONTROL;
+    }
     return key;
 }
 

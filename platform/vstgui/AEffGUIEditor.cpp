@@ -30,8 +30,9 @@ void AEffGUIEditor::close() {
 }
 
 void AEffGUIEditor::modalIdle() {
-    if (frame)
+    if (frame) {
         frame->idle(false);
+    }
 }
 
 void AEffGUIEditor::idle() {
@@ -42,13 +43,15 @@ void AEffGUIEditor::setParameter(VstInt32, float) {}
 
 void AEffGUIEditor::doIdleStuff() {
     kit::GuiRuntime::dispatchPendingMessages();
-    if (frame)
+    if (frame) {
         frame->idle();
+    }
 }
 
 bool AEffGUIEditor::gatedKey(kit::KeyGate::Road road, VstKeyCode& keyCode, bool down) {
-    if (!down)
+    if (!down) {
         return onKeyUp(keyCode);
+    }
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::steady_clock::now().time_since_epoch())
                          .count();

@@ -16,8 +16,9 @@ void anchor() {}
 
 std::string folderOfThisLibrary() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&anchor), &info) == 0 || !info.dli_fname || !*info.dli_fname)
+    if (dladdr(reinterpret_cast<void*>(&anchor), &info) == 0 || !info.dli_fname || !*info.dli_fname) {
         return {};
+    }
     char resolved[PATH_MAX];
     std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
     const auto slash = path.find_last_of('/');
@@ -29,8 +30,9 @@ std::string folderOfThisLibrary() {
 std::string kit::getResourcesFolder() {
     {
         std::lock_guard lock(overrideMutex);
-        if (!overrideFolder.empty())
+        if (!overrideFolder.empty()) {
             return overrideFolder;
+        }
     }
     const std::string library = folderOfThisLibrary();
     return library.empty() ? std::string() : library + "/Resources";

@@ -18,8 +18,9 @@ public:
     void remember() { ++nbReference; }
     /// Drops one reference; deletes the object when it was the last.
     void forget() {
-        if (--nbReference == 0)
+        if (--nbReference == 0) {
             delete this;
+        }
     }
     long getNbReference() const { return nbReference; }
 

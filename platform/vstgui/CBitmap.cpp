@@ -11,8 +11,9 @@ namespace {
 
 std::uint32_t readLe(const unsigned char* p, int bytes) {
     std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
+    for (int i = bytes - 1; i >= 0; --i) {
         v = (v << 8) | p[i];
+    }
     return v;
 }
 
@@ -23,8 +24,9 @@ constexpr std::int64_t kMaxBmpSide = 16384;
 juce::Image kit::decodeBmp(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     constexpr std::size_t kFileHeader = 14;
-    if (!bytes || size < kFileHeader + 40 || bytes[0] != 'B' || bytes[1] != 'M')
+    if (!bytes || size < kFileHeader + 40 || bytes[0] != 'B' || bytes[1] != 'M') {
         return {};
+    }
     const std::uint64_t pixelOffset = readLe(bytes + 10, 4);
     const std::uint64_t infoSize = readLe(bytes + 14, 4);
     const auto width = static_cast<std::int32_t>(readLe(bytes + 18, 4));
@@ -36,17 +38,21 @@ juce::Image kit::decodeBmp(const void* data, std::size_t size) {
     const bool topDown = rawHeight < 0;
     const std::int64_t height = topDown ? -static_cast<std::int64_t>(rawHeight) : rawHeight;
     if (infoSize < 40 || planes != 1 || compression != 0 || width <= 0 || width > kMaxBmpSide ||
-        height <= 0 || height > kMaxBmpSide || (bitCount != 8 && bitCount != 24 && bitCount != 32))
+        height <= 0 || height > kMaxBmpSide || (bitCount != 8 && bitCount != 24 && bitCount != 32)) {
         return {};
+    }
     const std::uint64_t rowSize = ((static_cast<std::uint64_t>(width) * bitCount + 31) / 32) * 4;
-    if (pixelOffset > size || rowSize * static_cast<std::uint64_t>(height) > size - pixelOffset)
+    if (pixelOffset > size || rowSize * static_cast<std::uint64_t>(height) > size - pixelOffset) {
         return {};
+    }
     const std::uint64_t paletteStart = kFileHeader + infoSize;
     if (bitCount == 8) {
-        if (paletteCount == 0 || paletteCount > 256)
+        if (paletteCount == 0 || paletteCount > 256) {
             paletteCount = 256;
-        if (paletteStart > size || paletteCount * 4 > size - paletteStart)
+        }
+        if (paletteStart > size || paletteCount * 4 > size - paletteStart) {
             return {};
+        }
     }
 
     juce::Image image(juce::Image::ARGB, width, static_cast<int>(height), false, juce::SoftwareImageType());
@@ -79,25 +85,29 @@ juce::Image kit::decodeBmp(const void* data, std::size_t size) {
 
 juce::Image kit::loadResourceImage(long resourceId) {
     const std::string folder = getResourcesFolder();
-    if (folder.empty())
+    if (folder.empty()) {
         return {};
+    }
     char name[32];
     std::snprintf(name, sizeof name, "bmp%05ld", resourceId);
     const juce::File dir(juce::String::fromUTF8(folder.c_str()));
     for (const char* extension : {".png", ".bmp", ".jpg"}) {
         const juce::File file = dir.getChildFile(juce::String(name) + extension);
-        if (!file.existsAsFile())
+        if (!file.existsAsFile()) {
             continue;
+        }
         juce::Image image;
         if (juce::String(extension) == ".bmp") {
             juce::MemoryBlock block;
-            if (file.loadFileAsData(block))
+            if (file.loadFileAsData(block)) {
                 image = decodeBmp(block.getData(), block.getSize());
+            }
         } else {
             image = juce::ImageFileFormat::loadFrom(file);
         }
-        if (image.isValid())
+        if (image.isValid()) {
             return image;
+        }
     }
     return {};
 }
@@ -114,8 +124,9 @@ CBitmap::CBitmap(long id) : resourceId(id) {
 CBitmap::CBitmap(const juce::Image& source) {
     image = std::make_unique<juce::Image>(source.isValid() ? source.convertedToFormat(juce::Image::ARGB)
                                                            : juce::Image());
-    if (image->isValid() && image->getFormat() == source.getFormat())
+    if (image->isValid() && image->getFormat() == source.getFormat()) {
         image->duplicateIfShared();
+    }
 }
 
 CBitmap::~CBitmap() = default;
@@ -131,8 +142,9 @@ bool CBitmap::isLoaded() const {
 }
 
 void CBitmap::setTransparentColor(const CColor& color) {
-    if (color == transparentColor)
+    if (color == transparentColor) {
         return;
+    }
     transparentColor = color;
     keyed.reset();
 }
@@ -144,27 +156,31 @@ const juce::Image& CBitmap::keyedImage() {
                                                   ? image->createCopy()
                                                   : image->convertedToFormat(juce::Image::ARGB));
         juce::Image::BitmapData data(*keyed, juce::Image::BitmapData::readWrite);
-        for (int y = 0; y < data.height; ++y)
+        for (int y = 0; y < data.height; ++y) {
             for (int x = 0; x < data.width; ++x) {
                 const juce::Colour c = data.getPixelColour(x, y);
                 if (c.getAlpha() > 0 && c.getRed() == transparentColor.red &&
-                    c.getGreen() == transparentColor.green && c.getBlue() == transparentColor.blue)
+                    c.getGreen() == transparentColor.green && c.getBlue() == transparentColor.blue) {
                     data.setPixelColour(x, y, juce::Colours::transparentBlack);
+                }
             }
+        }
     }
     return *keyed;
 }
 
 void CBitmap::drawImage(CDrawContext* context, const juce::Image& source, const CRect& rect,
                         const CPoint& offset, float opacity) {
-    if (!context || !source.isValid() || opacity <= 0.0f)
+    if (!context || !source.isValid() || opacity <= 0.0f) {
         return;
+    }
     CRect dest = rect;
     dest.normalize();
     CRect src(offset, CPoint(dest.width(), dest.height()));
     kit::clipSourceAndDest(source.getWidth(), source.getHeight(), src, dest);
-    if (src.isEmpty())
+    if (src.isEmpty()) {
         return;
+    }
     const CRect d = context->toDevice(dest);
     juce::Graphics& g = context->graphics();
     g.setOpacity(opacity);
@@ -179,8 +195,9 @@ void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offse
 }
 
 void CBitmap::drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset) {
-    if (image->isValid())
+    if (image->isValid()) {
         drawImage(context, keyedImage(), rect, offset, 1.0f);
+    }
 }
 
 void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset,

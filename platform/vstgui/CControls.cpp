@@ -16,10 +16,11 @@ CParamDisplay::CParamDisplay(const CRect& size, CBitmap* background, long style)
 
 void CParamDisplay::drawBackground(CDrawContext* context) {
     if (pBackground) {
-        if (bTransparencyEnabled)
+        if (bTransparencyEnabled) {
             pBackground->drawTransparent(context, size);
-        else
+        } else {
             pBackground->draw(context, size);
+        }
     } else if (!bTransparencyEnabled) {
         context->setFillColor(backColor);
         context->drawRect(size, kDrawFilled);
@@ -28,11 +29,13 @@ void CParamDisplay::drawBackground(CDrawContext* context) {
 
 void CParamDisplay::draw(CDrawContext* context) {
     drawBackground(context);
-    if (style & kNoTextStyle)
+    if (style & kNoTextStyle) {
         return;
+    }
     const std::string text = displayText();
-    if (text.empty())
+    if (text.empty()) {
         return;
+    }
     context->setFont(font, fontSize, txtFace);
     context->setFontColor(fontColor);
     context->drawString(text.c_str(), size, false, horiTxtAlign);
@@ -50,10 +53,12 @@ CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, long tag, co
 }
 
 CTextEdit::~CTextEdit() {
-    if (editing)
+    if (editing) {
         kit::guiSeam().endTextEdit(*this);
-    if (pParentFrame && pParentFrame->getFocusView() == this)
+    }
+    if (pParentFrame && pParentFrame->getFocusView() == this) {
         pParentFrame->setFocusView(nullptr);
+    }
 }
 
 void CTextEdit::setText(const char* txt) {
@@ -61,8 +66,9 @@ void CTextEdit::setText(const char* txt) {
     if (t.size() > kMaxTextLength) {
         std::size_t cut = kMaxTextLength;
         // Step back over UTF-8 continuation bytes so that no character is cut in two.
-        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) {
             --cut;
+        }
         t.resize(cut);
     }
     if (t != text) {
@@ -72,18 +78,21 @@ void CTextEdit::setText(const char* txt) {
 }
 
 void CTextEdit::takeFocus() {
-    if (editing)
+    if (editing) {
         return;
+    }
     editing = true;
     textAtFocus = text;
     CRect area = size;
     localToFrame(area);
-    if (pParentFrame)
+    if (pParentFrame) {
         pParentFrame->setFocusView(this);
+    }
     remember();
     kit::guiSeam().beginTextEdit(pParentFrame, *this, area, [this](const std::string& typed) {
-        if (!editing)
+        if (!editing) {
             return;
+        }
         setText(typed.c_str());
         looseFocus();
     });
@@ -91,20 +100,24 @@ void CTextEdit::takeFocus() {
 }
 
 void CTextEdit::looseFocus() {
-    if (!editing)
+    if (!editing) {
         return;
+    }
     editing = false;
     kit::guiSeam().endTextEdit(*this);
-    if (pParentFrame && pParentFrame->getFocusView() == this)
+    if (pParentFrame && pParentFrame->getFocusView() == this) {
         pParentFrame->setFocusView(nullptr);
+    }
     setDirty();
-    if (text != textAtFocus)
+    if (text != textAtFocus) {
         reportValue();
+    }
 }
 
 CMouseEventResult CTextEdit::onMouseDown(CPoint&, const long& buttons) {
-    if (!(buttons & kLButton))
+    if (!(buttons & kLButton)) {
         return kMouseEventNotHandled;
+    }
     takeFocus();
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
@@ -117,38 +130,45 @@ CKickButton::CKickButton(const CRect& size, CControlListener* listener, long tag
     : CControl(size, listener, tag, background), heightOfOneImage(heightOfOneImage), offset(offset) {}
 
 void CKickButton::draw(CDrawContext* context) {
-    if (!pBackground)
+    if (!pBackground) {
         return;
+    }
     const CPoint where(offset.x, offset.y + (value >= 0.5f ? heightOfOneImage : 0));
-    if (bTransparencyEnabled)
+    if (bTransparencyEnabled) {
         pBackground->drawTransparent(context, size, where);
-    else
+    } else {
         pBackground->draw(context, size, where);
+    }
 }
 
 CMouseEventResult CKickButton::onMouseDown(CPoint& where, const long& buttons) {
-    if (!(buttons & kLButton))
+    if (!(buttons & kLButton)) {
         return kMouseEventNotHandled;
+    }
     return onMouseMoved(where, buttons);
 }
 
 CMouseEventResult CKickButton::onMouseMoved(CPoint& where, const long& buttons) {
-    if (!(buttons & kLButton))
+    if (!(buttons & kLButton)) {
         return kMouseEventNotHandled;
+    }
     value = size.pointInside(where) ? vmax : vmin;
-    if (isDirty())
+    if (isDirty()) {
         invalid();
+    }
     return kMouseEventHandled;
 }
 
 CMouseEventResult CKickButton::onMouseUp(CPoint&, const long&) {
     remember(); // a listener may take the button away
-    if (value > vmin)
+    if (value > vmin) {
         reportValue();
+    }
     value = vmin;
     reportValue();
-    if (isDirty())
+    if (isDirty()) {
         invalid();
+    }
     forget();
     return kMouseEventHandled;
 }
@@ -161,18 +181,21 @@ COnOffButton::COnOffButton(const CRect& size, CControlListener* listener, long t
     : CControl(size, listener, tag, background), style(style) {}
 
 void COnOffButton::draw(CDrawContext* context) {
-    if (!pBackground)
+    if (!pBackground) {
         return;
+    }
     const CPoint where(0, value >= 0.5f ? pBackground->getHeight() / 2 : 0);
-    if (bTransparencyEnabled)
+    if (bTransparencyEnabled) {
         pBackground->drawTransparent(context, size, where);
-    else
+    } else {
         pBackground->draw(context, size, where);
+    }
 }
 
 CMouseEventResult COnOffButton::onMouseDown(CPoint&, const long& buttons) {
-    if (!(buttons & kLButton))
+    if (!(buttons & kLButton)) {
         return kMouseEventNotHandled;
+    }
     value = value >= 0.5f ? vmin : vmax;
     invalid();
     reportValue();
@@ -190,15 +213,17 @@ CMovieBitmap::CMovieBitmap(const CRect& size, CControlListener* listener, long t
 }
 
 void CMovieBitmap::draw(CDrawContext* context) {
-    if (!pBackground)
+    if (!pBackground) {
         return;
+    }
     const float v = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
     const auto frame = static_cast<CCoord>(v * static_cast<float>(subPixmaps - 1) + 0.5f);
     const CPoint where(offset.x, offset.y + frame * heightOfOneImage);
-    if (bTransparencyEnabled)
+    if (bTransparencyEnabled) {
         pBackground->drawTransparent(context, size, where);
-    else
+    } else {
         pBackground->draw(context, size, where);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,15 +238,18 @@ CHorizontalSlider::CHorizontalSlider(const CRect& size, CControlListener* listen
 }
 
 CHorizontalSlider::~CHorizontalSlider() {
-    if (handle)
+    if (handle) {
         handle->forget();
+    }
 }
 
 void CHorizontalSlider::setHandle(CBitmap* h) {
-    if (h)
+    if (h) {
         h->remember();
-    if (handle)
+    }
+    if (handle) {
         handle->forget();
+    }
     handle = h;
     setDirty();
 }
@@ -231,8 +259,9 @@ CCoord CHorizontalSlider::handlePosition() const {
     const float span = vmax - vmin;
     float normalized = span != 0.0f ? (v - vmin) / span : 0.0f;
     normalized = std::clamp(normalized, 0.0f, 1.0f);
-    if (style & kRight)
+    if (style & kRight) {
         normalized = 1.0f - normalized;
+    }
     return minPos + static_cast<CCoord>(std::lround(normalized * static_cast<float>(maxPos - minPos)));
 }
 
@@ -241,41 +270,48 @@ float CHorizontalSlider::valueAt(CCoord handleLeft) const {
     float normalized =
         range != 0 ? static_cast<float>(handleLeft - minPos) / static_cast<float>(range) : 0.0f;
     normalized = std::clamp(normalized, 0.0f, 1.0f);
-    if (style & kRight)
+    if (style & kRight) {
         normalized = 1.0f - normalized;
+    }
     return vmin + normalized * (vmax - vmin);
 }
 
 void CHorizontalSlider::changeValue(float newValue) {
-    if (newValue == value)
+    if (newValue == value) {
         return;
+    }
     value = newValue;
-    if (isDirty())
+    if (isDirty()) {
         invalid();
+    }
     reportValue();
 }
 
 void CHorizontalSlider::draw(CDrawContext* context) {
     if (pBackground) {
-        if (bTransparencyEnabled)
+        if (bTransparencyEnabled) {
             pBackground->drawTransparent(context, size, offset);
-        else
+        } else {
             pBackground->draw(context, size, offset);
+        }
     }
-    if (!handle)
+    if (!handle) {
         return;
+    }
     const CCoord left = handlePosition();
     const CCoord top = size.top + offsetHandle.y;
     const CRect r(left, top, left + handle->getWidth(), top + handle->getHeight());
-    if (drawTransparentHandle)
+    if (drawTransparentHandle) {
         handle->drawTransparent(context, r);
-    else
+    } else {
         handle->draw(context, r);
+    }
 }
 
 CMouseEventResult CHorizontalSlider::onMouseDown(CPoint& where, const long& buttons) {
-    if (!(buttons & kLButton))
+    if (!(buttons & kLButton)) {
         return kMouseEventNotHandled;
+    }
     dragging = true;
     fine = (buttons & kShift) != 0;
     const CCoord handleWidth = handle ? handle->getWidth() : 0;
@@ -292,13 +328,15 @@ CMouseEventResult CHorizontalSlider::onMouseDown(CPoint& where, const long& butt
 }
 
 CMouseEventResult CHorizontalSlider::onMouseMoved(CPoint& where, const long& buttons) {
-    if (!dragging || !(buttons & kLButton))
+    if (!dragging || !(buttons & kLButton)) {
         return kMouseEventNotHandled;
+    }
     if (fine) {
         const CCoord range = std::max<CCoord>(1, maxPos - minPos);
         float delta = static_cast<float>(where.x - fineStartX) / static_cast<float>(range) / 10.0f;
-        if (style & kRight)
+        if (style & kRight) {
             delta = -delta;
+        }
         changeValue(
             std::clamp(fineStartValue + delta * (vmax - vmin), std::min(vmin, vmax), std::max(vmin, vmax)));
     } else {

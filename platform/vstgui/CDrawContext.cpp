@@ -16,12 +16,15 @@ constexpr CCoord kFontDefaultSize[] = {12, 18, 14, 12, 11, 10, 9, 13};
 
 juce::Font makeFont(CFont font, CCoord size, long style) {
     int flags = juce::Font::plain;
-    if (style & kBoldFace)
+    if (style & kBoldFace) {
         flags |= juce::Font::bold;
-    if (style & kItalicFace)
+    }
+    if (style & kItalicFace) {
         flags |= juce::Font::italic;
-    if (style & kUnderlineFace)
+    }
+    if (style & kUnderlineFace) {
         flags |= juce::Font::underlined;
+    }
     juce::ignoreUnused(font);
     return juce::Font(juce::Font::getDefaultSansSerifFontName(), static_cast<float>(size), flags);
 }
@@ -51,8 +54,9 @@ CDrawContext::~CDrawContext() {
 }
 
 void CDrawContext::detach() {
-    if (g)
+    if (g) {
         g->restoreState();
+    }
     g = nullptr;
 }
 
@@ -68,10 +72,11 @@ void CDrawContext::applyClip() {
     g->saveState();
     CRect clip = deviceClip;
     clip.bound(surface);
-    if (clip.isEmpty())
+    if (clip.isEmpty()) {
         g->reduceClipRegion(juce::Rectangle<int>());
-    else
+    } else {
         g->reduceClipRegion(toJuceRect(clip));
+    }
 }
 
 void CDrawContext::setClipRect(const CRect& clip) {
@@ -117,18 +122,20 @@ void CDrawContext::lineTo(const CPoint& p) {
 }
 
 void CDrawContext::drawPolygon(const CPoint* points, long count, CDrawStyle style) {
-    if (!points || count < 2)
+    if (!points || count < 2) {
         return;
+    }
     const bool filled = style != kDrawStroked;
     const float half = filled ? 0.0f : 0.5f;
     juce::Path path;
     for (long i = 0; i < count; ++i) {
         const float px = static_cast<float>(points[i].x + offset.x) + half;
         const float py = static_cast<float>(points[i].y + offset.y) + half;
-        if (i == 0)
+        if (i == 0) {
             path.startNewSubPath(px, py);
-        else
+        } else {
             path.lineTo(px, py);
+        }
     }
     if (filled) {
         path.closeSubPath();
@@ -170,8 +177,9 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
 void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
     CRect r = toDevice(rect);
     r.normalize();
-    if (r.isEmpty())
+    if (r.isEmpty()) {
         return;
+    }
     const auto x = static_cast<float>(r.left);
     const auto y = static_cast<float>(r.top);
     const auto w = static_cast<float>(r.width());
@@ -195,8 +203,9 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
         g->setColour(toJuce(fillColor));
         g->fillRect(toJuceRect(r));
     }
-    if (!text || !*text || r.isEmpty())
+    if (!text || !*text || r.isEmpty()) {
         return;
+    }
     const juce::Justification just = align == kLeftText    ? juce::Justification::centredLeft
                                      : align == kRightText ? juce::Justification::centredRight
                                                            : juce::Justification::centred;
@@ -206,8 +215,9 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
 }
 
 CCoord CDrawContext::getStringWidth(const char* text) const {
-    if (!text)
+    if (!text) {
         return 0;
+    }
     return makeFont(font, fontSize, fontStyle).getStringWidth(juce::String::fromUTF8(text));
 }
 
@@ -242,13 +252,15 @@ COffscreenContext::~COffscreenContext() {
 }
 
 void COffscreenContext::copyFrom(CDrawContext* dest, CRect destRect, CPoint srcOffset) {
-    if (!dest)
+    if (!dest) {
         return;
+    }
     destRect.normalize();
     CRect src(srcOffset, CPoint(destRect.width(), destRect.height()));
     kit::clipSourceAndDest(width, height, src, destRect);
-    if (src.isEmpty())
+    if (src.isEmpty()) {
         return;
+    }
     const CRect d = dest->toDevice(destRect);
     // An RGB image is opaque: drawing it copies its pixels.
     dest->graphics().setOpacity(1.0f);

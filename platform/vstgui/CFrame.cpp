@@ -14,18 +14,24 @@ namespace {
 
 long buttonsOf(const juce::ModifierKeys& mods) {
     long buttons = 0;
-    if (mods.isLeftButtonDown())
+    if (mods.isLeftButtonDown()) {
         buttons |= kLButton;
-    if (mods.isMiddleButtonDown())
+    }
+    if (mods.isMiddleButtonDown()) {
         buttons |= kMButton;
-    if (mods.isRightButtonDown())
+    }
+    if (mods.isRightButtonDown()) {
         buttons |= kRButton;
-    if (mods.isShiftDown())
+    }
+    if (mods.isShiftDown()) {
         buttons |= kShift;
-    if (mods.isCtrlDown())
+    }
+    if (mods.isCtrlDown()) {
         buttons |= kControl;
-    if (mods.isAltDown())
+    }
+    if (mods.isAltDown()) {
         buttons |= kAlt;
+    }
     return buttons;
 }
 
@@ -54,9 +60,10 @@ public:
         setBounds(0, 0, static_cast<int>(r.width()), static_cast<int>(r.height()));
         addToDesktop(0, parentWindow);
         setVisible(true);
-        if (auto* peer = getPeer())
+        if (auto* peer = getPeer()) {
             keys = std::make_unique<kit::NativeKeys>(reinterpret_cast<unsigned long>(peer->getNativeHandle()),
                                                      reinterpret_cast<unsigned long>(parentWindow));
+        }
     }
 
     ~Window() override {
@@ -99,8 +106,9 @@ public:
     }
 
     juce::String getTooltip() override {
-        if (!frame.getTooltipSupport())
+        if (!frame.getTooltipSupport()) {
             return {};
+        }
         const auto p = getMouseXYRelative();
         return juce::String::fromUTF8(frame.getTooltipAt(CPoint(p.x, p.y)).c_str());
     }
@@ -129,18 +137,21 @@ public:
     }
 
     void hideTextField(CTextEdit& edit) {
-        if (owner == &edit)
+        if (owner == &edit) {
             retireTextField();
+        }
     }
 
     /// The keys that reached the window since the last call go to the editor; while a text field
     /// is being edited they are the field's (JUCE hands them to it).
     void takeKeys() {
-        if (!keys)
+        if (!keys) {
             return;
+        }
         keys->poll([this](VstKeyCode& key, bool down) {
-            if (textField)
+            if (textField) {
                 return true;
+            }
             VSTGUIEditorInterface* editor = frame.getEditor();
             return editor ? editor->windowKey(key, down) : false;
         });
@@ -154,8 +165,9 @@ public:
 
 private:
     void finish(const std::string& text) {
-        if (!answer)
+        if (!answer) {
             return;
+        }
         auto done = std::move(answer);
         answer = nullptr;
         done(text);
@@ -164,8 +176,9 @@ private:
     void retireTextField() {
         answer = nullptr;
         owner = nullptr;
-        if (!textField)
+        if (!textField) {
             return;
+        }
         textField->onReturnKey = nullptr;
         textField->onFocusLost = nullptr;
         textField->onEscapeKey = nullptr;
@@ -196,8 +209,9 @@ CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* edi
 CFrame::~CFrame() {
     focusView = nullptr;
     removeAll(true);
-    if (tooltipSupport)
+    if (tooltipSupport) {
         tooltipSupport->frameGone();
+    }
     if (window) {
         window.reset();
         kit::GuiRuntime::stop();
@@ -210,16 +224,18 @@ juce::Component* CFrame::getComponent() const {
 
 void CFrame::idle(bool takeKeys) {
     // Keys first: what they change is painted below.
-    if (window && takeKeys)
+    if (window && takeKeys) {
         window->takeKeys();
+    }
     forEachDirtyView([this](CView* view) {
         CRect r = view->getViewSize();
         invalidRect(view->localToFrame(r));
     });
     if (window) {
         window->collectRetired();
-        if (auto* peer = window->getPeer())
+        if (auto* peer = window->getPeer()) {
             peer->performAnyPendingRepaintsNow();
+        }
     }
 }
 
@@ -227,14 +243,16 @@ bool CFrame::setSize(CCoord width, CCoord height) {
     size.right = size.left + width;
     size.bottom = size.top + height;
     mouseableArea = size;
-    if (window)
+    if (window) {
         window->setSize(static_cast<int>(width), static_cast<int>(height));
+    }
     return true;
 }
 
 bool CFrame::getPosition(CCoord& x, CCoord& y) const {
-    if (!window)
+    if (!window) {
         return false;
+    }
     const auto p = window->getScreenPosition();
     x = p.x;
     y = p.y;
@@ -256,26 +274,30 @@ long CFrame::getCurrentMouseButtons() const {
 }
 
 void CFrame::invalidRect(const CRect& rect) {
-    if (rect.isEmpty())
+    if (rect.isEmpty()) {
         return;
-    if (window)
+    }
+    if (window) {
         window->repaint(toJuceRect(rect));
-    else
+    } else {
         invalidArea.unite(rect);
+    }
 }
 
 void CFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
     CViewContainer::drawRect(context, updateRect);
     CRect covered = invalidArea;
-    if (covered.bound(updateRect) == invalidArea)
+    if (covered.bound(updateRect) == invalidArea) {
         invalidArea = kEmptyRect;
+    }
 }
 
 CMouseEventResult CFrame::onMouseDown(CPoint& where, const long& buttons) {
     mouseLocation = where;
     mouseButtons = buttons;
-    if (focusView && getViewAt(where, true) != focusView)
+    if (focusView && getViewAt(where, true) != focusView) {
         focusView->looseFocus();
+    }
     return CViewContainer::onMouseDown(where, buttons);
 }
 
@@ -297,12 +319,14 @@ bool CFrame::onWheel(const CPoint& where, const float& distance, const long& but
 }
 
 void CFrame::setFocusView(CView* view) {
-    if (view == focusView)
+    if (view == focusView) {
         return;
+    }
     CView* previous = focusView;
     focusView = view;
-    if (previous)
+    if (previous) {
         previous->looseFocus();
+    }
 }
 
 std::string CFrame::getTooltipAt(const CPoint& where) const {
@@ -311,24 +335,30 @@ std::string CFrame::getTooltipAt(const CPoint& where) const {
 }
 
 void CFrame::showTextField(CTextEdit& edit, const CRect& area, std::function<void(const std::string&)> done) {
-    if (window)
+    if (window) {
         window->showTextField(edit, area, std::move(done));
+    }
 }
 
 void CFrame::hideTextField(CTextEdit& edit) {
-    if (window)
+    if (window) {
         window->hideTextField(edit);
+    }
 }
 
 void CFrame::viewRemoved(CView* view) {
     const auto inside = [view](const CView* v) {
-        for (; v; v = v->getParentView())
-            if (v == view)
+        for (; v; v = v->getParentView()) {
+            if (v == view) {
                 return true;
+            }
+        }
         return false;
     };
-    if (window && inside(window->textFieldOwner()))
+    if (window && inside(window->textFieldOwner())) {
         window->dropTextField();
-    if (inside(focusView))
+    }
+    if (inside(focusView)) {
         focusView = nullptr;
+    }
 }

@@ -36,18 +36,22 @@ std::string CMenuItem::getShownTitle() const {
 }
 
 void CMenuItem::setSubmenu(COptionMenu* sub) {
-    if (sub)
+    if (sub) {
         sub->remember();
-    if (submenu)
+    }
+    if (submenu) {
         submenu->forget();
+    }
     submenu = sub;
 }
 
 void CMenuItem::setIcon(CBitmap* iconBitmap) {
-    if (iconBitmap)
+    if (iconBitmap) {
         iconBitmap->remember();
-    if (icon)
+    }
+    if (icon) {
         icon->forget();
+    }
     icon = iconBitmap;
 }
 
@@ -69,8 +73,9 @@ COptionMenu::COptionMenu(const CRect& size, CControlListener* l, long tag, CBitm
 
 COptionMenu::~COptionMenu() {
     removeAllEntry();
-    if (bgWhenClick)
+    if (bgWhenClick) {
         bgWhenClick->forget();
+    }
 }
 
 CMenuItem* COptionMenu::insertEntry(CMenuItem* item, long index) {
@@ -82,10 +87,12 @@ CMenuItem* COptionMenu::insertEntry(CMenuItem* item, long index) {
 }
 
 CMenuItem* COptionMenu::addEntry(CMenuItem* item, long index) {
-    if (!item)
+    if (!item) {
         return nullptr;
-    if (item->isSeparator())
+    }
+    if (item->isSeparator()) {
         index = -1;
+    }
     return insertEntry(item, index);
 }
 
@@ -94,10 +101,12 @@ CMenuItem* COptionMenu::addEntry(COptionMenu* submenu, const char* title) {
 }
 
 CMenuItem* COptionMenu::addEntry(const char* title, long index, long itemFlags) {
-    if (title && std::strcmp(title, "-") == 0)
+    if (title && std::strcmp(title, "-") == 0) {
         return addSeparator();
-    if (title && std::strncmp(title, CMenuItem::kInUsePrefix, std::strlen(CMenuItem::kInUsePrefix)) == 0)
+    }
+    if (title && std::strncmp(title, CMenuItem::kInUsePrefix, std::strlen(CMenuItem::kInUsePrefix)) == 0) {
         itemFlags |= CMenuItem::kInUse;
+    }
     return insertEntry(new CMenuItem(title, itemFlags), index);
 }
 
@@ -107,8 +116,9 @@ CMenuItem* COptionMenu::addSeparator() {
 
 bool COptionMenu::removeEntry(long index) {
     CMenuItem* item = getEntry(index);
-    if (!item)
+    if (!item) {
         return false;
+    }
     entries.erase(entries.begin() + index);
     vmax = static_cast<float>(getNbEntries() - 1);
     item->forget();
@@ -119,8 +129,9 @@ bool COptionMenu::removeAllEntry() {
     std::vector<CMenuItem*> old;
     old.swap(entries);
     vmax = -1.0f;
-    for (CMenuItem* item : old)
+    for (CMenuItem* item : old) {
         item->forget();
+    }
     return true;
 }
 
@@ -135,8 +146,9 @@ COptionMenu* COptionMenu::getSubMenu(long index) const {
 
 bool COptionMenu::checkEntry(long index, bool state) {
     CMenuItem* item = getEntry(index);
-    if (!item || item->isSeparator())
+    if (!item || item->isSeparator()) {
         return false;
+    }
     item->setChecked(state);
     return true;
 }
@@ -147,22 +159,25 @@ bool COptionMenu::isCheckEntry(long index) const {
 }
 
 long COptionMenu::getCurrentIndex() const {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return -1;
+    }
     const auto index = static_cast<long>(value);
     return index >= 0 && index < getNbEntries() ? index : -1;
 }
 
 bool COptionMenu::setCurrent(long index) {
-    if (!getEntry(index))
+    if (!getEntry(index)) {
         return false;
+    }
     setValue(static_cast<float>(index));
     return true;
 }
 
 void COptionMenu::setValue(float val) {
-    if (val == value)
+    if (val == value) {
         return;
+    }
     value = val;
     setDirty();
 }
@@ -174,25 +189,28 @@ std::string COptionMenu::displayText() const {
 
 void COptionMenu::draw(CDrawContext* context) {
     if (popped && bgWhenClick) {
-        if (bTransparencyEnabled)
+        if (bTransparencyEnabled) {
             bgWhenClick->drawTransparent(context, size);
-        else
+        } else {
             bgWhenClick->draw(context, size);
+        }
         return;
     }
     CParamDisplay::draw(context);
 }
 
 CMouseEventResult COptionMenu::onMouseDown(CPoint&, const long& buttons) {
-    if (!(buttons & (kLButton | kRButton)))
+    if (!(buttons & (kLButton | kRButton))) {
         return kMouseEventNotHandled;
+    }
     takeFocus();
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
 void COptionMenu::takeFocus() {
-    if (popped)
+    if (popped) {
         return;
+    }
     CRect area = size;
     localToFrame(area);
     popped = true;
@@ -200,30 +218,35 @@ void COptionMenu::takeFocus() {
     remember(); // kept until the pop-up answers, whoever lets the menu go meanwhile
     kit::guiSeam().popupMenu(pParentFrame, *this, area, [this](COptionMenu* holder, long index) {
         popped = false;
-        if (holder)
+        if (holder) {
             pick(holder, index);
+        }
         setDirty();
         forget();
     });
 }
 
 void COptionMenu::pick(COptionMenu* holder, long index) {
-    if (!holder)
+    if (!holder) {
         return;
+    }
     CMenuItem* item = holder->getEntry(index);
-    if (!item)
+    if (!item) {
         return;
+    }
     if (holder->style & kMultipleCheckStyle) {
         item->setChecked(!item->isChecked());
     } else if (holder->style & kCheckStyle) {
-        for (CMenuItem* other : holder->entries)
+        for (CMenuItem* other : holder->entries) {
             other->setChecked(other == item);
+        }
     }
     holder->value = static_cast<float>(index);
     holder->setDirty();
     holder->lastResult = holder;
     lastResult = holder;
     CControlListener* target = holder->getListener() ? holder->getListener() : getListener();
-    if (target)
+    if (target) {
         target->valueChanged(holder);
+    }
 }

@@ -5,17 +5,20 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 CTooltipSupport::CTooltipSupport(CFrame* frame, long delay) : frame(frame), delay(delay) {
-    if (!frame)
+    if (!frame) {
         return;
+    }
     frame->setTooltipSupport(this);
-    if (juce::Component* component = frame->getComponent())
+    if (juce::Component* component = frame->getComponent()) {
         window = std::make_unique<juce::TooltipWindow>(component, static_cast<int>(delay));
+    }
 }
 
 CTooltipSupport::~CTooltipSupport() {
     window.reset();
-    if (frame && frame->getTooltipSupport() == this)
+    if (frame && frame->getTooltipSupport() == this) {
         frame->setTooltipSupport(nullptr);
+    }
 }
 
 void CTooltipSupport::frameGone() {

@@ -14,13 +14,15 @@
 CView::CView(const CRect& size) : size(size), mouseableArea(size) {}
 
 CView::~CView() {
-    if (pBackground)
+    if (pBackground) {
         pBackground->forget();
+    }
 }
 
 void CView::draw(CDrawContext* context) {
-    if (pBackground)
+    if (pBackground) {
         pBackground->draw(context, size);
+    }
 }
 
 void CView::drawRect(CDrawContext* context, const CRect& updateRect) {
@@ -55,12 +57,14 @@ void CView::invalid() {
 }
 
 void CView::setViewSize(const CRect& rect, bool invalidate) {
-    if (invalidate)
+    if (invalidate) {
         invalid();
+    }
     size = rect;
     mouseableArea = rect;
-    if (invalidate)
+    if (invalidate) {
         invalid();
+    }
 }
 
 bool CView::hitTest(const CPoint& where, const long) {
@@ -68,8 +72,9 @@ bool CView::hitTest(const CPoint& where, const long) {
 }
 
 void CView::setVisible(bool visible) {
-    if (bVisible == visible)
+    if (bVisible == visible) {
         return;
+    }
     bVisible = visible;
     if (pParentFrame) {
         CRect r = size;
@@ -78,17 +83,20 @@ void CView::setVisible(bool visible) {
 }
 
 void CView::setBackground(CBitmap* background) {
-    if (background)
+    if (background) {
         background->remember();
-    if (pBackground)
+    }
+    if (pBackground) {
         pBackground->forget();
+    }
     pBackground = background;
     setDirty(true);
 }
 
 bool CView::setAttribute(CViewAttributeID id, long inSize, const void* data) {
-    if (inSize < 0 || (inSize > 0 && !data))
+    if (inSize < 0 || (inSize > 0 && !data)) {
         return false;
+    }
     const auto* bytes = static_cast<const char*>(data);
     attributes[id].assign(bytes, bytes + inSize);
     return true;
@@ -96,19 +104,22 @@ bool CView::setAttribute(CViewAttributeID id, long inSize, const void* data) {
 
 bool CView::getAttributeSize(CViewAttributeID id, long& outSize) const {
     const auto it = attributes.find(id);
-    if (it == attributes.end())
+    if (it == attributes.end()) {
         return false;
+    }
     outSize = static_cast<long>(it->second.size());
     return true;
 }
 
 bool CView::getAttribute(CViewAttributeID id, long inSize, void* data, long& outSize) const {
     const auto it = attributes.find(id);
-    if (it == attributes.end() || !data || inSize < static_cast<long>(it->second.size()))
+    if (it == attributes.end() || !data || inSize < static_cast<long>(it->second.size())) {
         return false;
+    }
     outSize = static_cast<long>(it->second.size());
-    if (outSize > 0)
+    if (outSize > 0) {
         std::memcpy(data, it->second.data(), it->second.size());
+    }
     return true;
 }
 
@@ -118,8 +129,9 @@ bool CView::removeAttribute(CViewAttributeID id) {
 
 std::string CView::getTooltipText() const {
     const auto it = attributes.find(kCViewTooltipAttribute);
-    if (it == attributes.end())
+    if (it == attributes.end()) {
         return {};
+    }
     const auto& bytes = it->second;
     const auto end = std::find(bytes.begin(), bytes.end(), '\0');
     return std::string(bytes.begin(), end);
@@ -164,8 +176,9 @@ CPoint& CView::frameToLocal(CPoint& point) const {
 
 CControl::CControl(const CRect& size, CControlListener* listener, long tag, CBitmap* background)
     : CView(size), listener(listener), tag(tag) {
-    if (background)
+    if (background) {
         setBackground(background);
+    }
 }
 
 void CControl::bounceValue() {
@@ -178,13 +191,15 @@ bool CControl::isDirty() const {
 
 void CControl::setDirty(bool dirty) {
     CView::setDirty(dirty);
-    if (!dirty)
+    if (!dirty) {
         oldValue = value;
+    }
 }
 
 void CControl::reportValue() {
-    if (listener)
+    if (listener) {
         listener->valueChanged(this);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,8 +207,9 @@ void CControl::reportValue() {
 
 CViewContainer::CViewContainer(const CRect& size, CFrame* frame, CBitmap* background) : CView(size) {
     pParentFrame = frame;
-    if (background)
+    if (background) {
         setBackground(background);
+    }
 }
 
 CViewContainer::~CViewContainer() {
@@ -201,8 +217,9 @@ CViewContainer::~CViewContainer() {
 }
 
 bool CViewContainer::addView(CView* view) {
-    if (!view || isChild(view) || view == this)
+    if (!view || isChild(view) || view == this) {
         return false;
+    }
     children.push_back(view);
     view->attached(this);
     view->setDirty(true);
@@ -212,23 +229,28 @@ bool CViewContainer::addView(CView* view) {
 
 bool CViewContainer::removeView(CView* view, bool withForget) {
     const auto it = std::find(children.begin(), children.end(), view);
-    if (it == children.end())
+    if (it == children.end()) {
         return false;
+    }
     view->invalid();
     children.erase(it);
-    if (mouseDownView == view)
+    if (mouseDownView == view) {
         mouseDownView = nullptr;
-    if (pParentFrame)
+    }
+    if (pParentFrame) {
         pParentFrame->viewRemoved(view);
+    }
     view->removed(this);
-    if (withForget)
+    if (withForget) {
         view->forget();
+    }
     return true;
 }
 
 bool CViewContainer::removeAll(bool withForget) {
-    while (!children.empty())
+    while (!children.empty()) {
         removeView(children.back(), withForget);
+    }
     return true;
 }
 
@@ -241,8 +263,9 @@ CView* CViewContainer::getView(long index) const {
 }
 
 void CViewContainer::updateChildrenFrame() {
-    for (CView* child : children)
+    for (CView* child : children) {
         child->attached(this); // takes this container's frame, and hands it further down
+    }
 }
 
 bool CViewContainer::attached(CView* parent) {
@@ -278,8 +301,9 @@ void CViewContainer::draw(CDrawContext* context) {
 void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
     CRect area = updateRect;
     area.bound(getDrawArea());
-    if (area.isEmpty() || !bVisible)
+    if (area.isEmpty() || !bVisible) {
         return;
+    }
     CRect oldClip;
     context->getClipRect(oldClip);
     CRect clip = area;
@@ -295,12 +319,14 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
     localOldClip.offset(-origin.x, -origin.y);
 
     for (CView* child : std::vector<CView*>(children)) {
-        if (!child->isVisible() || !child->checkUpdate(localArea))
+        if (!child->isVisible() || !child->checkUpdate(localArea)) {
             continue;
+        }
         CRect childClip = child->getViewSize();
         childClip.bound(localArea).bound(localOldClip);
-        if (childClip.isEmpty())
+        if (childClip.isEmpty()) {
             continue;
+        }
         context->setClipRect(childClip);
         child->drawRect(context, childClip);
         child->setDirty(false);
@@ -310,8 +336,9 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
 }
 
 bool CViewContainer::isDirty() const {
-    if (CView::isDirty())
+    if (CView::isDirty()) {
         return true;
+    }
     return std::any_of(children.begin(), children.end(), [](const CView* v) { return v->isDirty(); });
 }
 
@@ -320,11 +347,13 @@ CView* CViewContainer::getViewAt(const CPoint& where, bool deep) const {
     CPoint local(where.x - origin.x, where.y - origin.y);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         CView* child = *it;
-        if (!child->isVisible() || !child->hitTest(local))
+        if (!child->isVisible() || !child->hitTest(local)) {
             continue;
+        }
         if (deep && child->isContainer()) {
-            if (CView* inner = static_cast<CViewContainer*>(child)->getViewAt(local, true))
+            if (CView* inner = static_cast<CViewContainer*>(child)->getViewAt(local, true)) {
                 return inner;
+            }
         }
         return child;
     }
@@ -336,14 +365,16 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         CView* child = *it;
         CPoint local(where.x - origin.x, where.y - origin.y);
-        if (!child->isVisible() || !child->getMouseEnabled() || !child->hitTest(local, buttons))
+        if (!child->isVisible() || !child->getMouseEnabled() || !child->hitTest(local, buttons)) {
             continue;
+        }
         child->remember();
         const CMouseEventResult result = child->onMouseDown(local, buttons);
         const bool stillChild = isChild(child);
         child->forget();
-        if (result == kMouseEventNotImplemented || result == kMouseEventNotHandled)
+        if (result == kMouseEventNotImplemented || result == kMouseEventNotHandled) {
             continue;
+        }
         mouseDownView = (result == kMouseEventHandled && stillChild) ? child : nullptr;
         return result;
     }
@@ -354,8 +385,9 @@ CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons
 CMouseEventResult CViewContainer::onMouseUp(CPoint& where, const long& buttons) {
     CView* view = mouseDownView;
     mouseDownView = nullptr;
-    if (!view)
+    if (!view) {
         return kMouseEventNotHandled;
+    }
     const CPoint origin = getChildOrigin();
     CPoint local(where.x - origin.x, where.y - origin.y);
     view->remember();
@@ -371,11 +403,13 @@ CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const long& button
     if (!view) {
         // A drag whose press no view kept (or that answered it wants no moves) goes nowhere;
         // moves without a button are hovers over the view under the pointer.
-        if (buttons & (kLButton | kMButton | kRButton))
+        if (buttons & (kLButton | kMButton | kRButton)) {
             return kMouseEventNotHandled;
+        }
         view = getViewAt(where);
-        if (!view || !view->getMouseEnabled())
+        if (!view || !view->getMouseEnabled()) {
             return kMouseEventNotHandled;
+        }
     }
     view->remember();
     const CMouseEventResult result = view->onMouseMoved(local, buttons);
@@ -385,8 +419,9 @@ CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const long& button
 
 bool CViewContainer::onWheel(const CPoint& where, const float& distance, const long& buttons) {
     CView* view = getViewAt(where);
-    if (!view || !view->getMouseEnabled())
+    if (!view || !view->getMouseEnabled()) {
         return false;
+    }
     const CPoint origin = getChildOrigin();
     const CPoint local(where.x - origin.x, where.y - origin.y);
     view->remember();

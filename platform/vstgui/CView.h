@@ -211,10 +211,12 @@ public:
     template <typename F> void forEachDirtyView(F&& visit) {
         for (CView* child : std::vector<CView*>(children)) {
             // A container counts as dirty for itself only, not for its dirty children.
-            if (child->isContainer() ? child->CView::isDirty() : child->isDirty())
+            if (child->isContainer() ? child->CView::isDirty() : child->isDirty()) {
                 visit(child);
-            if (child->isContainer())
+            }
+            if (child->isContainer()) {
                 static_cast<CViewContainer*>(child)->forEachDirtyView(visit);
+            }
         }
     }
 

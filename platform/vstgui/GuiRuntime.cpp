@@ -44,8 +44,9 @@ constexpr int kMaxMessagesPerDispatch = 256;
 // libraries still runs.
 template <typename F> bool withDisplay(F&& use) {
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    if (!x11)
+    if (!x11) {
         return false;
+    }
     using OpenDisplay = void* (*)(const char*);
     using CloseDisplay = int (*)(void*);
     auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
@@ -69,10 +70,12 @@ template <typename F> bool withDisplayRetried(F&& use) {
     constexpr int kAttempts = 20;
     constexpr auto kPause = std::chrono::milliseconds(25);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (attempt > 0)
+        if (attempt > 0) {
             std::this_thread::sleep_for(kPause);
-        if (withDisplay(use))
+        }
+        if (withDisplay(use)) {
             return true;
+        }
     }
     return false;
 }
@@ -88,8 +91,9 @@ constexpr const char* kWindowManagerAtoms[] = {"WM_PROTOCOLS", "WM_TAKE_FOCUS", 
 // cannot be named.
 void* referenceOwnLibrary() {
     Dl_info info{};
-    if (dladdr(&runtimeUsers, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0')
+    if (dladdr(&runtimeUsers, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
         return nullptr;
+    }
     return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
 }
 
@@ -97,8 +101,9 @@ void* referenceOwnLibrary() {
 
 void kit::GuiRuntime::start() {
     std::lock_guard lock(runtimeMutex);
-    if (runtimeUsers++ > 0)
+    if (runtimeUsers++ > 0) {
         return;
+    }
     runtime = new juce::ScopedJuceInitialiser_GUI();
     ownLibrary = referenceOwnLibrary();
 }
@@ -107,14 +112,16 @@ void kit::GuiRuntime::stop() {
     void* library = nullptr;
     {
         std::lock_guard lock(runtimeMutex);
-        if (runtimeUsers == 0 || --runtimeUsers > 0)
+        if (runtimeUsers == 0 || --runtimeUsers > 0) {
             return;
+        }
         delete runtime;
         runtime = nullptr;
         library = std::exchange(ownLibrary, nullptr);
     }
-    if (library != nullptr)
+    if (library != nullptr) {
         dlclose(library);
+    }
 }
 
 bool kit::GuiRuntime::isRunning() {
@@ -139,18 +146,22 @@ bool kit::GuiRuntime::isDisplayAvailable() {
 }
 
 void kit::GuiRuntime::dispatchPendingMessages() {
-    if (!isRunning() || !juce::MessageManager::getInstanceWithoutCreating())
+    if (!isRunning() || !juce::MessageManager::getInstanceWithoutCreating()) {
         return;
-    for (int i = 0; i < kMaxMessagesPerDispatch; ++i)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
+    }
+    for (int i = 0; i < kMaxMessagesPerDispatch; ++i) {
+        if (!juce::dispatchNextMessageOnSystemQueue(true)) {
             break;
+        }
+    }
     // A call that waits for the X server's answer (the pointer position, a window's place) reads
     // the events that came before it into Xlib's own queue, leaving the display's socket empty:
     // the loop above, which runs a callback only for a descriptor with data, would leave them
     // there until the next event arrives. Each callback runs once more; each takes only what is
     // queued and never waits.
-    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds()) {
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+    }
 }
 
 void kit::GuiRuntime::setWindowSetup(WindowSetup setup) {
@@ -164,19 +175,23 @@ void kit::GuiRuntime::prepareDisplay() {
         using Sync = int (*)(void*, int);
         auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
         auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
-        if (!intern || !sync)
+        if (!intern || !sync) {
             return;
-        for (const char* name : kWindowManagerAtoms)
+        }
+        for (const char* name : kWindowManagerAtoms) {
             intern(display, name, 0);
+        }
         sync(display, 0);
     });
-    if (!opened)
+    if (!opened) {
         return;
+    }
     WindowSetup setup = nullptr;
     {
         std::lock_guard lock(runtimeMutex);
         setup = windowSetup;
     }
-    if (setup != nullptr)
+    if (setup != nullptr) {
         setup();
+    }
 }

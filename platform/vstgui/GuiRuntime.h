@@ -5,8 +5,9 @@
 // shared by every user in the process and counted: the first start() brings JUCE up, the last
 // stop() takes it down. While it runs, the library that holds it stays loaded even when the host
 // unloads it (scanners do, with instances still open), and a process that ends with users left
-// leaves JUCE standing: JUCE is never taken down by a static destructor. The host's idle drives JUCE: dispatchPendingMessages() runs what JUCE has
-// queued (timers, asynchronous updates, pop-up menu events) without ever blocking.
+// leaves JUCE standing: JUCE is never taken down by a static destructor. The host's idle drives JUCE:
+// dispatchPendingMessages() runs what JUCE has queued (timers, asynchronous updates, pop-up menu events)
+// without ever blocking.
 //
 // JUCE's windows cannot work without an X display (they crash): everything that would show one
 // asks isDisplayAvailable() first.

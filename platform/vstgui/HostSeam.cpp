@@ -60,8 +60,9 @@ struct MenuTicket {
     MenuTicket(const MenuTicket&) = delete;
     MenuTicket& operator=(const MenuTicket&) = delete;
     ~MenuTicket() {
-        for (COptionMenu* m : menus)
+        for (COptionMenu* m : menus) {
             m->forget();
+        }
     }
 };
 
@@ -71,10 +72,11 @@ juce::PopupMenu::Item kit::popupItemOf(const CMenuItem& entry) {
     juce::PopupMenu::Item item(str(entry.getShownTitle()));
     item.isEnabled = entry.isEnabled();
     item.isTicked = entry.isChecked();
-    if (entry.isInUse()) // greyed as a disabled entry is drawn, yet it can be chosen
+    if (entry.isInUse()) { // greyed as a disabled entry is drawn, yet it can be chosen
         item.colour = juce::LookAndFeel::getDefaultLookAndFeel()
                           .findColour(juce::PopupMenu::textColourId)
                           .withMultipliedAlpha(0.5f);
+    }
     return item;
 }
 
@@ -87,8 +89,9 @@ juce::PopupMenu buildPopup(COptionMenu& menu, MenuTicket& ticket) {
     const long perColumn = menu.getNbItemsPerColumn();
     for (long i = 0; i < menu.getNbEntries(); ++i) {
         const CMenuItem* entry = menu.getEntry(i);
-        if (perColumn > 0 && i > 0 && i % perColumn == 0)
+        if (perColumn > 0 && i > 0 && i % perColumn == 0) {
             popup.addColumnBreak();
+        }
         if (entry->isSeparator()) {
             popup.addSeparator();
             continue;
@@ -119,8 +122,9 @@ public:
     void popupMenu(CFrame* frame, COptionMenu& menu, const CRect& area, kit::MenuDone done) override {
         juce::Component* component = frame ? frame->getComponent() : nullptr;
         if (!component) {
-            if (!kit::GuiRuntime::isDisplayAvailable())
+            if (!kit::GuiRuntime::isDisplayAvailable()) {
                 logSkipped("menu", "", "not shown");
+            }
             done(nullptr, -1);
             return;
         }
@@ -143,13 +147,15 @@ public:
     }
 
     void beginTextEdit(CFrame* frame, CTextEdit& edit, const CRect& area, kit::TextDone done) override {
-        if (frame)
+        if (frame) {
             frame->showTextField(edit, area, std::move(done));
+        }
     }
 
     void endTextEdit(CTextEdit& edit) override {
-        if (CFrame* frame = edit.getFrame())
+        if (CFrame* frame = edit.getFrame()) {
             frame->hideTextField(edit);
+        }
     }
 
     void showMessage(DialogIcon icon, const std::string& title, const std::string& message) override {
@@ -191,8 +197,9 @@ public:
         window.addButton(str(prompt.okText), 1, juce::KeyPress(juce::KeyPress::returnKey));
         window.addButton(str(prompt.cancelText), 0, juce::KeyPress(juce::KeyPress::escapeKey));
         window.setAlwaysOnTop(true);
-        if (window.runModalLoop() != 1)
+        if (window.runModalLoop() != 1) {
             return std::nullopt;
+        }
         return window.getTextEditorContents("text").toStdString();
     }
 
@@ -208,8 +215,9 @@ private:
         juce::FileChooser chooser(str(request.title), juce::File(str(request.initialPath)),
                                   str(request.patterns), false);
         const bool chosen = save ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen();
-        if (!chosen)
+        if (!chosen) {
             return std::nullopt;
+        }
         return chooser.getResult().getFullPathName().toStdString();
     }
 };

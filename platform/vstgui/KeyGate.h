@@ -33,8 +33,9 @@ public:
                 return true;
             }
         }
-        if (!act(key))
+        if (!act(key)) {
             return false;
+        }
         Taken& slot = taken[next];
         next = (next + 1) % taken.size();
         slot = Taken{true, road, key.virt, key.character, nowMs};

@@ -72,10 +72,12 @@ struct CRect {
     }
     /// Swaps the edges where needed so that left <= right and top <= bottom.
     constexpr CRect& normalize() {
-        if (left > right)
+        if (left > right) {
             std::swap(left, right);
-        if (top > bottom)
+        }
+        if (top > bottom) {
             std::swap(top, bottom);
+        }
         return *this;
     }
     /// True when the rectangle covers no pixel (width or height not positive).
@@ -99,10 +101,12 @@ struct CRect {
     }
     /// The smallest rectangle holding both; an empty `r` leaves this one as it is.
     constexpr CRect& unite(const CRect& r) {
-        if (r.isEmpty())
+        if (r.isEmpty()) {
             return *this;
-        if (isEmpty())
+        }
+        if (isEmpty()) {
             return *this = r;
+        }
         left = std::min(left, r.left);
         top = std::min(top, r.top);
         right = std::max(right, r.right);

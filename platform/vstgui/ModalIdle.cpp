@@ -24,8 +24,9 @@ std::unique_ptr<IdleTimer> timer;
 } // namespace
 
 void ModalIdle::add(Client* client) {
-    if (client && std::find(clients.begin(), clients.end(), client) == clients.end())
+    if (client && std::find(clients.begin(), clients.end(), client) == clients.end()) {
         clients.push_back(client);
+    }
 }
 
 void ModalIdle::remove(Client* client) {
@@ -40,8 +41,9 @@ ModalIdle::Scope::Scope() {
 }
 
 ModalIdle::Scope::~Scope() {
-    if (--scopes == 0)
+    if (--scopes == 0) {
         timer.reset();
+    }
 }
 
 bool ModalIdle::isRunning() {
@@ -51,9 +53,11 @@ bool ModalIdle::isRunning() {
 void ModalIdle::idleClients() {
     // A copy: an editor's idle may open or close another one.
     const std::vector<Client*> current = clients;
-    for (Client* client : current)
-        if (std::find(clients.begin(), clients.end(), client) != clients.end())
+    for (Client* client : current) {
+        if (std::find(clients.begin(), clients.end(), client) != clients.end()) {
             client->modalIdle();
+        }
+    }
 }
 
 } // namespace kit

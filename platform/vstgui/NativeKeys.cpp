@@ -26,10 +26,12 @@ struct NativeKeys::Xlib {
     decltype(&XFree) freeData = nullptr;
 
     ~Xlib() {
-        if (display)
+        if (display) {
             closeDisplay(display);
-        if (library)
+        }
+        if (library) {
             dlclose(library);
+        }
     }
 
     template <typename F> bool find(F& function, const char* name) {
@@ -50,10 +52,12 @@ struct NativeKeys::Xlib {
     ::Window parentOf(::Window w) {
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        if (!queryTree(display, w, &root, &parent, &children, &count))
+        if (!queryTree(display, w, &root, &parent, &children, &count)) {
             return 0;
-        if (children)
+        }
+        if (children) {
             freeData(children);
+        }
         return parent == root ? 0 : parent;
     }
 
@@ -64,12 +68,15 @@ struct NativeKeys::Xlib {
     ::Window keyTarget(::Window start, long mask, ::Window& through) {
         for (::Window w = start; w != 0; w = parentOf(w)) {
             XWindowAttributes attributes{};
-            if (!getWindowAttributes(display, w, &attributes))
+            if (!getWindowAttributes(display, w, &attributes)) {
                 return 0;
-            if (attributes.all_event_masks & mask)
+            }
+            if (attributes.all_event_masks & mask) {
                 return w;
-            if (attributes.do_not_propagate_mask & mask)
+            }
+            if (attributes.do_not_propagate_mask & mask) {
                 return 0;
+            }
             through = w;
         }
         return 0;
@@ -79,11 +86,13 @@ struct NativeKeys::Xlib {
 NativeKeys::NativeKeys(unsigned long window, unsigned long hostWindow)
     : window(window), hostWindow(hostWindow) {
     auto x = std::make_unique<Xlib>();
-    if (!x->load())
+    if (!x->load()) {
         return;
+    }
     x->display = x->openDisplay(nullptr);
-    if (!x->display)
+    if (!x->display) {
         return;
+    }
     x->selectInput(x->display, window, KeyPressMask | KeyReleaseMask);
     x->flush(x->display);
     xlib = std::move(x);
@@ -92,15 +101,17 @@ NativeKeys::NativeKeys(unsigned long window, unsigned long hostWindow)
 NativeKeys::~NativeKeys() = default;
 
 void NativeKeys::poll(const Handler& handler) {
-    if (!xlib)
+    if (!xlib) {
         return;
+    }
     Xlib& x = *xlib;
     bool sent = false;
     while (x.pending(x.display) > 0) {
         XEvent event{};
         x.nextEvent(x.display, &event);
-        if ((event.type != KeyPress && event.type != KeyRelease) || event.xkey.window != window)
+        if ((event.type != KeyPress && event.type != KeyRelease) || event.xkey.window != window) {
             continue;
+        }
         const bool down = event.type == KeyPress;
         const unsigned int code = event.xkey.keycode & 0xff;
         KeySym symbol = 0;
@@ -112,27 +123,31 @@ void NativeKeys::poll(const Handler& handler) {
         // with its release. (The X server also sends releases of keys it never sent a press of.)
         if (down) {
             passed[code] = !took;
-            if (took)
+            if (took) {
                 continue;
+            }
         } else {
             const bool pressPassed = passed[code];
             passed[code] = false;
-            if (!pressPassed)
+            if (!pressPassed) {
                 continue;
+            }
         }
         // Not the editor's: on to the host, as the X server would have delivered it there.
         const long mask = down ? KeyPressMask : KeyReleaseMask;
         ::Window through = window;
         const ::Window target = x.keyTarget(hostWindow, mask, through);
-        if (target == 0)
+        if (target == 0) {
             continue;
+        }
         event.xkey.window = target;
         event.xkey.subwindow = through;
         x.sendEvent(x.display, target, False, mask, &event);
         sent = true;
     }
-    if (sent)
+    if (sent) {
         x.flush(x.display);
+    }
 }
 
 } // namespace kit

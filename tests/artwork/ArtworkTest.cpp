@@ -71,8 +71,9 @@ TEST(BitmapTable, RefusesMalformedRows) {
         "1\t0\t3\t1\tknob\t1\t-\tuse\n",                            // empty size
         "1\t2\t3\t1\tknob\t1\tword\tuse\n",                         // a setting without key
     };
-    for (const auto* text : bad)
+    for (const auto* text : bad) {
         EXPECT_THROW(artwork::parseBitmapTable(text), std::runtime_error) << text;
+    }
 }
 
 // ---------------------------------------------------------------------------- the built bitmaps
@@ -92,17 +93,20 @@ TEST(Bitmaps, EveryIdExistsWithItsSizeAndFrames) {
 
 TEST(Bitmaps, FramesOfAFilmstripDiffer) {
     for (const auto& entry : table()) {
-        if (entry.frames < 2)
+        if (entry.frames < 2) {
             continue;
+        }
         SCOPED_TRACE(entry.id);
         const auto image = load(entry);
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
         for (int frame = 1; frame < entry.frames; ++frame) {
             int differing = 0;
-            for (int y = 0; y < entry.frameHeight; ++y)
-                for (int x = 0; x < entry.width; ++x)
+            for (int y = 0; y < entry.frameHeight; ++y) {
+                for (int x = 0; x < entry.width; ++x) {
                     differing += pixels.getPixelColour(x, (frame - 1) * entry.frameHeight + y) !=
                                  pixels.getPixelColour(x, frame * entry.frameHeight + y);
+                }
+            }
             EXPECT_GT(differing, 0) << "frame " << frame << " repeats the one before";
         }
     }
@@ -114,14 +118,16 @@ TEST(Bitmaps, KeyedBitmapsArePureGreenAroundTheirShapeAndOthersNever) {
         const auto image = load(entry);
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
         int nearKey = 0, keyPixels = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
+        for (int y = 0; y < image.getHeight(); ++y) {
             for (int x = 0; x < image.getWidth(); ++x) {
                 const auto c = pixels.getPixelColour(x, y);
-                if (isKey(c))
+                if (isKey(c)) {
                     ++keyPixels;
-                else if (c.getGreen() > 160 && c.getRed() < 100 && c.getBlue() < 100)
+                } else if (c.getGreen() > 160 && c.getRed() < 100 && c.getBlue() < 100) {
                     ++nearKey; // an edge blended with the key: a green fringe on the panel
+                }
             }
+        }
         EXPECT_EQ(nearKey, 0);
         if (!entry.keyed) {
             EXPECT_EQ(keyPixels, 0) << "drawn opaque, the transparent colour would show";
@@ -130,13 +136,16 @@ TEST(Bitmaps, KeyedBitmapsArePureGreenAroundTheirShapeAndOthersNever) {
         for (int frame = 0; frame < entry.frames; ++frame) {
             const int top = frame * entry.frameHeight, bottom = top + entry.frameHeight - 1;
             for (const auto& [x, y] :
-                 {std::pair{0, top}, {entry.width - 1, top}, {0, bottom}, {entry.width - 1, bottom}})
+                 {std::pair{0, top}, {entry.width - 1, top}, {0, bottom}, {entry.width - 1, bottom}}) {
                 EXPECT_TRUE(isKey(pixels.getPixelColour(x, y)))
                     << "frame " << frame << " corner " << x << "," << y;
+            }
             int shape = 0;
-            for (int y = top; y <= bottom; ++y)
-                for (int x = 0; x < entry.width; ++x)
+            for (int y = top; y <= bottom; ++y) {
+                for (int x = 0; x < entry.width; ++x) {
                     shape += !isKey(pixels.getPixelColour(x, y));
+                }
+            }
             EXPECT_GT(shape, entry.width * entry.frameHeight / 8) << "frame " << frame << " is nearly empty";
         }
     }
@@ -147,19 +156,22 @@ TEST(Bitmaps, KeyedBitmapsArePureGreenAroundTheirShapeAndOthersNever) {
 double pointerAngle(const juce::Image::BitmapData& pixels, const BitmapEntry& entry, int frame) {
     const auto geometry = artwork::knobGeometry(entry);
     double sx = 0, sy = 0, total = 0;
-    for (int y = 0; y < entry.frameHeight; ++y)
+    for (int y = 0; y < entry.frameHeight; ++y) {
         for (int x = 0; x < entry.width; ++x) {
             const auto c = pixels.getPixelColour(x, frame * entry.frameHeight + y);
             const int brightest = std::min({c.getRed(), c.getGreen(), c.getBlue()});
-            if (isKey(c) || brightest <= 200)
+            if (isKey(c) || brightest <= 200) {
                 continue;
+            }
             const double weight = brightest - 200;
             sx += weight * (x - geometry.centreX);
             sy += weight * (y - geometry.centreY);
             total += weight;
         }
-    if (total == 0)
+    }
+    if (total == 0) {
         throw std::runtime_error("no pointer in frame " + std::to_string(frame));
+    }
     const double angle = std::atan2(-sx, sy);
     return angle < 0 ? angle + kTwoPi : angle;
 }
@@ -167,8 +179,9 @@ double pointerAngle(const juce::Image::BitmapData& pixels, const BitmapEntry& en
 TEST(Bitmaps, KnobPointersTurnAcrossTheirRangeFrameByFrame) {
     int knobs = 0;
     for (const auto& entry : table()) {
-        if (entry.kind != "knob")
+        if (entry.kind != "knob") {
             continue;
+        }
         ++knobs;
         SCOPED_TRACE(entry.id);
         const auto image = load(entry);
@@ -187,15 +200,16 @@ TEST(Bitmaps, KnobPointersTurnAcrossTheirRangeFrameByFrame) {
 
 TEST(Bitmaps, WheelBandRisesWithTheFrames) {
     for (const auto& entry : table()) {
-        if (entry.kind != "wheel")
+        if (entry.kind != "wheel") {
             continue;
+        }
         SCOPED_TRACE(entry.id);
         const auto image = load(entry);
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
         double previous = entry.frameHeight;
         for (int frame = 0; frame < entry.frames; ++frame) {
             double sy = 0, total = 0;
-            for (int y = 0; y < entry.frameHeight; ++y)
+            for (int y = 0; y < entry.frameHeight; ++y) {
                 for (int x = 0; x < entry.width; ++x) {
                     const auto c = pixels.getPixelColour(x, frame * entry.frameHeight + y);
                     const int brightest = std::min({c.getRed(), c.getGreen(), c.getBlue()});
@@ -204,6 +218,7 @@ TEST(Bitmaps, WheelBandRisesWithTheFrames) {
                         total += brightest - 120;
                     }
                 }
+            }
             ASSERT_GT(total, 0) << "frame " << frame;
             EXPECT_LT(sy / total, previous + 0.05) << "frame " << frame;
             previous = sy / total;

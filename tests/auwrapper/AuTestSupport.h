@@ -50,8 +50,9 @@ inline std::string temporaryFolder(const std::string& name) {
     auto found = folders.find(name);
     if (found == folders.end()) {
         const std::string folder = fluxtest::makeUniqueTempFolder("fluxgrid-au-" + name);
-        if (folder.empty())
+        if (folder.empty()) {
             std::abort();
+        }
         found = folders.emplace(name, folder).first;
     }
     return found->second;

@@ -93,11 +93,12 @@ struct Page {
         strip = new CBitmap(image);
         style = std::make_unique<ACableConnectorStyle>(strip, kJack, kJack, true);
         style->showConnectedFrame = true;
-        for (int my = 0; my + 120 <= kHeight; my += 130)
+        for (int my = 0; my + 120 <= kHeight; my += 130) {
             for (int mx = 0; mx + 240 <= kWidth; mx += 250) {
                 modules.push_back(std::make_unique<Module>(mx + 8, my + 8));
                 panel->addComponent(modules.back().get());
             }
+        }
         for (int i = 0; i < kCables; ++i) {
             Module& from = *modules[static_cast<std::size_t>(i) % modules.size()];
             Module& to = *modules[static_cast<std::size_t>(i * 7 + 5) % modules.size()];
@@ -117,8 +118,9 @@ struct Page {
             jacks.push_back(std::move(input));
         }
         // The first drawing and rebuild, then a second of hanging.
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < 30; ++i) {
             idle(false);
+        }
     }
     ~Page() {
         delete frame;
@@ -135,16 +137,18 @@ struct Page {
         swing = (swing + 1) % 4;
         host->setCurrentPosition(200 + (swing < 2 ? 0 : 24), 100);
         host->idle(-100, -100);
-        if (fullRepaint)
+        if (fullRepaint) {
             panel->repaint();
+        }
         host->draw(&screen);
     }
 };
 
 void Idle(benchmark::State& state, bool fullRepaint) {
     Page page;
-    for (auto _ : state)
+    for (auto _ : state) {
         page.idle(fullRepaint);
+    }
     state.counters["cables"] = page.panel->getCableView()->getCableCount();
     state.counters["top_line"] = page.panel->getCableView()->getPhysics().renderingQuality;
 }

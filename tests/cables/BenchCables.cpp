@@ -47,8 +47,9 @@ void Draw(benchmark::State& state, bool quality) {
     view.getPhysics().setRenderingQuality(quality);
     COffscreenContext context(nullptr, kWidth, kHeight, CColor{30, 30, 30, 255});
     const CRect all(0, 0, kWidth, kHeight);
-    for (auto _ : state)
+    for (auto _ : state) {
         view.draw(&context, 500, 300, 0.001, all);
+    }
 }
 BENCHMARK_CAPTURE(Draw, top_line_on, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Draw, top_line_off, false)->Unit(benchmark::kMillisecond);
@@ -59,8 +60,9 @@ void CopyContent(benchmark::State& state) {
     COffscreenContext picture(nullptr, kWidth, kHeight, CColor{30, 30, 30, 255});
     COffscreenContext screen(nullptr, kWidth, kHeight);
     const CRect all(0, 0, kWidth, kHeight);
-    for (auto _ : state)
+    for (auto _ : state) {
         picture.copyFrom(&screen, all);
+    }
 }
 BENCHMARK(CopyContent)->Unit(benchmark::kMillisecond);
 

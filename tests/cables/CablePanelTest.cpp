@@ -17,8 +17,9 @@ protected:
     Cable* hangOneCable() {
         load(600, 10.0f);
         idle(600);
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < 30; ++i) {
             idle(34);
+        }
         return panel->getCableView()->getCableCount() == 1 ? panel->getCableView()->getCable(0) : nullptr;
     }
     CPoint middleOf(const Cable& cable) const { return cable.getStyle().getPoint(Cable::kNodeCount / 2); }
@@ -47,8 +48,9 @@ TEST_F(CablePanel, APressOnACableSelectsItAndNoWidgetSeesIt) {
 
     // A press beside the cable clears the selection and reaches the widget.
     const CPoint beside(middle.x, middle.y + 8);
-    if (cable->mouseOver(beside.x, beside.y))
+    if (cable->mouseOver(beside.x, beside.y)) {
         GTEST_SKIP() << "the cable hangs over the whole knob";
+    }
     press(beside);
     release(beside);
     EXPECT_FALSE(cable->isSelected());
@@ -174,9 +176,11 @@ TEST_F(CablePanel, CablesSwungPastTheLeftEdgeLeaveNothingBehind) {
     copy(fresh);
     panel->repaint();
     idle(10);
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 12; ++x)
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 12; ++x) {
             ASSERT_EQ(kittest::pixel(fresh, x, y), kittest::pixel(screen, x, y)) << x << "," << y;
+        }
+    }
     kittest::writePngOnFailure(fresh, "-before-repaint");
 }
 
@@ -190,8 +194,9 @@ TEST_F(CablePanel, SlowDrawingSwitchesTheTopLineOff) {
             update();
         }
     };
-    for (int i = 0; i < 2 && panel->getQualityCounter() != -1; ++i)
+    for (int i = 0; i < 2 && panel->getQualityCounter() != -1; ++i) {
         update(); // nothing moves: the measure stops
+    }
     ASSERT_EQ(panel->getQualityCounter(), -1);
     changedUpdates(1, 0); // the measure starts
     changedUpdates(10, 110);

@@ -90,13 +90,15 @@ TEST(CableTest, FirstIdleRunsAHundredStepsAndTheCableHangs) {
     EXPECT_EQ(cable.getNode(0).y, 100.0);
     EXPECT_EQ(cable.getNode(kN - 1).x, 490.0);
     EXPECT_EQ(cable.getNode(kN - 1).y, 100.0);
-    for (int i = 1; i < kN - 1; ++i)
+    for (int i = 1; i < kN - 1; ++i) {
         EXPECT_GT(cable.getNode(i).y, 100.0) << i;
+    }
     EXPECT_GT(cable.getNode(20).y, 110.0);
 
     Cable reference(100, 100, 490, 100, &physics, nullptr);
-    for (int s = 0; s < 100; ++s)
+    for (int s = 0; s < 100; ++s) {
         reference.step();
+    }
     EXPECT_EQ(state(cable), state(reference));
 }
 
@@ -119,11 +121,13 @@ TEST(CableTest, IdleRunsOneStepPer10MsBetweenOneAndAHundred) {
     physics.fingerY = 150;
     for (const Case& c : cases) {
         Cable cable(100, 100, 490, 120, &physics, nullptr);
-        for (int32_t now : c.idles)
+        for (int32_t now : c.idles) {
             cable.idle(now);
+        }
         Cable reference(100, 100, 490, 120, &physics, nullptr);
-        for (int s = 0; s < c.steps; ++s)
+        for (int s = 0; s < c.steps; ++s) {
             reference.step();
+        }
         EXPECT_EQ(state(cable), state(reference)) << c.name;
         EXPECT_EQ(cable.getLastIdle(), c.idles.back()) << c.name;
     }
@@ -148,8 +152,9 @@ TEST(CableTest, DampedCableLosesEnergyAndSettlesIntoASagLowestInTheMiddle) {
         EXPECT_LT(std::abs(node.vx), 1e-6) << i;
         EXPECT_LT(std::abs(node.vy), 1e-6) << i;
         EXPECT_NEAR(node.y, cable.getNode(kN - 1 - i).y, 1e-6) << i;
-        if (node.y > cable.getNode(lowest).y)
+        if (node.y > cable.getNode(lowest).y) {
             lowest = i;
+        }
     }
     EXPECT_TRUE(lowest == 19 || lowest == 20) << lowest;
     EXPECT_GT(cable.getNode(lowest).y, 115.0);
@@ -322,8 +327,9 @@ TEST(CableTest, ChainThatBlowsUpIsLaidOutStraight) {
         Physics physics;
         c.spoil(physics);
         Cable cable(100, 100, 490, 139, &physics, nullptr);
-        for (int32_t now : {2000, 2010, 2500})
+        for (int32_t now : {2000, 2010, 2500}) {
             cable.idle(now);
+        }
         for (int i = 0; i < kN; ++i) {
             const CableNode& node = cable.getNode(i);
             EXPECT_DOUBLE_EQ(node.x, 100.0 + 10 * i) << c.name << " point " << i;

@@ -31,15 +31,17 @@ protected:
     /// A cable as the connection model makes one: white until its output says otherwise.
     Cable* add(int x1, int y1, int x2, int y2, CableKey* key = nullptr) {
         Cable* cable = view.addCable(x1, y1, x2, y2, key);
-        if (cable)
+        if (cable) {
             cable->setFlavor(5);
+        }
         return cable;
     }
     void drawAll() { view.draw(&context, 500, 300, 0.001, CRect(0, 0, kWidth, kHeight)); }
     std::vector<Cable*> order() const {
         std::vector<Cable*> cables;
-        for (int32_t i = 0; i < view.getCableCount(); ++i)
+        for (int32_t i = 0; i < view.getCableCount(); ++i) {
             cables.push_back(view.getCable(i));
+        }
         return cables;
     }
 };
@@ -90,8 +92,9 @@ TEST_F(CableViewTest, RebuildKeepsMatchingCablesInOrderAndDeletesTheRest) {
 }
 
 TEST_F(CableViewTest, FullViewAnswersNoneAndStillFindsItsCables) {
-    for (int i = 0; i < CableSetView::kMaxCables; ++i)
+    for (int i = 0; i < CableSetView::kMaxCables; ++i) {
         ASSERT_NE(add(0, i, 100, i, nullptr), nullptr) << i;
+    }
     EXPECT_EQ(add(0, 1000, 100, 1000, nullptr), nullptr);
     EXPECT_EQ(view.getCableCount(), CableSetView::kMaxCables);
     EXPECT_EQ(add(100, 7, 0, 7, nullptr), view.getCable(7));
@@ -184,8 +187,9 @@ TEST_F(CableViewTest, DrawnCableShowsItsColourOnTopAndTheBackgroundBeside) {
         Cable* cable = v.addCable(20, 100, 410, 100, nullptr);
         cable->setFlavor(1);
         v.getPhysics().setRenderingQuality(c.quality);
-        if (c.selected)
+        if (c.selected) {
             v.setSelectedCable(cable);
+        }
         v.draw(&offscreen, 500, 300, 0.001, CRect(0, 0, kWidth, kHeight));
         const CableStyle& style = cable->getStyle();
         // The middle of the top line is lit fully when shaded, at shade 234 when plain.
@@ -198,8 +202,9 @@ TEST_F(CableViewTest, DrawnCableShowsItsColourOnTopAndTheBackgroundBeside) {
         const CColor edge = pixel(offscreen, 215, 98);
         EXPECT_NE(edge, kBackground) << c.name;
         EXPECT_NE(edge, top) << c.name;
-        for (int y : {94, 95, 105, 106})
+        for (int y : {94, 95, 105, 106}) {
             EXPECT_EQ(pixel(offscreen, 215, y), kBackground) << c.name << " row " << y;
+        }
         EXPECT_EQ(pixel(offscreen, 12, 100), kBackground) << c.name;
         EXPECT_EQ(pixel(offscreen, 418, 100), kBackground) << c.name;
         if (HasFailure()) {
@@ -227,8 +232,9 @@ TEST_F(CableViewTest, HitTestFindsTheCableWithinThreePixelsButNotItsEndSegments)
         {503, 200, upright}, {504, 200, nullptr}, {497, 200, upright}, {496, 200, nullptr},
         {500, 25, upright},  {500, 24, nullptr},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(view.getCableAt(c.x, c.y), c.expected) << c.x << "," << c.y;
+    }
     EXPECT_TRUE(CableStyle::over(10, 10, 10, 10, 13, 7));
     EXPECT_FALSE(CableStyle::over(10, 10, 10, 10, 14, 10));
     EXPECT_TRUE(CableStyle::over(0, 0, 40, 20, 44, 22));
@@ -369,8 +375,9 @@ TEST_F(CableViewTest, CablesOfCorruptPhysicsAreDrawnStraight) {
     view.moveCables(4, -4);
     view.idle(2010);
     drawAll();
-    for (int i = 0; i < Cable::kNodeCount; ++i)
+    for (int i = 0; i < Cable::kNodeCount; ++i) {
         EXPECT_EQ(cable->getStyle().getPoint(i), CPoint(100 + 10 * i, 100 + i)) << i;
+    }
     EXPECT_NE(pixel(context, 300, 120), kBackground);
 }
 

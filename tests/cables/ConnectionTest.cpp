@@ -17,9 +17,11 @@ constexpr CPoint kNowhere(90, 45); // on the module panel, on no jack
 
 /// The drawn cable that ends at `input`; none when there is none.
 Cable* cableAt(CableSetView& view, ACableInput& input) {
-    for (int i = 0; i < view.getCableCount(); ++i)
-        if (view.getCable(i)->getKey() == static_cast<CableKey*>(&input))
+    for (int i = 0; i < view.getCableCount(); ++i) {
+        if (view.getCable(i)->getKey() == static_cast<CableKey*>(&input)) {
             return view.getCable(i);
+        }
+    }
     return nullptr;
 }
 
@@ -175,16 +177,19 @@ TEST_F(Connection, MenuChoices) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int id : {600, 601, 700, 710})
+        for (int id : {600, 601, 700, 710}) {
             load(id, -1.0f);
-        for (const Write& w : c.before)
+        }
+        for (const Write& w : c.before) {
             load(w.first, w.second);
+        }
         fake.calls.clear();
         seam.clearRequests();
-        if (c.path.empty())
+        if (c.path.empty()) {
             seam.dismissMenu();
-        else
+        } else {
             seam.pickEntry(c.path);
+        }
         press(centre(*c.jack), c.buttons);
         release(centre(*c.jack));
         ASSERT_EQ(seam.requests().size(), 1u) << "one menu shown";
@@ -316,8 +321,9 @@ TEST_F(Connection, TheRebuildDrawsTheCablesTheParametersDescribe) {
     // The cables are drawn: a pixel on the cable's middle is no longer the module's grey.
     load(600, 10.0f);
     idle(501);
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         idle(34);
+    }
     ASSERT_EQ(view->getCableCount(), 1);
     const CPoint& middle = view->getCable(0)->getStyle().getPoint(Cable::kNodeCount / 2);
     EXPECT_NE(kittest::pixel(screen, int(middle.x), int(middle.y)), kModuleColour);
@@ -437,8 +443,9 @@ TEST(ConnectionValue, TruncatesAndKeepsNonsenseOut) {
         int32_t connection;
     };
     for (const Case& c : {Case{10.0f, 10}, Case{10.9f, 10}, Case{-1.0f, -1}, Case{-2.0f, -2}, Case{-0.5f, 0},
-                          Case{std::nanf(""), -1}, Case{1e30f, INT32_MAX}, Case{-1e30f, INT32_MIN}})
+                          Case{std::nanf(""), -1}, Case{1e30f, INT32_MAX}, Case{-1e30f, INT32_MIN}}) {
         EXPECT_EQ(CableConnectionManager::connectionOf(c.value), c.connection) << c.value;
+    }
 }
 
 } // namespace

@@ -69,8 +69,9 @@ protected:
     COffscreenContext screen{nullptr, 200, 100};
 
     void SetUp() override {
-        for (int id : {600, 601, 602, 620, 700, 710})
+        for (int id : {600, 601, 602, 620, 700, 710}) {
             fake.values[id] = -1.0f;
+        }
         manager = new ZalkConnectionManager(&bridge, &gui, &pads);
         bridge.setGuiInterface(&gui);
         bridge.setConnectionManager(manager);
@@ -108,10 +109,12 @@ protected:
         host->close(); // as the editor closes: a menu still shown is taken off the kit frame
         delete frame;  // the widget host with the cable panel
         frame = nullptr;
-        for (auto* jack : {&outA, &outB, &outTrigger, &outSync})
+        for (auto* jack : {&outA, &outB, &outTrigger, &outSync}) {
             jack->reset();
-        for (auto* jack : {&in1, &in2, &inTrigger, &inSync})
+        }
+        for (auto* jack : {&in1, &in2, &inTrigger, &inSync}) {
             jack->reset();
+        }
         module.reset();
         delete manager;
         style.reset();
@@ -165,16 +168,18 @@ protected:
 
     std::vector<Write> writes() const {
         std::vector<Write> out;
-        for (const auto& c : fake.callsOf("setParameterAutomated"))
+        for (const auto& c : fake.callsOf("setParameterAutomated")) {
             out.emplace_back(c.id, c.value);
+        }
         return out;
     }
     std::vector<bridgetest::Call> gestures() const { return fake.gestures(); }
     /// The menu texts of the last opening of `menu`, from entry `from` on.
     static std::vector<std::string> texts(COptionMenu* menu, long from = 0) {
         std::vector<std::string> out;
-        for (long i = from; menu && i < menu->getNbEntries(); ++i)
+        for (long i = from; menu && i < menu->getNbEntries(); ++i) {
             out.push_back(menu->getEntry(i)->getTitle());
+        }
         return out;
     }
     /// Sets a connection as a chunk load does: stored and reported to the widgets.

@@ -36,8 +36,9 @@ TEST(OscillatorDrivers, EveryTargetIsTheKeywordOfItsMemberForEachOscillator) {
     int drivers = 0;
     for (int id = 900; id < 1100; ++id) {
         int group = 0, member = 0;
-        if (!OscillatorDrivers::decompose(id, group, member))
+        if (!OscillatorDrivers::decompose(id, group, member)) {
             continue;
+        }
         ++drivers;
         for (int which = 0; which < 3; ++which) {
             const int k = 3 * group + which + 1;
@@ -47,8 +48,9 @@ TEST(OscillatorDrivers, EveryTargetIsTheKeywordOfItsMemberForEachOscillator) {
         }
     }
     EXPECT_EQ(drivers, 45);
-    for (int id : {929, 945, 971, 987, 1013, 1029})
+    for (int id : {929, 945, 971, 987, 1013, 1029}) {
         EXPECT_FALSE(OscillatorDrivers::isDriver(id)) << id;
+    }
     // The worked examples.
     EXPECT_EQ(OscillatorDrivers::target(932, 1), 74);
     EXPECT_EQ(OscillatorDrivers::target(977, 2), 633);
@@ -63,15 +65,19 @@ TEST(OscillatorDrivers, InstrumentIdsShownUnderTheirDriver) {
                                  {972, 973, 974, 975, 976},      {977, 978, 979, 980, 981},
                                  {1014, 1015, 1016, 1017, 1018}, {1019, 1020, 1021, 1022, 1023}};
     int aliased = 0;
-    for (int row = 0; row < 6; ++row)
-        for (int col = 0; col < 5; ++col)
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 5; ++col) {
             EXPECT_EQ(OscillatorDrivers::aliasOf(instrumentIds[row][col]), driverIds[row][col]);
-    for (int id = -5; id < 1200; ++id)
+        }
+    }
+    for (int id = -5; id < 1200; ++id) {
         aliased += OscillatorDrivers::aliasOf(id) >= 0 ? 1 : 0;
+    }
     EXPECT_EQ(aliased, 30) << "only the table's ids are moved";
     // Other oscillators of a group and the amounts keep their own ids.
-    for (int id : {74, 85, 601, 65, 70, 76, 137, 932})
+    for (int id : {74, 85, 601, 65, 70, 76, 137, 932}) {
         EXPECT_EQ(OscillatorDrivers::aliasOf(id), -1) << id;
+    }
 }
 
 // ---- Style tables ----
@@ -303,8 +309,9 @@ TEST_F(InstrumentBridge, AutomatableIdsAndTheStepChoicesReadAtTheMiddleOfTheirTe
     for (const Case c :
          {Case{0, true}, Case{411, true}, Case{412, false}, Case{934, true}, Case{932, true}, Case{974, true},
           Case{976, true}, Case{1016, true}, Case{1018, true}, Case{930, false}, Case{940, false},
-          Case{990, false}, Case{2000, false}, Case{-1, false}})
+          Case{990, false}, Case{2000, false}, Case{-1, false}}) {
         EXPECT_EQ(bridge->isParameterAutomatable(c.id), c.automatable) << c.id;
+    }
 
     instance->recording = false;
     instance->setParameter(362, 0.37f);

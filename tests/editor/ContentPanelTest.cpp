@@ -33,8 +33,9 @@ juce_zfgPreferencesManagerImplementation& preferences() {
 class ContentPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR"))
+        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR")) {
             kit::setResourcesFolder(std::string(build) + "/ZalkFluxgrid2.vst/Resources");
+        }
         preferences().removeValue(DuzirazZalkPrefs::kZFGPrefWindowHeight);
         instance = fluxtest::makeInstance<CDuziraz>(true);
         editor = fluxtest::editorOf(*instance);
@@ -73,8 +74,9 @@ TEST_F(ContentPanelTest, HeightsMoveInStepsOf40BetweenTheirEnds) {
     EXPECT_EQ(heights, (std::vector<int>{606, 566, 526, 486, 446, 406, 400}));
     EXPECT_EQ(host->getViewHeight(), 400);
     EXPECT_EQ(storedHeight(), 400);
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 24; ++i) {
         content->sizeUp();
+    }
     EXPECT_EQ(content->getWindowHeight(), 1360);
     EXPECT_EQ(host->getViewHeight(), 1360);
 }
@@ -182,8 +184,9 @@ TEST_F(ContentPanelTest, CablesOfAModuleThatNoSlotShowsAreNeitherConnectedNorDra
     const CableKey* fm = editor->getConnectionManager()->getAudioInputs().at(kLfoFm);
     auto drawn = [&] {
         int n = 0;
-        for (int32_t i = 0; i < view->getCableCount(); ++i)
+        for (int32_t i = 0; i < view->getCableCount(); ++i) {
             n += view->getCable(i)->getKey() == fm;
+        }
         return n;
     };
     for (const float leaving : {-1.0f, 5.0f}) { // Empty, then the formant filter in its place

@@ -38,8 +38,9 @@ void IdleWithNothingChanged(benchmark::State& state) {
     f.editor->idle();
     f.editor->getFrame()->drawRect(&window,
                                    CRect(0, 0, ZalkEditor::kWidth, ZalkEditor::kDefaultWindowHeight));
-    for (auto _ : state)
+    for (auto _ : state) {
         f.editor->idle();
+    }
     f.editor->close();
 }
 BENCHMARK(IdleWithNothingChanged)->Unit(benchmark::kMicrosecond);

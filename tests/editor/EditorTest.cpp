@@ -63,8 +63,9 @@ public:
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR"))
+        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR")) {
             kit::setResourcesFolder(std::string(build) + "/ZalkFluxgrid2.vst/Resources");
+        }
         preferences().removeValue(DuzirazZalkPrefs::kZFGPrefWindowHeight);
     }
     void TearDown() override { kit::setResourcesFolder(""); }
@@ -98,8 +99,9 @@ TEST_F(EditorTest, TheHostSeesAnEditorOf1016By646) {
     EXPECT_EQ(editor->getToolbar()->getViewSize(), CRect(0, 0, 1016, 24));
     // Opening asked the host for the preferred size.
     bool asked = false;
-    for (const auto& call : host.calls)
+    for (const auto& call : host.calls) {
         asked = asked || (call.opcode == audioMasterSizeWindow && call.index == 1016 && call.value == 646);
+    }
     EXPECT_TRUE(asked);
     instance->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
     instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
@@ -116,8 +118,9 @@ TEST_F(EditorTest, StoredWindowHeightIsBroughtIntoTheEditorsRange) {
         {"646", 646}, {"700", 700}, {" 900 ", 900}, {"348", 348},     {"1360", 1360},
         {"347", 348}, {"0", 348},   {"-40", 348},   {"100000", 1360}, {"99999999999999999999999", 1360},
         {"abc", 646}, {"", 646},    {"12px", 646},  {"1e3", 646}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ZalkEditor::limitWindowHeight(c.stored), c.height) << '"' << c.stored << '"';
+    }
 
     // The preferences file as another session left it.
     const auto prefs = data.path() / "ZalkFluxgrid2" / DuzirazZalkPrefs::kPreferencesFile;
@@ -170,8 +173,9 @@ TEST_F(EditorTest, RedrawsArePacedAndTheSessionTreeRefreshesEvery42Idles) {
     for (int n = 1; n <= 90; ++n) {
         const int before = counted->getSessionCountdown();
         counted->idle();
-        if (before < 0)
+        if (before < 0) {
             refreshes.push_back(n);
+        }
         EXPECT_EQ(counted->getSessionCountdown(), before < 0 ? 40 : before - 1);
     }
     EXPECT_EQ(refreshes, (std::vector<int>{2, 44, 86}));
@@ -205,8 +209,9 @@ TEST_F(EditorTest, NotificationsFromOtherThreadsReachTheWidgetsAtTheNextIdle) {
     editor->idle();
     EXPECT_EQ(receiver.values, (std::vector<std::pair<int, float>>{{932, 0.5f}, {100, 0.75f}}))
         << "in ascending instrument id";
-    for (const auto& id : receiver.threads)
+    for (const auto& id : receiver.threads) {
         EXPECT_EQ(id, std::this_thread::get_id());
+    }
     EXPECT_TRUE(keyboard->isLit(60 - AKeyboard::kLowestNote));
     EXPECT_FALSE(keyboard->isLit(62 - AKeyboard::kLowestNote));
 

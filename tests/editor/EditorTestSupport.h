@@ -40,16 +40,18 @@ public:
     explicit RecordingInstance(audioMasterCallback host) : CDuziraz(host) {}
 
     void setParameterAutomated(VstInt32 index, float value) override {
-        if (recording)
+        if (recording) {
             writes.push_back({index, value, true});
+        }
         const bool was = recording;
         recording = false; // the instance's own forwarding to setParameter is not a write
         CDuziraz::setParameterAutomated(index, value);
         recording = was;
     }
     void setParameter(VstInt32 index, float value) override {
-        if (recording)
+        if (recording) {
             writes.push_back({index, value, false});
+        }
         CDuziraz::setParameter(index, value);
     }
 

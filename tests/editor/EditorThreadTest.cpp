@@ -53,8 +53,9 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
 
         ASSERT_TRUE(editor->open(window.parent()));
         RecordingReceiver receiver;
-        for (int id : {20, 100, 932, 990, 2000})
+        for (int id : {20, 100, 932, 990, 2000}) {
             editor->getGuiBridge()->addParameterListener(id, &receiver);
+        }
         auto keyboard = std::make_unique<AKeyboard>(editor->getInstrumentBridge());
         editor->getContentPanel()->panel()->addComponent(keyboard.get());
         editor->getGuiBridge()->setKeyboard(keyboard.get());
@@ -86,8 +87,9 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
         });
         std::thread chunks([&] {
             std::vector<unsigned char> copy = chunk;
-            for (int n = 0; n < kChunks; ++n)
+            for (int n = 0; n < kChunks; ++n) {
                 instance->setChunk(copy.data(), static_cast<VstInt32>(copy.size()));
+            }
             running.fetch_sub(1);
         });
         int idles = 0;
@@ -102,8 +104,9 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
 
         EXPECT_GT(idles, 0);
         EXPECT_FALSE(receiver.values.empty());
-        for (const auto& id : receiver.threads)
+        for (const auto& id : receiver.threads) {
             ASSERT_EQ(id, std::this_thread::get_id()) << "a widget got a value off the GUI thread";
+        }
         EXPECT_FALSE(editor->getReports().hasPending());
         editor->getGuiBridge()->setKeyboard(nullptr);
         keyboard.reset();
@@ -114,10 +117,11 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
 // Every knob of the tree under panel (the double knobs aside), with the frame it shows.
 void collectKnobs(APanel* panel, std::vector<AKnob*>& knobs) {
     for (AComponent* child : panel->getComponents()) {
-        if (auto* inner = dynamic_cast<APanel*>(child))
+        if (auto* inner = dynamic_cast<APanel*>(child)) {
             collectKnobs(inner, knobs);
-        else if (auto* knob = dynamic_cast<AKnob*>(child); knob && !dynamic_cast<ADoubleKnob*>(knob))
+        } else if (auto* knob = dynamic_cast<AKnob*>(child); knob && !dynamic_cast<ADoubleKnob*>(knob)) {
             knobs.push_back(knob);
+        }
     }
 }
 
@@ -128,8 +132,9 @@ std::function<void()>& onSizeWindow() {
 }
 
 VstIntPtr sizingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    if (opcode == audioMasterSizeWindow && onSizeWindow())
+    if (opcode == audioMasterSizeWindow && onSizeWindow()) {
         onSizeWindow()();
+    }
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -145,8 +150,9 @@ TEST(EditorThreads, ValuesThatMoveWhileTheEditorOpensShowAtTheFirstIdle) {
             for (int id = 0; id < 344; ++id) {
                 // Middles of tenths: the values the step choices read back unchanged.
                 const float value = 0.05f + 0.1f * static_cast<float>((id * 7 + 3) % 10);
-                if (instance->getParameter(id) != value)
+                if (instance->getParameter(id) != value) {
                     moved.push_back(id);
+                }
                 instance->setParameterAutomated(id, value);
             }
             instance->setParameter(412, 3.0f); // the LFO into the first 2U slot

@@ -56,15 +56,17 @@ protected:
     EditorUnderXvfb() : server("1600x1400x24") {}
 
     void SetUp() override {
-        if (server.display.empty())
+        if (server.display.empty()) {
             GTEST_SKIP() << "Xvfb is not available";
+        }
         setenv("DISPLAY", server.display.c_str(), 1);
         dpy = XOpenDisplay(server.display.c_str());
         ASSERT_NE(dpy, nullptr);
     }
     void TearDown() override {
-        if (dpy)
+        if (dpy) {
             XCloseDisplay(dpy);
+        }
         unsetenv("DISPLAY");
     }
 
@@ -113,8 +115,9 @@ protected:
         // The toolbar's page buttons scroll the window to another page, its size buttons resize.
         const auto row = [&] {
             std::vector<unsigned long> pixels;
-            for (int x = 8; x < 1016; x += 16)
+            for (int x = 8; x < 1016; x += 16) {
                 pixels.push_back(pixelAt(dpy, parent, x, 200));
+            }
             return pixels;
         };
         const std::vector<unsigned long> modulesRow = row();
@@ -210,8 +213,9 @@ class OpenEditorUnderXvfb : public EditorUnderXvfb {
 protected:
     void SetUp() override {
         EditorUnderXvfb::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure()) {
             return;
+        }
         // The bundle's bitmaps, so that the pages look as they do in a host.
         kit::setResourcesFolder(
             (std::filesystem::path(FLUXGRID_ZALKFLUXGRID2_LIBRARY).parent_path() / "Resources").string());
@@ -231,8 +235,9 @@ protected:
             instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
             instance.reset();
         }
-        if (parent)
+        if (parent) {
             XDestroyWindow(dpy, parent);
+        }
         kit::setResourcesFolder("");
         EditorUnderXvfb::TearDown();
     }
@@ -240,8 +245,9 @@ protected:
     int scrollOffset() const { return editor->getWidgetHost()->getScrollOffset(); }
     std::vector<unsigned long> row() const {
         std::vector<unsigned long> pixels;
-        for (int x = 8; x < 1016; x += 16)
+        for (int x = 8; x < 1016; x += 16) {
             pixels.push_back(pixelAt(dpy, parent, x, 200));
+        }
         return pixels;
     }
 
@@ -261,12 +267,15 @@ TEST_F(OpenEditorUnderXvfb, KeysInTheEditorsWindowUnplugTheSelectedCableSwitchPa
     const auto fmCable = [&]() -> Cable* {
         const auto& inputs = editor->getConnectionManager()->getAudioInputs();
         const auto jack = inputs.find(kLfoFm);
-        if (jack == inputs.end())
+        if (jack == inputs.end()) {
             return nullptr;
+        }
         const CableKey* fm = jack->second;
-        for (int32_t i = 0; i < view->getCableCount(); ++i)
-            if (view->getCable(i)->getKey() == fm)
+        for (int32_t i = 0; i < view->getCableCount(); ++i) {
+            if (view->getCable(i)->getKey() == fm) {
                 return view->getCable(i);
+            }
+        }
         return nullptr;
     };
     instance->setParameter(412, 3.0f); // the LFO in the first slot
@@ -333,10 +342,11 @@ TEST_F(OpenEditorUnderXvfb, TheEditorKeepsPaintingWhileOneOfItsDialogsRuns) {
     const auto start = std::chrono::steady_clock::now();
     std::function<void()> watch = [&] {
         shown = row() != modulesRow;
-        if (shown || std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+        if (shown || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
             juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        else
+        } else {
             juce::Timer::callAfterDelay(20, watch);
+        }
     };
     juce::Timer::callAfterDelay(50, [&] {
         editor->getContentPanel()->setPage(EditorContentPanel::SEQUENCER_PAGE, true);

@@ -19,9 +19,11 @@ using fluxtest::send;
 bool x11Loaded() {
     std::ifstream maps("/proc/self/maps");
     std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libX11") != std::string::npos)
+    while (std::getline(maps, line)) {
+        if (line.find("libX11") != std::string::npos) {
             return true;
+        }
+    }
     return false;
 }
 
@@ -57,8 +59,9 @@ TEST(Headless, LoadPlayAndSaveNeverTouchX11) {
         double energy = 0.0;
         for (int block = 0; block < 10; ++block) {
             effect->processReplacing(effect, inputs, outputs, 4410);
-            for (float s : left)
+            for (float s : left) {
                 energy += static_cast<double>(s) * s;
+            }
         }
         EXPECT_TRUE(std::isfinite(energy));
 
@@ -73,8 +76,9 @@ TEST(Headless, LoadPlayAndSaveNeverTouchX11) {
         EXPECT_EQ(std::vector<unsigned char>(static_cast<unsigned char*>(again),
                                              static_cast<unsigned char*>(again) + size),
                   saved);
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < 100; ++i) {
             effect->setParameter(effect, i % 344, 0.5f);
+        }
     }
     EXPECT_FALSE(x11Loaded()) << "a host without a display found the X11 library loaded";
 }

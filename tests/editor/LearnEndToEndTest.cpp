@@ -54,8 +54,9 @@ struct Row {
 class LearnEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR"))
+        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR")) {
             kit::setResourcesFolder(std::string(build) + "/ZalkFluxgrid2.vst/Resources");
+        }
         Singleton<juce_zfgPreferencesManagerImplementation>::getInstance()->removeValue(
             DuzirazZalkPrefs::kZFGPrefWindowHeight);
         std::filesystem::create_directories(controlFolder());
@@ -101,8 +102,9 @@ protected:
     // The editor closes and the instance goes; the repository, losing its last user, writes the
     // control folder.
     void closeInstance() {
-        if (!instance)
+        if (!instance) {
             return;
+        }
         knobs.clear();
         editor->close();
         instance.reset();
@@ -139,8 +141,9 @@ protected:
     // Control Changes through the instance's MIDI input, as the host's audio thread sends them.
     void controllers(std::vector<std::pair<int, int>> changes) {
         fluxtest::ListeMidi list;
-        for (auto [controller, value] : changes)
+        for (auto [controller, value] : changes) {
             list.ajoute(0xB0, static_cast<unsigned char>(controller), static_cast<unsigned char>(value));
+        }
         instance->dispatcher(effProcessEvents, 0, 0, list.liste(), 0.0f);
     }
     // `blocks` engine blocks of 44 samples: one smoothing step each.
@@ -148,8 +151,9 @@ protected:
         std::vector<float> left(44), right(44);
         float* outputs[2] = {left.data(), right.data()};
         AEffect* effect = instance->getAeffect();
-        for (int i = 0; i < blocks; ++i)
+        for (int i = 0; i < blocks; ++i) {
             effect->processReplacing(effect, nullptr, outputs, 44);
+        }
     }
     // Two idles of the host, a redraw apart: the first applies what was learnt, the second
     // draws the tree, the window's panel included.
@@ -164,14 +168,18 @@ protected:
     std::vector<Row> rowsOnDisk() const {
         std::vector<Row> rows;
         const auto xml = juce::XmlDocument::parse(juce::File((controlFolder() / "Live.xml").string()));
-        if (!xml)
+        if (!xml) {
             return rows;
-        for (auto* inner : xml->getChildWithTagNameIterator("map"))
-            for (auto* control : inner->getChildWithTagNameIterator("control"))
-                for (auto* entry : control->getChildWithTagNameIterator("entry"))
+        }
+        for (auto* inner : xml->getChildWithTagNameIterator("map")) {
+            for (auto* control : inner->getChildWithTagNameIterator("control")) {
+                for (auto* entry : control->getChildWithTagNameIterator("entry")) {
                     rows.push_back({control->getStringAttribute("type").toStdString(),
                                     control->getIntAttribute("id"), entry->getIntAttribute("param"),
                                     entry->getDoubleAttribute("min"), entry->getDoubleAttribute("max")});
+                }
+            }
+        }
         return rows;
     }
 

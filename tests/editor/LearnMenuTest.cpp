@@ -39,13 +39,15 @@ protected:
         ASSERT_TRUE(root.isDirectory());
         control = root.getChildFile("control");
         control.createDirectory();
-        for (const auto& [name, id] : std::vector<std::pair<std::string, int>>{{"A", 0}, {"B", 1}, {"C", 2}})
+        for (const auto& [name, id] :
+             std::vector<std::pair<std::string, int>>{{"A", 0}, {"B", 1}, {"C", 2}}) {
             control.getChildFile(name + ".xml")
                 .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map name=\"" + name +
                                  "\" id=\"" + std::to_string(id) +
                                  "\"><map name=\"map\"><control type=\"cc\" id=\"7\"><entry param=\"" +
                                  std::to_string(10 + id) +
                                  "\" min=\"0\" max=\"1\"/></control></map></map>\n");
+        }
         open();
     }
 
@@ -67,8 +69,9 @@ protected:
     // The last user goes: the repository writes the folder.
     void closeAll() {
         support.reset();
-        if (container)
+        if (container) {
             container->forget();
+        }
         container = nullptr;
         client.reset();
     }
@@ -92,8 +95,9 @@ protected:
 
     std::set<std::string> filesOnDisk() const {
         std::set<std::string> names;
-        for (const auto& file : control.findChildFiles(juce::File::findFiles, false, "*.xml"))
+        for (const auto& file : control.findChildFiles(juce::File::findFiles, false, "*.xml")) {
             names.insert(file.getFileName().toStdString());
+        }
         return names;
     }
 
@@ -197,17 +201,19 @@ TEST_F(LearnMenuTest, RefusedNamesChangeNothing) {
         pick(c.entry);
         EXPECT_EQ(current(), "B") << c.typed.value_or("(cancel)");
         std::vector<std::string> boxes;
-        for (const auto& request : seam.requests())
+        for (const auto& request : seam.requests()) {
             if (request.kind == "message") {
                 EXPECT_EQ(request.title, "Error");
                 boxes.push_back(request.message);
             }
-        if (c.box.empty())
+        }
+        if (c.box.empty()) {
             EXPECT_TRUE(boxes.empty());
-        else if (c.box == "*")
+        } else if (c.box == "*") {
             EXPECT_EQ(boxes.size(), 1u) << *c.typed;
-        else
+        } else {
             EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+        }
     }
     EXPECT_EQ(client->getConfigCount(), 3);
     closeAll();

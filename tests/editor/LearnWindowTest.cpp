@@ -42,8 +42,9 @@ public:
     }
     void clearControl(int parameterId) override {
         ZalkInterface::clearControl(parameterId);
-        if (failClear)
+        if (failClear) {
             throw std::runtime_error("clear failed");
+        }
     }
 
     ControlMapClient client;
@@ -79,8 +80,9 @@ protected:
     static constexpr int kHeight = 700;
 
     void SetUp() override {
-        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR"))
+        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR")) {
             kit::setResourcesFolder(std::string(build) + "/ZalkFluxgrid2.vst/Resources");
+        }
         BitmapManager::regist();
         bridge.setGuiInterface(&gui);
         gui.setInstrumentInterface(&bridge);
@@ -192,8 +194,9 @@ TEST_F(LearnWindowTest, OpensBesideTheClickedWidgetWithItsLayoutAndTheUnassigned
     EXPECT_EQ(p->getMaxSlider()->getId(), ZalkInterface::kLearnMaxParam);
     for (AComponent* c :
          {static_cast<AComponent*>(p->getMinSlider()), static_cast<AComponent*>(p->getMaxSlider()),
-          static_cast<AComponent*>(p->getStateDisplay())})
+          static_cast<AComponent*>(p->getStateDisplay())}) {
         EXPECT_FALSE(static_cast<AAssignableComponent*>(c)->isAssignable());
+    }
 
     // The lists: 120 controllers, 128 MSBs, 128 LSBs.
     const AChoiceStyle* cc = p->getCCChoice()->getStyle();
@@ -484,8 +487,9 @@ TEST_F(LearnWindowTest, ParameterNamesAreCopiedAndBounded) {
 }
 
 TEST_F(LearnWindowTest, DrawsItsBackgroundTitleAndStateOverTheTreeUntilClosed) {
-    if (BitmapManager::getBitmap(AMidiLearnWindow::kBackgroundBitmap)->getWidth() <= 0)
+    if (BitmapManager::getBitmap(AMidiLearnWindow::kBackgroundBitmap)->getWidth() <= 0) {
         GTEST_SKIP() << "the bundle's bitmaps are not built";
+    }
     ASSERT_NO_FATAL_FAILURE(openByClick());
     AMidiLearnPanel* p = panel();
     const CRect state(window()->getX() + 4 + 8, window()->getY() + 16 + 28, window()->getX() + 4 + 108,
@@ -493,11 +497,12 @@ TEST_F(LearnWindowTest, DrawsItsBackgroundTitleAndStateOverTheTreeUntilClosed) {
     // The brightest channel in the state text's box.
     auto brightest = [&](const COffscreenContext& screen) {
         int most = 0;
-        for (CCoord y = state.top; y < state.bottom; ++y)
+        for (CCoord y = state.top; y < state.bottom; ++y) {
             for (CCoord x = state.left; x < state.right; ++x) {
                 const CColor c = pixel(screen, static_cast<int>(x), static_cast<int>(y));
                 most = std::max({most, int(c.red), int(c.green), int(c.blue)});
             }
+        }
         return most;
     };
 

@@ -37,10 +37,12 @@ public:
         send(effect, effOpen);
     }
     ~LoadedBundle() {
-        if (effect)
+        if (effect) {
             send(effect, effClose);
-        if (handle)
+        }
+        if (handle) {
             dlclose(handle);
+        }
     }
     LoadedBundle(const LoadedBundle&) = delete;
     LoadedBundle& operator=(const LoadedBundle&) = delete;

@@ -20,8 +20,9 @@ namespace {
 std::string countedUp(const char* keyword, int k) {
     std::string text = keyword;
     const auto at = text.rfind('1');
-    if (k > 0 && at != std::string::npos)
+    if (k > 0 && at != std::string::npos) {
         text[at] = static_cast<char>('1' + k);
+    }
     return text;
 }
 
@@ -77,33 +78,41 @@ const Module kModules[] = {
 } // namespace
 
 TEST(ModuleLayouts, EveryBindingIsTheDocumentedParameterOrOutput) {
-    for (const Module& module : kModules)
-        for (int k = 0; k < module.instances; ++k)
-            for (const WidgetRow& row : module.layout->rows)
+    for (const Module& module : kModules) {
+        for (int k = 0; k < module.instances; ++k) {
+            for (const WidgetRow& row : module.layout->rows) {
                 expectRow(row, k, std::string(module.layout->className) + " #" + std::to_string(k));
+            }
+        }
+    }
     for (int n = 0; n < 3; ++n) {
         const std::string where = "filter " + std::to_string(n);
-        for (const WidgetRow& row : Filter::kJacks)
+        for (const WidgetRow& row : Filter::kJacks) {
             expectRow(row, n, where);
-        for (const WidgetRow& row : Filter::kKnobs)
+        }
+        for (const WidgetRow& row : Filter::kKnobs) {
             expectRow(row, n, where);
-        for (const Filter::SelectRow& row : Filter::kSelects)
+        }
+        for (const Filter::SelectRow& row : Filter::kSelects) {
             expectParameter(row.id + row.idStride * n, countedUp(row.keyword, n), false, where);
+        }
         expectParameter(Filter::kSelectParameter + Filter::kSelectStride * n, countedUp("SELECT_FILTRE1", n),
                         false, where);
     }
 }
 
 TEST(ModuleLayouts, WidgetsLieInsideTheirPanel) {
-    for (const Module& module : kModules)
+    for (const Module& module : kModules) {
         for (const WidgetRow& row : module.layout->rows) {
-            if (!row.placed)
+            if (!row.placed) {
                 continue;
+            }
             EXPECT_GE(row.x, 0) << module.layout->className << " " << (row.keyword ? row.keyword : "lamp");
             EXPECT_GE(row.y, 0) << module.layout->className;
             EXPECT_LT(row.x, module.geometry->width) << module.layout->className << " " << row.keyword;
             EXPECT_LT(row.y, module.geometry->height) << module.layout->className << " " << row.keyword;
         }
+    }
 }
 
 TEST(ModuleLayouts, SlotParametersCoverTheCatalogues) {
@@ -135,7 +144,8 @@ TEST(ModuleLayouts, EachFilterTypeShowsOneOfTheSharedModulationInputs) {
         EXPECT_NE(type.modulationInput, type.hiddenInput) << t;
         EXPECT_EQ(Filter::kJacks[type.hiddenInput].idOf(0), hidden[t]) << t;
         EXPECT_EQ(Filter::kJacks[type.hiddenInput].idOf(2), hidden[t] + 10) << t;
-        for (const auto& place : type.knobs)
+        for (const auto& place : type.knobs) {
             EXPECT_LT(place.knob, static_cast<int>(Filter::KnobCount)) << t;
+        }
     }
 }

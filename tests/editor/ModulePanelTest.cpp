@@ -66,8 +66,9 @@ TEST_F(RackFixture, FilterTypesShowTheirWidgetsAndOutOfRangeShowsNone) {
         EXPECT_EQ(isChild(panel, panel->getInputs()[4]), inRange && c.resonanceInput);
         EXPECT_EQ(isChild(panel, panel->getInputs()[1]), inRange && !c.resonanceInput);
         int knobs = 0;
-        for (int k = 0; k < ModuleLayouts::Filter::KnobCount; ++k)
+        for (int k = 0; k < ModuleLayouts::Filter::KnobCount; ++k) {
             knobs += isChild(panel, panel->getKnob(k)) ? 1 : 0;
+        }
         EXPECT_EQ(knobs, c.knobs);
         EXPECT_EQ(panel->getInputs()[2]->getX(), c.secondFmX);
         if (c.modeFrames) {
@@ -79,8 +80,9 @@ TEST_F(RackFixture, FilterTypesShowTheirWidgetsAndOutOfRangeShowsNone) {
               static_cast<AComponent*>(panel->getOutputs()[0]),
               static_cast<AComponent*>(panel->getInputs()[2]),
               static_cast<AComponent*>(panel->getInputs()[3]), static_cast<AComponent*>(panel->getSelect(0)),
-              static_cast<AComponent*>(panel->getSelect(1))})
+              static_cast<AComponent*>(panel->getSelect(1))}) {
             EXPECT_TRUE(isChild(panel, always));
+        }
     }
     // Type 1 knobs where type 1 puts them.
     EXPECT_EQ(panel->getKnob(ModuleLayouts::Filter::Cutoff)->getX(), 30);
@@ -148,8 +150,9 @@ TEST_F(RackFixture, PanelsBindTheirInstanceAndDisableOnlyTheirJacks) {
     build();
     auto* envelope3 = static_cast<Panel1UEnv*>(rack1U->getModule(2));
     std::vector<int> knobIds;
-    for (AComponent* knob : envelope3->getControls())
+    for (AComponent* knob : envelope3->getControls()) {
         knobIds.push_back(static_cast<AKnob*>(knob)->getPrimaryId());
+    }
     EXPECT_EQ(knobIds, (std::vector<int>{24, 25, 26, 27}));
     EXPECT_EQ(envelope3->getInputs()[0]->getId(), 703);
     EXPECT_EQ(envelope3->getOutputs()[0]->getId(), 53);
@@ -166,14 +169,16 @@ TEST_F(RackFixture, PanelsBindTheirInstanceAndDisableOnlyTheirJacks) {
     Panel2U* trig = rack1U->getModule(6);
     EXPECT_EQ(manager->getTriggerOutputs().count(86), 1u);
     EXPECT_EQ(manager->getTriggerOutputs().count(87), 1u);
-    for (ACableOutput* out : trig->getOutputs())
+    for (ACableOutput* out : trig->getOutputs()) {
         EXPECT_FALSE(trig->containsComponent(out));
+    }
 
     // The LFO's jacks are disabled with the panel, its knobs stay enabled.
     Panel2U* lfo = rack2U->getModule(3);
     EXPECT_EQ(lfo->getInputs().size() + lfo->getOutputs().size(), 7u);
-    for (AComponent* knob : lfo->getControls())
+    for (AComponent* knob : lfo->getControls()) {
         EXPECT_TRUE(knob->isEnabled());
+    }
 
     // A 1U modulation input carries its amount.
     auto* ring = rack1U->getModule(8);
@@ -190,8 +195,9 @@ std::vector<std::string> connectEntries(COptionMenu* menu) {
     COptionMenu* connect = menu->getSubMenu(CableConnectionManager::kConnectEntry);
     for (long c = 0; connect && c < connect->getNbEntries(); ++c) {
         COptionMenu* list = connect->getSubMenu(c);
-        for (long e = 0; list && e < list->getNbEntries(); ++e)
+        for (long e = 0; list && e < list->getNbEntries(); ++e) {
             entries.push_back(connect->getEntry(c)->getTitle() + ": " + list->getEntry(e)->getTitle());
+        }
     }
     return entries;
 }
@@ -218,8 +224,9 @@ TEST_F(RackFixture, MenuOnlyTriggerOutputsStayListedWithoutTheirModule) {
         write(417, slotValue < 0 ? -1.0f : 10.0f);
         const bool shown = slotValue >= 0;
         const auto triggers = connectEntries(manager->getOutputConnectorMenuFor(trigInput));
-        for (const std::string& entry : menuOnly)
+        for (const std::string& entry : menuOnly) {
             EXPECT_TRUE(lists(triggers, entry)) << entry << " with the modules shown: " << shown;
+        }
         EXPECT_EQ(lists(connectEntries(manager->getOutputConnectorMenuFor(audioInput)), placed), shown);
     }
 }
@@ -229,8 +236,9 @@ using PanelPixels = bitmaptest::ResourcesFixture;
 TEST_F(PanelPixels, FilterBackgroundFollowsTheTypeAndTheTitleStripOfTheEmptyPanel) {
     const CColor typeColours[4] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}, {200, 200, 0, 255}};
     const int typeBitmaps[4] = {2503, 2500, 2501, 2502};
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 4; ++t) {
         writeResource(typeBitmaps[t], 115, 237, typeColours[t]);
+    }
     writeResource(2504, 115, 237, CColor{10, 20, 30, 255});
 
     bridgetest::ManualClock clock;

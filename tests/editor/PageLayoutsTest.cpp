@@ -69,14 +69,16 @@ TEST(PageLayouts, EveryBoundIdIsTheParameterOrOutputItsKeywordNames) {
                 EXPECT_EQ(w.keyword, out->name);
                 continue;
             }
-            if (!bindsParameter(kind))
+            if (!bindsParameter(kind)) {
                 continue;
+            }
             const ParameterModel::ParameterInfo* row = namedRow(w.id);
             ASSERT_NE(row, nullptr);
-            if (w.row->keyword)
+            if (w.row->keyword) {
                 EXPECT_EQ(w.keyword, row->keyword);
-            else
+            } else {
                 EXPECT_STREQ(row->keyword, "") << "the layout leaves out a keyword the parameter has";
+            }
             if (w.second >= 0) {
                 const ParameterModel::ParameterInfo* second = namedRow(w.second);
                 ASSERT_NE(second, nullptr);
@@ -97,10 +99,13 @@ TEST(PageLayouts, ParametersWithoutKeywordAreTheOnesTheirLegendsName) {
     // The widgets of the pages bound to parameters that the patch text does not name.
     const Legend legends[] = {{356, "A440"}, {243, "Pitch Bend Wheel"}, {244, "Modulation Wheel"}};
     std::set<int> unnamed;
-    for (const PageLayout* page : kPages)
-        for (const PageWidget& w : expand(*page))
-            if (bindsParameter(w.row->kind) && !w.row->keyword)
+    for (const PageLayout* page : kPages) {
+        for (const PageWidget& w : expand(*page)) {
+            if (bindsParameter(w.row->kind) && !w.row->keyword) {
                 unnamed.insert(w.id);
+            }
+        }
+    }
     std::set<int> expected{ParameterModel::kIndexResetResonnateur};
     for (const Legend& l : legends) {
         expected.insert(l.id);
@@ -112,8 +117,9 @@ TEST(PageLayouts, ParametersWithoutKeywordAreTheOnesTheirLegendsName) {
 TEST(PageLayouts, JacksCarryTheSignalTypeOfWhatTheyBindAndACategory) {
     for (const PageLayout* page : kPages) {
         for (const PageWidget& w : expand(*page)) {
-            if (!isJack(w.row->kind))
+            if (!isJack(w.row->kind)) {
                 continue;
+            }
             SCOPED_TRACE(describe(*page, w));
             EXPECT_FALSE(w.category.empty());
             EXPECT_FALSE(w.name.empty());
@@ -137,8 +143,9 @@ TEST(PageLayouts, NoIdIsBoundTwiceByMistake) {
     // the keyboard page. On the sequencer page each step's next step has a knob and a selector.
     const std::set<int> vcaEnvelopes{0, 2, 3, 5, 8, 10, 11, 13};
     std::set<int> nextSteps;
-    for (int id = 360; id <= 367; ++id)
+    for (int id = 360; id <= 367; ++id) {
         nextSteps.insert(id);
+    }
 
     std::map<int, std::vector<std::string>> parameters;
     std::map<int, int> outputs;
@@ -149,20 +156,23 @@ TEST(PageLayouts, NoIdIsBoundTwiceByMistake) {
                 ++outputs[w.id];
                 continue;
             }
-            if (!bindsParameter(w.row->kind))
+            if (!bindsParameter(w.row->kind)) {
                 continue;
+            }
             for (int id : {w.id, w.second}) {
-                if (id < 0)
+                if (id < 0) {
                     continue;
+                }
                 ++onPage[id];
                 parameters[id].push_back(page->className);
             }
         }
-        for (const auto& [id, count] : onPage)
+        for (const auto& [id, count] : onPage) {
             if (count > 1) {
                 EXPECT_TRUE(page == &kSequencer && nextSteps.count(id) && count == 2)
                     << page->className << " binds " << id << " " << count << " times";
             }
+        }
     }
     for (const auto& [id, pages] : parameters) {
         const std::set<std::string> distinct(pages.begin(), pages.end());
@@ -170,10 +180,12 @@ TEST(PageLayouts, NoIdIsBoundTwiceByMistake) {
             EXPECT_TRUE(vcaEnvelopes.count(id) && distinct.size() == 2) << id << " is bound on several pages";
         }
     }
-    for (const auto& [id, count] : outputs)
+    for (const auto& [id, count] : outputs) {
         EXPECT_EQ(count, 1) << "output " << id;
-    for (int id : vcaEnvelopes)
+    }
+    for (int id : vcaEnvelopes) {
         EXPECT_EQ(parameters[id].size(), 2u) << id;
+    }
 }
 
 TEST(PageLayouts, SpotChecksOfPlacesNamesAndCategories) {
@@ -215,8 +227,9 @@ TEST(PageLayouts, SpotChecksOfPlacesNamesAndCategories) {
         SCOPED_TRACE(std::string(s.page->className) + " " + std::to_string(s.id));
         bool found = false;
         for (const PageWidget& w : expand(*s.page)) {
-            if (w.row->kind != s.kind || w.id != s.id)
+            if (w.row->kind != s.kind || w.id != s.id) {
                 continue;
+            }
             found = true;
             EXPECT_EQ(w.place.x, s.x);
             EXPECT_EQ(w.place.y, s.y);
@@ -229,9 +242,11 @@ TEST(PageLayouts, SpotChecksOfPlacesNamesAndCategories) {
 
 TEST(PageLayouts, PadLabelsAndNoteNames) {
     std::vector<std::pair<int, int>> places;
-    for (const PageWidget& w : expand(kKeyboard))
-        if (w.row->kind == WidgetKind::Display)
+    for (const PageWidget& w : expand(kKeyboard)) {
+        if (w.row->kind == WidgetKind::Display) {
             places.emplace_back(w.place.x, w.place.y);
+        }
+    }
     const std::vector<std::pair<int, int>> expected{{659, 18}, {659, 32}, {764, 18}, {764, 32}};
     EXPECT_EQ(places, expected);
 

@@ -27,8 +27,9 @@ namespace pagetest {
 class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR"))
+        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR")) {
             kit::setResourcesFolder(std::string(build) + "/ZalkFluxgrid2.vst/Resources");
+        }
         instance = fluxtest::makeInstance<CDuziraz>(true);
         instance->dispatcher(effSetSampleRate, 0, 0, nullptr, 44100.0f);
         instance->dispatcher(effSetBlockSize, 0, kBlock, nullptr, 0.0f);
@@ -98,8 +99,9 @@ protected:
         double sum = 0.0;
         for (int done = 0; done < frames; done += kBlock) {
             instance->processReplacing(inputs, outputs, kBlock);
-            for (float s : left)
+            for (float s : left) {
                 sum += static_cast<double>(s) * s;
+            }
         }
         return std::sqrt(sum / frames);
     }

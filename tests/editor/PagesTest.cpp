@@ -67,8 +67,9 @@ TEST_F(PagesTest, EveryWidgetOfTheLayoutsStandsAtItsPlaceOnItsPageAndInTheConnec
                     EXPECT_EQ(c->getContainer(), static_cast<AContainer*>(page));
                 }
             }
-            if (!isJack(w.row->kind))
+            if (!isJack(w.row->kind)) {
                 continue;
+            }
             auto* jack = dynamic_cast<ACable*>(c);
             ASSERT_NE(jack, nullptr);
             EXPECT_EQ(jack->getCatName(), w.category);
@@ -92,8 +93,9 @@ TEST_F(PagesTest, EveryWidgetOfTheLayoutsStandsAtItsPlaceOnItsPageAndInTheConnec
     // No fixed widget of the modules page lies in the racks' boxes.
     for (std::size_t i = 0; i < design().getBuilder().getWidgets().size(); ++i) {
         const AComponent& c = *design().getBuilder().getComponent(i);
-        if (c.getContainer() == nullptr)
+        if (c.getContainer() == nullptr) {
             continue;
+        }
         EXPECT_FALSE(overlaps(c, PageLayouts::Design::kRack2UBox)) << c.getX() << ", " << c.getY();
         EXPECT_FALSE(overlaps(c, PageLayouts::Design::kRack1UBox)) << c.getX() << ", " << c.getY();
     }
@@ -266,13 +268,17 @@ TEST_F(PagesTest, TheEffectAreaShowsTheBackgroundOfTheEffectShown) {
     // The window point of a page point, at scroll offset 0.
     auto at = [](const juce::Image& image, int px, int py) { return image.getPixelAt(14 + px, 9 + py + 24); };
     int differing = 0;
-    for (int y = 20; y < 316; y += 2)
-        for (int x = 897; x < 987; x += 2)
+    for (int y = 20; y < 316; y += 2) {
+        for (int x = 897; x < 987; x += 2) {
             differing += at(chorus, x, y) != at(phaser, x, y);
+        }
+    }
     EXPECT_GT(differing, 100) << "the effect area changes with the effect";
-    for (int y = 20; y < 316; y += 4)
-        for (int x = 560; x < 780; x += 4)
+    for (int y = 20; y < 316; y += 4) {
+        for (int x = 560; x < 780; x += 4) {
             ASSERT_EQ(at(chorus, x, y), at(phaser, x, y)) << "outside the effect area at " << x << ", " << y;
+        }
+    }
 }
 
 namespace {
@@ -291,9 +297,11 @@ TEST_F(PagesTest, TheStepLampFollowsTheEnginesStepAndNoOtherValueIndexesTheLamps
     SteppedSequencer page(&bridge());
     auto lit = [&] {
         std::vector<int> on;
-        for (int s = 0; s < PageLayouts::Sequencer::kStepCount; ++s)
-            if (page.getStepLamp(s)->getState() != 0)
+        for (int s = 0; s < PageLayouts::Sequencer::kStepCount; ++s) {
+            if (page.getStepLamp(s)->getState() != 0) {
                 on.push_back(s);
+            }
+        }
         return on;
     };
     EXPECT_EQ(lit(), std::vector<int>{0}) << "step 1 lit at build";
@@ -344,13 +352,15 @@ TEST_F(PagesTest, TheLfoAndHostInputLampsFollowTheEngine) {
 }
 
 TEST_F(PagesTest, TheFilterLampsShowWhetherTheFiltersAudioInputsAreConnected) {
-    for (int id : PageLayouts::Keyboard::kFilterInputs)
+    for (int id : PageLayouts::Keyboard::kFilterInputs) {
         instance->setParameter(id, -1.0f);
+    }
     idle();
     clock.advance(200); // past the lamps' hold
     idle();
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(keyboard().getFilterLamp(k)->getState(), 0);
+    }
     instance->setParameter(582, 2.0f);
     idle();
     EXPECT_EQ(keyboard().getFilterLamp(1)->getState(), 1);
@@ -365,19 +375,22 @@ TEST_F(PagesTest, TheFilterLampsShowWhetherTheFiltersAudioInputsAreConnected) {
 TEST_F(PagesTest, TheJoystickLabelsNameTheInputsTheirOutputsFeedEveryTwelfthIdle) {
     ZalkKeyboardPanel& page = keyboard();
     // Bring the count back to 0: the idle that relabels.
-    while (page.getIdleCounter() != 0)
+    while (page.getIdleCounter() != 0) {
         page.idle();
+    }
     instance->setParameter(664, 117.0f); // mixer "In 1" <- joystick 1 X
     idle();                              // the value reaches the widgets (one page idle more)
-    while (page.getIdleCounter() != 0)
+    while (page.getIdleCounter() != 0) {
         page.idle();
+    }
     EXPECT_STREQ(page.getPad(0)->getText(), "In 1");
     EXPECT_STREQ(page.getPad(3)->getText(), "");
 
     instance->setParameter(664, -1.0f);
     instance->setParameter(665, 117.0f); // "In 2"
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 11; ++i) {
         page.idle();
+    }
     EXPECT_STREQ(page.getPad(0)->getText(), "In 1") << "not before the twelfth idle";
     page.idle();
     EXPECT_STREQ(page.getPad(0)->getText(), "In 2");

@@ -28,13 +28,15 @@ TEST_F(PagesThreadTest, AChoiceSetOnAnotherThreadSwapsTheSetsAtTheNextIdle) {
     // Handed to the page itself on another thread while the GUI thread idles.
     std::atomic<bool> done{false};
     std::thread other([&] {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200; ++i) {
             page.setParameter(424, (i % 2) ? 1.0f : 0.0f);
+        }
         page.setParameter(424, 0.0f);
         done = true;
     });
-    while (!done)
+    while (!done) {
         page.idle();
+    }
     other.join();
     page.idle();
     EXPECT_EQ(page.getEffectShown(), ZalkSequencerPanel::kChorus);

@@ -31,11 +31,13 @@ TEST_F(RackFixture, AllSlotsEmptyShowEmptyPanelsAndNoModuleJackIsEnabled) {
         for (int m = 0; m < rack->getModuleCount(); ++m) {
             Panel2U* panel = rack->getModule(m);
             EXPECT_EQ(panel->getSlotParameter(), -1);
-            for (ACableInput* jack : panel->getInputs())
+            for (ACableInput* jack : panel->getInputs()) {
                 EXPECT_FALSE(jack->isEnabled()) << panel->getName();
+            }
             // Menu-only outputs (never placed on the panel) stay enabled: they are menu entries.
-            for (ACableOutput* jack : panel->getOutputs())
+            for (ACableOutput* jack : panel->getOutputs()) {
                 EXPECT_EQ(jack->isEnabled(), !panel->containsComponent(jack)) << panel->getName();
+            }
         }
     }
 }
@@ -79,12 +81,14 @@ TEST_F(RackFixture, ConstructionShowsTheStoredModulesAndRegistersTheSlots) {
     EXPECT_EQ(rack2U->getModuleIndex(0), 3);
     EXPECT_EQ(rack1U->getModuleIndex(7), 13);
     EXPECT_EQ(rack1U->getCurrent(7)->getX(), 7 * 60);
-    for (ACableInput* jack : rack2U->getModule(3)->getInputs())
+    for (ACableInput* jack : rack2U->getModule(3)->getInputs()) {
         EXPECT_TRUE(jack->isEnabled());
-    for (int id = 412; id <= 423; ++id)
+    }
+    for (int id = 412; id <= 423; ++id) {
         EXPECT_TRUE(gui->isRegistered(id, id < 416 ? static_cast<AParameterReceptor*>(rack2U.get())
                                                    : static_cast<AParameterReceptor*>(rack1U.get())))
             << id;
+    }
 }
 
 TEST_F(RackFixture, AModuleMovesBetweenSlotsWithItsCables) {
@@ -119,8 +123,9 @@ TEST_F(RackFixture, AModuleThatLeavesIsUnpluggedBeforeItsReplacementShows) {
     std::vector<std::string> witnessLog;
     bridgetest::LoggingReceiver witness("witness", &witnessLog);
     witness.onValue = [&](int) { shownAtUnplug.push_back(rack2U->getModuleIndex(0)); };
-    for (int id : {714, 577, 582, 776})
+    for (int id : {714, 577, 582, 776}) {
         gui->addParameterListener(id, &witness);
+    }
     fake.calls.clear();
 
     write(412, 5.0f); // the formant filter replaces it
@@ -133,8 +138,9 @@ TEST_F(RackFixture, AModuleThatLeavesIsUnpluggedBeforeItsReplacementShows) {
     EXPECT_EQ(writes, expected);
     EXPECT_EQ(shownAtUnplug, std::vector<int>(4, 3)) << "unplugged while the LFO still showed";
     EXPECT_EQ(rack2U->getModuleIndex(0), 5);
-    for (ACableInput* jack : rack2U->getModule(3)->getInputs())
+    for (ACableInput* jack : rack2U->getModule(3)->getInputs()) {
         EXPECT_FALSE(jack->isEnabled());
+    }
 
     // The same module again changes nothing: no write, no exchange.
     fake.values[780] = 12.0f;
@@ -204,8 +210,9 @@ TEST_F(RackFixture, ModuleMenuListsTheCatalogueAndWritesTheChoice) {
     rack2U->showMenu(413, 10, 20);
     COptionMenu* menu = rack2U->getModuleMenu();
     std::vector<std::string> titles;
-    for (long i = 0; i < menu->getNbEntries(); ++i)
+    for (long i = 0; i < menu->getNbEntries(); ++i) {
         titles.push_back(menu->getEntry(i)->getTitle());
+    }
     EXPECT_EQ(titles, (std::vector<std::string>{"-GFilter 1", "Filter 2", "Filter 3", "LFO", "Bode shifter",
                                                 "Formant", "Empty"}));
     EXPECT_EQ(rack2U->getMenuSlotParameter(), 413);
@@ -245,7 +252,8 @@ TEST_F(RackFixture, RacksReleaseEveryPanelJackAndRegistration) {
         EXPECT_TRUE(manager->getAudioInputs().empty());
         EXPECT_TRUE(manager->getAudioOutputs().empty());
         EXPECT_TRUE(manager->getTriggerOutputs().empty());
-        for (int id : {412, 416, 453, 577, 701, 714})
+        for (int id : {412, 416, 453, 577, 701, 714}) {
             EXPECT_EQ(gui->countRegistrations(id), id == 412 || id == 416 ? 1 : 0) << id; // the manager's own
+        }
     }
 }

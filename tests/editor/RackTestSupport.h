@@ -36,10 +36,12 @@ protected:
     std::unique_ptr<Rack1U> rack1U;
 
     void SetUp() override {
-        for (int id = 412; id <= 423; ++id)
+        for (int id = 412; id <= 423; ++id) {
             fake.values[id] = -1.0f;
-        for (int id = kFirstCable; id <= kLastCable; ++id)
+        }
+        for (int id = kFirstCable; id <= kLastCable; ++id) {
             fake.values[id] = -1.0f;
+        }
         manager = std::make_unique<ZalkConnectionManager>(&bridge, gui.get(), nullptr);
         bridge.setGuiInterface(gui.get());
         bridge.setConnectionManager(manager.get());
@@ -70,10 +72,12 @@ protected:
         idle();
     }
     void idle() {
-        if (rack2U)
+        if (rack2U) {
             rack2U->idle();
-        if (rack1U)
+        }
+        if (rack1U) {
             rack1U->idle();
+        }
     }
 
     ZalkFilterPanel* filter(int n) const { return static_cast<ZalkFilterPanel*>(rack2U->getModule(n)); }
@@ -81,10 +85,12 @@ protected:
     /// The cable parameters written since the last clear, in order.
     std::vector<bridgetest::Call> cableWrites() const {
         std::vector<bridgetest::Call> out;
-        for (const auto& call : fake.calls)
+        for (const auto& call : fake.calls) {
             if ((call.op == "setParameter" || call.op == "setParameterAutomated") && call.id >= kFirstCable &&
-                call.id <= kLastCable)
+                call.id <= kLastCable) {
                 out.push_back({"set", call.id, call.value});
+            }
+        }
         return out;
     }
 };

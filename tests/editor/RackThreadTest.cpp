@@ -28,8 +28,9 @@ using Chunk = std::vector<unsigned char>;
 
 /// The instance's chunk after `values` were set on it.
 Chunk chunkWith(CDuziraz& instance, const std::vector<std::pair<int, float>>& values) {
-    for (const auto& [id, value] : values)
+    for (const auto& [id, value] : values) {
         instance.setParameter(id, value);
+    }
     void* saved = nullptr;
     const VstInt32 size = instance.getChunk(&saved);
     return Chunk(static_cast<unsigned char*>(saved), static_cast<unsigned char*>(saved) + size);
@@ -87,8 +88,9 @@ TEST(RackThreads, ChunksChangingSlotsAndFilterTypesWhileTheEditorIdles) {
         while (loading.load()) {
             clock.advance(40);
             editor->idle();
-            if (frame && idles % 8 == 0)
+            if (frame && idles % 8 == 0) {
                 frame->drawRect(&screen, CRect(0, 0, 1016, 646));
+            }
             ++idles;
             std::this_thread::yield();
         }
@@ -97,10 +99,12 @@ TEST(RackThreads, ChunksChangingSlotsAndFilterTypesWhileTheEditorIdles) {
         editor->idle();
 
         EXPECT_GT(idles, 0);
-        for (int s = 0; s < 4; ++s)
+        for (int s = 0; s < 4; ++s) {
             EXPECT_EQ(rack2U->getModuleIndex(s), b2U[s]) << "2U slot " << s;
-        for (int s = 0; s < 8; ++s)
+        }
+        for (int s = 0; s < 8; ++s) {
             EXPECT_EQ(rack1U->getModuleIndex(s), b1U[s]) << "1U slot " << s;
+        }
         EXPECT_EQ(static_cast<ZalkFilterPanel*>(rack2U->getModule(0))->getType(), 1);
         EXPECT_EQ(rack2U->getComponents().size(), 4u);
         EXPECT_EQ(rack1U->getComponents().size(), 8u);

@@ -62,8 +62,9 @@ protected:
     CView* childAt(long tag, const CRect& rect) const {
         for (long i = 0; i < bar->getNbViews(); ++i) {
             auto* control = dynamic_cast<CControl*>(bar->getView(i));
-            if (control && control->getTag() == tag && control->getViewSize() == rect)
+            if (control && control->getTag() == tag && control->getViewSize() == rect) {
                 return control;
+            }
         }
         return nullptr;
     }
@@ -217,12 +218,14 @@ TEST_F(ToolbarControlTest, PageAndSizeButtonsActOnTheirSecondReport) {
     auto press = [&](const CRect& r, bool releaseInside) {
         CPoint in((r.left + r.right) / 2, (r.top + r.bottom) / 2), out(in.x, 200);
         own.onMouseDown(in, kLButton);
-        if (!releaseInside)
+        if (!releaseInside) {
             own.onMouseMoved(out, kLButton);
+        }
         own.onMouseUp(releaseInside ? in : out, kLButton);
     };
-    for (const L::Control* c : {&L::kPage1, &L::kPage2, &L::kPage3, &L::kPage4, &L::kSizeUp, &L::kSizeDown})
+    for (const L::Control* c : {&L::kPage1, &L::kPage2, &L::kPage3, &L::kPage4, &L::kSizeUp, &L::kSizeDown}) {
         press(c->rect, true);
+    }
     press(L::kPage3.rect, false); // released outside: only the second report, which acts
     EXPECT_EQ(panel.calls, (std::vector<std::string>{"page 2 later", "page 1 later", "page 3 later",
                                                      "page 4 later", "up", "down", "page 3 later"}));
@@ -259,8 +262,9 @@ TEST_F(ToolbarControlTest, LearnButtonAndMenuAgainstTheControlFolder) {
                   "Cannot remove the last configuration | There must be one configuration at least"});
     closeInstance();
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dataDir / "control"))
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir / "control")) {
         files.push_back(entry.path().filename().string());
+    }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"Live.xml", "Studio.xml", "configurations.props"}));
 }
@@ -274,11 +278,14 @@ TEST_F(ToolbarControlTest, DrawsTheStateOfItsControls) {
         return image.getImage().createCopy();
     };
     auto differs = [](const juce::Image& a, const juce::Image& b, const CRect& r) {
-        for (CCoord y = r.top; y < r.bottom; ++y)
-            for (CCoord x = r.left; x < r.right; ++x)
+        for (CCoord y = r.top; y < r.bottom; ++y) {
+            for (CCoord x = r.left; x < r.right; ++x) {
                 if (a.getPixelAt(static_cast<int>(x), static_cast<int>(y)) !=
-                    b.getPixelAt(static_cast<int>(x), static_cast<int>(y)))
+                    b.getPixelAt(static_cast<int>(x), static_cast<int>(y))) {
                     return true;
+                }
+            }
+        }
         return false;
     };
     const juce::Image before = draw();
@@ -289,11 +296,12 @@ TEST_F(ToolbarControlTest, DrawsTheStateOfItsControls) {
     EXPECT_TRUE(differs(before, after, L::kFxDelay.rect));
     EXPECT_FALSE(differs(before, after, L::kFxFilter.rect));
     bool yellow = false;
-    for (CCoord y = L::kPresetName.rect.top; y < L::kPresetName.rect.bottom; ++y)
+    for (CCoord y = L::kPresetName.rect.top; y < L::kPresetName.rect.bottom; ++y) {
         for (CCoord x = L::kPresetName.rect.left; x < L::kPresetName.rect.right; ++x) {
             const juce::Colour c = after.getPixelAt(static_cast<int>(x), static_cast<int>(y));
             yellow = yellow || (c.getRed() > 200 && c.getGreen() > 180 && c.getBlue() < 80);
         }
+    }
     EXPECT_TRUE(yellow);
 }
 
@@ -328,9 +336,11 @@ TEST_F(ToolbarControlTest, PageAndSizeButtonsDriveTheContentPanel) {
     EXPECT_EQ(widgets->getScrollOffset(), 0);
     const juce::Image sequencer = draw();
     int changed = 0;
-    for (int y = 24; y < 646; y += 16)
-        for (int x = 0; x < 1016; x += 16)
+    for (int y = 24; y < 646; y += 16) {
+        for (int x = 0; x < 1016; x += 16) {
             changed += modules.getPixelAt(x, y) != sequencer.getPixelAt(x, y);
+        }
+    }
     EXPECT_GT(changed, 500) << "the window shows another part of the content";
     EXPECT_TRUE(modules.getPixelAt(500, 10) == sequencer.getPixelAt(500, 10)) << "the toolbar stays";
 
@@ -399,8 +409,9 @@ public:
     std::function<void()> intrude;
     void showMessage(kit::DialogIcon icon, const std::string& title, const std::string& message) override {
         ScriptedSeam::showMessage(icon, title, message);
-        if (intrude)
+        if (intrude) {
             intrude();
+        }
     }
 };
 

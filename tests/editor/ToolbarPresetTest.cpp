@@ -339,9 +339,11 @@ TEST_F(ToolbarPresetTest, ExportAndImportThroughFileChoosers) {
     pick(L::kExportMenu.rect, {1}); // Subbank
     ASSERT_TRUE(std::filesystem::exists(file));
     std::string listed;
-    for (const auto& [id, payload] : presets_test::chunksOf(presets_test::readFile(file)))
-        if (id == "SBNK" || id == "PRST")
+    for (const auto& [id, payload] : presets_test::chunksOf(presets_test::readFile(file))) {
+        if (id == "SBNK" || id == "PRST") {
             listed += payload + " ";
+        }
+    }
     EXPECT_EQ(listed, "Bass u1 u2 u3 ");
 
     seam.answerFile(std::nullopt);

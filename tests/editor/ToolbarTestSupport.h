@@ -12,11 +12,11 @@
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiSeam.h"
-#include "support/ScriptedSeam.h"
 #include "plugin/CDuziraz.h"
 #include "presets/PresetTreeTestSupport.h"
 #include "presets/Singleton.h"
 #include "presets/juce_zfgPreferencesManagerImplementation.h"
+#include "support/ScriptedSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +39,15 @@ protected:
 
     void SetUp() override {
         PresetTreeTest::SetUp();
-        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR"))
+        if (const char* build = std::getenv("FLUXGRID_BUILD_DIR")) {
             kit::setResourcesFolder(std::string(build) + "/ZalkFluxgrid2.vst/Resources");
+        }
         writeLibrary(kLibrary);
-        for (const char* name : {"Live", "Studio"})
+        for (const char* name : {"Live", "Studio"}) {
             put(std::string("control/") + name + ".xml",
                 std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map name=\"") + name +
                     "\"><map name=\"map\"/></map>\n");
+        }
         put("control/configurations.props",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"default\" "
             "val=\"Live\"/></PROPERTIES>\n");
@@ -68,8 +70,9 @@ protected:
 
     // The instance goes (and with the last one the control-map repository writes its folder).
     void closeInstance() {
-        if (instance)
+        if (instance) {
             editor->close();
+        }
         instance.reset();
         editor = nullptr;
         bar = nullptr;
@@ -95,21 +98,27 @@ protected:
     }
 
     int bankIndex(const std::string& name) const {
-        for (int b = 0; b < lib().getBankCount(); ++b)
-            if (name == lib().getBankName(b))
+        for (int b = 0; b < lib().getBankCount(); ++b) {
+            if (name == lib().getBankName(b)) {
                 return b;
+            }
+        }
         return -1;
     }
     int subBankIndex(int b, const std::string& name) const {
-        for (int s = 0; s < lib().getSubBankCount(b); ++s)
-            if (name == lib().getSubBankName(b, s))
+        for (int s = 0; s < lib().getSubBankCount(b); ++s) {
+            if (name == lib().getSubBankName(b, s)) {
                 return s;
+            }
+        }
         return -1;
     }
     int presetIndex(int b, int s, const std::string& name) const {
-        for (int p = 0; p < lib().getPresetCount(b, s); ++p)
-            if (name == lib().getPresetName(b, s, p))
+        for (int p = 0; p < lib().getPresetCount(b, s); ++p) {
+            if (name == lib().getPresetName(b, s, p)) {
                 return p;
+            }
+        }
         return -1;
     }
     std::string currentNames() const {
@@ -123,16 +132,19 @@ protected:
     }
     static std::vector<std::string> entries(const COptionMenu* menu) {
         std::vector<std::string> texts;
-        for (long i = 0; menu && i < menu->getNbEntries(); ++i)
+        for (long i = 0; menu && i < menu->getNbEntries(); ++i) {
             texts.push_back(menu->getEntry(i)->isSeparator() ? "-" : menu->getEntry(i)->getTitle());
+        }
         return texts;
     }
     // The boxes shown since the last call, as "title | message".
     std::vector<std::string> boxes() {
         std::vector<std::string> shown;
-        for (const auto& request : seam.requests())
-            if (request.kind == "message")
+        for (const auto& request : seam.requests()) {
+            if (request.kind == "message") {
                 shown.push_back(request.title + " | " + request.message);
+            }
+        }
         seam.clearRequests();
         return shown;
     }

@@ -33,8 +33,9 @@ TEST(ToolbarThreads, ReportsFromAnotherThreadAreShownAtTheIdle) {
         bar->setMidiChannel(7);
         done = true;
     });
-    while (!done)
+    while (!done) {
         bar->idle();
+    }
     audio.join();
     bar->idle();
     EXPECT_EQ(bar->getFxSwitch(0)->getValue(), 1.0f);

@@ -11,10 +11,12 @@ class CCompteur {
 public:
     ~CCompteur() { Fin(); }
     int64_t Init(int64_t globale) {
-        if (AlloueBuffers(Sortie, kNbrVoix, kNbrEchGarde, kNbrEchSynthese, kSignalEchantillons) != 0)
+        if (AlloueBuffers(Sortie, kNbrVoix, kNbrEchGarde, kNbrEchSynthese, kSignalEchantillons) != 0) {
             return 1;
-        for (BufferAudio& b : Sortie)
+        }
+        for (BufferAudio& b : Sortie) {
             b.Globale = globale;
+        }
         return 0;
     }
     void Fin() { LibereBuffers(Sortie, kNbrVoix); }
@@ -27,16 +29,18 @@ public:
     void LibereAdrOutput(int64_t) {
         if (Compteur.Rend(true) && Actif == 1) {
             Actif = 0;
-            for (BufferAudio& b : Sortie)
+            for (BufferAudio& b : Sortie) {
                 EffaceBuffer(b);
+            }
         }
     }
     void Gestion() {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             BufferAudio& b = Sortie[v];
             DecaleHistorique(b);
-            for (int64_t i = 0; i < b.NbrEchSynthese; ++i)
+            for (int64_t i = 0; i < b.NbrEchSynthese; ++i) {
                 b.Echantillons[i] = static_cast<float>(Position + i + 1000 * v);
+            }
         }
         Position += kNbrEchSynthese;
     }
@@ -51,8 +55,9 @@ public:
 struct Entree {
     EntreeModule Pointeurs = {};
     void Connecte(CCompteur& m) {
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             Pointeurs[v] = m.GetAdrOutput(v);
+        }
     }
     void Deconnecte(CCompteur& m) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {
@@ -63,8 +68,9 @@ struct Entree {
 };
 
 void Rend(CCompteur& m) {
-    if (m.OnOff() != 0)
+    if (m.OnOff() != 0) {
         m.Gestion();
+    }
 }
 
 TEST(BufferAudio, FreshRecordHoldsItsConstructionValues) {
@@ -85,16 +91,19 @@ TEST(BufferAudio, HistoryHoldsTheLastSamplesOfThePreviousBlock) {
     e.Connecte(m);
     float precedent[kNbrVoix][kNbrEchSynthese];
     for (int bloc = 0; bloc < 4; ++bloc) {
-        for (int64_t v = 0; v < kNbrVoix; ++v)
-            for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
+            for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
                 precedent[v][i] = e.Pointeurs[v]->Echantillons[i];
+            }
+        }
         Rend(m);
         for (int64_t v : {0, 7, 31}) {
             const BufferAudio* b = LectureEntree(e.Pointeurs, v);
             ASSERT_EQ(b->NbrEchGarde, 9);
-            for (int64_t k = 1; k <= b->NbrEchGarde; ++k)
+            for (int64_t k = 1; k <= b->NbrEchGarde; ++k) {
                 EXPECT_EQ(b->Echantillons[-k], precedent[v][kNbrEchSynthese - k])
                     << "block " << bloc << " k " << k;
+            }
             EXPECT_EQ(b->Echantillons[0], static_cast<float>(1 + bloc * kNbrEchSynthese + 1000 * v));
         }
     }
@@ -116,11 +125,13 @@ TEST(BufferAudio, HistoryMoveTakesTheLastValuesForEverySize) {
             DecaleHistorique(b[0]);
             DecaleHistorique(b[1]);
             for (int64_t j = 0; j < h; ++j) {
-                EXPECT_EQ(b[0].Echantillons[j - h], static_cast<float>(100 + n - h + j)) << h << " " << n << " " << j;
+                EXPECT_EQ(b[0].Echantillons[j - h], static_cast<float>(100 + n - h + j))
+                    << h << " " << n << " " << j;
                 EXPECT_EQ(b[1].Trigg[j - h], 100 + n - h + j) << h << " " << n << " " << j;
             }
-            for (int64_t i = 0; i < n; ++i)
+            for (int64_t i = 0; i < n; ++i) {
                 EXPECT_EQ(b[0].Echantillons[i], static_cast<float>(100 + i)); // the block stays
+            }
             LibereBuffers(b, 2);
         }
     }
@@ -147,16 +158,18 @@ TEST(BufferAudio, ReferencesSwitchTheProducerOnAndOff) {
     const int64_t position = m.Position;
     Rend(m);
     EXPECT_EQ(m.Position, position);
-    for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i)
+    for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i) {
         EXPECT_EQ(sortie3->Echantillons[i], 0.0f) << i;
+    }
     // A count that stops at 0 stays there; one that may go below reports off all the same.
     CompteurReferences c;
     EXPECT_TRUE(c.Rend(true));
     EXPECT_EQ(c.Nombre, 0);
     EXPECT_TRUE(c.Rend(false));
     EXPECT_EQ(c.Nombre, -1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         c.Prend();
+    }
     EXPECT_FALSE(c.Rend(false)); // 1 left
 }
 
@@ -175,8 +188,9 @@ TEST(BufferAudio, ConsumersReadGlobalAndUnconnectedInputs) {
     EntreeModule libre = {};
     EXPECT_EQ(LectureEntree(libre, 7), nullptr);
     const float* s = EchantillonsEntree(nullptr);
-    for (int64_t i = -kNbrEchSynthese; i < kNbrEchSynthese; ++i)
+    for (int64_t i = -kNbrEchSynthese; i < kNbrEchSynthese; ++i) {
         EXPECT_EQ(s[i], 0.0f);
+    }
     EXPECT_EQ(CellulesEntree(nullptr, kSignalTrigg)[kCelluleGate], 0);
 
     // Trigger cells are read only from a record of the expected kind.
@@ -197,12 +211,14 @@ TEST(BufferAudio, StorageIsZeroedAndReleasedOnce) {
         EXPECT_EQ(b.Echantillons, nullptr);
         EXPECT_EQ(b.TypeSignal, kSignalSync);
         EXPECT_EQ(b.NbrEchSynthese, kNbrEchSynthese);
-        for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i)
+        for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i) {
             EXPECT_EQ(b.Trigg[i], 0);
+        }
     }
     // Sync cells carry their history like samples do.
-    for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+    for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
         sync[2].Trigg[i] = i;
+    }
     DecaleHistorique(sync[2]);
     EXPECT_EQ(sync[2].Trigg[-1], kNbrEchSynthese - 1);
     EXPECT_EQ(sync[2].Trigg[-kNbrEchGarde], kNbrEchSynthese - kNbrEchGarde);

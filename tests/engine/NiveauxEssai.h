@@ -28,8 +28,9 @@ namespace niveaux {
 class ParNiveau : public testing::TestWithParam<jeu::Niveau> {
 protected:
     void SetUp() override {
-        if (!jeu::Disponible(GetParam()))
+        if (!jeu::Disponible(GetParam())) {
             GTEST_SKIP() << "this processor lacks the " << jeu::Nom(GetParam()) << " instruction set";
+        }
         Impose.emplace(GetParam());
         RecordProperty("instruction_set", jeu::Nom(GetParam()));
     }

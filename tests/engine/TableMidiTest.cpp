@@ -29,8 +29,9 @@ TEST(TableMidi, SectionsLieBackToBackAtTheirOffsets) {
 }
 
 TEST(TableMidi, NoteFrequencies) {
-    for (int n = 0; n < 21; ++n)
+    for (int n = 0; n < 21; ++n) {
         EXPECT_EQ(sTableMidi.FrequenceNote[n], 0.0f) << n;
+    }
     EXPECT_EQ(sTableMidi.FrequenceNote[21], 27.5f);
     EXPECT_EQ(sTableMidi.FrequenceNote[69], 440.0f);
     EXPECT_EQ(sTableMidi.FrequenceNote[81], 880.0f);
@@ -77,11 +78,13 @@ TEST(TableMidi, StepTablesStartAtZeroCrossHalfAtTheirCentreAndSettleAtOne) {
         EXPECT_GT(minimum, -0.1f);
         EXPECT_NEAR(maximum - 1.0f, -minimum, 1e-4);
         // Odd symmetry about the centre: T[Z + d] + T[Z - d] = 1.
-        for (int64_t d = 1; d < e.centre; d += 97)
+        for (int64_t d = 1; d < e.centre; d += 97) {
             EXPECT_NEAR(e.table[e.centre + d] + e.table[e.centre - d], 1.0, 1e-6) << d;
+        }
         // The zero padding up to the next section.
-        for (int64_t i = e.utile; i < e.taille; ++i)
+        for (int64_t i = e.utile; i < e.taille; ++i) {
             ASSERT_EQ(e.table[i], 0.0f) << i;
+        }
     }
 }
 
@@ -104,8 +107,9 @@ TEST(TableMidi, StepTablesAreLowPassWithTheirCutOff) {
         // Half amplitude at the cut-off.
         EXPECT_NEAR(GainImpulsion(e, e.coupure * nyquist), 0.5, 0.01);
         // Stop band: below -70 dB from 1.3 times the Nyquist frequency to 4 times.
-        for (double f = 1.3 * nyquist; f < 4.0 * nyquist; f += 0.01 * nyquist)
+        for (double f = 1.3 * nyquist; f < 4.0 * nyquist; f += 0.01 * nyquist) {
             EXPECT_LT(GainImpulsion(e, f), 3.16e-4) << f;
+        }
     }
 }
 

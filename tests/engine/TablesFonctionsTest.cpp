@@ -68,10 +68,12 @@ TEST_F(TablesFonctionsTest, LookupAtTheBoundsReadsTheEndEntries) {
     EXPECT_FLOAT_EQ(premiere, std::pow(16.0f, -3.0f));
     EXPECT_FLOAT_EQ(derniere, static_cast<float>(std::pow(16.0, 3.0 - 6.0 / 8192.0)));
     const float inf = std::numeric_limits<float>::infinity();
-    for (float x : {3.0f, 3.5f, 1e30f, inf})
+    for (float x : {3.0f, 3.5f, 1e30f, inf}) {
         EXPECT_EQ(l.Lire(x), derniere) << x;
-    for (float x : {-3.0f, -3.5f, -1e30f, -inf})
+    }
+    for (float x : {-3.0f, -3.5f, -1e30f, -inf}) {
         EXPECT_EQ(l.Lire(x), premiere) << x;
+    }
     EXPECT_EQ(l.Lire(std::numeric_limits<float>::quiet_NaN()), premiere);
     EXPECT_EQ(l.Lire(0.0f), 1.0f);
 }
@@ -100,8 +102,9 @@ TEST_F(TablesFonctionsTest, LookupInTheLastCellStaysInsideTheTable) {
     l.Prepare(tables.Puissance16);
     const float derniere = tables.Puissance16.Table[8191];
     const float pas = 6.0f / 8192.0f;
-    for (float x : {3.0f - pas, 3.0f - 0.5f * pas, 3.0f - 0.01f * pas, std::nextafter(3.0f, 0.0f)})
+    for (float x : {3.0f - pas, 3.0f - 0.5f * pas, 3.0f - 0.01f * pas, std::nextafter(3.0f, 0.0f)}) {
         EXPECT_EQ(l.Lire(x), derniere) << x;
+    }
     // The cell before it still interpolates.
     const float* t = tables.Puissance16.Table;
     EXPECT_FLOAT_EQ(l.Lire(3.0f - 1.5f * pas), 0.5f * (t[8190] + t[8191]));

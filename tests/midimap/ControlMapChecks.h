@@ -14,8 +14,9 @@ using Row = std::tuple<Type, int, int>;
 // The rows of a configuration in the order of its index: by control, then insertion order.
 inline std::vector<Row> rowsOf(const ControlMap& map) {
     std::vector<Row> rows;
-    for (const auto& [key, entry] : map.getEntries())
+    for (const auto& [key, entry] : map.getEntries()) {
         rows.emplace_back(key.first, key.second, entry.param);
+    }
     return rows;
 }
 
@@ -24,20 +25,25 @@ inline std::vector<Row> rowsOf(const ControlMap& map) {
 inline testing::AssertionResult indexesInStep(const ControlMap& map) {
     std::set<int> seen;
     for (const auto& [key, entry] : map.getEntries()) {
-        if (!ControlMap::isValidControl(key.first, key.second))
+        if (!ControlMap::isValidControl(key.first, key.second)) {
             return testing::AssertionFailure() << "invalid control " << key.first << "/" << key.second;
-        if (!seen.insert(entry.param).second)
+        }
+        if (!seen.insert(entry.param).second) {
             return testing::AssertionFailure() << "parameter " << entry.param << " has two rows";
-        if (map.getKey(entry.param) != key)
+        }
+        if (map.getKey(entry.param) != key) {
             return testing::AssertionFailure()
                    << "parameter " << entry.param << " not indexed by its control";
+        }
     }
     for (const auto& [param, key] : map.getParameterKeys()) {
         const auto row = map.findEntry(key.first, key.second, param);
-        if (row == map.getEntries().end() || row->second.param != param)
+        if (row == map.getEntries().end() || row->second.param != param) {
             return testing::AssertionFailure() << "parameter " << param << " has no row";
+        }
     }
-    if (seen.size() != map.getParameterKeys().size())
+    if (seen.size() != map.getParameterKeys().size()) {
         return testing::AssertionFailure() << "index sizes differ";
+    }
     return testing::AssertionSuccess();
 }

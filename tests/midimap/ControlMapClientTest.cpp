@@ -96,8 +96,9 @@ TEST(ControlSmoothing, JumpGlidesFastThenSlowAndSnapsOntoTheTarget) {
 TEST(ControlSmoothing, SmallGapsAndSeveralEntries) {
     ControlMapSmoothingState state;
     RecordingHandler handler;
-    for (const int param : {30, 10, 20})
+    for (const int param : {30, 10, 20}) {
         state.insert(param);
+    }
 
     // Within 0.005: one step hands over the target itself.
     state.setTargetValue(20, 0.004f);
@@ -126,8 +127,9 @@ TEST(ControlSmoothing, HandlerExceptionIsDroppedAndTheOtherEntriesGoOn) {
     class ThrowingHandler final : public ControlMapHandler {
     public:
         void handleControl(int parameter, float value) override {
-            if (parameter == 10)
+            if (parameter == 10) {
                 throw std::runtime_error("refused");
+            }
             values.emplace_back(parameter, value);
         }
         std::vector<Value> values;
@@ -256,8 +258,9 @@ TEST_F(ControlMapClientTest, LearnQueuesOneRequestPerNewControl) {
     EXPECT_EQ(client.mLearntParameter, 42);
     RecordingHandler handler;
 
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 1; i <= 5; ++i) {
         client.learn(kTypeCC, 7, 0.1f * static_cast<float>(i));
+    }
     client.handleAssignmentRequest();
     EXPECT_EQ(rowsOf(*client.mCurrentMap), (std::vector<Row>{{kTypeCC, 7, 42}}));
     client.processMapping(&handler);

@@ -21,8 +21,9 @@ using Repository = RefCountedSingleton<ControlMapRepository>;
 class CountingHandler final : public ControlMapHandler {
 public:
     void handleControl(int parameter, float value) override {
-        if (parameter < 0 || !std::isfinite(value))
+        if (parameter < 0 || !std::isfinite(value)) {
             ++faults;
+        }
         ++count;
     }
     std::atomic<long> count{0};
@@ -34,8 +35,9 @@ public:
 template <typename Done> bool waitFor(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::chrono::steady_clock::now() > deadline) {
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
@@ -48,8 +50,9 @@ void playInstance(ControlMapClient& client, CountingHandler& handler, const std:
         const Type type = n % 3 == 0 ? kTypeNRPN : kTypeCC;
         const int id = type == kTypeCC ? n % 8 : 128 + n % 8;
         const float value = static_cast<float>(n % 128) / 127.0f;
-        if (client.mLearnMode)
+        if (client.mLearnMode) {
             client.learn(type, id, value);
+        }
         client.processControl(type, id, value);
         client.processMapping(&handler);
         ++n;
@@ -104,8 +107,9 @@ TEST(ControlMapClientThreads, AudioThreadsBesideConfigurationCommandsOfOtherInst
             break;
         case 3:
             try {
-                if (client.getConfigCount() > 1)
+                if (client.getConfigCount() > 1) {
                     client.remove();
+                }
             } catch (const ControlMapNotFound&) {
             }
             break;
@@ -113,8 +117,9 @@ TEST(ControlMapClientThreads, AudioThreadsBesideConfigurationCommandsOfOtherInst
             client.mLearnMode = !client.mLearnMode;
             break;
         }
-        for (int param = 0; param < 4; ++param)
+        for (int param = 0; param < 4; ++param) {
             client.assign(kTypeCC, (round + param) % 8, 10 + param);
+        }
         client.setLearntParameter(20 + round % 4);
         client.setMin(0.25f);
         client.clear(10 + round % 4);
@@ -124,8 +129,9 @@ TEST(ControlMapClientThreads, AudioThreadsBesideConfigurationCommandsOfOtherInst
     // The audio threads may not have run yet: give the first instance controls that drive
     // parameters and wait until its audio thread has handled one.
     first.create("Last");
-    for (int id = 0; id < 8; ++id)
+    for (int id = 0; id < 8; ++id) {
         first.assign(kTypeCC, id, 30 + id);
+    }
     EXPECT_TRUE(waitFor([&] { return firstHandler.count.load() > 0; }));
     stop = true;
     firstAudio.join();
@@ -140,8 +146,9 @@ TEST(ControlMapClientThreads, AudioThreadsBesideConfigurationCommandsOfOtherInst
             EXPECT_EQ(client->mCurrentMap, repository->get(client->mCurrentMap->mName));
         }
     }
-    for (const std::string& name : repository->getConfigNames())
+    for (const std::string& name : repository->getConfigNames()) {
         EXPECT_TRUE(indexesInStep(*repository->get(name))) << name;
+    }
 }
 
 } // namespace

@@ -13,8 +13,9 @@
 namespace {
 
 void check(bool condition) {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 void checkRows(const ControlMap& map) {
@@ -31,8 +32,9 @@ void checkRows(const ControlMap& map) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto root = SafeXmlReader::parse(data, size);
-    if (root == nullptr)
+    if (root == nullptr) {
         return 0;
+    }
     ControlMap map;
     map.loadXml(*root);
     checkRows(map);
@@ -45,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(reread.mId == map.mId && reread.mName == map.mName);
     check(reread.getEntries().size() == map.getEntries().size());
     auto a = map.getEntries().begin();
-    for (auto b = reread.getEntries().begin(); b != reread.getEntries().end(); ++a, ++b)
+    for (auto b = reread.getEntries().begin(); b != reread.getEntries().end(); ++a, ++b) {
         check(a->first == b->first && a->second.param == b->second.param && a->second.min == b->second.min &&
               a->second.max == b->second.max);
+    }
     return 0;
 }

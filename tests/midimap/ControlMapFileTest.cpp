@@ -30,8 +30,9 @@ ControlMap exampleMap() {
 
 std::vector<std::string> attributeNames(const juce::XmlElement& element) {
     std::vector<std::string> names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    for (int i = 0; i < element.getNumAttributes(); ++i) {
         names.push_back(element.getAttributeName(i).toStdString());
+    }
     return names;
 }
 
@@ -129,10 +130,12 @@ std::string document(const std::string& controls, const std::string& root = "<ma
 
 std::string nested(int depth) {
     std::string text;
-    for (int i = 0; i < depth; ++i)
+    for (int i = 0; i < depth; ++i) {
         text += "<map>";
-    for (int i = 0; i < depth; ++i)
+    }
+    for (int i = 0; i < depth; ++i) {
         text += "</map>";
+    }
     return text;
 }
 
@@ -223,8 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"OverlongNestingRefused",
                  [] {
                      std::string text = "<map id=\"1\">";
-                     for (int i = 0; i < 100000; ++i)
+                     for (int i = 0; i < 100000; ++i) {
                          text += "\xC0\xBCmap>";
+                     }
                      return text + "</map>";
                  }(),
                  {}},
@@ -235,8 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                      const std::string utf8 = document(kValidRow);
                      std::string utf16 = "\xff\xfe";
-                     for (char c : utf8)
+                     for (char c : utf8) {
                          utf16 += std::string{c, '\0'};
+                     }
                      return utf16;
                  }(),
                  {{kTypeCC, 7, 10}},

@@ -23,8 +23,9 @@ std::string properties(const std::string& values) {
 
 std::vector<std::string> fileNames(const juce::File& folder) {
     std::vector<std::string> names;
-    for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+    for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*")) {
         names.push_back(file.getFileName().toStdString());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -32,11 +33,14 @@ std::vector<std::string> fileNames(const juce::File& folder) {
 // The value of key in a properties file, read as JUCE stores it.
 juce::String propertyValue(const juce::File& file, const juce::String& key) {
     const auto root = juce::XmlDocument::parse(file);
-    if (root == nullptr)
+    if (root == nullptr) {
         return "<unreadable>";
-    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
-        if (value->getStringAttribute("name").equalsIgnoreCase(key))
+    }
+    for (const auto* value : root->getChildWithTagNameIterator("VALUE")) {
+        if (value->getStringAttribute("name").equalsIgnoreCase(key)) {
             return value->getStringAttribute("val");
+        }
+    }
     return "<absent>";
 }
 
@@ -102,8 +106,9 @@ TEST_F(ControlMapRepositoryTest, DefaultComesFromThePropertiesFileOrIsTheFirstNa
         const juce::File dir = other.root();
         dir.getChildFile("Live.xml").replaceWithText(configuration(1));
         dir.getChildFile("Pads.xml").replaceWithText(configuration(2));
-        if (c.props != nullptr)
+        if (c.props != nullptr) {
             dir.getChildFile("configurations.props").replaceWithText(properties(c.props));
+        }
         ControlMapRepository repository;
         repository.init(dir);
         ASSERT_NE(repository.getDefault(), nullptr);
@@ -149,8 +154,9 @@ TEST_F(ControlMapRepositoryTest, SiblingsLeftByKilledSavesAreRemovedAtStartAndNe
     write(".Pads.xml.tmp9f", configuration(8));       // another process's save, being written
     write(".notes.tmp", "kept");                      // not of the form
     const juce::Time longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days(1);
-    for (const char* name : {"Bass_temp1a2b3c4d.xml", ".Live.xml.tmp1a2b3c4d", ".notes.tmp"})
+    for (const char* name : {"Bass_temp1a2b3c4d.xml", ".Live.xml.tmp1a2b3c4d", ".notes.tmp"}) {
         ASSERT_TRUE(control.getChildFile(name).setLastModificationTime(longAgo));
+    }
 
     {
         ControlMapRepository repository;
@@ -178,8 +184,9 @@ TEST_F(ControlMapRepositoryTest, UnreadablePropertiesFileIsReplaced) {
 }
 
 TEST_F(ControlMapRepositoryTest, RemovingMovesTheDefaultAndDeletesTheFile) {
-    for (const char* name : {"A", "B", "C"})
+    for (const char* name : {"A", "B", "C"}) {
         write(std::string(name) + ".xml", configuration(name[0] - 'A'));
+    }
     write("configurations.props", properties("<VALUE name=\"default\" val=\"B\"/>"));
     {
         ControlMapRepository repository;
@@ -276,12 +283,14 @@ TEST_F(ControlMapRepositoryTest, UnsafeNamesAreRefused) {
 
     const std::vector<std::string> accepted{"Live Set (2)", "Ünïcödé", "a.b", "a..b",
                                             std::string(ControlMapRepository::kMaxNameBytes, 'a')};
-    for (const std::string& name : accepted)
+    for (const std::string& name : accepted) {
         repository.add(name, ControlMap(repository.takeAvailableId(), name));
+    }
     repository.saveAll();
     std::vector<std::string> expected{"configurations.props"};
-    for (const std::string& name : accepted)
+    for (const std::string& name : accepted) {
         expected.push_back(name + ".xml");
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(fileNames(control), expected);
     EXPECT_EQ(fileNames(folder.root()), std::vector<std::string>{"control"});

@@ -154,8 +154,9 @@ TEST(ControlMap, ProcessControlAimsEveryRowOfTheControl) {
     map.addEntry(kTypeCC, 7, 30); // mapped but without smoothing entry: not driven
     map.addEntry(kTypeCC, 8, 40);
     ControlMapSmoothingState state;
-    for (int param : {10, 20, 40})
+    for (int param : {10, 20, 40}) {
         state.insert(param);
+    }
 
     map.processControl(&state, kTypeCC, 7, 0.25f);
     EXPECT_TRUE(state.find(10)->active);
@@ -186,11 +187,13 @@ TEST(ControlMap, ProcessControlDropsTheValueWhileTheLockIsBusy) {
 
 TEST(ControlMap, LearnRingKeepsTheFirstSixteenRequests) {
     ControlMap map;
-    for (int i = 0; i < 17; ++i)
+    for (int i = 0; i < 17; ++i) {
         map.requestForAssignment(kTypeCC, i, 100 + i, 0.5f);
+    }
     map.handleAssignmentRequest(nullptr);
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         EXPECT_TRUE(map.hasEntry(kTypeCC, i, 100 + i)) << i;
+    }
     EXPECT_FALSE(map.isMapped(116));
 
     // Drained: the ring takes requests again.

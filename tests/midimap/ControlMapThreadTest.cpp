@@ -25,9 +25,11 @@ TEST(CircularFifoThreads, ProducerAndConsumerLoseOrDuplicateNothing) {
     constexpr int kCount = 200000;
 
     std::thread producer([&] {
-        for (int i = 0; i < kCount; ++i)
-            while (!ring.push(Item{i, i * 7 + 1}))
+        for (int i = 0; i < kCount; ++i) {
+            while (!ring.push(Item{i, i * 7 + 1})) {
                 std::this_thread::yield();
+            }
+        }
     });
     std::vector<int> received;
     received.reserve(kCount);
@@ -43,8 +45,9 @@ TEST(CircularFifoThreads, ProducerAndConsumerLoseOrDuplicateNothing) {
     producer.join();
 
     EXPECT_TRUE(ring.isEmpty());
-    for (int i = 0; i < kCount; ++i)
+    for (int i = 0; i < kCount; ++i) {
         ASSERT_EQ(received[i], i);
+    }
 }
 
 // The audio thread queues learn requests and applies controller values while the editor's idle
@@ -71,16 +74,18 @@ TEST(ControlMapThreads, AudioThreadBesideLearnAndEdits) {
         map.addEntry(kTypeCC, 7, 200 + round % 8);
         map.setMin(kTypeCC, 7, 200 + round % 8, 0.25f);
         map.removeEntry(kTypeCC, 7, 200 + (round + 4) % 8);
-        if (round % 100 == 0)
+        if (round % 100 == 0) {
             map.removeParameter(100 + round % 16);
+        }
     }
     stop = true;
     audio.join();
     map.handleAssignmentRequest(nullptr);
 
     EXPECT_TRUE(indexesInStep(map));
-    for (int param = 0; param < 8; ++param)
+    for (int param = 0; param < 8; ++param) {
         EXPECT_TRUE(map.hasEntry(kTypeCC, 7, param)) << param;
+    }
 }
 
 // Instances come and go on several threads: a reference taken while the last one is released on
@@ -88,7 +93,7 @@ TEST(ControlMapThreads, AudioThreadBesideLearnAndEdits) {
 TEST(ControlMapRepositoryThreads, ReferencesTakenWhileTheLastOneGoes) {
     using Repository = RefCountedSingleton<ControlMapRepository>;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < 2000; ++i) {
                 auto reference = Repository::getInstance();
@@ -102,8 +107,10 @@ TEST(ControlMapRepositoryThreads, ReferencesTakenWhileTheLastOneGoes) {
                 EXPECT_FALSE(copy->isInitialised());
             }
         });
-    for (auto& thread : threads)
+    }
+    for (auto& thread : threads) {
         thread.join();
+    }
     EXPECT_FALSE(Repository::exists());
 }
 

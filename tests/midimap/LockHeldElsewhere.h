@@ -11,12 +11,14 @@ public:
         : mHolder([this, &mutex] {
               mutex.lock();
               mHeld = true;
-              while (!mRelease)
+              while (!mRelease) {
                   std::this_thread::yield();
+              }
               mutex.unlock();
           }) {
-        while (!mHeld)
+        while (!mHeld) {
             std::this_thread::yield();
+        }
     }
     ~LockHeldElsewhere() {
         mRelease = true;

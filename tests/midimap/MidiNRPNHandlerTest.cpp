@@ -37,8 +37,9 @@ class NRPNSequence : public testing::TestWithParam<Sequence> {};
 TEST_P(NRPNSequence, ReportsWhatTheSelectionAndDataEntryMean) {
     RecordingListener listener;
     MidiNRPNHandler parser(&listener);
-    for (const auto& [controller, value] : GetParam().messages)
+    for (const auto& [controller, value] : GetParam().messages) {
         EXPECT_TRUE(parser.handleNRPNCtrlMessage(controller, value)) << "controller " << controller;
+    }
     EXPECT_EQ(listener.calls, GetParam().expected);
 }
 
@@ -65,16 +66,18 @@ TEST(MidiNRPNHandler, OtherControllersPassThroughWithoutChangingTheSelection) {
     EXPECT_TRUE(parser.handleNRPNCtrlMessage(99, 1));
     EXPECT_TRUE(parser.handleNRPNCtrlMessage(98, 2));
     // Data entry LSB, increment/decrement and ordinary controllers belong to the caller.
-    for (int controller : {0, 1, 7, 38, 64, 96, 97, 102, 127})
+    for (int controller : {0, 1, 7, 38, 64, 96, 97, 102, 127}) {
         EXPECT_FALSE(parser.handleNRPNCtrlMessage(controller, 0)) << "controller " << controller;
+    }
     EXPECT_TRUE(parser.handleNRPNCtrlMessage(6, 100));
     EXPECT_EQ(listener.calls, std::vector<std::string>{"nrpn 130 100"});
 }
 
 TEST(MidiNRPNHandler, NullListenerConsumesSilently) {
     MidiNRPNHandler parser(nullptr);
-    for (const auto& [controller, value] : {std::pair{99, 1}, {98, 2}, {6, 3}, {101, 0}, {100, 0}, {6, 12}})
+    for (const auto& [controller, value] : {std::pair{99, 1}, {98, 2}, {6, 3}, {101, 0}, {100, 0}, {6, 12}}) {
         EXPECT_TRUE(parser.handleNRPNCtrlMessage(controller, value));
+    }
 }
 
 } // namespace

@@ -9,11 +9,11 @@
 // A fresh folder under the system's temporary directory, deleted with everything in it at the end.
 class TemporaryFolder {
 public:
-    TemporaryFolder()
-        : mRoot(fluxtest::makeUniqueTempFolder("fluxgrid-midimap")) {}
+    TemporaryFolder() : mRoot(fluxtest::makeUniqueTempFolder("fluxgrid-midimap")) {}
     ~TemporaryFolder() {
-        if (mRoot != juce::File())
+        if (mRoot != juce::File()) {
             mRoot.deleteRecursively();
+        }
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;

@@ -34,12 +34,14 @@ std::uint32_t Bits(float f) {
 std::map<int, float> DefautsListes() {
     std::map<int, float> d;
     auto met = [&](std::initializer_list<int> indices, float v) {
-        for (int i : indices)
+        for (int i : indices) {
             d[i] = v;
+        }
     };
     auto de = [&](int premier, int dernier, float v) {
-        for (int i = premier; i <= dernier; ++i)
+        for (int i = premier; i <= dernier; ++i) {
             d[i] = v;
+        }
     };
     met({0, 1, 2, 8, 9, 10}, 0.0f);
     met({3, 11}, 0.2f);
@@ -54,8 +56,9 @@ std::map<int, float> DefautsListes() {
     }
     met({40, 47, 54}, 0.7f);
     met({41, 48, 55}, 0.0f);
-    for (int n = 1; n <= 9; ++n)
+    for (int n = 1; n <= 9; ++n) {
         met({61 + 11 * (n - 1)}, 0.0f);
+    }
     met({64, 73, 75}, 0.51f);
     met({160}, 0.0f);
     de(190, 205, 0.0f);
@@ -84,8 +87,9 @@ std::map<int, float> DefautsListes() {
     de(400, 408, 1.0f);
     de(409, 411, 0.0f);
     const float racks[] = {0, 1, 2, 3, 0, 1, 2, 3, 6, 4, 5, 7};
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < 12; ++k) {
         d[412 + k] = racks[k];
+    }
     met({424}, 0.0f);
     met({425, 427}, 1.0f);
     met({426, 428}, 0.0f);
@@ -116,12 +120,15 @@ std::map<int, float> DefautsListes() {
 
 // The default of index 0..798 by the three rules; nothing for the preset positions.
 std::optional<float> DefautAttendu(int i, const std::map<int, float>& liste) {
-    if (i >= 696 && i <= 698)
+    if (i >= 696 && i <= 698) {
         return std::nullopt;
-    if (const auto it = liste.find(i); it != liste.end())
+    }
+    if (const auto it = liste.find(i); it != liste.end()) {
         return it->second;
-    if (i >= 573 && i <= 797)
+    }
+    if (i >= 573 && i <= 797) {
         return -1.0f; // a cable: no connection
+    }
     return 0.5f;
 }
 
@@ -154,12 +161,15 @@ TEST(DuzirazDefaut, FieldsAndFreeCells) {
     EXPECT_EQ(record.controlMapId, 0);
 
     std::map<int, float> libres = {{561, 0.2f}, {776, 0.0f}};
-    for (int c = 685; c <= 694; ++c)
+    for (int c = 685; c <= 694; ++c) {
         libres[c] = 0.0f;
-    for (int c = 698; c <= 700; ++c)
+    }
+    for (int c = 698; c <= 700; ++c) {
         libres[c] = 0.0f;
-    for (int c : {572, 582, 701})
+    }
+    for (int c : {572, 582, 701}) {
         libres[c] = avant.Slot(c);
+    }
     for (const auto& [cellule, valeur] : libres) {
         EXPECT_EQ(IndexOfSlot(cellule), -1) << cellule;
         EXPECT_EQ(Bits(record.Slot(cellule)), Bits(valeur)) << cellule;
@@ -201,13 +211,15 @@ TEST(DuzirazDefaut, RackSlotsAreEmptiedThroughSetParameterFirst) {
     });
 
     std::vector<std::pair<int, float>> attendus;
-    for (int i = 412; i <= 423; ++i)
+    for (int i = 412; i <= 423; ++i) {
         attendus.emplace_back(i, -1.0f);
+    }
     EXPECT_EQ(appels, attendus);
     // Then the record is given the default modules.
     const float modules[] = {0, 1, 2, 3, 0, 1, 2, 3, 6, 4, 5, 7};
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(GetParameter(record, 412 + k), modules[k]) << 412 + k;
+    }
 }
 
 } // namespace

@@ -157,8 +157,9 @@ TEST(ParameterConversions, QuantisedConversions) {
     };
     for (const Sync& s : {Sync{0.0f, -8}, Sync{0.0624f, -8}, Sync{0.0625f, -7}, Sync{0.4374f, -2},
                           Sync{0.4375f, 1}, Sync{0.49f, 1}, Sync{0.5f, 2}, Sync{0.9374f, 8}, Sync{0.9375f, 9},
-                          Sync{1.0f, 9}, Sync{-3.0f, -8}, Sync{7.0f, 9}})
+                          Sync{1.0f, 9}, Sync{-3.0f, -8}, Sync{7.0f, 9}}) {
         EXPECT_EQ(C::ParamToSyncLfo(s.v), s.code) << s.v;
+    }
 
     EXPECT_NEAR(C::ParamToFreqbod(0.5f, 1), 45.254834f, 1e-4f);
     EXPECT_NEAR(C::ParamToFreqbod(0.0f, 1), 2.0f, 1e-6f);
@@ -167,8 +168,9 @@ TEST(ParameterConversions, QuantisedConversions) {
     EXPECT_FLOAT_EQ(C::ParamToFreqbod(0.25f, 3), -25.0f);
     EXPECT_FLOAT_EQ(C::ParamToFreqbod(0.0f, 4), -500.0f);
     EXPECT_FLOAT_EQ(C::ParamToFreqbod(1.0f, 5), 5000.0f);
-    for (long range : {0L, 6L, -1L})
+    for (long range : {0L, 6L, -1L}) {
         EXPECT_EQ(C::ParamToFreqbod(0.3f, range), 0.3f) << range;
+    }
 }
 
 TEST(ParameterConversions, ValuesFromOutsideStayDefined) {
@@ -201,12 +203,15 @@ TEST(ParameterConversions, InversesRoundTrip) {
         }
     }
     // From the unit side, on both sides of every break.
-    for (float f : {20.0f, 39.99f, 40.0f, 199.9f, 200.0f, 999.9f, 1000.0f, 22045.0f})
+    for (float f : {20.0f, 39.99f, 40.0f, 199.9f, 200.0f, 999.9f, 1000.0f, 22045.0f}) {
         EXPECT_NEAR(C::ParamToFreq(C::FreqToParam(f)), f, 1e-5f * f) << f;
-    for (float r : {0.0f, 3.99f, 4.0f, 17.99f, 18.0f, 19.79f, 19.8f, 20.0f})
+    }
+    for (float r : {0.0f, 3.99f, 4.0f, 17.99f, 18.0f, 19.79f, 19.8f, 20.0f}) {
         EXPECT_NEAR(C::ParamToResonnance(C::ResonnanceToParam(r)), r, 1e-5f) << r;
-    for (float g : {-60.0f, -20.01f, -20.0f, -0.01f, 0.0f, 5.99f, 6.0f, 24.0f})
+    }
+    for (float g : {-60.0f, -20.01f, -20.0f, -0.01f, 0.0f, 5.99f, 6.0f, 24.0f}) {
         EXPECT_NEAR(C::ParamTodBGain(C::dBGainToParam(g)), g, 1e-4f) << g;
+    }
     // The break itself takes the upper row.
     EXPECT_NEAR(C::FreqToParam(1000.0f), 0.3f, 1e-7f);
     EXPECT_EQ(C::FreqToParam(1000.0f), (1000.0f + 8019.286f) / 30064.287f);

@@ -354,11 +354,12 @@ float Distinct(int index) {
 
 TEST(ParameterModel, SlotTableMatchesTheRecordLayout) {
     std::vector<int> attendu(kNbrParametresStockes, -1);
-    for (const Suite& s : kSuites)
+    for (const Suite& s : kSuites) {
         for (int i = s.premier; i <= s.dernier; ++i) {
             ASSERT_EQ(attendu[static_cast<std::size_t>(i)], -1) << "index " << i << " typed twice";
             attendu[static_cast<std::size_t>(i)] = s.slot + (i - s.premier);
         }
+    }
     for (int index = 0; index < kNbrParametresStockes; ++index) {
         EXPECT_EQ(SlotOfIndex(index), attendu[static_cast<std::size_t>(index)]) << "index " << index;
         EXPECT_EQ(IndexOfSlot(SlotOfIndex(index)), index) << "index " << index;
@@ -370,26 +371,31 @@ TEST(ParameterModel, SlotTableIsABijectionWithEighteenFreeSlots) {
     std::set<int> indices;
     for (int slot = kPremierSlotParametre; slot <= kDernierSlotParametre; ++slot) {
         const int index = IndexOfSlot(slot);
-        if (index < 0)
+        if (index < 0) {
             libres.insert(slot);
-        else
+        } else {
             EXPECT_TRUE(indices.insert(index).second) << "index " << index << " in two slots";
+        }
     }
     EXPECT_EQ(libres, kSlotsLibres);
     EXPECT_EQ(indices.size(), 799u);
     EXPECT_EQ(*indices.rbegin(), 798);
-    for (int hors : {-1, 799, 1028, 5000})
+    for (int hors : {-1, 799, 1028, 5000}) {
         EXPECT_EQ(SlotOfIndex(hors), -1);
-    for (int hors : {0, 818, -1})
+    }
+    for (int hors : {0, 818, -1}) {
         EXPECT_EQ(IndexOfSlot(hors), -1);
+    }
 }
 
 TEST(ParameterModel, StoredValuesReadBackBitForBit) {
     auto record = std::make_unique<PatchRecord>();
-    for (int index = 0; index < kNbrParametresStockes; ++index)
+    for (int index = 0; index < kNbrParametresStockes; ++index) {
         EXPECT_TRUE(SetParameter(*record, index, Distinct(index)));
-    for (int index = 0; index < kNbrParametresStockes; ++index)
+    }
+    for (int index = 0; index < kNbrParametresStockes; ++index) {
         EXPECT_EQ(GetParameter(*record, index), Distinct(index)) << "index " << index;
+    }
 
     // Nothing is converted or clamped, whatever the value.
     const float nan = std::bit_cast<float>(0x7fc01234u);
@@ -409,21 +415,26 @@ TEST(ParameterModel, UnstoredIndicesChangeNothingAndReadZero) {
     auto record = std::make_unique<PatchRecord>();
     std::memset(record.get(), 0x5a, sizeof(PatchRecord));
     const PatchRecord avant = *record;
-    for (int index : {-1, -5000, 799, 814, 932, 1028, 1029, 5000})
+    for (int index : {-1, -5000, 799, 814, 932, 1028, 1029, 5000}) {
         EXPECT_FALSE(SetParameter(*record, index, 0.75f)) << "index " << index;
+    }
     EXPECT_EQ(std::memcmp(record.get(), &avant, sizeof(PatchRecord)), 0);
-    for (int index : {-1, 799, 932, 1028, 5000})
+    for (int index : {-1, 799, 932, 1028, 5000}) {
         EXPECT_EQ(GetParameter(*record, index), 0.0f) << "index " << index;
+    }
 }
 
 TEST(ParameterModel, FreeSlotsNeverChangeThroughAnyIndex) {
     auto record = std::make_unique<PatchRecord>();
-    for (int slot : kSlotsLibres)
+    for (int slot : kSlotsLibres) {
         record->Slot(slot) = 0.125f;
-    for (int index = -10; index <= 1100; ++index)
+    }
+    for (int index = -10; index <= 1100; ++index) {
         SetParameter(*record, index, 0.75f);
-    for (int slot : kSlotsLibres)
+    }
+    for (int slot : kSlotsLibres) {
         EXPECT_EQ(record->Slot(slot), 0.125f) << "slot " << slot;
+    }
     EXPECT_EQ(record->formatMark, 0.0f);
     EXPECT_EQ(record->midiChannel, 0.0f);
 }

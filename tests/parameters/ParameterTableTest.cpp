@@ -17,27 +17,35 @@ namespace {
 // The kind of each index, typed from the index map: the zones, the 35 settings among the cables,
 // the momentary sequencer buttons, the rack slots and the ganged controls.
 ParameterKind KindAttendu(int index) {
-    if (index < 344)
+    if (index < 344) {
         return ParameterKind::Control;
-    if (index >= 412 && index <= 415)
+    }
+    if (index >= 412 && index <= 415) {
         return ParameterKind::Rack2U;
-    if (index >= 416 && index <= 423)
+    }
+    if (index >= 416 && index <= 423) {
         return ParameterKind::Rack1U;
-    if (index == 358 || index == 359 || (index >= 368 && index <= 378))
+    }
+    if (index == 358 || index == 359 || (index >= 368 && index <= 378)) {
         return ParameterKind::Button;
-    if (index >= 696 && index <= 698)
+    }
+    if (index >= 696 && index <= 698) {
         return ParameterKind::Position;
+    }
     if (index >= 573 && index <= 797) {
         const bool pas = index >= 722 && index <= 753 && (index - 722) % 4 != 3; // wait, link, repeat
         const bool reglage =
             (index >= 707 && index <= 709) || index == 718 || pas || (index >= 758 && index <= 761);
         return reglage ? ParameterKind::Setting : ParameterKind::Cable;
     }
-    if (index <= 798)
+    if (index <= 798) {
         return ParameterKind::Setting;
-    for (int premier : {930, 972, 1014})
-        if (index >= premier && index < premier + 15)
+    }
+    for (int premier : {930, 972, 1014}) {
+        if (index >= premier && index < premier + 15) {
             return ParameterKind::Ganged;
+        }
+    }
     return ParameterKind::Action;
 }
 
@@ -54,8 +62,9 @@ TEST(ParameterTable, EveryIndexHasTheKindOfItsZone) {
         cables += p->kind == ParameterKind::Cable ? 1 : 0;
     }
     EXPECT_EQ(cables, 190);
-    for (int index : {-1, 1029, 5000})
+    for (int index : {-1, 1029, 5000}) {
         EXPECT_EQ(FindParameter(index), nullptr) << index;
+    }
 }
 
 TEST(ParameterTable, RangesFollowTheKinds) {
@@ -113,18 +122,21 @@ TEST(ParameterTable, OutputsAnswerToEveryNameTheyHave) {
         ASSERT_NE(s, nullptr) << id;
         EXPECT_EQ(s->id, id);
         EXPECT_EQ(s->name == nullptr, id == 48) << id;
-        for (const char* nom : {s->name, s->alias})
+        for (const char* nom : {s->name, s->alias}) {
             if (nom != nullptr) {
                 EXPECT_EQ(FindOutputByName(nom), s) << nom;
             }
+        }
     }
     EXPECT_STREQ(FindOutput(77)->name, "OUT_TRIGG_CLAVIER");
     EXPECT_EQ(FindOutputByName("OUT_TRIGG_ON_CLAVIER"), FindOutput(77));
     EXPECT_EQ(FindOutputByName("OUT_ZFG_RIGHT"), FindOutput(158));
-    for (long id : {-1L, 159L})
+    for (long id : {-1L, 159L}) {
         EXPECT_EQ(FindOutput(id), nullptr) << id;
-    for (const char* autre : {"None", "", "out_osc1_saw", "OUT_TRIGG_ON_CLAVIERX"})
+    }
+    for (const char* autre : {"None", "", "out_osc1_saw", "OUT_TRIGG_ON_CLAVIERX"}) {
         EXPECT_EQ(FindOutputByName(autre), nullptr) << autre;
+    }
 }
 
 } // namespace

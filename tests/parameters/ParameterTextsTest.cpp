@@ -209,16 +209,18 @@ std::string Texte(const PatchRecord& record, int index) {
 TEST(ParameterTexts, EveryUnit) {
     for (const Cas& c : kCas) {
         auto record = std::make_unique<PatchRecord>();
-        for (const Reglage& r : c.reglages)
+        for (const Reglage& r : c.reglages) {
             ASSERT_TRUE(SetParameter(*record, r.index, r.valeur));
+        }
         EXPECT_EQ(Texte(*record, c.index), c.attendu) << "index " << c.index;
     }
 }
 
 TEST(ParameterTexts, GangedTextsFollowTheirOscillator) {
     auto record = std::make_unique<PatchRecord>();
-    for (int index = 0; index < kNbrParametresStockes; ++index)
+    for (int index = 0; index < kNbrParametresStockes; ++index) {
         SetParameter(*record, index, 0.001f * static_cast<float>(index % 997));
+    }
     for (int groupe = 0; groupe < 3; ++groupe) {
         const int g = kPremierIndexGange[static_cast<std::size_t>(groupe)];
         for (int m : {4, 10, 11, 12, 13, 14}) {
@@ -234,10 +236,12 @@ TEST(ParameterTexts, NotANumberReadsAsZero) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     auto zero = std::make_unique<PatchRecord>();
     auto record = std::make_unique<PatchRecord>();
-    for (int index = 0; index < kNbrParametresStockes; ++index)
+    for (int index = 0; index < kNbrParametresStockes; ++index) {
         SetParameter(*record, index, nan);
-    for (int index = 0; index < kNbrIndices; ++index)
+    }
+    for (int index = 0; index < kNbrIndices; ++index) {
         EXPECT_EQ(Texte(*record, index), Texte(*zero, index)) << "index " << index;
+    }
 }
 
 TEST(ParameterTexts, ExtremeValuesStayInsideTheBuffer) {
@@ -254,8 +258,9 @@ TEST(ParameterTexts, ExtremeValuesStayInsideTheBuffer) {
     constexpr std::size_t kPetit = 14;
     for (float v : extremes) {
         auto record = std::make_unique<PatchRecord>();
-        for (int index = 0; index < kNbrParametresStockes; ++index)
+        for (int index = 0; index < kNbrParametresStockes; ++index) {
             SetParameter(*record, index, v);
+        }
         for (int index = 0; index < kNbrIndices; ++index) {
             const std::string complet = Texte(*record, index);
             EXPECT_LT(complet.size(), 100u) << "index " << index << " value " << v;

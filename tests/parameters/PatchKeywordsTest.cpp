@@ -30,8 +30,9 @@ struct Entree {
 
 std::vector<int> De(int premier, int dernier) {
     std::vector<int> v;
-    for (int i = premier; i <= dernier; ++i)
+    for (int i = premier; i <= dernier; ++i) {
         v.push_back(i);
+    }
     return v;
 }
 
@@ -178,13 +179,16 @@ std::vector<std::string> MotsClesAttendus() {
     for (const Entree& e : Liste()) {
         EXPECT_EQ(static_cast<int>(mots.size()), e.premier) << e.modeles.front();
         const std::vector<int> nombres = e.nombres.empty() ? std::vector<int>{0} : e.nombres;
-        for (int n : nombres)
+        for (int n : nombres) {
             for (std::string mot : e.modeles) {
-                for (std::size_t p = 0; p < mot.size(); ++p)
-                    if (std::islower(static_cast<unsigned char>(mot[p])))
+                for (std::size_t p = 0; p < mot.size(); ++p) {
+                    if (std::islower(static_cast<unsigned char>(mot[p]))) {
                         mot.replace(p, 1, std::to_string(n));
+                    }
+                }
                 mots.push_back(mot);
             }
+        }
     }
     return mots;
 }
@@ -192,13 +196,17 @@ std::vector<std::string> MotsClesAttendus() {
 // The kind of every index, from the kind column: the exceptions listed, cables where listed,
 // values everywhere else.
 GenreLigne GenreAttendu(int i) {
-    for (int j : {243, 244, 356, 456, 460, 464})
-        if (i == j)
+    for (int j : {243, 244, 356, 456, 460, 464}) {
+        if (i == j) {
             return GenreLigne::SansMotCle;
-    if (i >= 696 && i <= 698)
+        }
+    }
+    if (i >= 696 && i <= 698) {
         return GenreLigne::Position;
-    if (i == 358 || i == 359 || (i >= 368 && i <= 378))
+    }
+    if (i == 358 || i == 359 || (i >= 368 && i <= 378)) {
         return GenreLigne::ZeroConstant;
+    }
     const bool cable = (i >= 573 && i <= 695) || (i >= 699 && i <= 706) || (i >= 710 && i <= 717) ||
                        (i >= 719 && i <= 721) || (i >= 722 && i <= 753 && (i - 722) % 4 == 3) ||
                        (i >= 754 && i <= 757) || (i >= 762 && i <= 797);
@@ -221,9 +229,11 @@ std::map<long, long> EntreesAttendues() {
          {Suite{588, 659, 0, 1}, Suite{660, 663, 132, 1}, Suite{664, 679, 100, 1}, Suite{680, 695, 116, 1},
           Suite{699, 706, 136, 1}, Suite{714, 717, 150, 1}, Suite{719, 721, 158, 1}, Suite{725, 753, 161, 4},
           Suite{754, 757, 154, 1}, Suite{762, 769, 169, 1}, Suite{776, 779, 183, 1}, Suite{780, 793, 187, 1},
-          Suite{794, 797, 201, 1}})
-        for (long i = s.premier, e = s.entree; i <= s.dernier; i += s.pas, ++e)
+          Suite{794, 797, 201, 1}}) {
+        for (long i = s.premier, e = s.entree; i <= s.dernier; i += s.pas, ++e) {
             entrees[i] = e;
+        }
+    }
     return entrees;
 }
 
@@ -252,8 +262,9 @@ TEST(PatchKeywords, EveryIndexHasItsKeywordKindAndInput) {
     }
     EXPECT_EQ(vus.size(), 790u);
     // The inputs without cable parameter.
-    for (long e : {72, 73, 74, 75, 76, 77, 78, 79, 95, 96, 97, 98, 99, 146, 147})
+    for (long e : {72, 73, 74, 75, 76, 77, 78, 79, 95, 96, 97, 98, 99, 146, 147}) {
         EXPECT_EQ(entreesVues.count(e), 0u) << e;
+    }
     EXPECT_EQ(entreesVues.size(), 190u);
 
     for (long i : {-1L, 799L, 1028L}) {
@@ -296,8 +307,9 @@ Appel Lire(const PatchRecord& record, FakeEntrees& entrees, long index) {
 // A record whose every stored index holds a value of its own, 1000 + index.
 PatchRecord RecordNumerote() {
     PatchRecord record{};
-    for (int i = 0; i < kNbrParametresStockes; ++i)
+    for (int i = 0; i < kNbrParametresStockes; ++i) {
         SetParameter(record, i, 1000.0f + static_cast<float>(i));
+    }
     return record;
 }
 

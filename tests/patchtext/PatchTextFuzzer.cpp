@@ -43,8 +43,9 @@ bool Modifiable(int index) {
 }
 
 void Verifie(bool condition) {
-    if (!condition)
+    if (!condition) {
         __builtin_trap();
+    }
 }
 
 } // namespace
@@ -62,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AttributsPreset attributs;
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     CJuceFileIO fichier(&settings);
-    if (fichier.OpenAbsolute(chemin.c_str(), "rt") != 0)
+    if (fichier.OpenAbsolute(chemin.c_str(), "rt") != 0) {
         return 0;
+    }
     LireTextePatch(fichier, record, &attributs);
     fichier.Close();
     ::unlink(chemin.c_str());

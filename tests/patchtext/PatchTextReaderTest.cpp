@@ -40,8 +40,9 @@ std::string LignesCodees(const std::string& motCle, float valeur) {
     int e[4];
     Encoder::getInstance().encodeFloat(valeur, e[0], e[1], e[2], e[3]);
     std::string texte;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
         texte += motCle + " " + std::to_string(e[k]) + "\n";
+    }
     return texte;
 }
 
@@ -49,8 +50,9 @@ TEST(PatchTextKeywords, ResolutionFollowsTheKeywordTable) {
     int types = 0, stockes = 0;
     for (int index = 0; index < kNbrParametresStockes; ++index) {
         const char* motCle = MotCle(index);
-        if (*motCle == '\0')
+        if (*motCle == '\0') {
             continue;
+        }
         long trouve = 99;
         const long type = GetTypeParametre(motCle, trouve);
         const bool mixeur = index >= 526 && index <= 572;
@@ -94,13 +96,16 @@ TEST(PatchTextKeywords, ResolutionFollowsTheKeywordTable) {
 }
 
 TEST(PatchTextKeywords, OutputNamesLeadBackToTheirIds) {
-    for (long id = 0; id < kNbrSorties; ++id)
+    for (long id = 0; id < kNbrSorties; ++id) {
         if (const char* nom = NomSortie(id)) {
             EXPECT_EQ(GetIndexSortie(nom), id) << nom;
         }
+    }
     EXPECT_EQ(GetIndexSortie("OUT_TRIGG_ON_CLAVIER"), 77); // output 77's second name
-    for (const char* autre : {"None", "", "OUT_OSC1", "OUT_OSC1_SAWX", "out_osc1_saw", "out_trigg_on_clavier"})
+    for (const char* autre :
+         {"None", "", "OUT_OSC1", "OUT_OSC1_SAWX", "out_osc1_saw", "out_trigg_on_clavier"}) {
         EXPECT_EQ(GetIndexSortie(autre), -1) << autre;
+    }
     EXPECT_EQ(GetIndexSortie(nullptr), -1);
 }
 
@@ -112,7 +117,7 @@ TEST_F(PatchTextReaderTest, WrittenRecordReadsBackIntoTheSameSlots) {
     std::uniform_real_distribution<float> unite(0.0f, 1.0f);
     PatchRecord source = RecordInit();
     Connexions connexions;
-    for (int index = 0; index < kNbrParametresStockes; ++index)
+    for (int index = 0; index < kNbrParametresStockes; ++index) {
         if (Genre(index) == GenreLigne::Cable) {
             const long sortie = static_cast<long>(hasard() % 161) - 2; // -2 (a stopper) .. 158
             connexions.Branche(index, sortie);
@@ -120,6 +125,7 @@ TEST_F(PatchTextReaderTest, WrittenRecordReadsBackIntoTheSameSlots) {
         } else {
             SetParameter(source, index, unite(hasard));
         }
+    }
     // The encoded parameters carry any bit pattern; the reader settles what lies outside the
     // parameter's range as setParameter does.
     SetParameter(source, 0, -0.0f);

@@ -59,9 +59,11 @@ public:
 class Instance : public InstancePreset {
 public:
     long GetEtatEntree(long entree) override {
-        for (int index = 0; index < kNbrParametresStockes; ++index)
-            if (GetIndexEntree(index) == entree && GetParameter(record, index) >= 0.0f)
+        for (int index = 0; index < kNbrParametresStockes; ++index) {
+            if (GetIndexEntree(index) == entree && GetParameter(record, index) >= 0.0f) {
                 return static_cast<long>(GetParameter(record, index));
+            }
+        }
         return -1;
     }
     void PanicReStart() override { journal += "panic "; }

@@ -19,8 +19,9 @@ class PatchTextThreadTest : public presets_test::PresetTreeTest {};
 TEST_F(PatchTextThreadTest, LoadsOnTheAudioThreadMeetSavesOnTheMainThread) {
     build({{"A", {{"Bass", {"a1", "a2"}}}}, {"B", {{"Bass", {"b1"}}}}});
     for (const char* texte :
-         {"save/P0/B0/I0/Parametres", "save/P0/B0/I1/Parametres", "save/P1/B0/I0/Parametres"})
+         {"save/P0/B0/I0/Parametres", "save/P0/B0/I1/Parametres", "save/P1/B0/I0/Parametres"}) {
         put(texte, "@ATTR auteur=Zalk\n@ATTR genre=basse\nTEMPS_SLOP_VCA1 0.25\n");
+    }
 
     Instance audio;
     std::atomic<bool> fini{false};
@@ -47,8 +48,9 @@ TEST_F(PatchTextThreadTest, LoadsOnTheAudioThreadMeetSavesOnTheMainThread) {
         std::snprintf(editeur.position.nouveauNomInstrument, kTailleNomPosition, "a1");
         MajIndiceInstrument(editeur.position, *tree, "a1");
     }
-    while (chargements.load() < 5)
+    while (chargements.load() < 5) {
         std::this_thread::yield();
+    }
     fini = true;
     programme.join();
 

@@ -27,8 +27,9 @@ namespace {
 std::vector<std::string> Lignes(const std::string& texte) {
     std::vector<std::string> lignes;
     std::istringstream in(texte);
-    for (std::string ligne; std::getline(in, ligne);)
+    for (std::string ligne; std::getline(in, ligne);) {
         lignes.push_back(ligne);
+    }
     return lignes;
 }
 
@@ -49,7 +50,7 @@ std::uint32_t Bits(float f) {
 TEST(Encoder, EveryByteOfEveryPlaceComesBackExactly) {
     const Encoder& encoder = Encoder::getInstance();
     EXPECT_EQ(&encoder, &Encoder::getInstance());
-    for (int place = 0; place < 4; ++place)
+    for (int place = 0; place < 4; ++place) {
         for (std::uint32_t octet = 0; octet < 256; ++octet) {
             const std::uint32_t motif = octet << (8 * place) | 0x01020304u;
             int e[4];
@@ -62,6 +63,7 @@ TEST(Encoder, EveryByteOfEveryPlaceComesBackExactly) {
             ASSERT_TRUE(encoder.decodeFloat(e[0], e[1], e[2], e[3], retour));
             EXPECT_EQ(Bits(retour), motif);
         }
+    }
 }
 
 TEST(Encoder, SpecialValuesKeepTheirBits) {
@@ -118,9 +120,10 @@ TEST_F(PatchTextWriterTest, InitPatchTextIsTheGoldenFile) {
     const std::string texte = Ecrire(RecordInit(), connexions, &preset);
     const std::string golden = Fichier(Donnees("Parametres-init"));
     EXPECT_EQ(texte, golden);
-    if (texte != golden)
+    if (texte != golden) {
         std::ofstream(std::filesystem::temp_directory_path() / "Parametres-init.actual", std::ios::binary)
             << texte;
+    }
 }
 
 TEST_F(PatchTextWriterTest, LinesTakeTheFormOfTheirRow) {
@@ -159,18 +162,21 @@ TEST_F(PatchTextWriterTest, LinesTakeTheFormOfTheirRow) {
     for (std::size_t i = 3; i < lignes.size(); ++i) {
         const std::string motCle = lignes[i].substr(0, lignes[i].find(' '));
         ++compte[motCle];
-        if (motCle == "NIVEAU_SUSTAIN_AUX2")
+        if (motCle == "NIVEAU_SUSTAIN_AUX2") {
             sustainAux2.push_back(lignes[i].substr(motCle.size() + 1));
+        }
     }
-    for (const std::string& ligne : attendues)
+    for (const std::string& ligne : attendues) {
         EXPECT_NE(std::find(lignes.begin(), lignes.end(), ligne), lignes.end()) << ligne;
+    }
     EXPECT_EQ(lignes[3].rfind("TEMPS_ATTAQUE_VCA1 ", 0), 0u);
     // Every keyword of the table, once, or four times for an encoded parameter; nothing else.
     EXPECT_EQ(compte.size(), 790u);
-    for (int index = 0; index < kNbrParametresStockes; ++index)
+    for (int index = 0; index < kNbrParametresStockes; ++index) {
         if (*MotCle(index) != '\0') {
             EXPECT_EQ(compte[MotCle(index)], EstParametreCode(index) ? 4 : 1) << index;
         }
+    }
 
     // Index 23: four lines, decoded in their order to the exact float.
     ASSERT_EQ(sustainAux2.size(), 4u);

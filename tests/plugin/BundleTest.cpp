@@ -194,7 +194,8 @@ TEST_F(BundleTest, ChunkSavedAndLoadedInAnotherInstanceRendersTheSame) {
     void* donnees = nullptr;
     const auto taille = static_cast<int>(Envoie(a, effGetChunk, 0, 0, &donnees));
     ASSERT_EQ(taille, 3392);
-    std::vector<unsigned char> chunk(static_cast<unsigned char*>(donnees), static_cast<unsigned char*>(donnees) + taille);
+    std::vector<unsigned char> chunk(static_cast<unsigned char*>(donnees),
+                                     static_cast<unsigned char*>(donnees) + taille);
     Ferme(a);
 
     std::vector<std::vector<float>> rendus;
@@ -355,7 +356,8 @@ TEST_F(BundleTest, MidiChannelFilterFromTheChunk) {
     Patch(e);
     void* donnees = nullptr;
     const auto taille = static_cast<int>(Envoie(e, effGetChunk, 0, 0, &donnees));
-    std::vector<unsigned char> chunk(static_cast<unsigned char*>(donnees), static_cast<unsigned char*>(donnees) + taille);
+    std::vector<unsigned char> chunk(static_cast<unsigned char*>(donnees),
+                                     static_cast<unsigned char*>(donnees) + taille);
     const float canal = 2.0f;
     std::memcpy(chunk.data() + 4 * 846, &canal, 4);
     Envoie(e, effSetChunk, 0, taille, chunk.data());

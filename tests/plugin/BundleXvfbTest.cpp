@@ -22,8 +22,9 @@ class BundleOnADisplay : public fluxtest::BundleFixture {};
 TEST_F(BundleOnADisplay, InstancesStartNoChildProcessUntilAnEditorOpens) {
     fluxtest::XvfbHostWindow fenetre(1016, 646); // its server is a child process of its own
     ASSERT_TRUE(fenetre.usable());
-    if (fenetre.parent() == nullptr)
+    if (fenetre.parent() == nullptr) {
         GTEST_SKIP() << "Xvfb is not available";
+    }
     Display* dpy = XOpenDisplay(std::getenv("DISPLAY"));
     ASSERT_NE(dpy, nullptr);
     const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(fenetre.parent()));
@@ -62,10 +63,11 @@ TEST_F(BundleOnADisplay, InstancesStartNoChildProcessUntilAnEditorOpens) {
             },
             dpy))
             << "the editor never painted into the host window";
-        if (fois == 0)
+        if (fois == 0) {
             premiere = fluxtest::Fourches() - avantOuverture;
-        else
+        } else {
             EXPECT_EQ(fluxtest::Fourches(), avantOuverture) << "JUCE's Desktop is made once";
+        }
         Envoie(e, effEditClose);
         EXPECT_TRUE(fluxtest::pumpUntil(
             idle, [&] { return fluxtest::childCount(dpy, parent) == 0; }, dpy));

@@ -42,8 +42,9 @@ protected:
     }
 
     static void writePngOnFailure(const juce::Image& image, const std::string& suffix) {
-        if (!HasFailure())
+        if (!HasFailure()) {
             return;
+        }
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
         std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests have slashes
@@ -91,7 +92,7 @@ TEST_P(ToggleButtonTest, TickBoxAndTextWhereTheHeightPutsThem) {
     ASSERT_TRUE(ink.isOpaque());
 
     const int left = 4, right = left + c.box, top = c.boxY, bottom = c.boxY + c.box;
-    for (int y = top - 1; y <= bottom; ++y)
+    for (int y = top - 1; y <= bottom; ++y) {
         for (int x = left - 1; x <= right; ++x) {
             const bool outside = x < left || x >= right || y < top || y >= bottom;
             const bool frame = !outside && (x == left || x == right - 1 || y == top || y == bottom - 1);
@@ -99,23 +100,27 @@ TEST_P(ToggleButtonTest, TickBoxAndTextWhereTheHeightPutsThem) {
             const juce::Colour expected = frame || fill ? ink : juce::Colours::transparentBlack;
             EXPECT_EQ(image.getPixelAt(x, y), expected) << "at (" << x << ", " << y << ")";
         }
+    }
 
     // The text starts at textX (the first glyph's edge may shade the column before it faintly,
     // its stem may sit one pixel in) and is drawn at half opacity when the button is disabled.
     int firstTextColumn = -1, strongest = 0;
-    for (int x = right + 1; x < image.getWidth(); ++x)
+    for (int x = right + 1; x < image.getWidth(); ++x) {
         for (int y = 0; y < image.getHeight(); ++y) {
             const int alpha = image.getPixelAt(x, y).getAlpha();
-            if (alpha > (c.enabled ? 48 : 24) && firstTextColumn < 0)
+            if (alpha > (c.enabled ? 48 : 24) && firstTextColumn < 0) {
                 firstTextColumn = x;
+            }
             strongest = std::max(strongest, alpha);
         }
+    }
     EXPECT_GE(firstTextColumn, c.textX);
     EXPECT_LE(firstTextColumn, c.textX + 1);
-    if (c.enabled)
+    if (c.enabled) {
         EXPECT_GT(strongest, 230);
-    else
+    } else {
         EXPECT_NEAR(strongest, 128, 8);
+    }
     writePngOnFailure(image, std::string("_").append(std::to_string(c.height)));
 }
 
@@ -138,17 +143,21 @@ TEST_F(CMapLookAndFeelTest, TableHeaderIsDarkWithLinesTriangleAndClippedName) {
     EXPECT_EQ(image.getPixelAt(180, 5), kBack);
     EXPECT_EQ(image.getPixelAt(98, 2), kBack);
     const juce::Colour line = kBack.overlaidWith(juce::Colour(0x33ffffffu));
-    for (int x : {0, 50, 99, 180})
+    for (int x : {0, 50, 99, 180}) {
         EXPECT_TRUE(near(image.getPixelAt(x, 19), line)) << x << ": " << str(image.getPixelAt(x, 19));
-    for (int x : {99, 159})
-        for (int y : {0, 9, 18})
+    }
+    for (int x : {99, 159}) {
+        for (int y : {0, 9, 18}) {
             EXPECT_TRUE(near(image.getPixelAt(x, y), line)) << x << ", " << y;
+        }
+    }
 
     // The sort triangle: apex at (88.5, 7), base from (83.5, 13) to (93.5, 13).
     const auto dark = [&](int x, int y) { return image.getPixelAt(x, y).getRed() < kBack.getRed() * 3 / 4; };
     EXPECT_TRUE(dark(88, 7));
-    for (int x = 84; x <= 92; ++x)
+    for (int x = 84; x <= 92; ++x) {
         EXPECT_TRUE(dark(x, 12)) << x;
+    }
     for (int x = 83; x < 97; ++x) {
         EXPECT_EQ(image.getPixelAt(x, 6), kBack) << x;
         EXPECT_EQ(image.getPixelAt(x, 13), kBack) << x;
@@ -157,17 +166,23 @@ TEST_F(CMapLookAndFeelTest, TableHeaderIsDarkWithLinesTriangleAndClippedName) {
     // Names in the fore colour; the first is cut at x = 83, left of the triangle.
     const auto bright = [&](int x, int y) { return image.getPixelAt(x, y).getRed() > 150; };
     int lastBright = -1;
-    for (int x = 0; x < 99; ++x)
-        for (int y = 0; y < 19; ++y)
-            if (bright(x, y))
+    for (int x = 0; x < 99; ++x) {
+        for (int y = 0; y < 19; ++y) {
+            if (bright(x, y)) {
                 lastBright = x;
+            }
+        }
+    }
     EXPECT_GT(lastBright, 70);
     EXPECT_LT(lastBright, 83);
     juce::Colour brightest = kBack;
-    for (int x = 100; x < 159; ++x)
-        for (int y = 0; y < 19; ++y)
-            if (image.getPixelAt(x, y).getRed() > brightest.getRed())
+    for (int x = 100; x < 159; ++x) {
+        for (int y = 0; y < 19; ++y) {
+            if (image.getPixelAt(x, y).getRed() > brightest.getRed()) {
                 brightest = image.getPixelAt(x, y);
+            }
+        }
+    }
     EXPECT_EQ(brightest, kFore) << str(brightest);
     writePngOnFailure(image, "");
 }
@@ -202,17 +217,20 @@ TEST_P(TableHeaderColumnTest, FillTriangleAndNameLimit) {
     EXPECT_EQ(fill, c.fill) << str(fill);
     const auto dark = [&](int x, int y) { return image.getPixelAt(x, y).getRed() < fill.getRed() * 3 / 4; };
     int darkPixels = 0;
-    for (int x = 0; x < 100; ++x)
-        for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 100; ++x) {
+        for (int y = 0; y < 20; ++y) {
             darkPixels += dark(x, y);
+        }
+    }
     if (c.apexRow < 0) {
         EXPECT_EQ(darkPixels, 0);
     } else {
         EXPECT_TRUE(dark(88, c.apexRow));
         EXPECT_FALSE(dark(86, c.apexRow));
         EXPECT_FALSE(dark(90, c.apexRow));
-        for (int x = 84; x <= 92; ++x)
+        for (int x = 84; x <= 92; ++x) {
             EXPECT_TRUE(dark(x, c.baseRow)) << x;
+        }
         EXPECT_FALSE(dark(82, c.baseRow));
         EXPECT_FALSE(dark(94, c.baseRow));
         for (int x = 83; x < 97; ++x) {
@@ -221,10 +239,13 @@ TEST_P(TableHeaderColumnTest, FillTriangleAndNameLimit) {
         }
     }
     int lastBright = -1;
-    for (int x = 0; x < 100; ++x)
-        for (int y = 0; y < 20; ++y)
-            if (image.getPixelAt(x, y).getRed() > 150)
+    for (int x = 0; x < 100; ++x) {
+        for (int y = 0; y < 20; ++y) {
+            if (image.getPixelAt(x, y).getRed() > 150) {
                 lastBright = x;
+            }
+        }
+    }
     EXPECT_LT(lastBright, c.textLimit);
     EXPECT_GT(lastBright, c.textLimit - 14);
     writePngOnFailure(image, std::string("_")

@@ -44,8 +44,9 @@ void Joue(AEffect* e, const uint8_t* data, size_t size, fluxtest::Empreinte& emp
             const uint8_t genre = l.octet();
             uint8_t octets[3] = {l.octet(), l.octet(), l.octet()};
             uint32_t brut = 0;
-            for (int b = 0; b < 4; ++b)
+            for (int b = 0; b < 4; ++b) {
                 brut |= static_cast<uint32_t>(l.octet()) << (8 * b);
+            }
             VstInt32 decalage = 0;
             std::memcpy(&decalage, &brut, sizeof decalage);
             if (genre % 16 == 15) {
@@ -71,24 +72,29 @@ void Joue(AEffect* e, const uint8_t* data, size_t size, fluxtest::Empreinte& emp
         std::vector<uint8_t> memoire(offsetof(VstEvents, events) + (liste.size() + 2) * sizeof(VstEvent*));
         auto* evenements = reinterpret_cast<VstEvents*>(memoire.data());
         evenements->numEvents = static_cast<VstInt32>(liste.size());
-        if (!liste.empty())
+        if (!liste.empty()) {
             std::memcpy(evenements->events, liste.data(), liste.size() * sizeof(VstEvent*));
+        }
         e->dispatcher(e, effProcessEvents, 0, 0, evenements, 0.0f);
 
         // One frame more than the block, which must stay as it was.
         std::vector<float> g(static_cast<std::size_t>(trames) + 1, kMarque), d = g;
         float* sorties[2] = {g.data(), d.data()};
         const bool remplace = bloc % 2 == 0;
-        if (remplace)
+        if (remplace) {
             e->processReplacing(e, nullptr, sorties, trames);
-        else
+        } else {
             e->process(e, nullptr, sorties, trames);
+        }
         const auto n = static_cast<std::size_t>(trames);
-        if (g[n] != kMarque || d[n] != kMarque)
+        if (g[n] != kMarque || d[n] != kMarque) {
             __builtin_trap();
-        for (std::size_t t = 0; remplace && t < n; ++t)
-            if (g[t] == kMarque || d[t] == kMarque)
+        }
+        for (std::size_t t = 0; remplace && t < n; ++t) {
+            if (g[t] == kMarque || d[t] == kMarque) {
                 __builtin_trap();
+            }
+        }
     }
     fluxtest::AjouteChunk(e, empreinte);
 }

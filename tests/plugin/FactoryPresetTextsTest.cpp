@@ -24,18 +24,22 @@ TEST(FactoryPresetTexts, HoldKnownKeywordsWithValuesInRange) {
     std::map<std::string, ParameterModel::GenreLigne> keywords;
     for (long index = 0; index <= 798; ++index) {
         const ParameterModel::GenreLigne kind = ParameterModel::Genre(index);
-        if (kind == ParameterModel::GenreLigne::Valeur || kind == ParameterModel::GenreLigne::Cable)
+        if (kind == ParameterModel::GenreLigne::Valeur || kind == ParameterModel::GenreLigne::Cable) {
             keywords[ParameterModel::MotCle(index)] = kind;
+        }
     }
     std::set<std::string> outputs{"None"};
-    for (long id = 0; id <= 158; ++id)
-        if (const char* name = ParameterModel::NomSortie(id); name != nullptr && name[0] != '\0')
+    for (long id = 0; id <= 158; ++id) {
+        if (const char* name = ParameterModel::NomSortie(id); name != nullptr && name[0] != '\0') {
             outputs.insert(name);
+        }
+    }
 
     int presets = 0;
     for (const auto& entry : fs::directory_iterator(FLUXGRID_FACTORY_PRESETS_DIR)) {
-        if (entry.path().extension() != ".txt")
+        if (entry.path().extension() != ".txt") {
             continue;
+        }
         ++presets;
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path());
@@ -43,8 +47,9 @@ TEST(FactoryPresetTexts, HoldKnownKeywordsWithValuesInRange) {
         std::string line;
         int values = 0;
         while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#')
+            if (line.empty() || line[0] == '#') {
                 continue;
+            }
             std::istringstream words(line);
             std::string keyword, value, extra;
             words >> keyword >> value;

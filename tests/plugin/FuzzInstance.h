@@ -35,8 +35,9 @@ class Empreinte {
 public:
     void ajoute(const void* octets, std::size_t n) {
         const auto* p = static_cast<const uint8_t*>(octets);
-        for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < n; ++i) {
             valeur_ = (valeur_ ^ p[i]) * 0x100000001b3ull;
+        }
     }
     uint64_t valeur() const { return valeur_; }
 
@@ -51,8 +52,9 @@ using JeuFuzz = void (*)(AEffect* e, const uint8_t* data, std::size_t size, Empr
 inline void AjouteChunk(AEffect* e, Empreinte& empreinte) {
     void* chunk = nullptr;
     if (e->dispatcher(e, effGetChunk, 0, 0, &chunk, 0.0f) != static_cast<VstIntPtr>(sizeof(PatchRecord)) ||
-        chunk == nullptr)
+        chunk == nullptr) {
         __builtin_trap();
+    }
     empreinte.ajoute(chunk, sizeof(PatchRecord));
 }
 

@@ -4,11 +4,11 @@
 // the setParameter frame (ganged controls, resonator reset, positions, polyphony), the shared
 // objects and their lifecycle, the refused construction, MIDI input and the preset-load counter.
 #include "InstanceTestSupport.h"
+#include "parameters/OutputNames.h"
+#include "parameters/ParameterModel.h"
+#include "parameters/PatchKeywords.h"
 #include "platform/vst2/FakeHost.h"
 #include "plugin/CDuziraz.h"
-#include "parameters/ParameterModel.h"
-#include "parameters/OutputNames.h"
-#include "parameters/PatchKeywords.h"
 #include "presets/PresetTree.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,8 @@ protected:
 
     // Renders n frames (replacing) and answers the left channel.
     static std::vector<float> Rend(CDuziraz& i, int n, float prealable = -7.0f) {
-        std::vector<float> g(static_cast<std::size_t>(n), prealable), d(static_cast<std::size_t>(n), prealable);
+        std::vector<float> g(static_cast<std::size_t>(n), prealable),
+            d(static_cast<std::size_t>(n), prealable);
         float* sorties[2] = {g.data(), d.data()};
         i.processReplacing(nullptr, sorties, n);
         return g;
@@ -79,10 +80,11 @@ TEST_F(InstanceTest, CanDoAnswersTheFourTextsAndRefusesEveryOther) {
         const char* texte;
         VstInt32 reponse;
     };
-    const Cas cas[] = {{"receiveVstEvents", 1},    {"receiveVstMidiEvent", 1}, {"midiProgramNames", 1},
-                       {"1in2out", 1},             {"sendVstEvents", -1},      {"", -1},
-                       {"receivevstevents", -1},   {"2in2out", -1},            {"receiveVstTimeInfo", -1},
-                       {"1in2out ", -1}};
+    const Cas cas[] = {{"receiveVstEvents", 1},    {"receiveVstMidiEvent", 1},
+                       {"midiProgramNames", 1},    {"1in2out", 1},
+                       {"sendVstEvents", -1},      {"", -1},
+                       {"receivevstevents", -1},   {"2in2out", -1},
+                       {"receiveVstTimeInfo", -1}, {"1in2out ", -1}};
     for (const Cas& c : cas) {
         std::string texte = c.texte;
         EXPECT_EQ(i->canDo(texte.data()), c.reponse) << c.texte;
@@ -396,8 +398,9 @@ TEST_F(InstanceTest, MidiChannelFromAChunkIsSanitised) {
         float lu;
         long canal;
     };
-    const Cas cas[] = {{16.9f, 16}, {17.0f, 0}, {-1.0f, 0}, {-0.5f, 0}, {3.0f, 3},
-                       {std::numeric_limits<float>::quiet_NaN(), 0}, {1.0e20f, 0}, {0.0f, 0}};
+    const Cas cas[] = {{16.9f, 16},  {17.0f, 0}, {-1.0f, 0},
+                       {-0.5f, 0},   {3.0f, 3},  {std::numeric_limits<float>::quiet_NaN(), 0},
+                       {1.0e20f, 0}, {0.0f, 0}};
     for (const Cas& c : cas) {
         auto chunk = Chunk(*i);
         std::memcpy(chunk.data() + 4 * 846, &c.lu, 4);
@@ -504,8 +507,8 @@ TEST_F(InstanceTest, EveryOutputNameAndIdBothWays) {
 struct Course {
     int premier, dernier, entree;
 };
-const Course kCables[] = {{573, 573, 83}, {574, 576, 80}, {577, 577, 84}, {578, 578, 88}, {579, 581, 85},
-                          {582, 582, 89}, {583, 583, 93}, {584, 586, 90}, {587, 587, 94}, {588, 659, 0},
+const Course kCables[] = {{573, 573, 83},  {574, 576, 80},  {577, 577, 84},  {578, 578, 88},  {579, 581, 85},
+                          {582, 582, 89},  {583, 583, 93},  {584, 586, 90},  {587, 587, 94},  {588, 659, 0},
                           {660, 663, 132}, {664, 695, 100}, {699, 706, 136}, {710, 711, 144}, {712, 712, 149},
                           {713, 713, 148}, {714, 717, 150}, {719, 721, 158}, {725, 725, 161}, {729, 729, 162},
                           {733, 733, 163}, {737, 737, 164}, {741, 741, 165}, {745, 745, 166}, {749, 749, 167},
@@ -669,8 +672,14 @@ TEST_F(InstanceTest, IndicesOutsideTheStoreOnlyNotify) {
 
 TEST_F(InstanceTest, PositionsAndPolyphonyKeepOddValuesInRange) {
     auto i = Cree();
-    const float impairs[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f, -0.2f, 2.0f, 0.5f};
+    const float impairs[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             1.0e30f,
+                             -1.0e30f,
+                             -0.2f,
+                             2.0f,
+                             0.5f};
     for (float v : impairs) {
         for (int k : {696, 697, 698, 798, 523}) {
             i->setParameter(k, v);
@@ -734,7 +743,8 @@ TEST_F(InstanceTest, RefusedConstructionDoesNotRefuseTheNext) {
 
 TEST_F(InstanceTest, ConstructionLeftByAnExceptionUndoesItsRegistration) {
     auto a = Cree();
-    CDuziraz::InstalleFabriqueEditeur([](CDuziraz&) -> EditeurInstrument* { throw std::runtime_error("editor"); });
+    CDuziraz::InstalleFabriqueEditeur(
+        [](CDuziraz&) -> EditeurInstrument* { throw std::runtime_error("editor"); });
     EXPECT_THROW(CDuziraz::Cree(FakeHost::callback, kEditionInstrument), std::runtime_error);
     EXPECT_EQ(CDuziraz::InstancesVivantes(), 1);
     a.reset();
@@ -814,13 +824,14 @@ TEST_F(InstanceTest, MidiChannelFilterAndKinds) {
     i->ChangeMidiChannel(0);
     fluxtest::Journal().appels.clear();
     ListeMidi autres;
-    autres.ajoute(0xE0, 0x00, 0x40)  // pitch bend centre
-        .ajoute(0xB0, 1, 127)         // modulation wheel
-        .ajoute(0x90, 64, 0, 5)       // note on velocity 0: a note off
-        .ajoute(0xB0, 101, 0)         // RPN 0 (pitch-bend range) ...
+    autres
+        .ajoute(0xE0, 0x00, 0x40) // pitch bend centre
+        .ajoute(0xB0, 1, 127)     // modulation wheel
+        .ajoute(0x90, 64, 0, 5)   // note on velocity 0: a note off
+        .ajoute(0xB0, 101, 0)     // RPN 0 (pitch-bend range) ...
         .ajoute(0xB0, 100, 0)
-        .ajoute(0xB0, 6, 60)          // ... 60 semitones: 1.0
-        .ajoute(0xB0, 123, 0, 7);     // all notes off
+        .ajoute(0xB0, 6, 60)      // ... 60 semitones: 1.0
+        .ajoute(0xB0, 123, 0, 7); // all notes off
     i->processEvents(autres.liste());
     EXPECT_EQ(i->getParameter(243), 0.5f);
     EXPECT_EQ(i->getParameter(244), 1.0f);
@@ -849,7 +860,10 @@ TEST_F(InstanceTest, FullNoteQueueNeverLosesANoteOff) {
     for (int k = 0; k < 128; ++k) {
         midi.ajoute(0x90, static_cast<unsigned char>(40 + (k % 80)), 100, k);
     }
-    midi.ajoute(0x80, 30, 0, 200).ajoute(0x80, 40, 0, 201).ajoute(0x90, 20, 100, 202).ajoute(0x90, 21, 100, 203);
+    midi.ajoute(0x80, 30, 0, 200)
+        .ajoute(0x80, 40, 0, 201)
+        .ajoute(0x90, 20, 100, 202)
+        .ajoute(0x90, 21, 100, 203);
     fluxtest::Journal().appels.clear();
     i->processEvents(midi.liste());
     EXPECT_EQ(fluxtest::Journal().appels, std::vector<std::string>{"off 30"});
@@ -860,7 +874,8 @@ TEST_F(InstanceTest, FullNoteQueueNeverLosesANoteOff) {
     EXPECT_EQ(compte("on 21"), 0);
     EXPECT_EQ(compte("on 40"), 1);
     EXPECT_EQ(compte("off 30"), 1);
-    EXPECT_EQ(std::count_if(appels.begin(), appels.end(), [](const std::string& s) { return s.rfind("on", 0) == 0; }),
+    EXPECT_EQ(std::count_if(appels.begin(), appels.end(),
+                            [](const std::string& s) { return s.rfind("on", 0) == 0; }),
               128);
     // An all-notes-off into a full queue empties it and stays alone.
     ListeMidi plein;
@@ -878,8 +893,15 @@ TEST_F(InstanceTest, ProgramAndBankSelectWithEmptyLibrary) {
     CDuziraz::InstalleFabriqueEditeur(fluxtest::FabriqueEnregistreur);
     auto i = Cree();
     ListeMidi midi;
-    midi.ajoute(0xC0, 5, 0).ajoute(0xB0, 0, 3).ajoute(0xB0, 32, 0).ajoute(0xB0, 64, 127).ajoute(0xD0, 64, 0)
-        .ajoute(0xA0, 60, 64).ajoute(0xFA, 0, 0).ajoute(0xFC, 0, 0).ajoute(0xF8, 0, 0);
+    midi.ajoute(0xC0, 5, 0)
+        .ajoute(0xB0, 0, 3)
+        .ajoute(0xB0, 32, 0)
+        .ajoute(0xB0, 64, 127)
+        .ajoute(0xD0, 64, 0)
+        .ajoute(0xA0, 60, 64)
+        .ajoute(0xFA, 0, 0)
+        .ajoute(0xFC, 0, 0)
+        .ajoute(0xF8, 0, 0);
     i->processEvents(midi.liste());
     EXPECT_EQ(i->getParameter(698), 0.0f);
     EXPECT_EQ(i->getParameter(696), 0.0f);

@@ -35,8 +35,9 @@ extern "C" {
 FLUXGRID_EXPORT void fluxgridTestJuceInit() {
     juceInit();
     // As an editor window about to open: the default look and the tooltip window are made then.
-    if (kit::GuiRuntime::isDisplayAvailable())
+    if (kit::GuiRuntime::isDisplayAvailable()) {
         kit::GuiRuntime::prepareDisplay();
+    }
 }
 
 FLUXGRID_EXPORT void fluxgridTestJuceTerminate() {

@@ -23,8 +23,9 @@ bool withDisplay() {
 
 // What a frame or a dialog does before its window shows.
 void windowAboutToShow() {
-    if (withDisplay())
+    if (withDisplay()) {
         kit::GuiRuntime::prepareDisplay();
+    }
 }
 
 TEST(JuceRuntime, StartMakesTheDialogLookDefaultWithItsFontAndScrollBars) {

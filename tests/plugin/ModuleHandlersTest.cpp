@@ -7,10 +7,10 @@
 // tempo-synchronised modules following the host tempo.
 #include "InstanceTestSupport.h"
 #include "engine/ParamModZalk.h"
-#include "platform/vst2/FakeHost.h"
-#include "plugin/CDuziraz.h"
 #include "parameters/ParameterConversions.h"
 #include "parameters/ParameterModel.h"
+#include "platform/vst2/FakeHost.h"
+#include "plugin/CDuziraz.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ struct Champ {
 };
 #define CHAMP(f)                                                                                             \
     Champ {                                                                                                  \
-#f, [](const ParamModZalk& p) { return static_cast<double>(p.f); }                                   \
+        #f, [](const ParamModZalk& p) { return static_cast<double>(p.f); }                                   \
     }
 
 // Field `champ` of the command at position `envoi` of those sent.

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,13 +35,15 @@ protected:
         // Each preset's text gives parameter 1 a value of its own (k / 64): the sound tells which
         // text was loaded.
         int k = 0;
-        for (std::size_t b = 0; b < kBibliotheque.size(); ++b)
-            for (std::size_t s = 0; s < kBibliotheque[b].subBanks.size(); ++s)
+        for (std::size_t b = 0; b < kBibliotheque.size(); ++b) {
+            for (std::size_t s = 0; s < kBibliotheque[b].subBanks.size(); ++s) {
                 for (std::size_t p = 0; p < kBibliotheque[b].subBanks[s].presets.size(); ++p) {
                     const float valeur = static_cast<float>(++k) / 64.0f;
                     sons[kBibliotheque[b].subBanks[s].presets[p]] = valeur;
                     put(Texte(b, s, p), "TEMPS_SLOP_VCA1 " + Nombre(valeur) + "\n");
                 }
+            }
+        }
         CDuziraz::InstalleFabriqueEditeur(fluxtest::FabriqueEnregistreur);
         fluxtest::Journal() = {};
         i = Cree();
@@ -58,7 +59,8 @@ protected:
     static Instance Cree() { return Instance(new CDuziraz(FakeHost::callback)); }
 
     static std::string Texte(std::size_t b, std::size_t s, std::size_t p) {
-        return "save/P" + std::to_string(b) + "/B" + std::to_string(s) + "/I" + std::to_string(p) + "/Parametres";
+        return "save/P" + std::to_string(b) + "/B" + std::to_string(s) + "/I" + std::to_string(p) +
+               "/Parametres";
     }
 
     static std::string Nombre(float valeur) {
@@ -69,15 +71,18 @@ protected:
 
     // The preset whose text gave the instance its parameter 1; "?" for none.
     std::string Son(CDuziraz& instance) const {
-        for (const auto& [nom, valeur] : sons)
-            if (instance.getParameter(1) == valeur)
+        for (const auto& [nom, valeur] : sons) {
+            if (instance.getParameter(1) == valeur) {
                 return nom;
+            }
+        }
         return "?";
     }
 
     static std::string Position(const CDuziraz& instance) {
-        return std::to_string(instance.GetIndiceFichier()) + "," + std::to_string(instance.GetIndiceBanque()) +
-               "," + std::to_string(instance.GetIndiceInstrument());
+        return std::to_string(instance.GetIndiceFichier()) + "," +
+               std::to_string(instance.GetIndiceBanque()) + "," +
+               std::to_string(instance.GetIndiceInstrument());
     }
 
     // The names the tree lists at the position, then those the last load or save left.
@@ -102,9 +107,11 @@ protected:
 
     // The index of sub-bank nom in bank b.
     int64_t SousBanque(int64_t b, const std::string& nom) const {
-        for (int64_t s = 0; s < i->GetNbrBanque(b); ++s)
-            if (nom == i->LectureNomBanque(b, s))
+        for (int64_t s = 0; s < i->GetNbrBanque(b); ++s) {
+            if (nom == i->LectureNomBanque(b, s)) {
                 return s;
+            }
+        }
         return -1;
     }
 
@@ -118,9 +125,11 @@ protected:
         resultat = (i.get()->*exporte)(&fichier);
         EXPECT_EQ(fichier.Close(), 0);
         std::string resume;
-        for (const auto& [id, contenu] : presets_test::chunksOf(presets_test::readFile(CheminExport())))
-            if (id == "BANK" || id == "SBNK" || id == "PRST")
+        for (const auto& [id, contenu] : presets_test::chunksOf(presets_test::readFile(CheminExport()))) {
+            if (id == "BANK" || id == "SBNK" || id == "PRST") {
                 resume += (resume.empty() ? "" : " ") + id + " " + contenu;
+            }
+        }
         return resume;
     }
 
@@ -156,12 +165,9 @@ TEST_F(PresetSelectionTest, SelectionWrapsEachLevelAndStoresThePosition) {
     const Cas cas[] = {
         {-1, 0, 0, "3,0,0", "All/Bass/a1 All/Bass/a1"}, // before the first bank: "All"
         {4, 0, 0, "0,0,0", "A/Bass/a1 A/Bass/a1"},      // the count: the first
-        {5, 0, 0, "0,0,0", "A/Bass/a1 A/Bass/a1"},
-        {3, 3, 0, "3,3,0", "All/Keys/k1 All/Keys/k1"},
-        {0, 7, 0, "0,0,0", "A/Bass/a1 A/Bass/a1"},
-        {0, -1, 0, "0,1,0", "A/Lead/l1 A/Lead/l1"},
-        {0, 1, -1, "0,1,2", "A/Lead/l3 A/Lead/l3"},
-        {0, 1, 3, "0,1,0", "A/Lead/l1 A/Lead/l1"},
+        {5, 0, 0, "0,0,0", "A/Bass/a1 A/Bass/a1"},      {3, 3, 0, "3,3,0", "All/Keys/k1 All/Keys/k1"},
+        {0, 7, 0, "0,0,0", "A/Bass/a1 A/Bass/a1"},      {0, -1, 0, "0,1,0", "A/Lead/l1 A/Lead/l1"},
+        {0, 1, -1, "0,1,2", "A/Lead/l3 A/Lead/l3"},     {0, 1, 3, "0,1,0", "A/Lead/l1 A/Lead/l1"},
         {3, 0, 2, "3,0,2", "All/Bass/b1 All/Bass/b1"}, // b1 lives in bank B's folder
     };
     for (const Cas& c : cas) {
@@ -186,8 +192,9 @@ TEST_F(PresetSelectionTest, EmptyLibraryWrapsToZeroWithoutANumberlessPosition) {
     EXPECT_EQ(Position(*i), "0,0,0");
     EXPECT_EQ(i->SetIndicePreset(-1, -1, -1), 1);
     EXPECT_EQ(i->GetIndiceFichier(), 0);
-    for (int index = 696; index <= 698; ++index)
+    for (int index = 696; index <= 698; ++index) {
         EXPECT_EQ(i->getParameter(index), 0.0f) << index;
+    }
 }
 
 TEST_F(PresetSelectionTest, LevelMovesLoadAndTheStoredPositionFollowsTheLoad) {
@@ -264,7 +271,7 @@ TEST_F(PresetSelectionTest, AChunkAfterAProgramChangeThatMovedNothingKeepsItsSou
 TEST_F(PresetSelectionTest, TreeChangesThroughAnotherInstanceKeepThePositionByName) {
     autre = Cree();
     ASSERT_EQ(autre->SetIndicePreset(1, 1, 0), 0); // B/Pad/p1
-    autre->setParameter(2, 0.3f);                   // a sound of its own, not saved
+    autre->setParameter(2, 0.3f);                  // a sound of its own, not saved
     fluxtest::Journal() = {};
 
     // Bank A renamed Z sorts last: B moves to index 0.
@@ -276,7 +283,9 @@ TEST_F(PresetSelectionTest, TreeChangesThroughAnotherInstanceKeepThePositionByNa
     EXPECT_EQ(Noms(*autre), "B/Pad/p1 B/Pad/p1");
     EXPECT_EQ(autre->getParameter(2), 0.3f); // nothing loaded
     ExpectParametresPosition(*i);
-    EXPECT_GE(std::count(fluxtest::Journal().appels.begin(), fluxtest::Journal().appels.end(), "bankListChanged"), 2);
+    EXPECT_GE(
+        std::count(fluxtest::Journal().appels.begin(), fluxtest::Journal().appels.end(), "bankListChanged"),
+        2);
 
     // Its preset renamed under it: the other instance keeps its index and its names, and its next
     // save makes a preset of the old name again.

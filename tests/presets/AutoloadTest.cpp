@@ -74,8 +74,9 @@ protected:
     }
     static std::vector<std::string> bankNames(const PresetTree& tree) {
         std::vector<std::string> names;
-        for (int b = 0; b < tree.GetNbBank(); ++b)
+        for (int b = 0; b < tree.GetNbBank(); ++b) {
             names.push_back(tree.GetBankName(b));
+        }
         return names;
     }
 

@@ -118,8 +118,9 @@ TEST_F(BankExchangeTest, ModesPickTheirPartAndNameItsBankAndSubBank) {
         std::vector<SubBankFiles> subs;
         for (int s = 0; s < 2; ++s) {
             SubBankFiles sub{"S" + std::to_string(b) + std::to_string(s), {}};
-            for (int p = 0; p < 5; ++p)
+            for (int p = 0; p < 5; ++p) {
                 sub.presets.push_back({"P" + std::to_string(p), "K" + std::to_string(p) + " 1\n"});
+            }
             subs.push_back(sub);
         }
         writeBank(b, "Bank" + std::to_string(b), subs);
@@ -148,16 +149,19 @@ TEST_F(BankExchangeTest, ModesPickTheirPartAndNameItsBankAndSubBank) {
 
 TEST_F(BankExchangeTest, CountsAreTwoDigitsAndAnEmptySubBankMakesAFileNoImportTakes) {
     std::vector<PresetFiles> twelve;
-    for (int p = 0; p < 12; ++p)
+    for (int p = 0; p < 12; ++p) {
         twelve.push_back({"p" + std::to_string(10 + p), ""});
+    }
     writeBank(0, "Big", {{"a", {{"x", ""}, {"y", ""}}}, {"b", {}}, {"c", twelve}});
     int code = -99;
     const std::string bytes = exportBytes(BankExchange::kModeBank, 0, -1, -1, code);
     ASSERT_EQ(code, 0);
     std::vector<std::string> counts;
-    for (const auto& [id, payload] : chunksOf(bytes))
-        if (id == "NBSB" || id == "NBPR")
+    for (const auto& [id, payload] : chunksOf(bytes)) {
+        if (id == "NBSB" || id == "NBPR") {
             counts.push_back(payload);
+        }
+    }
     EXPECT_THAT(counts, ElementsAre("03", "02", "00", "12"));
 
     const auto before = snapshot(dataDir);
@@ -381,8 +385,9 @@ protected:
 
     std::vector<std::string> bankNames() const {
         std::vector<std::string> names;
-        for (int b = 0; b < tree->GetNbBank(); ++b)
+        for (int b = 0; b < tree->GetNbBank(); ++b) {
             names.push_back(tree->GetBankName(b));
+        }
         return names;
     }
 

@@ -34,23 +34,26 @@ protected:
 
     std::vector<std::string> listedNames() const {
         std::vector<std::string> names;
-        for (int i = 0; i < sub->GetNbPresets(); ++i)
+        for (int i = 0; i < sub->GetNbPresets(); ++i) {
             names.push_back(sub->GetPresetAt(i)->GetName());
+        }
         return names;
     }
 
     // The name file of every preset folder I0, I1, ... of B0, in folder order.
     std::vector<std::string> folderNames() const {
         std::vector<std::string> names;
-        for (int p = 0; exists("save/P0/B0/I" + std::to_string(p)); ++p)
+        for (int p = 0; exists("save/P0/B0/I" + std::to_string(p)); ++p) {
             names.push_back(get("save/P0/B0/I" + std::to_string(p) + "/NomInstrument"));
+        }
         return names;
     }
 
     // Every preset's folder number equals its position.
     void expectNumbersFollowTheList() const {
-        for (int i = 0; i < sub->GetNbPresets(); ++i)
+        for (int i = 0; i < sub->GetNbPresets(); ++i) {
             EXPECT_EQ(sub->GetPresetAt(i)->folderNumber, i);
+        }
     }
 
     const std::string path = "save/P0";
@@ -240,8 +243,9 @@ TEST_F(BanksOnDiskTest, TheAllBankListsPresetsItDoesNotOwn) {
     CBank all(&settings);
     auto merged = std::make_unique<CSubBank>(&settings);
     merged->SetName("Sub");
-    for (int p = 0; p < sub->GetNbPresets(); ++p)
+    for (int p = 0; p < sub->GetNbPresets(); ++p) {
         merged->AddPresetAll(sub->GetPresetAt(p));
+    }
     all.AddSubBank(std::move(merged), "", false);
     EXPECT_EQ(all.GetSubBankAt(0)->GetPresetAt(1), sub->GetPresetAt(1));
 

@@ -10,8 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path path = fuzzscratch::Folder("chunk-fuzz") / "input";
-    if (!fuzzscratch::Write(path, data, size))
+    if (!fuzzscratch::Write(path, data, size)) {
         return 0;
+    }
 
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     CJuceFileIO file(&settings);
@@ -25,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             char large[512];
             chunk.GetStringValue(small, sizeof small);
             chunk.GetStringValue(large, sizeof large);
-            if (std::strlen(small) >= sizeof small || std::strlen(large) >= sizeof large)
+            if (std::strlen(small) >= sizeof small || std::strlen(large) >= sizeof large) {
                 __builtin_trap();
+            }
             int value = 0;
             chunk.GetIntValue(&value);
         }

@@ -48,8 +48,9 @@ using Chunks = std::vector<std::pair<std::string, std::string>>;
 
 inline std::string streamOf(const Chunks& chunks) {
     std::string bytes;
-    for (const auto& [id, payload] : chunks)
+    for (const auto& [id, payload] : chunks) {
         bytes += chunk(id, payload);
+    }
     return bytes;
 }
 
@@ -91,8 +92,9 @@ inline std::string goldenFile(const std::string& name) {
 // Every entry below folder (hidden ones included) with the content of each file; folders map to "/".
 inline std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
     std::map<std::string, std::string> entries;
-    if (!std::filesystem::is_directory(folder))
+    if (!std::filesystem::is_directory(folder)) {
         return entries;
+    }
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string relative = std::filesystem::relative(entry.path(), folder).string();
         entries[relative] = entry.is_directory() ? "/" : readFile(entry.path());

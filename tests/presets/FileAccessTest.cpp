@@ -212,8 +212,9 @@ TEST_F(FileAccessTest, NumbersReadTheSameUnderADecimalCommaLocale) {
     } const numbers[] = {{"1.5e-01", 0.15f}, {"  -2.5xyz", -2.5f}, {"+3", 3.0f},    {".5", 0.5f},
                          {"1,5", 1.0f},      {"1e3", 1000.0f},     {"0x10", 16.0f}, {"abc", 0.0f},
                          {"", 0.0f},         {"-0.000001", -1e-6f}};
-    for (const auto& n : numbers)
+    for (const auto& n : numbers) {
         EXPECT_FLOAT_EQ(pelmora_atof(n.text), n.value) << n.text;
+    }
     EXPECT_TRUE(std::isinf(pelmora_atof("1e60")));
 
     auto file = reading("VALUE 7.25e+00\n");
@@ -291,8 +292,9 @@ TEST_F(FileAccessTest, FolderOperations) {
 }
 
 TEST_F(FileAccessTest, Listings) {
-    for (const char* name : {"a", "b", "c", ".hidden", "e"})
+    for (const char* name : {"a", "b", "c", ".hidden", "e"}) {
         put(std::string("list/") + name, "x");
+    }
     std::filesystem::create_directories(dataDir / "list" / "P0");
     std::filesystem::create_directories(dataDir / "list" / "P1");
 
@@ -303,16 +305,19 @@ TEST_F(FileAccessTest, Listings) {
 
     // Three name buffers followed by a guard that must stay untouched.
     std::vector<std::array<char, CCPFileIO::kListNameSize>> buffers(4);
-    for (auto& b : buffers)
+    for (auto& b : buffers) {
         b.fill('#');
+    }
     char* names[3] = {buffers[0].data(), buffers[1].data(), buffers[2].data()};
     EXPECT_EQ(file->GetFileList("list", 3, names), 5);
     std::set<std::string> listed;
-    for (char* name : names)
+    for (char* name : names) {
         listed.insert(name);
+    }
     EXPECT_EQ(listed.size(), 3u);
-    for (const std::string& name : listed)
+    for (const std::string& name : listed) {
         EXPECT_TRUE(std::set<std::string>({"a", "b", "c", ".hidden", "e"}).count(name)) << name;
+    }
     EXPECT_EQ(buffers[3][0], '#');
 
     EXPECT_EQ(file->GetDirList("list", 3, names), 2);

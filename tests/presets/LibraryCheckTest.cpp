@@ -25,33 +25,39 @@ protected:
     }
 
     void putAll(const Files& files) {
-        for (const auto& [path, bytes] : files)
+        for (const auto& [path, bytes] : files) {
             put(path, bytes);
+        }
     }
 
     // Every file below the one folder of recovered items, relative to it, with its content.
     std::map<std::string, std::string> recoveredFiles() const {
         std::map<std::string, std::string> files;
         const std::filesystem::path base = dataDir / PresetTree::kRecoveredFolder;
-        if (!std::filesystem::exists(base))
+        if (!std::filesystem::exists(base)) {
             return files;
+        }
         const std::set<std::string> checks = entries(PresetTree::kRecoveredFolder);
         EXPECT_EQ(checks.size(), 1u);
         const std::filesystem::path folder = base / *checks.begin();
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            if (entry.is_regular_file())
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
                 files[std::filesystem::relative(entry.path(), folder).string()] =
                     get(std::filesystem::relative(entry.path(), dataDir).string());
+            }
+        }
         return files;
     }
 
     // Every file below the save folder with its content.
     std::map<std::string, std::string> saveFiles() const {
         std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir / "save"))
-            if (entry.is_regular_file())
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir / "save")) {
+            if (entry.is_regular_file()) {
                 files[std::filesystem::relative(entry.path(), dataDir / "save").string()] =
                     get(std::filesystem::relative(entry.path(), dataDir).string());
+            }
+        }
         return files;
     }
 };
@@ -73,8 +79,9 @@ TEST_F(LibraryCheckTest, NumberedFoldersAreRenamedInTheOrderOfTheirNumbers) {
         tree.reset();
         std::filesystem::remove_all(dataDir);
         put("save/controlMidi", "");
-        for (const auto& [folder, name] : c.banks)
+        for (const auto& [folder, name] : c.banks) {
             completeBank("save/" + folder, name);
+        }
         tree = std::make_unique<PresetTree>(&settings);
         ops.moved.clear();
         EXPECT_EQ(tree->CheckRootDir(), 0);
@@ -174,8 +181,9 @@ TEST_F(LibraryCheckTest, StrayFilesAndFoldersAreMovedNotDeleted) {
     const std::set<std::string> checks = entries(PresetTree::kRecoveredFolder);
     ASSERT_EQ(checks.size(), 2u);
     int notes = 0;
-    for (const std::string& check : checks)
+    for (const std::string& check : checks) {
         notes += exists(std::string(PresetTree::kRecoveredFolder) + "/" + check + "/save/notes.txt");
+    }
     EXPECT_EQ(notes, 2);
 }
 
@@ -192,8 +200,9 @@ TEST_F(LibraryCheckTest, SiblingsLeftByKilledSavesAreDeletedNotRecovered) {
     });
     const juce::Time longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days(1);
     for (const char* cut : {"save/P0/B0/I0/.Parametres.tmp1a2b3c4d", "save/P0/B0/.NomBanque.tmpf",
-                            "save/P0/B0/I0/.Parametres.tmp"})
+                            "save/P0/B0/I0/.Parametres.tmp"}) {
         ASSERT_TRUE(juce::File((dataDir / cut).string()).setLastModificationTime(longAgo));
+    }
     PresetTree& t = build({});
     EXPECT_EQ(t.CheckRootDir(), 0);
     EXPECT_EQ(recoveredFiles(), (std::map<std::string, std::string>{{"save/P0/B0/I0/.Parametres.tmp", "9"}}));
@@ -255,13 +264,15 @@ TEST_F(LibraryCheckTest, PresetFolders) {
         std::filesystem::remove_all(dataDir);
         putAll({{"save/P0/NomPreset", "A"}, {"save/P0/B0/NomBanque", "S"}});
         std::filesystem::create_directories(dataDir / folder);
-        for (const auto& [name, bytes] : c.files)
+        for (const auto& [name, bytes] : c.files) {
             put(folder + name, bytes);
+        }
         tree = std::make_unique<PresetTree>(&settings);
         EXPECT_EQ(tree->CheckPresetDir(0, 0, 0), 0);
         std::map<std::string, std::string> after;
-        for (const std::string& name : entries(folder))
+        for (const std::string& name : entries(folder)) {
             after[name] = get(folder + name);
+        }
         EXPECT_EQ(after, c.after) << c.what;
     }
 }
@@ -284,15 +295,17 @@ TEST_F(LibraryCheckTest, LongListingsAreTakenWhole) {
     // it holds, with a gap at I1.
     const std::string longName(255, 'n');
     put("save/" + longName, "long");
-    for (int k = 0; k < 1100; ++k)
+    for (int k = 0; k < 1100; ++k) {
         put("save/stray" + std::to_string(k), "");
+    }
     putAll({{"save/controlMidi", ""}, {"save/P0/NomPreset", "A"}, {"save/P0/B0/NomBanque", "S"}});
     const int presets = 1031;
-    for (int p = 0; p < presets; ++p)
+    for (int p = 0; p < presets; ++p) {
         if (p != 1) {
             put("save/P0/B0/I" + std::to_string(p) + "/NomInstrument", "p" + std::to_string(p));
             put("save/P0/B0/I" + std::to_string(p) + "/Parametres", "");
         }
+    }
     PresetTree& t = build({});
     t.CheckRootDir();
     EXPECT_EQ(entries("save"), (std::set<std::string>{"controlMidi", "P0"}));
@@ -301,9 +314,10 @@ TEST_F(LibraryCheckTest, LongListingsAreTakenWhole) {
     EXPECT_EQ(recovered.at("save/" + longName), "long");
     ASSERT_EQ(t.GetNbPresets(0, 0), presets - 1);
     EXPECT_EQ(entries("save/P0/B0").size(), static_cast<size_t>(presets));
-    for (int p = 0; p < presets - 1; ++p)
+    for (int p = 0; p < presets - 1; ++p) {
         ASSERT_EQ(get("save/P0/B0/I" + std::to_string(p) + "/NomInstrument"),
                   "p" + std::to_string(p < 1 ? p : p + 1));
+    }
 }
 
 TEST_F(LibraryCheckTest, ACreateAfterTheCheckNeverWritesIntoAFolderItMoved) {

@@ -18,9 +18,9 @@ namespace {
 long getTypeParametre(const char* motCle, long& index) {
     index = -1;
     const std::size_t length = std::strlen(motCle);
-    if (length > 0 && std::strspn(motCle, "K") == length)
+    if (length > 0 && std::strspn(motCle, "K") == length) {
         index = static_cast<long>(length);
-    else if (length > 0 && std::strspn(motCle, "C") == length) {
+    } else if (length > 0 && std::strspn(motCle, "C") == length) {
         index = 1000;
         return 80;
     }
@@ -31,12 +31,14 @@ long getTypeParametre(const char* motCle, long& index) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path path = fuzzscratch::Folder("control-midi-fuzz") / "input";
-    if (!fuzzscratch::Write(path, data, size))
+    if (!fuzzscratch::Write(path, data, size)) {
         return 0;
+    }
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     CJuceFileIO file(&settings);
-    if (file.OpenAbsolute(path.c_str(), "r") != 0)
+    if (file.OpenAbsolute(path.c_str(), "r") != 0) {
         return 0;
+    }
     ControlMapClient client; // on a repository that opened no folder: nothing is written
     client.create("fuzz");
     LireModeleControlMidi(file, client, getTypeParametre);
@@ -45,10 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [key, entry] : client.mCurrentMap->getEntries()) {
         const bool controller = key.second <= ControlMap::kLastCCId;
         if (!ControlMap::isValidControl(key.first, key.second) ||
-            key.first != (controller ? kTypeCC : kTypeNRPN))
+            key.first != (controller ? kTypeCC : kTypeNRPN)) {
             __builtin_trap();
-        if (entry.param < 1 || entry.param > kTailleMaxMotCleControlMidi)
+        }
+        if (entry.param < 1 || entry.param > kTailleMaxMotCleControlMidi) {
             __builtin_trap();
+        }
     }
     return 0;
 }

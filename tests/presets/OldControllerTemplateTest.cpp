@@ -43,19 +43,21 @@ long getTypeParametre(const char* motCle, long& index) {
         index = std::atol(motCle + 6);
         return 80;
     }
-    if (std::strcmp(motCle, "VOLUME_VCA1") == 0)
+    if (std::strcmp(motCle, "VOLUME_VCA1") == 0) {
         index = 6;
-    else if (std::strcmp(motCle, "GAIN1_SUPERMIXE") == 0)
+    } else if (std::strcmp(motCle, "GAIN1_SUPERMIXE") == 0) {
         index = 190;
-    else if (motCle == kLongest)
+    } else if (motCle == kLongest) {
         index = 77;
+    }
     return -1;
 }
 
 Rows rowsOf(const ControlMap& map) {
     Rows rows;
-    for (const auto& [key, entry] : map.getEntries())
+    for (const auto& [key, entry] : map.getEntries()) {
         rows.emplace_back(key.first, key.second, entry.param);
+    }
     return rows;
 }
 
@@ -292,8 +294,9 @@ TEST_F(OldControllerTemplateTest, PreferenceAlreadySetLeavesTemplateAndMapsAlone
         EXPECT_EQ(instance.mCurrentMap != nullptr, c.imports);
         EXPECT_EQ(repository->exists(kNomConfigurationImportee), c.imports);
         EXPECT_EQ(prefs->hasPendingChanges(), c.imports);
-        if (c.imports)
+        if (c.imports) {
             instance.remove();
+        }
     }
 }
 

@@ -41,8 +41,9 @@ public:
     }
     bool replaceFile(const juce::File& from, const juce::File& to) override {
         const bool done = ScriptedFileOperations::replaceFile(from, to);
-        if (done)
+        if (done) {
             replaced.push_back((from.getFileName() + ">" + to.getFileName()).toStdString());
+        }
         return done;
     }
     std::vector<std::string> opened;
@@ -71,8 +72,9 @@ protected:
     static Pairs pairsOf(Store& store) {
         Pairs pairs;
         const juce::StringPairArray& all = store.getAllProperties();
-        for (int i = 0; i < all.size(); ++i)
+        for (int i = 0; i < all.size(); ++i) {
             pairs.emplace_back(all.getAllKeys()[i].toStdString(), all.getAllValues()[i].toStdString());
+        }
         return pairs;
     }
 
@@ -82,8 +84,9 @@ protected:
     static bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
+            if (std::chrono::steady_clock::now() > end) {
                 return false;
+            }
             kit::GuiRuntime::dispatchPendingMessages();
             juce::Thread::sleep(5);
         }
@@ -186,8 +189,9 @@ TEST_F(PreferencesStoreTest, FileRemovedMeanwhileIsWrittenAgain) {
 TEST_F(PreferencesStoreTest, BurstOfChangesIsWrittenOnce) {
     Store store;
     store.setPreferenceFile(prefsFile());
-    for (int height : {700, 720, 740, 760, 760})
+    for (int height : {700, 720, 740, 760, 760}) {
         store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, height);
+    }
     store.setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
     EXPECT_TRUE(store.hasPendingChanges());
     EXPECT_EQ(writes(), 0);
@@ -314,8 +318,9 @@ TEST_F(PreferencesStoreTest, TimerWritesABurstOnceAfterTheDelay) {
     kit::ScopedGuiRuntime runtime;
     Store store;
     store.setPreferenceFile(prefsFile());
-    for (int height : {700, 720, 740, 760})
+    for (int height : {700, 720, 740, 760}) {
         store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, height);
+    }
     EXPECT_TRUE(store.isSaveScheduled());
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(pumpUntil([&] { return writes() > 0; }, 3000));

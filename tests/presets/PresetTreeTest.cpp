@@ -136,14 +136,15 @@ TEST_F(PresetTreeTest, IndicesBeyondTheBanksAndMissingItems) {
 
 TEST_F(PresetTreeTest, BanksSortFactoryFirstThenUserEachByByteOrder) {
     const std::vector<BankLayout> mixed = {{"beta", {}},       {"Zed", {}, true}, {"Alpha", {}},
-                                         {"Bass", {}, true}, {"alpha", {}},     {"Zed", {}}};
+                                           {"Bass", {}, true}, {"alpha", {}},     {"Zed", {}}};
     const std::string sorted = "Bass[] Zed[] Alpha[] Zed[] alpha[] beta[]";
     PresetTree& t = build(mixed);
     EXPECT_EQ(t.Sort(), 0);
     EXPECT_EQ(realBanks(t), sorted);
     EXPECT_EQ(describeDisk(), sorted);
-    for (int b = 0; b < t.GetNbBank(); ++b)
+    for (int b = 0; b < t.GetNbBank(); ++b) {
         EXPECT_EQ(t.GetBankAt(b)->folderNumber, b);
+    }
     EXPECT_FALSE(t.IsBankWritable(0));
     EXPECT_TRUE(t.IsBankWritable(2));
 
@@ -357,8 +358,9 @@ TEST_F(PresetTreeTest, RenamingABankRenumbersTheFolders) {
     EXPECT_EQ(get("save/P0/NomPreset"), std::string("Alpha", 6));
     EXPECT_EQ(realBanks(t), "Alpha[] Beta[S(p)] Gamma[]");
     EXPECT_EQ(describeDisk(), realBanks(t));
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < 3; ++b) {
         EXPECT_EQ(t.GetBankAt(b)->folderNumber, b);
+    }
     EXPECT_EQ(get("save/P1/B0/I0/Parametres"), "P0/B0/I0") << "Beta's preset moved with its folder";
 }
 

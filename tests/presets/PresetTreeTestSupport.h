@@ -53,11 +53,12 @@ public:
 
 private:
     template <typename NameAt> void findIn(int level, int count, NameAt nameAt) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             if (names[level] == nameAt(i)) {
                 index[level] = i;
                 return;
             }
+        }
     }
 };
 
@@ -75,11 +76,13 @@ public:
     // at most a minute), then stops the reads and waits for the last one.
     void finish() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (reads.load() == 0 && !stop.load() && std::chrono::steady_clock::now() < deadline)
+        while (reads.load() == 0 && !stop.load() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         stop = true;
-        if (thread.joinable())
+        if (thread.joinable()) {
             thread.join();
+        }
     }
 
     std::atomic<int> reads{0};
@@ -115,8 +118,9 @@ private:
                         entry(t, all ? preset->homeBank : b, all ? preset->homeSubBank : s,
                               all ? preset->homePreset : p) != preset ||
                         t.OuvrirFichierMultiPatchLecture(preset->homeBank, preset->homeSubBank,
-                                                         preset->homePreset) == nullptr)
+                                                         preset->homePreset) == nullptr) {
                         ++faults;
+                    }
                     ++reads;
                 }
             }
@@ -167,8 +171,9 @@ protected:
             text += std::string(b > 0 ? " " : "") + t.lectureNomFichier(b) + "[";
             for (int s = 0; s < t.GetNbrBanque(b); ++s) {
                 text += std::string(s > 0 ? " " : "") + t.lectureNomBanque(b, s) + "(";
-                for (int p = 0; p < t.GetNbrInstrument(b, s); ++p)
+                for (int p = 0; p < t.GetNbrInstrument(b, s); ++p) {
                     text += std::string(p > 0 ? " " : "") + t.lectureNomInstrument(b, s, p);
+                }
                 text += ")";
             }
             text += "]";
@@ -192,9 +197,10 @@ protected:
             for (int s = 0; exists(bank + "/B" + std::to_string(s) + "/NomBanque"); ++s) {
                 const std::string sub = bank + "/B" + std::to_string(s);
                 text += std::string(s > 0 ? " " : "") + nameIn(sub + "/NomBanque") + "(";
-                for (int p = 0; exists(sub + "/I" + std::to_string(p) + "/NomInstrument"); ++p)
+                for (int p = 0; exists(sub + "/I" + std::to_string(p) + "/NomInstrument"); ++p) {
                     text += std::string(p > 0 ? " " : "") +
                             nameIn(sub + "/I" + std::to_string(p) + "/NomInstrument");
+                }
                 text += ")";
             }
             text += "]";

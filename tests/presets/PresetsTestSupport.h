@@ -29,16 +29,18 @@ public:
     void limitWrites(size_t bytes) { writeBudget = bytes; }
 
     std::unique_ptr<juce::FileOutputStream> createOutputStream(const juce::File& file, size_t size) override {
-        if (failing(OutputStream))
+        if (failing(OutputStream)) {
             return nullptr;
+        }
         return std::make_unique<LimitedStream>(file, size, writeBudget);
     }
     bool replaceFile(const juce::File& from, const juce::File& to) override {
         return !failing(Replace) && FileOperations::replaceFile(from, to);
     }
     bool moveFile(const juce::File& from, const juce::File& to) override {
-        if (failing(Move))
+        if (failing(Move)) {
             return false;
+        }
         moved.push_back((from.getFileName() + ">" + to.getFileName()).toStdString());
         return FileOperations::moveFile(from, to);
     }
@@ -61,8 +63,9 @@ private:
         LimitedStream(const juce::File& file, size_t size, size_t budget)
             : juce::FileOutputStream(file, size), budget(budget) {}
         bool write(const void* data, size_t bytes) override {
-            if (bytes > budget)
+            if (bytes > budget) {
                 return false;
+            }
             budget -= bytes;
             return juce::FileOutputStream::write(data, bytes);
         }
@@ -88,8 +91,9 @@ protected:
         std::filesystem::create_directories(root);
         const char* old = std::getenv("XDG_CONFIG_HOME");
         hadOld = old != nullptr;
-        if (hadOld)
+        if (hadOld) {
             oldXdg = old;
+        }
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
         settings.SetProductTexts();
         dataDir = root / PluginSpecific::kProductId;
@@ -98,10 +102,11 @@ protected:
 
     void TearDown() override {
         FileOperations::install(nullptr);
-        if (hadOld)
+        if (hadOld) {
             ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
-        else
+        } else {
             ::unsetenv("XDG_CONFIG_HOME");
+        }
         std::filesystem::remove_all(root);
     }
 
@@ -122,9 +127,11 @@ protected:
     // The names directly inside a folder of the data directory.
     std::set<std::string> entries(const std::string& relative) const {
         std::set<std::string> names;
-        if (std::filesystem::is_directory(dataDir / relative))
-            for (const auto& entry : std::filesystem::directory_iterator(dataDir / relative))
+        if (std::filesystem::is_directory(dataDir / relative)) {
+            for (const auto& entry : std::filesystem::directory_iterator(dataDir / relative)) {
                 names.insert(entry.path().filename().string());
+            }
+        }
         return names;
     }
 

@@ -26,8 +26,9 @@ const std::filesystem::path& dataDirectory() {
 
 // A name of the tree; traps on one that the text buffer cannot hold.
 std::string checked(const char* name) {
-    if (std::strlen(name) >= PresetTree::kTextBufferSize)
+    if (std::strlen(name) >= PresetTree::kTextBufferSize) {
         __builtin_trap();
+    }
     return name;
 }
 
@@ -40,8 +41,9 @@ std::string describe(const PresetTree& tree) {
         for (int s = 0; s < bank->GetNbSubBank(); ++s) {
             const CSubBank* sub = bank->GetSubBankAt(s);
             text += checked(sub->GetName()) + "(";
-            for (int p = 0; p < sub->GetNbPresets(); ++p)
+            for (int p = 0; p < sub->GetNbPresets(); ++p) {
                 text += checked(sub->GetPresetAt(p)->GetName()) + " ";
+            }
             text += ")";
         }
         text += "]";
@@ -54,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path& dir = dataDirectory();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "save");
-    if (!fuzzscratch::Write(dir / "xqbt.dat", data, size) || !fuzzscratch::Write(dir / "input.dat", data, size) ||
-        !fuzzscratch::Write(dir / "session.dat", data, 0))
+    if (!fuzzscratch::Write(dir / "xqbt.dat", data, size) ||
+        !fuzzscratch::Write(dir / "input.dat", data, size) ||
+        !fuzzscratch::Write(dir / "session.dat", data, 0)) {
         return 0;
+    }
 
     PluginSpecific settings(PluginSpecific::kProductId, PluginSpecific::kBrandId);
     settings.SetProductTexts();
@@ -66,14 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     tree.ClearAll();
     CJuceFileIO file(&settings);
-    if (file.Open("input.dat", "rb") != 0)
+    if (file.Open("input.dat", "rb") != 0) {
         __builtin_trap();
+    }
     const int code = tree.BuildTreeCache(&file);
     file.Close();
     tree.RefreshBankAll();
-    if ((code == 0) != (banks > 0))
+    if ((code == 0) != (banks > 0)) {
         __builtin_trap();
-    if (code == 0 && describe(tree) != built)
+    }
+    if (code == 0 && describe(tree) != built) {
         __builtin_trap();
+    }
     return 0;
 }

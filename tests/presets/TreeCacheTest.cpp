@@ -176,16 +176,18 @@ TEST_F(SessionTest, RecordsWrittenFromTheNameFiles) {
         tree.reset();
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
-        for (const auto& [path, bytes] : c.files)
+        for (const auto& [path, bytes] : c.files) {
             put(path, bytes);
+        }
         tree = std::make_unique<PresetTree>(&settings);
         EXPECT_EQ(records(get(kCache)), c.written) << c.what;
     }
 
     // One hundred banks are counted with three digits.
     tree.reset();
-    for (int b = 0; b < 100; ++b)
+    for (int b = 0; b < 100; ++b) {
         put("save/P" + std::to_string(b) + "/NomPreset", "b" + std::to_string(b));
+    }
     tree = std::make_unique<PresetTree>(&settings);
     EXPECT_EQ(records(get(kCache))[1], "NBBK:100");
     EXPECT_EQ(tree->GetNbBank(), 100);
@@ -203,8 +205,9 @@ TEST_F(SessionTest, TheCacheReadsBackAsTheTreeBuiltFromTheFolders) {
     EXPECT_EQ(describe(*tree), fromFolders);
     EXPECT_FALSE(tree->IsBankWritable(0));
     EXPECT_TRUE(tree->IsBankWritable(1));
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < 3; ++b) {
         EXPECT_EQ(tree->GetBankAt(b)->folderNumber, b);
+    }
 }
 
 TEST_F(SessionTest, ACacheThatCannotBeWrittenIsNotLeftStale) {

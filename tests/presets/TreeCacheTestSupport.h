@@ -58,16 +58,19 @@ protected:
     // count files named running, running1, ... in the session folder.
     void sessions(int count) {
         std::filesystem::remove_all(dataDir / PluginSpecific::kProductId);
-        for (int n = 0; n < count; ++n)
+        for (int n = 0; n < count; ++n) {
             put(kSessionFolder + "running" + (n > 0 ? std::to_string(n) : std::string()), "");
+        }
     }
 
     // The files of the data directory's top level (the session markers among them).
     std::set<std::string> topFiles() const {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dataDir))
-            if (entry.is_regular_file())
+        for (const auto& entry : std::filesystem::directory_iterator(dataDir)) {
+            if (entry.is_regular_file()) {
                 names.insert(entry.path().filename().string());
+            }
+        }
         return names;
     }
 };

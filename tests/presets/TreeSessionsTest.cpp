@@ -40,8 +40,9 @@ TEST_F(SessionTest, SessionsAreTheFilesBeginningWithRunning) {
     for (const auto& c : cases) {
         std::filesystem::remove_all(dataDir / PluginSpecific::kProductId);
         std::filesystem::create_directories(dataDir / PluginSpecific::kProductId);
-        for (const std::string& file : c.files)
+        for (const std::string& file : c.files) {
             put(kSessionFolder + file, "");
+        }
         EXPECT_EQ(t.GetNbSessions(), c.count) << ::testing::PrintToString(c.files);
     }
 }

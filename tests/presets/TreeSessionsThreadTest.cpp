@@ -34,8 +34,9 @@ TEST_F(SessionTest, ProgramChangeReadsStayValidWhileAnotherSessionsChangesAreRel
 }
 
 TEST_F(SessionTest, ChecksOfTwoInstancesAtOnceRunOneAfterTheOther) {
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < 40; ++k) {
         put("save/stray" + std::to_string(k), std::to_string(k));
+    }
     put("save/P0/NomPreset", "A");
     put("save/P3/NomPreset", "D");
     put("save/P7/NomPreset", "H");
@@ -56,8 +57,9 @@ TEST_F(SessionTest, ChecksOfTwoInstancesAtOnceRunOneAfterTheOther) {
     EXPECT_EQ(realBanks(t), describeDisk());
     int recovered = 0;
     for (const auto& e :
-         std::filesystem::recursive_directory_iterator(dataDir / PresetTree::kRecoveredFolder))
+         std::filesystem::recursive_directory_iterator(dataDir / PresetTree::kRecoveredFolder)) {
         recovered += e.is_regular_file();
+    }
     EXPECT_EQ(recovered, 40);
     EXPECT_EQ(entries("save"), (std::set<std::string>{"controlMidi", "P0", "P1", "P2"}));
 }

@@ -19,6 +19,7 @@ TEST(AudioAnalysis, SineReadsBackFrequencyAndLevel) {
 TEST(AudioAnalysis, PaddedSpectrumReadsTheSameLevel) {
     const double sr = 44100.0;
     const auto x = fluxtest::sine(1000.0, sr, 3000, 0.5);
-    for (std::size_t fft : {std::size_t{4096}, std::size_t{16384}})
+    for (std::size_t fft : {std::size_t{4096}, std::size_t{16384}}) {
         EXPECT_NEAR(fluxtest::spectrum(x, sr, fft).amplitudeNear(1000.0, 50), 0.5, 0.005) << fft;
+    }
 }

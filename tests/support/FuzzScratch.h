@@ -15,8 +15,9 @@ namespace fuzzscratch {
 // The folder "fluxgrid-<name>-<pid>" under the temporary folder, created at the first call and
 // removed when the process exits. One name per process.
 inline const std::filesystem::path& Folder(const char* name) {
-    static const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                                ("fluxgrid-" + std::string(name) + "-" + std::to_string(::getpid()));
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("fluxgrid-" + std::string(name) + "-" + std::to_string(::getpid()));
     // Registered after the path is made, so that it runs before the path is destroyed.
     [[maybe_unused]] static const bool made = [] {
         std::filesystem::create_directories(folder);
@@ -32,8 +33,9 @@ inline const std::filesystem::path& Folder(const char* name) {
 // Writes the bytes as the whole file; false when it cannot be written.
 inline bool Write(const std::filesystem::path& file, const uint8_t* data, std::size_t size) {
     FILE* f = std::fopen(file.c_str(), "wb");
-    if (f == nullptr)
+    if (f == nullptr) {
         return false;
+    }
     const bool whole = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && whole;
 }

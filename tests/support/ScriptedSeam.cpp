@@ -22,10 +22,11 @@ void ScriptedSeam::popupMenu(CFrame*, COptionMenu& menu, const CRect&, MenuDone 
             holder = item->getSubmenu();
         }
     }
-    if (path.empty() || !holder)
+    if (path.empty() || !holder) {
         done(nullptr, -1);
-    else
+    } else {
         done(holder, path.back());
+    }
 }
 
 void ScriptedSeam::beginTextEdit(CFrame*, CTextEdit& edit, const CRect&, TextDone done) {
@@ -50,8 +51,9 @@ void ScriptedSeam::showMessage(DialogIcon, const std::string& title, const std::
 bool ScriptedSeam::askOkCancel(DialogIcon, const std::string& title, const std::string& message,
                                const std::string&, const std::string&) {
     log.push_back({"okcancel", title, message});
-    if (okAnswers.empty())
+    if (okAnswers.empty()) {
         return false;
+    }
     const bool ok = okAnswers.front();
     okAnswers.pop_front();
     return ok;
@@ -59,8 +61,9 @@ bool ScriptedSeam::askOkCancel(DialogIcon, const std::string& title, const std::
 
 std::optional<std::string> ScriptedSeam::chooseFileToOpen(const FileRequest& request) {
     log.push_back({"open", request.title, request.initialPath});
-    if (fileAnswers.empty())
+    if (fileAnswers.empty()) {
         return std::nullopt;
+    }
     auto answer = std::move(fileAnswers.front());
     fileAnswers.pop_front();
     return answer;
@@ -68,8 +71,9 @@ std::optional<std::string> ScriptedSeam::chooseFileToOpen(const FileRequest& req
 
 std::optional<std::string> ScriptedSeam::chooseFileToSave(const FileRequest& request) {
     log.push_back({"save", request.title, request.initialPath});
-    if (fileAnswers.empty())
+    if (fileAnswers.empty()) {
         return std::nullopt;
+    }
     auto answer = std::move(fileAnswers.front());
     fileAnswers.pop_front();
     return answer;
@@ -77,8 +81,9 @@ std::optional<std::string> ScriptedSeam::chooseFileToSave(const FileRequest& req
 
 std::optional<std::string> ScriptedSeam::promptText(const TextPrompt& prompt) {
     log.push_back({"prompt", prompt.title, prompt.message});
-    if (promptAnswers.empty())
+    if (promptAnswers.empty()) {
         return std::nullopt;
+    }
     auto answer = std::move(promptAnswers.front());
     promptAnswers.pop_front();
     return answer;

@@ -12,8 +12,9 @@ namespace fluxtest {
 // Its path, or an empty string when it cannot be made.
 inline std::string makeUniqueTempFolder(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    if (mkdtemp(pattern.data()) == nullptr) {
         return {};
+    }
     return pattern;
 }
 

@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     }
     setenv("DISPLAY", server.display.c_str(), 1);
     const pid_t child = fork();
-    if (child < 0)
+    if (child < 0) {
         return 1;
+    }
     if (child == 0) {
         execvp(argv[1], argv + 1);
         std::perror(argv[1]);
@@ -29,10 +30,12 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             return 1;
+        }
     }
-    if (WIFSIGNALED(status))
+    if (WIFSIGNALED(status)) {
         return 128 + WTERMSIG(status);
+    }
     return WEXITSTATUS(status);
 }

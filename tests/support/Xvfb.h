@@ -34,8 +34,9 @@ class Xvfb {
 public:
     /// `screen` is the screen's width x height x depth.
     explicit Xvfb(std::string screen = "640x480x24") : screen(std::move(screen)) {
-        for (int number = 100; number < 164 && display.empty(); ++number)
+        for (int number = 100; number < 164 && display.empty(); ++number) {
             Start(number);
+        }
     }
     ~Xvfb() { Stop(); }
     Xvfb(const Xvfb&) = delete;
@@ -46,8 +47,9 @@ public:
 private:
     void Start(int number) {
         int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
+        if (pipe2(fds, O_CLOEXEC) != 0) {
             return;
+        }
         const std::string name = ":" + std::to_string(number);
         pid = fork();
         if (pid == 0) {
@@ -57,10 +59,11 @@ private:
             dup2(devNull, 0);
             dup2(devNull, 1);
             dup2(devNull, 2);
-            if (fds[1] == 3)
+            if (fds[1] == 3) {
                 fcntl(3, F_SETFD, 0);
-            else
+            } else {
                 dup2(fds[1], 3);
+            }
             execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", "3", "-screen", "0", screen.c_str(),
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
@@ -74,15 +77,17 @@ private:
         pollfd p{fds[0], POLLIN, 0};
         while (poll(&p, 1, 10000) > 0) {
             char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
+            if (read(fds[0], &c, 1) != 1 || c == '\n') {
                 break;
+            }
             written += c;
         }
         close(fds[0]);
-        if (!written.empty())
+        if (!written.empty()) {
             display = ":" + written;
-        else
+        } else {
             Stop();
+        }
     }
     void Stop() {
         if (pid > 0) {
@@ -102,12 +107,14 @@ private:
 class XvfbHostWindow {
 public:
     XvfbHostWindow(int width, int height) : server("1280x1024x24") {
-        if (server.display.empty())
+        if (server.display.empty()) {
             return;
+        }
         setenv("DISPLAY", server.display.c_str(), 1);
         dpy = XOpenDisplay(server.display.c_str());
-        if (!dpy)
+        if (!dpy) {
             return;
+        }
         window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(width),
                                      static_cast<unsigned>(height), 0, 0, 0);
         XMapWindow(dpy, window);
@@ -118,8 +125,9 @@ public:
             XDestroyWindow(dpy, window);
             XCloseDisplay(dpy);
         }
-        if (!server.display.empty())
+        if (!server.display.empty()) {
             unsetenv("DISPLAY");
+        }
     }
     XvfbHostWindow(const XvfbHostWindow&) = delete;
     XvfbHostWindow& operator=(const XvfbHostWindow&) = delete;
@@ -142,8 +150,9 @@ inline bool pumpUntil(const std::function<void()>& idle, const std::function<boo
     while (std::chrono::steady_clock::now() < end) {
         idle();
         XSync(dpy, False);
-        if (done())
+        if (done()) {
             return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -152,27 +161,32 @@ inline bool pumpUntil(const std::function<void()>& idle, const std::function<boo
 inline unsigned int childCount(Display* dpy, Window window) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &count)) {
         return 0;
-    if (children)
+    }
+    if (children) {
         XFree(children);
+    }
     return count;
 }
 
 inline Window firstChild(Display* dpy, Window window) {
     Window root = 0, parent = 0, *children = nullptr, child = 0;
     unsigned int count = 0;
-    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && count > 0)
+    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && count > 0) {
         child = children[0];
-    if (children)
+    }
+    if (children) {
         XFree(children);
+    }
     return child;
 }
 
 inline unsigned long pixelAt(Display* dpy, Window window, int x, int y) {
     XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
+    if (!image) {
         return 0;
+    }
     const unsigned long value = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return value & 0xffffff;

@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
-#include <time.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -52,9 +52,11 @@ constexpr float kSilence = 3.1622776e-5f; // -90 dBFS
 // The preset texts of the factory bank, in bank order.
 std::vector<std::string> factoryPresets() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kFactoryTexts))
-        if (entry.path().extension() == ".txt")
+    for (const auto& entry : fs::directory_iterator(kFactoryTexts)) {
+        if (entry.path().extension() == ".txt") {
             names.push_back(entry.path().stem().string());
+        }
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -92,8 +94,9 @@ public:
         std::string error;
         plugin = Plugin::load(bundle, host, error);
         EXPECT_NE(plugin, nullptr) << error;
-        if (plugin == nullptr)
+        if (plugin == nullptr) {
             return;
+        }
         plugin->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
         plugin->dispatch(effSetBlockSize, 0, kBlock);
         plugin->dispatch(effMainsChanged, 0, 1);
@@ -129,9 +132,9 @@ public:
                     silent = silent && std::fabs(x) <= kSilence;
                 }
                 const std::int64_t frame = at + i;
-                if (!silent)
+                if (!silent) {
                     silentSince = frame + 1;
-                else if (frame >= last && frame + 1 - std::max(silentSince, last) >= silentFrames) {
+                } else if (frame >= last && frame + 1 - std::max(silentSince, last) >= silentFrames) {
                     played.seconds = static_cast<double>(frame + 1) / kRate;
                     return played;
                 }
@@ -165,10 +168,13 @@ public:
             block(none, next, at, 0.0f);
             for (VstInt32 i = 0; i < kBlock; ++i) {
                 const auto k = static_cast<std::size_t>(i);
-                quietFrames = std::fabs(out[0][k]) <= kSilence && std::fabs(out[1][k]) <= kSilence ? quietFrames + 1 : 0;
+                quietFrames = std::fabs(out[0][k]) <= kSilence && std::fabs(out[1][k]) <= kSilence
+                                  ? quietFrames + 1
+                                  : 0;
             }
-            if (static_cast<double>(quietFrames) >= quiet * kRate)
+            if (static_cast<double>(quietFrames) >= quiet * kRate) {
                 return true;
+            }
         }
         return false;
     }
@@ -176,16 +182,19 @@ public:
     // Sends the events of the block at frame `at`, renders it into `out` and answers the CPU
     // seconds this thread spent in the two calls.
     double block(const std::vector<TimedMidi>& events, std::size_t& next, std::int64_t at, float inputLevel) {
-        for (VstInt32 i = 0; i < kBlock; ++i)
+        for (VstInt32 i = 0; i < kBlock; ++i) {
             in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
-                inputLevel * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
+                inputLevel *
+                static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
+        }
         float* inputs[] = {in[0].data(), in[1].data()};
         float* outputs[] = {out[0].data(), out[1].data()};
         AEffect* fx = plugin->effect();
         const double start = threadSeconds();
         VstEvents* list = events.empty() ? nullptr : eventList.collect(events, next, at, kBlock);
-        if (list != nullptr && list->numEvents > 0)
+        if (list != nullptr && list->numEvents > 0) {
             plugin->dispatch(effProcessEvents, 0, 0, list);
+        }
         fx->processReplacing(fx, inputs, outputs, kBlock);
         return threadSeconds() - start;
     }
@@ -198,8 +207,9 @@ private:
 
 std::vector<TimedMidi> chord(const std::vector<int>& notes, double start, double length, int velocity) {
     std::vector<NotePlan> plans;
-    for (const int note : notes)
+    for (const int note : notes) {
         plans.push_back({note, velocity, start, length});
+    }
     return noteEvents(plans, kRate);
 }
 
@@ -220,8 +230,9 @@ protected:
     // The banks of the library on disk, by the names of their folders' name files.
     std::vector<std::string> banksOnDisk() const {
         std::vector<std::string> names;
-        for (int b = 0; fs::exists(dataDir / "save" / ("P" + std::to_string(b))); ++b)
+        for (int b = 0; fs::exists(dataDir / "save" / ("P" + std::to_string(b))); ++b) {
             names.push_back(readFile(dataDir / "save" / ("P" + std::to_string(b)) / "NomPreset"));
+        }
         return names;
     }
 
@@ -258,8 +269,9 @@ TEST_F(FactoryBank, EveryPresetPlaysAChordOfEightFiniteAudibleBelowFullScaleAndD
     ASSERT_TRUE(instrument.ok());
     // The bank is what the texts say, in their order, in one sub-bank.
     ASSERT_EQ(banksOnDisk(), std::vector<std::string>{"Factory"});
-    for (std::size_t p = 0; p < presets.size(); ++p)
+    for (std::size_t p = 0; p < presets.size(); ++p) {
         EXPECT_EQ(readFile(dataDir / "save/P0/B0" / ("I" + std::to_string(p)) / "NomInstrument"), presets[p]);
+    }
 
     for (std::size_t p = 0; p < presets.size(); ++p) {
         std::vector<TimedMidi> events = chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127);
@@ -291,17 +303,19 @@ HeldNote measureC4(Loaded& instrument, std::size_t preset, double fundamentalHz)
     const auto window = static_cast<std::size_t>(0.05 * kRate), hop = window / 5;
     for (std::size_t at = 0; at + window <= r.left.size(); at += hop) {
         double energy = 0.0;
-        for (std::size_t i = at; i < at + window; ++i)
+        for (std::size_t i = at; i < at + window; ++i) {
             energy += 0.5 * (static_cast<double>(r.left[i]) * r.left[i] +
                              static_cast<double>(r.right[i]) * r.right[i]);
+        }
         held.loudestRmsDb =
             std::max(held.loudestRmsDb, fluxtest::toDb(std::sqrt(energy / static_cast<double>(window))));
     }
     // The second after the attack, both outputs mixed.
     const auto from = static_cast<std::size_t>((kStart + 0.2) * kRate);
     std::vector<float> mono;
-    for (std::size_t i = from; i < r.left.size(); ++i)
+    for (std::size_t i = from; i < r.left.size(); ++i) {
         mono.push_back(0.5f * (r.left[i] + r.right[i]));
+    }
     const fluxtest::Spectrum spectrum = fluxtest::spectrum(mono, kRate, 65536);
     held.loudestLineHz = spectrum.peakFrequency(30.0, 12000.0);
     const double loudest = spectrum.amplitudeNear(held.loudestLineHz, 2.0);
@@ -322,9 +336,11 @@ double intendedPitch(const std::string& preset) {
         {"09_Lead_Whistle", kC4 * 2},   // both oscillators at 4'
         {"24_Fx_Wind", 0.0},            // filtered noise
     };
-    for (const auto& [name, hz] : transposed)
-        if (preset == name)
+    for (const auto& [name, hz] : transposed) {
+        if (preset == name) {
             return hz;
+        }
+    }
     return kC4;
 }
 
@@ -344,11 +360,12 @@ TEST_F(FactoryBank, EveryPresetPlaysItsC4AtItsPitchAndAtTheLevelOfTheOthers) {
         levels.push_back(held.loudestRmsDb);
         const Played chordOfEight =
             instrument.play(chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127), 20.0);
-        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
             std::printf("%-26s C4 loudest 50 ms %6.1f dBFS, chord peak %6.1f dBFS, loudest line %7.1f Hz, "
                         "fundamental %6.1f dB, chord silent after %5.2f s\n",
                         presets[p].c_str(), held.loudestRmsDb, fluxtest::toDb(chordOfEight.peak),
                         held.loudestLineHz, held.fundamentalBelowLoudestDb, chordOfEight.seconds);
+        }
         if (pitch > 0.0) {
             EXPECT_GT(held.fundamentalBelowLoudestDb, -20.0)
                 << "the fundamental at " << pitch << " Hz; the loudest line is at " << held.loudestLineHz
@@ -361,8 +378,9 @@ TEST_F(FactoryBank, EveryPresetPlaysItsC4AtItsPitchAndAtTheLevelOfTheOthers) {
     const double median = 0.5 * (sorted[(sorted.size() - 1) / 2] + sorted[sorted.size() / 2]);
     EXPECT_GE(median, -20.0);
     EXPECT_LE(median, -14.0);
-    for (std::size_t p = 0; p < presets.size(); ++p)
+    for (std::size_t p = 0; p < presets.size(); ++p) {
         EXPECT_NEAR(levels[p], median, 4.0) << presets[p] << ": its C4 beside the bank's median";
+    }
 }
 
 // What silence after the notes may cost beside silence before them. The sanitizers' checks weigh
@@ -399,12 +417,14 @@ TEST_F(FactoryBank, EveryPresetCostsWhatSilenceCostsOnceItsNotesHaveDiedAway) {
             cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn)));
             cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn)));
         }
-        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
             std::printf("%-26s CPU before any note %8.2f ms/s, after release %8.2f ms/s (x%.2f)\n",
                         presets[p].c_str(), 1e3 * cheapestFresh / kTurn, 1e3 * cheapestPlayed / kTurn,
                         cheapestPlayed / cheapestFresh);
-        EXPECT_LT(cheapestPlayed, kCostAllowed * cheapestFresh) << "after release " << 1e3 * cheapestPlayed / kTurn
-                                                       << " ms/s, before any note " << 1e3 * cheapestFresh / kTurn;
+        }
+        EXPECT_LT(cheapestPlayed, kCostAllowed * cheapestFresh)
+            << "after release " << 1e3 * cheapestPlayed / kTurn << " ms/s, before any note "
+            << 1e3 * cheapestFresh / kTurn;
     }
 }
 
@@ -433,8 +453,9 @@ TEST_F(FactoryBank, RandomStateChunksNeverDriveTheOutputBeyondTheCeiling) {
             const ParameterModel::ParameterInfo* info = ParameterModel::FindParameter(index);
             if (info == nullptr || info->slot <= 0 ||
                 static_cast<std::size_t>(4 * info->slot + 4) > chunk.size() ||
-                info->kind == ParameterModel::ParameterKind::Position)
+                info->kind == ParameterModel::ParameterKind::Position) {
                 continue;
+            }
             if (seed > kDrawnInRange) {
                 const std::uint32_t bytes = random();
                 std::memcpy(chunk.data() + 4 * info->slot, &bytes, sizeof bytes);
@@ -442,12 +463,13 @@ TEST_F(FactoryBank, RandomStateChunksNeverDriveTheOutputBeyondTheCeiling) {
             }
             const ParameterModel::ValueRange range = ParameterModel::RangeOf(index);
             float value = range.min + unit(random) * (range.max - range.min);
-            if (info->kind == ParameterModel::ParameterKind::Cable)
+            if (info->kind == ParameterModel::ParameterKind::Cable) {
                 value = unit(random) < 0.3f
                             ? std::floor(unit(random) * static_cast<float>(ParameterModel::kNbrSorties))
                             : -1.0f;
-            else if (range.max > 1.0f)
+            } else if (range.max > 1.0f) {
                 value = std::floor(value);
+            }
             std::memcpy(chunk.data() + 4 * info->slot, &value, sizeof value);
         }
         instrument.get().dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
@@ -462,8 +484,9 @@ TEST_F(FactoryBank, RandomStateChunksNeverDriveTheOutputBeyondTheCeiling) {
         loudest = std::max(loudest, peak);
         EXPECT_TRUE(finite);
         EXPECT_LE(peak, 8.0);
-        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr)
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
             std::printf("random chunk %2u: peak %+6.1f dBFS\n", seed, fluxtest::toDb(peak));
+        }
     }
     EXPECT_GT(loudest, 0.01) << "some random patches sound";
 }
@@ -484,8 +507,9 @@ TEST_F(FactoryBank, TheEffectEditionChangesASineFedThroughInput) {
     const fs::path sine = root / "sine.wav", out = root / "out.wav";
     constexpr int kFrames = 88200;
     juce::AudioBuffer<float> buffer(2, kFrames);
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; i < kFrames; ++i) {
         buffer.setSample(0, i, 0.25f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * i / kRate)));
+    }
     buffer.copyFrom(1, 0, buffer, 0, 0, kFrames);
     {
         juce::WavAudioFormat format;
@@ -532,13 +556,16 @@ TEST_F(FactoryBank, TheEffectEditionChangesASineFedThroughInput) {
 TEST_F(FactoryBank, TwoProcessesStartingTogetherImportTheBankOnce) {
     const std::string environment = "XDG_CONFIG_HOME=" + root.string();
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) {
             env.push_back(*e);
+        }
+    }
     env.push_back(environment);
     std::vector<char*> envp;
-    for (std::string& e : env)
+    for (std::string& e : env) {
         envp.push_back(e.data());
+    }
     envp.push_back(nullptr);
     std::string info = "info", bundle = kInstrument.string(), host = kHost;
     char* argv[] = {host.data(), info.data(), bundle.data(), nullptr};
@@ -546,8 +573,9 @@ TEST_F(FactoryBank, TwoProcessesStartingTogetherImportTheBankOnce) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t children[2] = {};
-    for (pid_t& child : children)
+    for (pid_t& child : children) {
         ASSERT_EQ(posix_spawn(&child, host.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    }
     posix_spawn_file_actions_destroy(&actions);
     for (const pid_t child : children) {
         int status = 0;

@@ -22,8 +22,9 @@ class HostEdit : public ::testing::Test {
 protected:
     HostEdit() : server("1600x1400x24") {}
     void SetUp() override {
-        if (server.display.empty())
+        if (server.display.empty()) {
             GTEST_SKIP() << "Xvfb is not available";
+        }
         folder = fs::temp_directory_path() / ("fluxgrid-host-edit-" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }

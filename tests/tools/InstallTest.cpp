@@ -27,13 +27,15 @@ std::vector<std::string> sectionNames(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Elf64_Ehdr header{};
-    if (bytes.size() < sizeof header)
+    if (bytes.size() < sizeof header) {
         return {};
+    }
     std::memcpy(&header, bytes.data(), sizeof header);
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
         header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum ||
-        header.e_shoff + header.e_shnum * sizeof(Elf64_Shdr) > bytes.size())
+        header.e_shoff + header.e_shnum * sizeof(Elf64_Shdr) > bytes.size()) {
         return {};
+    }
     auto section = [&](unsigned i) {
         Elf64_Shdr s{};
         std::memcpy(&s, bytes.data() + header.e_shoff + i * sizeof s, sizeof s);
@@ -43,8 +45,9 @@ std::vector<std::string> sectionNames(const fs::path& path) {
     std::vector<std::string> result;
     for (unsigned i = 0; i < header.e_shnum; ++i) {
         const Elf64_Shdr s = section(i);
-        if (names.sh_offset + s.sh_name < bytes.size())
+        if (names.sh_offset + s.sh_name < bytes.size()) {
             result.emplace_back(bytes.data() + names.sh_offset + s.sh_name);
+        }
     }
     return result;
 }
@@ -82,23 +85,26 @@ TEST_F(Install, PutsBothBundlesAndTheHostStrippedAndNothingElse) {
                 relative.compare(prefix.size() + 5, 4, ".png") == 0 &&
                 std::all_of(relative.begin() + static_cast<long>(prefix.size()),
                             relative.begin() + static_cast<long>(prefix.size()) + 5,
-                            [](char c) { return c >= '0' && c <= '9'; }))
+                            [](char c) { return c >= '0' && c <= '9'; })) {
                 return true;
+            }
         }
         return false;
     };
     std::set<std::string> seen;
     int bitmaps = 0;
     for (const auto& entry : fs::recursive_directory_iterator(prefix)) {
-        if (entry.is_directory())
+        if (entry.is_directory()) {
             continue;
+        }
         const std::string relative = fs::relative(entry.path(), prefix).string();
-        if (files.count(relative) == 1)
+        if (files.count(relative) == 1) {
             seen.insert(relative);
-        else if (isBitmap(relative))
+        } else if (isBitmap(relative)) {
             ++bitmaps;
-        else
+        } else {
             ADD_FAILURE() << "installed but not part of the product: " << relative;
+        }
     }
     EXPECT_EQ(seen, files) << "something of the product is missing";
     EXPECT_GT(bitmaps, 200) << "both bundles' bitmaps";
@@ -108,8 +114,9 @@ TEST_F(Install, PutsBothBundlesAndTheHostStrippedAndNothingElse) {
           prefix / "lib/vst/Fluxgrid Efx.vst/Fluxgrid Efx.so"}) {
         const std::vector<std::string> sections = sectionNames(binary);
         ASSERT_FALSE(sections.empty()) << binary;
-        for (const std::string& name : sections)
+        for (const std::string& name : sections) {
             EXPECT_NE(name.rfind(".debug", 0), 0u) << binary << " keeps " << name;
+        }
     }
 
     // The installed host plays the installed instrument: a new user's first note sounds.
@@ -124,14 +131,16 @@ TEST_F(Install, PutsBothBundlesAndTheHostStrippedAndNothingElse) {
 
     // An independent host lists both installed plug-ins: Qtractor's scanner, as Qtractor runs it.
     std::vector<std::string> environment;
-    if (const std::string preload = FLUXGRID_SCAN_PRELOAD; !preload.empty())
+    if (const std::string preload = FLUXGRID_SCAN_PRELOAD; !preload.empty()) {
         environment.push_back("FLUXGRID_SCAN_PRELOAD=" + preload);
+    }
     const auto scan = runTool(
         {FLUXGRID_QTRACTOR_SCAN, "Fluxgrid", (prefix / "lib/vst/ZalkFluxgrid2.vst/ZalkFluxgrid2.so").string(),
          "Fluxgrid Efx", (prefix / "lib/vst/Fluxgrid Efx.vst/Fluxgrid Efx.so").string()},
         environment);
-    if (scan.status == 77)
+    if (scan.status == 77) {
         GTEST_SKIP() << scan.out;
+    }
     EXPECT_EQ(scan.status, 0) << scan.out << scan.err;
 }
 

@@ -92,7 +92,8 @@ TEST_F(PatchChunkTest, StartsFromTheInitPatchWhateverTheLibraryHolds) {
     const int cellules = ParameterModel::kNbrParametresStockes;
     for (int i = 0; i < cellules; ++i) {
         const int slot = ParameterModel::SlotOfIndex(i);
-        EXPECT_EQ(std::memcmp(vide.data() + 4 * slot, avecBanque.data() + 4 * slot, 4), 0) << "parameter " << i;
+        EXPECT_EQ(std::memcmp(vide.data() + 4 * slot, avecBanque.data() + 4 * slot, 4), 0)
+            << "parameter " << i;
     }
 }
 

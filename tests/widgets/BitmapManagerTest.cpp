@@ -60,9 +60,11 @@ TEST_F(BitmapManagerTest, AMissingImageGivesAnEmptyBitmapThatDrawsNothing) {
     missing->draw(&context, CRect(0, 0, 20, 20));
     missing->drawTransparent(&context, CRect(0, 0, 20, 20), CPoint(0, 40));
     missing->drawAlphaBlend(&context, CRect(0, 0, 20, 20));
-    for (int y = 0; y < 20; y += 3)
-        for (int x = 0; x < 20; x += 3)
+    for (int y = 0; y < 20; y += 3) {
+        for (int x = 0; x < 20; x += 3) {
             EXPECT_EQ(pixel(context, x, y), kWhiteCColor);
+        }
+    }
     BitmapManager::unregist();
 }
 

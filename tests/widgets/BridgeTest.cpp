@@ -233,8 +233,9 @@ TEST(GuiReportsTest, HandsOutTheLatestValueOfEachIdInAscendingOrderAtTheNextDeli
     GuiInterface gui;
     Log log;
     LoggingReceiver r("r", &log);
-    for (int id : {0, 63, 64, 412, 453, 573, 2000, 4095})
+    for (int id : {0, 63, 64, 412, 453, 573, 2000, 4095}) {
         gui.addParameterListener(id, &r);
+    }
 
     // A preset load as it arrives: cables, then a rack slot twice, then the filter type.
     EXPECT_TRUE(reports.recordValue(573, 12.0f));
@@ -283,8 +284,9 @@ TEST(GuiReportsTest, NotesKeepTheirOrderAndEventsComeOnceWithTheLatestChannel) {
 TEST(GuiReportsTest, AFullNoteQueueDropsNoteOnsKeepsNoteOffsAndRecoversAfterTheIdle) {
     GuiReports reports;
     RecordingListener listener;
-    for (std::size_t i = 0; i < GuiReports::kNoteCapacity; ++i)
+    for (std::size_t i = 0; i < GuiReports::kNoteCapacity; ++i) {
         EXPECT_TRUE(reports.recordNoteOn(int(i % 128)));
+    }
     EXPECT_FALSE(reports.recordNoteOn(2));
     EXPECT_EQ(reports.getDroppedNotes(), 1u);
     // A note off that finds the queue full still arrives, after the queue: no key stays lit.
@@ -317,8 +319,9 @@ TEST(AOptionMenuTest, EntriesUpTo255CarryAValueAndLaterOnesAreAddedWithout) {
     EXPECT_EQ(menu->getParameter(0), -1) << "no entry yet";
     EXPECT_TRUE(menu->addParamEntry("None", -1));
     EXPECT_TRUE(menu->addParamEntry("-", 99)); // a separator counts as an entry
-    for (int i = 2; i < 300; ++i)
+    for (int i = 2; i < 300; ++i) {
         EXPECT_EQ(menu->addParamEntry(("Out " + std::to_string(i)).c_str(), 1000 + i), i < 256) << i;
+    }
     EXPECT_EQ(menu->getNbEntries(), 300);
     EXPECT_EQ(menu->getParameter(0), -1);
     EXPECT_EQ(menu->getParameter(1), 99);

@@ -56,25 +56,31 @@ struct FakeInstrument : VstInstInterface {
 
     void log(const char* op, int id, float value = 0.0f) { calls.push_back({op, id, value}); }
     bool isNull(int id) const {
-        for (int n : nullTexts)
-            if (n == id)
+        for (int n : nullTexts) {
+            if (n == id) {
                 return true;
+            }
+        }
         return false;
     }
     /// Only the calls of operation `op`.
     std::vector<Call> callsOf(const std::string& op) const {
         std::vector<Call> out;
-        for (const Call& c : calls)
-            if (c.op == op)
+        for (const Call& c : calls) {
+            if (c.op == op) {
                 out.push_back(c);
+            }
+        }
         return out;
     }
     /// The begin and end calls, in order.
     std::vector<Call> gestures() const {
         std::vector<Call> out;
-        for (const Call& c : calls)
-            if (c.op == "beginEdit" || c.op == "endEdit")
+        for (const Call& c : calls) {
+            if (c.op == "beginEdit" || c.op == "endEdit") {
                 out.push_back(c);
+            }
+        }
         return out;
     }
 
@@ -88,14 +94,16 @@ struct FakeInstrument : VstInstInterface {
     void setParameter(int index, float value) override {
         log("setParameter", index, value);
         values[index] = value;
-        if (echo)
+        if (echo) {
             echo->setParameter(index, value);
+        }
     }
     void setParameterAutomated(int index, float value) override {
         log("setParameterAutomated", index, value);
         values[index] = value;
-        if (echo)
+        if (echo) {
             echo->setParameter(index, value);
+        }
     }
     float getParameter(int index) override {
         auto found = values.find(index);
@@ -111,23 +119,27 @@ struct FakeInstrument : VstInstInterface {
         log("channel", int(channel));
     }
     const char* ParamToValue(int index) override {
-        if (isNull(index))
+        if (isNull(index)) {
             return nullptr;
+        }
         auto found = valueTexts.find(index);
-        if (found != valueTexts.end())
+        if (found != valueTexts.end()) {
             std::snprintf(text, sizeof(text), "%s", found->second.c_str());
-        else
+        } else {
             std::snprintf(text, sizeof(text), "%.3f", double(getParameter(index)));
+        }
         return text;
     }
     const char* ParamName(int index) override {
-        if (isNull(index))
+        if (isNull(index)) {
             return nullptr;
+        }
         auto found = names.find(index);
-        if (found != names.end())
+        if (found != names.end()) {
             std::snprintf(text, sizeof(text), "%s", found->second.c_str());
-        else
+        } else {
             std::snprintf(text, sizeof(text), "Param %d", index);
+        }
         return text;
     }
     int WaitControlMidi(int index) override {
@@ -213,8 +225,9 @@ struct LoggingReceiver : AParameterReceptor {
         char line[64];
         std::snprintf(line, sizeof(line), "%s:%d=%g", name.c_str(), id, double(value));
         log->push_back(line);
-        if (onValue)
+        if (onValue) {
             onValue(id);
+        }
     }
     void setIntParameter(int id, int value) override {
         log->push_back(name + ":int " + std::to_string(id) + "=" + std::to_string(value));

@@ -149,9 +149,11 @@ TEST_F(DisplayTest, TheTextIsDrawnOverTheBitmapOrThePanel) {
     draw(screen);
     EXPECT_EQ(pixel(screen, 10, 10), kBack);
     bool text = false;
-    for (int x = 10; x < 110 && !text; ++x)
-        for (int y = 10; y < 30 && !text; ++y)
+    for (int x = 10; x < 110 && !text; ++x) {
+        for (int y = 10; y < 30 && !text; ++y) {
             text = pixel(screen, x, y) == kText;
+        }
+    }
     EXPECT_TRUE(text);
 
     // An empty text over the panel's background; a new style keeps the size.
@@ -159,9 +161,11 @@ TEST_F(DisplayTest, TheTextIsDrawnOverTheBitmapOrThePanel) {
     display->setText("");
     EXPECT_EQ(display->getWidth(), 100);
     draw(screen);
-    for (int x = 10; x < 110; ++x)
-        for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 110; ++x) {
+        for (int y = 10; y < 30; ++y) {
             ASSERT_EQ(pixel(screen, x, y), kBlueCColor) << x << ", " << y;
+        }
+    }
     kittest::writePngOnFailure(screen);
 }
 

@@ -26,10 +26,13 @@ struct Picks : AChoiceListener {
 
 /// Whether any pixel of `box` has the colour.
 bool anyPixel(const COffscreenContext& screen, const CRect& box, const CColor& colour) {
-    for (CCoord y = box.top; y < box.bottom; ++y)
-        for (CCoord x = box.left; x < box.right; ++x)
-            if (pixel(screen, static_cast<int>(x), static_cast<int>(y)) == colour)
+    for (CCoord y = box.top; y < box.bottom; ++y) {
+        for (CCoord x = box.left; x < box.right; ++x) {
+            if (pixel(screen, static_cast<int>(x), static_cast<int>(y)) == colour) {
                 return true;
+            }
+        }
+    }
     return false;
 }
 
@@ -82,7 +85,9 @@ TEST_F(ChoiceTest, MenuResultsOutsideTheListAndOwnerValuesReachNoListener) {
     field->valueChanged(nullptr);
     EXPECT_TRUE(picks.indices.empty());
 
-    const struct { int value, shown; } cases[] = {{3, 3}, {200, 3}, {1, 1}, {-5, 0}};
+    const struct {
+        int value, shown;
+    } cases[] = {{3, 3}, {200, 3}, {1, 1}, {-5, 0}};
     for (const auto& c : cases) {
         field->setValue(c.value);
         EXPECT_EQ(field->getIndex(), c.shown) << c.value;
@@ -90,8 +95,9 @@ TEST_F(ChoiceTest, MenuResultsOutsideTheListAndOwnerValuesReachNoListener) {
     EXPECT_TRUE(picks.indices.empty());
 
     const char* many[120];
-    for (const char*& text : many)
+    for (const char*& text : many) {
         text = "x";
+    }
     AChoiceStyle long_style(many, 120, kNormalFontSmall, 12, kNormalFace, kText, kGreyCColor, nullptr);
     AChoice* big = add(new AChoice(&long_style, nullptr), 200, 40, 80, 16);
     big->setValue(200);
@@ -153,8 +159,9 @@ TEST_F(SelectTest, ValuesStandForTheNearestLabel) {
         float value;
         int index;
     } cases[] = {{0.0f, 0}, {0.16f, 0}, {1.0f / 6, 1}, {0.49f, 1}, {0.5f, 2}, {0.84f, 3}, {1.0f, 3}};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(widget->indexOf(c.value), c.index) << c.value;
+    }
 }
 
 TEST_F(SelectTest, ClicksStepThroughTheLabelsAndWrapAround) {

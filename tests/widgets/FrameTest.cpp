@@ -32,8 +32,9 @@ protected:
     }
     void TearDown() override {
         // Children made by a test go before the tree does.
-        for (AComponent* child : std::vector<AComponent*>(root->getComponents()))
+        for (AComponent* child : std::vector<AComponent*>(root->getComponents())) {
             root->removeComponent(child);
+        }
         FrameFixture::TearDown();
     }
     void press(CCoord x, CCoord y, long buttons = kLButton) {

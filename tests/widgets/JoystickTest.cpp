@@ -105,8 +105,9 @@ TEST_F(JoystickTest, TheHandleFrameFollowsTheGridBackAndForth) {
         {0.0f, 1.0f, 0},  {1.0f, 1.0f, 8},  {1.0f, 0.875f, 9},   {0.0f, 0.875f, 17}, {1.0f, 0.0f, 80},
         {0.0f, 0.0f, 72}, {0.5f, 0.5f, 40}, {0.125f, 0.75f, 19}, {2.0f, -1.0f, 80},  {-1.0f, 2.0f, 0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(AJoystick::handleFrame(c.x, c.y), c.frame) << c.x << ", " << c.y;
+    }
 }
 
 TEST_F(JoystickTest, HandleAndStickAreDrawnWhereTheValuesPutThem) {

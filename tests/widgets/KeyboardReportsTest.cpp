@@ -51,11 +51,15 @@ TEST(KeyboardReports, NotesFromTheAudioThreadLightKeysOnlyAtIdle) {
         expected = kRounds * (AKeyboard::kKeyCount + 2);
         std::atomic<bool> done{false};
         std::thread audio([&] {
-            for (int round = 0; round < kRounds; ++round)
-                for (bool on : {true, false})
-                    for (int note = 35; note <= 97; ++note) // one below and one above the keys too
-                        while (!(on ? reports.recordNoteOn(note) : reports.recordNoteOff(note)))
+            for (int round = 0; round < kRounds; ++round) {
+                for (bool on : {true, false}) {
+                    for (int note = 35; note <= 97; ++note) { // one below and one above the keys too
+                        while (!(on ? reports.recordNoteOn(note) : reports.recordNoteOff(note))) {
                             std::this_thread::yield(); // full until the next idle
+                        }
+                    }
+                }
+            }
             done.store(true, std::memory_order_release);
         });
 
@@ -74,8 +78,9 @@ TEST(KeyboardReports, NotesFromTheAudioThreadLightKeysOnlyAtIdle) {
         EXPECT_EQ(listener.ons, expected);
         EXPECT_GE(listener.offs, 1);
         EXPECT_LE(listener.offs, expected);
-        for (int key = 0; key < AKeyboard::kKeyCount; ++key)
+        for (int key = 0; key < AKeyboard::kKeyCount; ++key) {
             EXPECT_FALSE(keyboard.isLit(key)) << key;
+        }
     }
     BitmapManager::forgetAll();
 }

@@ -4,9 +4,9 @@
 
 #include "WidgetTestSupport.h"
 #include "platform/vstgui/BundleResources.h"
+#include "support/UniqueTempFolder.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/BitmapManager.h"
-#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +79,9 @@ protected:
                 EXPECT_EQ(--sounding[note], 0) << "note " << note << " ended without playing";
             }
         }
-        for (const auto& [note, count] : sounding)
+        for (const auto& [note, count] : sounding) {
             EXPECT_EQ(count, 0) << "note " << note << " left hanging";
+        }
     }
 };
 
@@ -95,8 +96,9 @@ TEST_F(KeyboardTest, TheKeyUnderAPoint) {
         {753, 100, 59}, {754, 100, 59}, {755, 100, 60}, {-10, 100, 0},  {-30, 100, -1}, {-200, 100, 0},
         {-200, 20, 0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(AKeyboard::keyAt(c.x, c.y), c.key) << c.x << ", " << c.y;
+    }
 }
 
 TEST_F(KeyboardTest, ClickAndGlissandoPlayOneNoteAtATime) {
@@ -184,15 +186,17 @@ TEST_F(KeyboardTest, ReportedNotesLightTheirKeys) {
         EXPECT_FALSE(keys->isUpToDate()) << note << ": no key, still a repaint";
     }
     int litCount = 0;
-    for (int k = 0; k < AKeyboard::kKeyCount; ++k)
+    for (int k = 0; k < AKeyboard::kKeyCount; ++k) {
         litCount += keys->isLit(k) ? 1 : 0;
+    }
     EXPECT_EQ(litCount, 1);
 }
 
 TEST_F(KeyboardTest, EachKeyIsDrawnFromTheFrameOfItsStateAndItsNeighbours) {
     AKeyboard* keys = keyboard();
-    for (int note : {36, 38, 47, 48, 49, 95, 96})
+    for (int note : {36, 38, 47, 48, 49, 95, 96}) {
         keys->setNote(note, true);
+    }
     COffscreenContext screen(nullptr, kWidth, kHeight);
     draw(screen);
     const struct {
@@ -213,8 +217,9 @@ TEST_F(KeyboardTest, EachKeyIsDrawnFromTheFrameOfItsStateAndItsNeighbours) {
         {"top C lit with the B below", 765, 100, keyColour(7002, 2)},
         {"right of the keys: background", 776, 5, kBlueCColor},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(pixel(screen, kX + c.x, kY + c.y), c.colour) << c.what;
+    }
 
     keys->setNote(36, false);
     draw(screen);

@@ -81,8 +81,9 @@ TEST_F(KnobTest, DragsSetTheValueByModeStartTravelAndModifierInsideOneEditGestur
         EXPECT_NEAR(fake.values[10], expected, 2e-5);
         EXPECT_EQ(fake.gestures(), edits(10));
         EXPECT_EQ(knob->getFrame(), AKnob::frameOf(expected, kFrames));
-        for (const Call& sent : fake.callsOf("setParameterAutomated"))
+        for (const Call& sent : fake.callsOf("setParameterAutomated")) {
             EXPECT_EQ(sent.id, 10);
+        }
     }
 }
 
@@ -155,7 +156,9 @@ TEST_F(KnobTest, ADoubleClickSetsTheDefaultInsideItsOwnGestureAndThenTheClickGoe
 TEST_F(KnobTest, AClickWithoutDragStepsOneFrameAndWrapsAtTheTop) {
     style->frames = 4;
     style->steppedClick = true;
-    const struct { float from, to; } cases[] = {{0.75f, 0.0f}, {0.5f, 0.75f}, {0.0f, 0.25f}};
+    const struct {
+        float from, to;
+    } cases[] = {{0.75f, 0.0f}, {0.5f, 0.75f}, {0.0f, 0.25f}};
     for (const auto& c : cases) {
         fake.values[10] = c.from;
         makeKnob(10);
@@ -465,11 +468,12 @@ TEST(KnobPopupPlacement, RightAndBelowUnlessFarRightOrFarDown) {
 /// Number of pixels clearly darker than the popup's sand colour in `r`.
 int darkPixels(const COffscreenContext& context, const CRect& r) {
     int n = 0;
-    for (int y = int(r.top); y < int(r.bottom); ++y)
+    for (int y = int(r.top); y < int(r.bottom); ++y) {
         for (int x = int(r.left); x < int(r.right); ++x) {
             const CColor c = pixel(context, x, y);
             n += c.red + c.green + c.blue < 300;
         }
+    }
     return n;
 }
 

@@ -28,8 +28,9 @@ inline CColor frameColour(int k) {
 /// `greenLeft`, the left half of every frame is pure green (the transparent colour).
 inline juce::Image makeStrip(int frames, bool greenLeft = false) {
     return kittest::makeImage(kSize, kSize * frames, [greenLeft](int x, int y) {
-        if (greenLeft && x < kSize / 2)
+        if (greenLeft && x < kSize / 2) {
             return MakeCColor(0, 255, 0);
+        }
         return frameColour(y / kSize);
     });
 }

@@ -31,8 +31,9 @@ protected:
 TEST_F(PanelTest, UpdatePaintsTheStalePanelWholeThenOnlyStaleChildren) {
     BackPanel panel(0, 0, 100, 100);
     FakeChild a("a", 0, 0, 20, 20), b("b", 40, 0, 20, 20), c("c", 0, 40, 20, 20);
-    for (FakeChild* child : {&a, &b, &c})
+    for (FakeChild* child : {&a, &b, &c}) {
         panel.addComponent(child);
+    }
 
     EXPECT_EQ(update(panel), CRect(0, 0, 100, 100)) << "a new panel paints whole";
     EXPECT_EQ(panel.backCalls.size(), 1u);
@@ -63,11 +64,13 @@ TEST_F(PanelTest, LaterSiblingsMeetingARepaintedAreaRepaintWhole) {
     FakeChild over("over", 10, 10, 20, 20, kGreenCColor);       // overlaps a
     FakeChild touching("touching", 30, 0, 10, 10, kCyanCColor); // shares the repainted area's edge
     FakeChild far("far", 60, 60, 10, 10, kWhiteCColor);
-    for (FakeChild* child : {&below, &a, &over, &touching, &far})
+    for (FakeChild* child : {&below, &a, &over, &touching, &far}) {
         panel.addComponent(child);
+    }
     settle(panel, context);
-    for (FakeChild* child : {&below, &a, &over, &touching, &far})
+    for (FakeChild* child : {&below, &a, &over, &touching, &far}) {
         child->paints = 0;
+    }
 
     a.repaint();
     EXPECT_EQ(update(panel), CRect(0, 0, 40, 30));
@@ -85,8 +88,9 @@ TEST_F(PanelTest, RemovedChildrensAreasAreRepaintedAtTheNextUpdate) {
     FakeChild a("a", 10, 10, 20, 20, kRedCColor);
     FakeChild b("b", 20, 20, 20, 20, kGreenCColor);
     FakeChild c("c", 60, 60, 10, 10, kWhiteCColor);
-    for (FakeChild* child : {&a, &b, &c})
+    for (FakeChild* child : {&a, &b, &c}) {
         panel.addComponent(child);
+    }
     settle(panel, context);
     ASSERT_EQ(pixel(context, 12, 12), kRedCColor);
     b.paints = 0;
@@ -195,8 +199,9 @@ TEST_F(PanelTest, IdleWalkEndsWhenAChildChangesTheList) {
     APanel panel(nullptr, nullptr);
     Rebuilder a("a", 0, 0, 1, 1), b("b", 0, 0, 1, 1), c("c", 0, 0, 1, 1), added("added", 0, 0, 1, 1);
     b.replacement = &added;
-    for (Rebuilder* child : {&a, &b, &c})
+    for (Rebuilder* child : {&a, &b, &c}) {
         panel.addComponent(child);
+    }
     panel.idle();
     EXPECT_EQ(a.idles, 1);
     EXPECT_EQ(b.idles, 1);
@@ -303,8 +308,9 @@ TEST_F(PanelTest, KeysGoInListOrderUntilOneIsTaken) {
     FakeChild a("a", 0, 0, 1, 1, kRedCColor, &log), b("b", 0, 0, 1, 1, kRedCColor, &log),
         c("c", 0, 0, 1, 1, kRedCColor, &log);
     b.takeKey = true;
-    for (FakeChild* child : {&a, &b, &c})
+    for (FakeChild* child : {&a, &b, &c}) {
         panel.addComponent(child);
+    }
     VstKeyCode key{'x', 0, 0};
     EXPECT_TRUE(panel.onKeyDown(key));
     EXPECT_EQ(log, (Log{"a:key", "b:key"}));

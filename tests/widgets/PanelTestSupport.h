@@ -41,8 +41,9 @@ struct FakeChild : AComponent {
     }
 
     void note(const std::string& event) {
-        if (log)
+        if (log) {
             log->push_back(name + ":" + event);
+        }
     }
 
     void paint(CDrawContext* context, int px, int py) override {

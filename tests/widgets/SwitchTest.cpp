@@ -191,10 +191,11 @@ TEST_F(SwitchTest, LampsStayLitAtLeastTheirHoldTime) {
         const int64_t start = TestClock::now;
         for (const Step& step : c.steps) {
             TestClock::now = start + step.at;
-            if (step.value >= 0)
+            if (step.value >= 0) {
                 lamp->setValue(step.value);
-            else
+            } else {
                 lamp->idle();
+            }
             EXPECT_EQ(lamp->getState(), step.state) << c.what << ", at " << step.at;
         }
         TestClock::now += 1000;

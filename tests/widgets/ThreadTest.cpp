@@ -20,8 +20,14 @@ constexpr int kIds = 64;
 struct NoteCounter : GuiReportListener {
     int ons = 0, offs = 0, programs = 0;
     int lit[128] = {};
-    void reportedNoteOn(int note) override { ++ons; lit[note] = 1; }
-    void reportedNoteOff(int note) override { ++offs; lit[note] = 0; }
+    void reportedNoteOn(int note) override {
+        ++ons;
+        lit[note] = 1;
+    }
+    void reportedNoteOff(int note) override {
+        ++offs;
+        lit[note] = 0;
+    }
     void reportedProgramChange() override { ++programs; }
 };
 
@@ -48,8 +54,9 @@ TEST_F(ThreadTest, ValuesRecordedAtAudioRateReachTheWidgetsOnlyAtTheGuiThreadsId
                 reports.recordNoteOn(n % 128);
                 reports.recordNoteOff(n % 128);
             }
-            if (n % 100 == 0)
+            if (n % 100 == 0) {
                 reports.recordProgramChange();
+            }
             rounds.store(++n, std::memory_order_release);
         }
     });
@@ -63,8 +70,9 @@ TEST_F(ThreadTest, ValuesRecordedAtAudioRateReachTheWidgetsOnlyAtTheGuiThreadsId
         made->setLocation((i * 7) % 160, (i * 3) % 60);
         root->addComponent(made.get());
         built.push_back(std::move(made));
-        if (built.size() > 8)
+        if (built.size() > 8) {
             built.erase(built.begin()); // leaves the panel and the registry
+        }
         idleAt(20, 20);
         host->draw(&screen);
         press(20, 30);
@@ -80,16 +88,18 @@ TEST_F(ThreadTest, ValuesRecordedAtAudioRateReachTheWidgetsOnlyAtTheGuiThreadsId
     EXPECT_GE(rounds.load(), 1000);
     // A note off is never lost, even when the queue was full: no key stays lit.
     EXPECT_GE(notes.offs, notes.ons);
-    for (int note = 0; note < 128; ++note)
+    for (int note = 0; note < 128; ++note) {
         EXPECT_EQ(notes.lit[note], 0) << "note " << note;
+    }
     EXPECT_GE(notes.ons + int(reports.getDroppedNotes()), (rounds.load() + 7) / 8);
     EXPECT_GE(notes.programs, 1);
 
     // After the last idle every receiver shows the last value recorded for its id.
     std::vector<std::string> log;
     std::vector<std::unique_ptr<bridgetest::LoggingReceiver>> receivers;
-    for (int id = 0; id < kIds; ++id)
+    for (int id = 0; id < kIds; ++id) {
         reports.recordValue(id, last[id]);
+    }
     for (int id = 0; id < kIds; ++id) {
         receivers.push_back(std::make_unique<bridgetest::LoggingReceiver>("r", &log));
         gui.addParameterListener(id, receivers.back().get());
@@ -112,7 +122,7 @@ TEST_F(BitmapThreadTest, EditorsOfSeveralInstancesRegisterFromSeveralThreadsAtOn
     CBitmap* shared = BitmapManager::getBitmap(5);
 
     std::vector<std::thread> instances;
-    for (int t = 0; t < 3; ++t)
+    for (int t = 0; t < 3; ++t) {
         instances.emplace_back([] {
             for (int i = 0; i < 2000; ++i) {
                 BitmapManager::regist();
@@ -120,10 +130,13 @@ TEST_F(BitmapThreadTest, EditorsOfSeveralInstancesRegisterFromSeveralThreadsAtOn
                 BitmapManager::unregist();
             }
         });
-    for (int i = 0; i < 2000; ++i)
+    }
+    for (int i = 0; i < 2000; ++i) {
         EXPECT_EQ(BitmapManager::getBitmap(5), shared);
-    for (std::thread& t : instances)
+    }
+    for (std::thread& t : instances) {
         t.join();
+    }
 
     EXPECT_EQ(BitmapManager::getRegisterCount(), 1);
     EXPECT_EQ(BitmapManager::getCachedCount(), 3);

@@ -58,8 +58,9 @@ struct FakeInstrument : InstrumentInterface {
     void setParameter(int id, float value) override {
         values[id] = value;
         log.push_back(entry("set", id, value));
-        if (echo)
+        if (echo) {
             gui.setParameter(id, value);
+        }
     }
     float getParameter(int id) override {
         const auto found = values.find(id);
@@ -174,21 +175,24 @@ protected:
         instrument.gui.setRootPanel(root);
     }
     void TearDown() override {
-        while (!widgets.empty())
+        while (!widgets.empty()) {
             widgets.pop_back(); // last made first
+        }
         delete frame;
-        for (CBitmap* b : bitmaps)
+        for (CBitmap* b : bitmaps) {
             b->forget();
+        }
         EXPECT_EQ(CBaseObject::getLiveCount(), liveAtStart) << "kit objects left alive";
     }
 
     /// Places `widget` at (x, y) in the content panel (keeping its size unless w and h are
     /// given) and keeps it until the end of the test.
     template <typename W> W* add(W* widget, int x, int y, int w = -1, int h = -1) {
-        if (w < 0)
+        if (w < 0) {
             widget->setLocation(x, y);
-        else
+        } else {
             widget->setBounds(x, y, w, h);
+        }
         root->addComponent(widget);
         widgets.emplace_back(widget);
         return widget;

@@ -27,19 +27,23 @@ int usage() {
 
 // Names are read back as their first word: they must be one token of the library's names.
 bool isName(const std::string& name) {
-    if (name.empty() || name.size() > 100)
+    if (name.empty() || name.size() > 100) {
         return false;
-    for (const char c : name)
-        if (c < 33 || c > 122)
+    }
+    for (const char c : name) {
+        if (c < 33 || c > 122) {
             return false;
+        }
+    }
     return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6 || std::strcmp(argv[1], "-o") != 0)
+    if (argc < 6 || std::strcmp(argv[1], "-o") != 0) {
         return usage();
+    }
     const std::filesystem::path output = std::filesystem::absolute(argv[2]);
     BankExchange::SubBankOfTexts subBank{argv[4], {}};
     const std::string bankName = argv[3];

@@ -60,8 +60,9 @@ double processCpuSeconds() {
 }
 
 double median(std::vector<double> v) {
-    if (v.empty())
+    if (v.empty()) {
         return 0.0;
+    }
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
@@ -117,8 +118,9 @@ bool measure(const fs::path& path, Sample& sample, std::string& error) {
     settings.processLevel = kVstProcessLevelUser;
     Host host(settings);
     std::unique_ptr<Plugin> plugin = Plugin::load(path, host, error);
-    if (!plugin)
+    if (!plugin) {
         return false;
+    }
     if ((plugin->effect()->flags & effFlagsHasEditor) == 0) {
         error = path.string() + " has no editor";
         return false;
@@ -134,15 +136,16 @@ bool measure(const fs::path& path, Sample& sample, std::string& error) {
     }
     const int screen = DefaultScreen(dpy);
     const int left = 100, top = 100;
-    const Window window =
-        XCreateSimpleWindow(dpy, RootWindow(dpy, screen), left, top, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, BlackPixel(dpy, screen), BlackPixel(dpy, screen));
+    const Window window = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), left, top,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                              BlackPixel(dpy, screen), BlackPixel(dpy, screen));
     XSelectInput(dpy, window, StructureNotifyMask);
     XMapWindow(dpy, window);
     for (const auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
         XEvent event;
-        if (XCheckTypedWindowEvent(dpy, window, MapNotify, &event))
+        if (XCheckTypedWindowEvent(dpy, window, MapNotify, &event)) {
             break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
@@ -204,8 +207,9 @@ bool measureInChild(const fs::path& path, Sample& sample, std::string& error) {
         std::array<double, kFigures + 1> figures{ok ? 1.0 : 0.0, s.firstOpen, s.reopen, s.longestIdle,
                                                  s.restCpu};
         const auto written = write(fds[1], figures.data(), sizeof figures);
-        if (!ok)
+        if (!ok) {
             std::fprintf(stderr, "fluxgrid-host: %s\n", e.c_str());
+        }
         _exit(ok && written == static_cast<ssize_t>(sizeof figures) ? 0 : 1);
     }
     close(fds[1]);
@@ -256,8 +260,9 @@ int runEditTiming(const fs::path& plugin, const EditTimingOptions& options, std:
         std::array<double, 2> m{};
         for (std::size_t i = 0; i < 2; ++i) {
             std::vector<double> v;
-            for (const Sample& s : samples[i])
+            for (const Sample& s : samples[i]) {
                 v.push_back(s.*row.field);
+            }
             m[i] = median(v);
         }
         out << row.name << ": " << m[0] << " " << row.unit << " (baseline " << m[1] << " " << row.unit

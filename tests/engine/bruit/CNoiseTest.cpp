@@ -11,8 +11,8 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdint>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <tuple>
 #include <vector>
@@ -40,19 +40,24 @@ struct Bruit {
         Param.TailleBloc = N;
         Param.TailleHistorique = kNbrEchGarde;
         EXPECT_EQ(B.Init(Param, CNoise::kCodeNbrPolyphonie, 44100), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             B.ChgtFreq(freqEch);
-        if (locaux.empty())
+        }
+        if (locaux.empty()) {
             locaux.assign(std::begin(kLocaux), std::end(kLocaux));
-        for (int64_t local : locaux)
-            for (int64_t v = 0; v < kNbrVoix; ++v)
+        }
+        for (int64_t local : locaux) {
+            for (int64_t v = 0; v < kNbrVoix; ++v) {
                 S[local][v] = B.GetAdrOutput(local, v);
+            }
+        }
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             B.SetAdrBufferInput(CNoise::kEntreePasseBas, &Entree.Sortie[v], v);
             B.SetAdrBufferInput(CNoise::kEntreePasseHaut, &Entree.Sortie[v], v);
         }
-        for (int64_t v = 0; v < voix; ++v)
+        for (int64_t v = 0; v < voix; ++v) {
             Etat(v, kEtatVoixSonne);
+        }
     }
     void Etat(int64_t v, int64_t etat) {
         Param.Voie = v;
@@ -122,8 +127,9 @@ TEST(CNoise, WhiteNoisesAreCenteredUncorrelatedAndFlat) {
         b.B.GestionNoise();
         for (auto [i, local, v] :
              {std::tuple{0, CNoise::kSortieBlanc0, 0}, std::tuple{1, CNoise::kSortieBlanc1, 0},
-              std::tuple{2, CNoise::kSortieBlanc0, 1}})
+              std::tuple{2, CNoise::kSortieBlanc0, 1}}) {
             w[i].insert(w[i].end(), b.S[local][v]->Echantillons, b.S[local][v]->Echantillons + N);
+        }
     }
     for (const auto& x : w) {
         EXPECT_NEAR(fluxtest::mean(x), 0.0, 0.01);
@@ -136,8 +142,9 @@ TEST(CNoise, WhiteNoisesAreCenteredUncorrelatedAndFlat) {
     w[0].resize(262144);
     const fluxtest::Spectrum sp = fluxtest::spectrum(w[0], 44100.0);
     const double reference = sp.bandPower(1000.0, 2000.0) / 1000.0; // octave power per Hz
-    for (double f : {100.0, 400.0, 4000.0, 10000.0})
+    for (double f : {100.0, 400.0, 4000.0, 10000.0}) {
         EXPECT_NEAR(fluxtest::toDb(std::sqrt(sp.bandPower(f, 2.0 * f) / f / reference)), 0.0, 0.5) << f;
+    }
 }
 
 // Equal power in every octave: the power density falls 3.01 dB per octave, from 40 Hz to
@@ -174,8 +181,9 @@ TEST(CNoise, PinkNoiseFallsThreeDecibelsPerOctave) {
     const double penteBlanc = pente(blanc, niveauxBlanc);
     EXPECT_NEAR(penteRose - penteBlanc, -3.01, 0.1);
     EXPECT_NEAR(penteBlanc, 0.0, 0.1);
-    for (size_t k = 0; k < niveauxRose.size(); ++k) // each octave on the line
+    for (size_t k = 0; k < niveauxRose.size(); ++k) { // each octave on the line
         EXPECT_NEAR(niveauxRose[k] - niveauxRose[0] - penteRose * static_cast<double>(k), 0.0, 0.3) << k;
+    }
     EXPECT_NEAR(fluxtest::mean(rose), 0.0, 0.05);
 }
 
@@ -196,7 +204,7 @@ TEST(CNoise, FiltersStartHoldingAndPassing) {
 // Once the coefficient a = (2 f / rate - 1)^2 has glided, a 1 kHz tone passes the low-pass at
 // (1 - a) / |1 - a e^-jw| and the high-pass at a |1 - e^-jw| / |1 - a e^-jw|.
 TEST(CNoise, FilterGainsFollowTheirCoefficientsAtEveryRate) {
-    for (float fs : kTaux)
+    for (float fs : kTaux) {
         for (float coupure : {100.0f, 1000.0f, 5000.0f}) {
             SCOPED_TRACE(testing::Message() << fs << " Hz, cutoff " << coupure);
             Bruit b(fs, 1);
@@ -213,6 +221,7 @@ TEST(CNoise, FilterGainsFollowTheirCoefficientsAtEveryRate) {
             EXPECT_NEAR(fluxtest::rms(bas.data() + moitie, bas.size() / 2) / xr / gBas, 1.0, 2e-3);
             EXPECT_NEAR(fluxtest::rms(haut.data() + moitie, haut.size() / 2) / xr / gHaut, 1.0, 2e-3);
         }
+    }
 }
 
 TEST(CNoise, LowPassAtHalfTheRatePassesItsInputOnceGlided) {
@@ -221,8 +230,9 @@ TEST(CNoise, LowPassAtHalfTheRatePassesItsInputOnceGlided) {
     const std::vector<float> x = fluxtest::sine(3000.0, 44100.0, 400 * N, 0.8);
     std::vector<float> bas, haut;
     b.Filtre(x, bas, haut);
-    for (size_t i = x.size() - 10 * N; i < x.size(); ++i)
+    for (size_t i = x.size() - 10 * N; i < x.size(); ++i) {
         ASSERT_NEAR(bas[i], x[i], 1e-6f);
+    }
 }
 
 // The coefficients glide once per block: a_b - a_target shrinks by exp(-N / (0.005 rate)) per
@@ -246,8 +256,9 @@ TEST(CNoise, CoefficientsGlideWithFiveMilliseconds) {
             y = fin;
         }
         const double attendu = std::exp(-static_cast<double>(N) / (0.005 * fs));
-        for (size_t k = 1; k < ecarts.size(); ++k)
+        for (size_t k = 1; k < ecarts.size(); ++k) {
             EXPECT_NEAR(ecarts[k] / ecarts[k - 1], attendu, 2e-3) << k;
+        }
     }
 }
 
@@ -281,8 +292,9 @@ TEST(CNoise, SilentVoiceKeepsItsBlocksAndItsNoiseResumesWhereItStopped) {
     std::vector<float> y = b.Rendu(CNoise::kSortieRose0, 0, 2);
     b.Etat(0, kEtatVoixSilence);
     const std::vector<float> gele = b.Rendu(CNoise::kSortieRose0, 0, 3);
-    for (int64_t i = 0; i < 3 * N; ++i)
+    for (int64_t i = 0; i < 3 * N; ++i) {
         ASSERT_EQ(gele[static_cast<size_t>(i)], y[static_cast<size_t>(N + i % N)]);
+    }
     b.Etat(0, kEtatVoixSonne);
     const std::vector<float> suite = b.Rendu(CNoise::kSortieRose0, 0, 2);
     y.insert(y.end(), suite.begin(), suite.end());
@@ -295,8 +307,9 @@ TEST(CNoise, ReleasedModuleClearsItsOutputsOnce) {
     EXPECT_NE(b.S[CNoise::kSortieBlanc0][0]->Echantillons[5], 0.0f);
     EXPECT_EQ(b.B.GetAdrOutput(99, 0), nullptr); // no such output; still counted
     b.B.LibereAdrOutput(99, 0);
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         b.B.LibereAdrOutput(CNoise::kSortieBlanc0, v);
+    }
     EXPECT_EQ(b.B.OnOff(), 0);
     b.B.GestionNoise();
     EXPECT_EQ(b.S[CNoise::kSortieBlanc0][0]->Echantillons[5], 0.0f);
@@ -318,22 +331,31 @@ std::vector<uint32_t> RenduFiltres(int cablage) {
         const int64_t source = cablage == 1 ? v : (v + 1) % kVoix;
         b.B.SetAdrBufferInput(CNoise::kEntreePasseBas, b.S[CNoise::kSortieBlanc0][source], v);
         b.B.SetAdrBufferInput(CNoise::kEntreePasseHaut,
-                              cablage == 1 ? b.S[CNoise::kSortiePasseBas][v] : b.S[CNoise::kSortieRose0][v], v);
+                              cablage == 1 ? b.S[CNoise::kSortiePasseBas][v] : b.S[CNoise::kSortieRose0][v],
+                              v);
     }
     std::vector<uint32_t> bits;
     for (int64_t bloc = 0; bloc < 60; ++bloc) {
-        if (bloc == 20 || bloc == 35)
+        if (bloc == 20 || bloc == 35) {
             b.Etat(3, bloc == 20 ? kEtatVoixSilence : kEtatVoixSonne);
-        if (bloc == 30)
+        }
+        if (bloc == 30) {
             b.Coupures(5000.0f, 40.0f);
-        for (int64_t v = 0; v < kVoix; ++v)
-            for (int64_t i = 0; i < N; ++i)
-                b.Entree.Sortie[v].Echantillons[i] = std::sin(0.01f * static_cast<float>((bloc * N + i) * (v + 1)));
+        }
+        for (int64_t v = 0; v < kVoix; ++v) {
+            for (int64_t i = 0; i < N; ++i) {
+                b.Entree.Sortie[v].Echantillons[i] =
+                    std::sin(0.01f * static_cast<float>((bloc * N + i) * (v + 1)));
+            }
+        }
         b.B.GestionNoise();
-        for (int64_t local : kLocaux)
-            for (int64_t v = 0; v < kVoix; ++v)
-                for (int64_t i = 0; i < N; ++i)
+        for (int64_t local : kLocaux) {
+            for (int64_t v = 0; v < kVoix; ++v) {
+                for (int64_t i = 0; i < N; ++i) {
                     bits.push_back(std::bit_cast<uint32_t>(b.S[local][v]->Echantillons[i]));
+                }
+            }
+        }
     }
     return bits;
 }
@@ -356,11 +378,12 @@ NIVEAUX_INSTANCIE(CNoiseParNiveau);
 
 TEST(CNoise, InitAnswersOneWhenAnyAllocationFails) {
     ParamNoise p;
-    for (int64_t rang : {0, 50, 191})
+    for (int64_t rang : {0, 50, 191}) {
         banc::VerifieEchecInit<CNoise>(
             rang, [&p](CNoise& n) { return n.Init(p, 0, 44100); },
             [](CNoise& n) { return n.GetAdrOutput(CNoise::kSortieBlanc0, 0); },
             [](CNoise& n) { n.GestionNoise(); });
+    }
 }
 
 } // namespace

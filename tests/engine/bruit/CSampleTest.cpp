@@ -39,14 +39,16 @@ struct Sh {
         Param.TailleBloc = N;
         Param.TailleHistorique = kNbrEchGarde;
         EXPECT_EQ(S.Init(Param, CSample::kCodeNbrPolyphonie, 44100), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             S.ChgtFreq(freqEch);
+        }
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             Sorties[v] = S.GetAdrOutput(CSample::kSortie, v);
             S.SetAdrBufferInput(CSample::kEntreeSignal, &Signal.Sortie[v], v);
         }
-        for (int64_t v = 0; v < voix; ++v)
+        for (int64_t v = 0; v < voix; ++v) {
             Etat(v, kEtatVoixSonne);
+        }
     }
     void Reglages(float rate, float glide, int64_t trigg = 0, float amount = 0.0f) {
         Param.Rate = rate;
@@ -62,8 +64,9 @@ struct Sh {
     }
     // One block with voice v's signal = the sample count (over 65536, exact in floats).
     void BlocRampe(int64_t v = 0) {
-        for (int64_t i = 0; i < N; ++i)
+        for (int64_t i = 0; i < N; ++i) {
             Signal.Sortie[v].Echantillons[i] = static_cast<float>(Temps + i) / 65536.0f;
+        }
         S.GestionSample();
         Temps += N;
     }
@@ -128,8 +131,9 @@ TEST(CSample, RateModulationFollowsEightToTheInput) {
     for (const auto& c : cas) {
         SCOPED_TRACE(testing::Message() << c.Amount << " x " << c.M);
         Sh s;
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             s.S.SetAdrBufferInput(CSample::kEntreeModulation, &s.Modulation.Sortie[v], v);
+        }
         s.Modulation.Remplit(0, c.M);
         s.Reglages(c.Rate, 0.0f, 0, c.Amount);
         const double p = 44100.0 / (c.Rate * c.Facteur);
@@ -154,8 +158,9 @@ TEST(CSample, ZeroRateTakesNoValue) {
 TEST(CSample, TriggerModeSamplesOnRisingGatesAndRetriggers) {
     Sh s;
     s.Reglages(1000.0f, 0.0f, 1);
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         s.S.SetAdrBufferInput(CSample::kEntreeTrigg, &s.Trigg.Sortie[v], v);
+    }
     int64_t* cellules = s.Trigg.Sortie[0].Trigg;
     const struct {
         int64_t Gate;
@@ -191,8 +196,9 @@ TEST(CSample, GlideTimeConstantIsTheGivenMilliseconds) {
     {
         Sh neuf; // no settings sent: k = 0
         neuf.Signal.Remplit(0, 1.0f);
-        for (int b = 0; b < 5; ++b)
+        for (int b = 0; b < 5; ++b) {
             neuf.S.GestionSample();
+        }
         EXPECT_EQ(neuf.Y()[N - 1], 0.0f);
     }
     for (float fs : kTaux) {
@@ -208,8 +214,9 @@ TEST(CSample, GlideTimeConstantIsTheGivenMilliseconds) {
             y.insert(y.end(), s.Y(), s.Y() + N);
         }
         size_t n = 0;
-        while (y[n] < 1.0f - std::exp(-1.0f))
+        while (y[n] < 1.0f - std::exp(-1.0f)) {
             ++n;
+        }
         // Interpolated crossing, in steps: sample i holds the value after i + 1 steps.
         const double a = y[n - 1], b = y[n];
         const double croisement = static_cast<double>(n) + (1.0 - std::exp(-1.0) - a) / (b - a);
@@ -225,24 +232,30 @@ TEST(CSample, GlobalFlagFollowsTheSourceItReads) {
     Sh s(44100.0f, 4);
     s.Reglages(20.0f, 0.0f);
     banc::Source globale(kSignalEchantillons, 1, 1);
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         s.S.SetAdrBufferInput(CSample::kEntreeSignal, &globale.Sortie[v], v);
-    for (int64_t v = 0; v < 4; ++v)
+    }
+    for (int64_t v = 0; v < 4; ++v) {
         globale.Remplit(v, 0.25f * static_cast<float>(v + 1));
-    for (int b = 0; b < 100; ++b)
+    }
+    for (int b = 0; b < 100; ++b) {
         s.S.GestionSample();
+    }
     EXPECT_EQ(s.Sorties[0]->Globale, 1);
     EXPECT_EQ(s.Y(0)[N - 1], 0.25f);
     EXPECT_EQ(s.Y(3)[N - 1], 0.0f); // not rendered: consumers read voice 0
 
     // Voice 0 falls silent, then a per-voice source is patched.
     s.Etat(0, kEtatVoixSilence);
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         s.S.SetAdrBufferInput(CSample::kEntreeSignal, &s.Signal.Sortie[v], v);
-    for (int64_t v = 0; v < 4; ++v)
+    }
+    for (int64_t v = 0; v < 4; ++v) {
         s.Signal.Remplit(v, 0.25f * static_cast<float>(v + 1));
-    for (int b = 0; b < 100; ++b)
+    }
+    for (int b = 0; b < 100; ++b) {
         s.S.GestionSample();
+    }
     EXPECT_EQ(s.Sorties[0]->Globale, 0);
     EXPECT_EQ(s.Y(0)[N - 1], 0.0f); // silent
     EXPECT_EQ(s.Y(3)[N - 1], 1.0f);
@@ -253,8 +266,9 @@ TEST(CSample, IdleVoicesAreClearedAndASwitchedOffModuleToo) {
     s.Reglages(1000.0f, 0.0f);
     s.Signal.Remplit(0, 0.5f);
     s.Signal.Remplit(1, 0.5f);
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < 3; ++b) {
         s.S.GestionSample();
+    }
     EXPECT_EQ(s.Y(1)[N - 1], 0.5f);
     s.S.LibereAdrInput(CSample::kEntreeSignal, 1); // unbound signal: idle
     s.S.GestionSample();
@@ -262,8 +276,9 @@ TEST(CSample, IdleVoicesAreClearedAndASwitchedOffModuleToo) {
     EXPECT_EQ(s.Y(1)[-1], 0.0f);
     EXPECT_EQ(s.Y(0)[N - 1], 0.5f);
 
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         s.S.LibereAdrOutput(CSample::kSortie, v);
+    }
     EXPECT_EQ(s.S.OnOff(), 0);
     s.S.GestionSample();
     EXPECT_EQ(s.Y(0)[N - 1], 0.0f);
@@ -271,11 +286,12 @@ TEST(CSample, IdleVoicesAreClearedAndASwitchedOffModuleToo) {
 
 TEST(CSample, InitAnswersOneWhenAnyAllocationFails) {
     ParamSample p;
-    for (int64_t rang : {0, 31})
+    for (int64_t rang : {0, 31}) {
         banc::VerifieEchecInit<CSample>(
             rang, [&p](CSample& s) { return s.Init(p, 0, 44100); },
             [](CSample& s) { return s.GetAdrOutput(CSample::kSortie, 0); },
             [](CSample& s) { s.GestionSample(); });
+    }
 }
 
 } // namespace

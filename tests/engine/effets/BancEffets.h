@@ -41,8 +41,9 @@ inline std::vector<float> Bruit(size_t n, unsigned graine = 7) {
     std::mt19937 gen(graine);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     std::vector<float> x(n);
-    for (float& v : x)
+    for (float& v : x) {
         v = d(gen);
+    }
     return x;
 }
 
@@ -61,16 +62,19 @@ inline std::vector<Echo> Echos(const std::vector<float>& x, int64_t debut, int64
     double somme = 0.0, moment = 0.0;
     int64_t dernier = -1;
     auto ferme = [&] {
-        if (dernier >= 0)
+        if (dernier >= 0) {
             echos.push_back({moment / somme, somme});
+        }
         somme = moment = 0.0;
         dernier = -1;
     };
     for (int64_t i = debut; i < fin; ++i) {
-        if (std::fabs(x[i]) <= seuil)
+        if (std::fabs(x[i]) <= seuil) {
             continue;
-        if (dernier >= 0 && i - dernier > ecart)
+        }
+        if (dernier >= 0 && i - dernier > ecart) {
             ferme();
+        }
         somme += x[i];
         moment += x[i] * static_cast<double>(i);
         dernier = i;
@@ -84,8 +88,9 @@ inline std::vector<Echo> Echos(const std::vector<float>& x, int64_t debut, int64
 inline int64_t Refus = -1;
 inline int64_t Refusees = 0;
 inline bool Refuse() {
-    if (Refus < 0)
+    if (Refus < 0) {
         return false;
+    }
     if (Refus-- == 0) {
         ++Refusees;
         return true;
@@ -115,16 +120,18 @@ template <class Effet, class Param> struct BancBus {
         P.FreqEch = 44100.0f;
         P.NbrEchSynthese = N;
         EXPECT_EQ(E.Init(P), 0);
-        if (fs != 44100.0f)
+        if (fs != 44100.0f) {
             E.ChgtFreq(fs);
+        }
     }
     void Commande() { EXPECT_EQ(E.Parametrage(P, Effet::kCodeReglages), 0); }
     // Renders x block by block (whole blocks) into fresh outputs.
     void Rendu(const std::vector<float>& x, std::vector<float>& sg, std::vector<float>& sd) {
         sg.assign(x.size(), 0.0f);
         sd.assign(x.size(), 0.0f);
-        for (size_t i = 0; i + N <= x.size(); i += N)
+        for (size_t i = 0; i + N <= x.size(); i += N) {
             E.Traitement(x.data() + i, sg.data() + i, sd.data() + i, N);
+        }
     }
     // Whole blocks in `secondes`.
     size_t Echantillons(double secondes) const { return static_cast<size_t>(secondes * Fs) / N * N; }

@@ -177,8 +177,9 @@ TEST(CChorus, TapsBeyondTheLineReadAtItsDepth) {
         banc.Commande();
         std::vector<float> x(banc.Echantillons(1.6), 1.0f), sg, sd;
         banc.Rendu(x, sg, sd);
-        for (size_t i = x.size() - 1000; i < x.size(); ++i)
+        for (size_t i = x.size() - 1000; i < x.size(); ++i) {
             ASSERT_NEAR(sg[i], -3.0f, 1e-5) << fs << " " << i;
+        }
     }
 }
 
@@ -200,9 +201,10 @@ TEST(CChorus, ExtremeSettingsKeepEveryReadInside) {
                 banc.Commande();
                 std::vector<float> sg, sd;
                 banc.Rendu(x, sg, sd);
-                for (size_t i = 0; i < x.size(); ++i)
+                for (size_t i = 0; i < x.size(); ++i) {
                     ASSERT_TRUE(std::isfinite(sg[i]) && std::isfinite(sd[i]))
                         << rate << " " << prof << " " << sweep << " " << i;
+                }
             }
         }
     }
@@ -221,10 +223,12 @@ TEST(CChorus, InputMayBeAnOutput) {
     std::vector<float> sg, sd;
     a.Rendu(x, sg, sd);
     std::vector<float> g = x, d(x.size(), 0.0f);
-    for (size_t i = 0; i < x.size(); i += N)
+    for (size_t i = 0; i < x.size(); i += N) {
         b.E.Traitement(g.data() + i, g.data() + i, d.data() + i, N);
-    for (size_t i = 0; i < x.size(); ++i)
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
         ASSERT_EQ(g[i], x[i] + sg[i]) << i;
+    }
     EXPECT_EQ(d, sd);
 }
 
@@ -263,8 +267,9 @@ TEST_P(CChorusParNiveau, BlocksSoundAsSampleBySample) {
                 const size_t i = b * N;
                 bloc.E.Traitement(x.data() + i, g1.data() + i, d1.data() + i, N);
                 jeu::NiveauImpose base(jeu::Niveau::Base);
-                for (size_t k = i; k < i + N; ++k)
+                for (size_t k = i; k < i + N; ++k) {
                     seul.E.Traitement(x.data() + k, g2.data() + k, d2.data() + k, 1);
+                }
             }
             for (size_t i = 0; i < x.size(); ++i) {
                 ASSERT_EQ(std::bit_cast<uint32_t>(g1[i]), std::bit_cast<uint32_t>(g2[i])) << i;
@@ -308,8 +313,9 @@ TEST_P(CChorusParNiveau, LfoRunsOfStepsMatchSingleSteps) {
                 EXPECT_EQ(l->Init(p, 0), c.Tables ? 0 : 1);
                 p.Frequence = c.Frequence;
                 l->Parametrage(p, CLfoSin::kCodeFrequence);
-                for (int64_t i = 0; i < c.Avance; ++i)
+                for (int64_t i = 0; i < c.Avance; ++i) {
                     l->GestionLfo();
+                }
             }
             m[j] = &bloc[j];
         }
@@ -322,9 +328,10 @@ TEST_P(CChorusParNiveau, LfoRunsOfStepsMatchSingleSteps) {
             }
             CLfoSin::GestionLfoBlocs(m, pv, compte, n);
             for (int64_t j = 0; j < compte; ++j) {
-                for (int64_t i = 0; i < n; ++i)
+                for (int64_t i = 0; i < n; ++i) {
                     ASSERT_EQ(std::bit_cast<uint32_t>(v[j][i]), std::bit_cast<uint32_t>(seul[j].GestionLfo()))
                         << n << " " << j << " " << i;
+                }
                 ASSERT_EQ(std::bit_cast<uint32_t>(bloc[j].Phase()), std::bit_cast<uint32_t>(seul[j].Phase()));
                 ASSERT_EQ(bloc[j].SortieLfoPuissance(0.7f), seul[j].SortieLfoPuissance(0.7f));
             }
@@ -369,15 +376,17 @@ TEST_P(CChorusParNiveau, LfoRunsOfFactorsMatchSingleFactors) {
                         SCOPED_TRACE(testing::Message() << m->Pret() << " " << prof << " " << (v == &lent)
                                                         << " " << debut << " " << n);
                         std::vector<float> profondeur(static_cast<size_t>(n), prof), y(profondeur.size());
-                        if (n > 40)
+                        if (n > 40) {
                             profondeur[40] = 0.5f; // one depth out of line
+                        }
                         const float* x = v->data() + debut;
                         const float dernier = m->PuissanceBloc(profondeur.data(), x, y.data(), n);
                         ASSERT_EQ(std::bit_cast<uint32_t>(dernier), std::bit_cast<uint32_t>(y.back()));
-                        for (int64_t i = 0; i < n; ++i)
+                        for (int64_t i = 0; i < n; ++i) {
                             ASSERT_EQ(std::bit_cast<uint32_t>(y[i]),
                                       std::bit_cast<uint32_t>(m->Puissance(profondeur[i], x[i])))
                                 << i;
+                        }
                     }
                 }
             }

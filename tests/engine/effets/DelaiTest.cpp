@@ -25,8 +25,9 @@ struct Banc {
     explicit Banc(float fs) : Fs(fs) {
         // As the engine does: Init at 44100 Hz, then the host's rate.
         EXPECT_EQ(Delai.Init(44100), 0);
-        if (fs != 44100.0f)
+        if (fs != 44100.0f) {
             Delai.ChgtFreq(fs);
+        }
         Param.NiveauDelai[0] = Param.NiveauDelai[1] = kSilenceDb;
         Param.CrossDelai[0] = Param.CrossDelai[1] = kSilenceDb;
         Param.TempsDelai[0] = Param.TempsDelai[1] = 10.0f;
@@ -38,14 +39,16 @@ struct Banc {
                 std::vector<float>& sd) {
         sg.assign(g.size(), 0.0f);
         sd.assign(g.size(), 0.0f);
-        for (size_t i = 0; i + N <= g.size(); i += N)
+        for (size_t i = 0; i + N <= g.size(); i += N) {
             Delai.TraitementStereo(g.data() + i, d.data() + i, sg.data() + i, sd.data() + i, N);
+        }
     }
     void Mono(const std::vector<float>& x, std::vector<float>& sg, std::vector<float>& sd) {
         sg.assign(x.size(), 0.0f);
         sd.assign(x.size(), 0.0f);
-        for (size_t i = 0; i + N <= x.size(); i += N)
+        for (size_t i = 0; i + N <= x.size(); i += N) {
             Delai.TraitementMono(x.data() + i, sg.data() + i, sd.data() + i, N);
+        }
     }
     // Silence while the times glide to their targets (10000-sample time constant) and the lines
     // empty.
@@ -129,10 +132,11 @@ TEST(CDelai, FeedbackPlusCrossFeedbackNeverAbove099) {
             banc.Commande();
             banc.Repos();
             std::vector<float> x = banc.Impulsion(0.025), zero(x.size(), 0.0f), sg, sd;
-            if (cote == 0)
+            if (cote == 0) {
                 banc.Stereo(x, zero, sg, sd);
-            else
+            } else {
                 banc.Stereo(zero, x, sg, sd);
+            }
             const std::vector<float>& meme = cote == 0 ? sg : sd;
             const std::vector<float>& autre = cote == 0 ? sd : sg;
             // 10 ms = 480 samples: echoes around 481.5 and 961.5.
@@ -167,8 +171,9 @@ TEST(CDelai, TimeGlidesWithA10000SampleTimeConstant) {
         // Impulses 60 ms apart, so that no two echoes share the 50 ms span an echo can move in.
         const auto periode = static_cast<size_t>(0.06 * fs);
         std::vector<float> x(60000 / N * N, 0.0f), sg, sd;
-        for (size_t i = 0; i < x.size(); i += periode)
+        for (size_t i = 0; i < x.size(); i += periode) {
             x[i] = 1.0f;
+        }
         banc.Mono(x, sg, sd);
         // The echo of the impulse at m lies between m + new and m + old samples; at its centre c
         // the time is c - m - 1.5 samples.
@@ -206,8 +211,9 @@ TEST(CDelai, WetLevelAndReStart) {
     banc.Mono(debut, sg, sd);
     banc.Delai.ReStart();
     banc.Mono(reste, sg, sd);
-    for (float v : sg)
+    for (float v : sg) {
         ASSERT_EQ(v, 0.0f);
+    }
 }
 
 TEST(CDelai, InputsMayBeTheOutputs) {
@@ -219,8 +225,9 @@ TEST(CDelai, InputsMayBeTheOutputs) {
     }
     std::vector<float> sg, sd;
     a.Stereo(g, d, sg, sd);
-    for (size_t i = 0; i < g.size(); i += N)
+    for (size_t i = 0; i < g.size(); i += N) {
         b.Delai.TraitementStereo(g.data() + i, d.data() + i, g.data() + i, d.data() + i, N);
+    }
     for (size_t i = 0; i < g.size(); ++i) {
         ASSERT_EQ(g[i], std::sin(0.01f * static_cast<float>(i)) + sg[i]) << i;
         ASSERT_EQ(d[i], std::cos(0.023f * static_cast<float>(i)) + sd[i]) << i;
@@ -280,11 +287,13 @@ TEST(CDelai, BlocksSoundAsSampleBySample) {
         }
         const size_t i = b * N;
         bloc.Delai.TraitementStereo(g.data() + i, d.data() + i, g1.data() + i, d1.data() + i, N);
-        if (b == 0)
+        if (b == 0) {
             seul.Delai.TraitementStereo(g.data(), d.data(), g2.data(), d2.data(), N);
-        else
-            for (size_t k = i; k < i + N; ++k)
+        } else {
+            for (size_t k = i; k < i + N; ++k) {
                 seul.Delai.TraitementStereo(g.data() + k, d.data() + k, g2.data() + k, d2.data() + k, 1);
+            }
+        }
     }
     for (size_t i = 0; i < g.size(); ++i) {
         ASSERT_EQ(g1[i], g2[i]) << i;

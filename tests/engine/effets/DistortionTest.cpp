@@ -63,9 +63,10 @@ TEST(CDistortion, CurveValues) {
         {18, 5.0f, 0.1f, 0.1}, // threshold held at 0.2
         {18, 0.0f, 0.5f, (std::log(0.5) + 1.0 - std::log(1e-6)) / (1.0 - std::log(1e-6))}, // at 1e-6
     };
-    for (const Cas& c : cas)
+    for (const Cas& c : cas) {
         EXPECT_NEAR(Courbe(Reglages(c.Type, c.Drive), c.X), c.Attendu, 2e-6 + 2e-6 * std::fabs(c.Attendu))
             << c.Type << " drive " << c.Drive << " x " << c.X;
+    }
 }
 
 // The band-pass (w/Q) s / (s^2 + (w/Q) s + w^2), w = 2 pi f0, at the analog image of f, with
@@ -93,13 +94,15 @@ TEST(CDistortion, BandPassFollowsItsDesignAndLimits) {
             d.ChgtFreq(fs);
             std::vector<float> h(static_cast<size_t>(fs), 0.0f);
             h[0] = 1.0f;
-            for (size_t i = 0; i + N <= h.size(); i += N)
+            for (size_t i = 0; i + N <= h.size(); i += N) {
                 d.Traitement(h.data() + i, N);
+            }
             const double w = 2.0 * std::numbers::pi * c.Centre;
             for (double r : {0.1, 0.5, 0.9, 1.0, 1.2, 2.0, 10.0}) {
                 const double f = c.Centre * r;
-                if (f > 0.45 * fs)
+                if (f > 0.45 * fs) {
                     continue;
+                }
                 const std::complex<double> s(0.0, 2.0 * fs * std::tan(std::numbers::pi * f / fs));
                 const double attendu = std::abs((w / c.Q) * s / (s * s + (w / c.Q) * s + w * w));
                 EXPECT_NEAR(std::abs(effets::Reponse(h, f, fs)), attendu, 1e-4 + 5e-3 * attendu)
@@ -138,8 +141,9 @@ TEST(CDistortion, OtherTypesLeaveTheBufferAlone) {
         d.Init(48000);
         d.Parametrage(Reglages(type, 0.8f), CDistortion::kCodeReglages);
         std::vector<float> x(N), y(N);
-        for (int64_t i = 0; i < N; ++i)
+        for (int64_t i = 0; i < N; ++i) {
             x[i] = y[i] = std::sin(0.3f * static_cast<float>(i));
+        }
         d.Traitement(y.data(), N);
         EXPECT_EQ(x, y) << type;
         d.Traitement(nullptr, N);

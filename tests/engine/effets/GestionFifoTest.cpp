@@ -25,8 +25,9 @@ struct Ligne {
         ParamGestionFifo p;
         p.Mode = mode;
         Fifo.Parametrage(p, CGestionFifo::kCodeMode);
-        for (int64_t k = 1; k <= n; ++k)
+        for (int64_t k = 1; k <= n; ++k) {
             Fifo.EntreeFifo(static_cast<float>(k));
+        }
     }
 };
 
@@ -59,10 +60,12 @@ TEST(CGestionFifo, ReadModesOnAKnownHistory) {
 TEST(CGestionFifo, SplineOfAConstantLineReadsMinusOne) {
     CGestionFifo fifo;
     ASSERT_EQ(fifo.Init(kUnEchParMs, 1.0f), 0);
-    for (int k = 0; k < 96; ++k)
+    for (int k = 0; k < 96; ++k) {
         fifo.EntreeFifo(1.0f);
-    for (float d = 0.0f; d < 90.0f; d += 0.37f)
+    }
+    for (float d = 0.0f; d < 90.0f; d += 0.37f) {
         EXPECT_FLOAT_EQ(fifo.SortieFifo(d), -1.0f) << d; // spline is the mode after Init
+    }
 }
 
 TEST(CGestionFifo, AllpassReadCarriesItsStateFromReadToRead) {
@@ -103,9 +106,10 @@ TEST(CGestionFifo, HistoryStaysRightAcrossTheWrap) {
     ASSERT_EQ(fifo.Taille(), 96);
     for (int64_t n = 1; n <= 3 * 96 + 7; ++n) {
         fifo.EntreeFifo(static_cast<float>(n));
-        for (int64_t k = 0; k < std::min<int64_t>(n, 96); ++k)
+        for (int64_t k = 0; k < std::min<int64_t>(n, 96); ++k) {
             ASSERT_EQ(fifo.SortieFifoTronc(static_cast<float>(k)), static_cast<float>(n - k))
                 << n << " " << k;
+        }
     }
 }
 
@@ -126,8 +130,9 @@ TEST(CGestionFifo, ReadsBeyondTheDepthStopAtTheOldestSampleTheModeCanServe) {
     CGestionFifo rapide;
     ASSERT_EQ(rapide.Init(192000.0f, 10.0f), 0);
     ASSERT_EQ(rapide.Taille(), 960);
-    for (int64_t n = 1; n <= 3000; ++n)
+    for (int64_t n = 1; n <= 3000; ++n) {
         rapide.EntreeFifo(static_cast<float>(n));
+    }
     EXPECT_EQ(rapide.SortieFifoTronc(10.0f), 3000.0f - 959.0f);
     EXPECT_FLOAT_EQ(rapide.SortieFifoSpline(10.0f), -0.5f * (3000.0f - 957.0f + 3000.0f - 958.0f));
 }
@@ -135,8 +140,9 @@ TEST(CGestionFifo, ReadsBeyondTheDepthStopAtTheOldestSampleTheModeCanServe) {
 TEST(CGestionFifo, ReInitSilencesWithoutMovingTheIndices) {
     Ligne l(130, CGestionFifo::kModeTronque);
     l.Fifo.ReInitFifo();
-    for (float d = 0.0f; d < 96.0f; d += 1.0f)
+    for (float d = 0.0f; d < 96.0f; d += 1.0f) {
         ASSERT_EQ(l.Fifo.SortieFifo(d), 0.0f);
+    }
     l.Fifo.EntreeFifo(7.0f);
     EXPECT_EQ(l.Fifo.SortieFifo(0.0f), 7.0f);
     EXPECT_EQ(l.Fifo.SortieFifo(1.0f), 0.0f);
@@ -151,21 +157,25 @@ TEST(CGestionFifo, SilentOnlyWhenEverySampleItHoldsIsZero) {
     EXPECT_TRUE(f.Muette()); // zeroed by Init
     const auto zeros = [&](int64_t nbr, bool bloc) {
         const std::vector<float> z(static_cast<size_t>(nbr), 0.0f);
-        if (bloc)
+        if (bloc) {
             f.EntreeFifoBloc(z.data(), nbr);
-        else
-            for (int64_t k = 0; k < nbr; ++k)
+        } else {
+            for (int64_t k = 0; k < nbr; ++k) {
                 f.EntreeFifo(0.0f);
+            }
+        }
     };
     for (const float x : {0.5f, -0.0f, std::numeric_limits<float>::quiet_NaN()}) {
         for (bool bloc : {false, true}) {
             SCOPED_TRACE(testing::Message() << x << (bloc ? " in a run" : " alone"));
             std::vector<float> v = {0.0f, x, 0.0f, 0.0f};
-            if (bloc)
+            if (bloc) {
                 f.EntreeFifoBloc(v.data(), 4);
-            else
-                for (float e : v)
+            } else {
+                for (float e : v) {
                     f.EntreeFifo(e);
+                }
+            }
             if (x == 0.0f) { // -0 is 0
                 EXPECT_TRUE(f.Muette());
                 continue;
@@ -192,8 +202,9 @@ TEST(CGestionFifo, RateChangeKeepsMillisecondsAndDepth) {
     ParamGestionFifo p;
     p.Mode = CGestionFifo::kModeTronque;
     fifo.Parametrage(p, CGestionFifo::kCodeMode);
-    for (int64_t n = 1; n <= 1000; ++n)
+    for (int64_t n = 1; n <= 1000; ++n) {
         fifo.EntreeFifo(static_cast<float>(n));
+    }
     EXPECT_EQ(fifo.SortieFifo(5.0f), 1000.0f - 480.0f);
 }
 
@@ -235,28 +246,35 @@ void VerifieLecturesSpline() {
         CGestionFifo::Plage plage;
         for (int64_t i = 0; i < c.N; ++i) {
             t[i] = c.Debut + c.Pas * static_cast<float>(i);
-            if (i == 3 && c.Special != 0.0f)
+            if (i == 3 && c.Special != 0.0f) {
                 t[i] = c.Special;
+            }
             plage.Ajoute(t[i]);
         }
         const int64_t decalage = c.LitAvant ? 0 : 1 - c.N;
         ASSERT_EQ(bloc.SplineBlocPossible(plage, c.N, decalage), c.Possible);
-        if (!c.Possible)
+        if (!c.Possible) {
             continue;
-        if (!c.LitAvant)
+        }
+        if (!c.LitAvant) {
             bloc.EntreeFifoBloc(x, c.N);
+        }
         bloc.SortieFifoSplineBloc(t.data(), y.data(), c.N, decalage);
         for (int64_t i = 0; i < c.N; ++i) {
-            if (!c.LitAvant)
+            if (!c.LitAvant) {
                 seul.EntreeFifo(x[i]);
+            }
             attendu[i] = seul.SortieFifoSpline(t[i]);
-            if (c.LitAvant)
+            if (c.LitAvant) {
                 seul.EntreeFifo(x[i]);
+            }
         }
-        for (int64_t i = 0; i < c.N; ++i)
+        for (int64_t i = 0; i < c.N; ++i) {
             ASSERT_EQ(y[i], attendu[i]) << i;
-        if (c.LitAvant)
+        }
+        if (c.LitAvant) {
             bloc.EntreeFifoBloc(x, c.N);
+        }
         EXPECT_EQ(bloc.SortieFifoTronc(0.0f), seul.SortieFifoTronc(0.0f));
     }
 }

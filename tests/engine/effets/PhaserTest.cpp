@@ -50,8 +50,9 @@ double Numerique(double x, double fs) {
 // pi, that is x / w = tan((N - 1 - 2m) pi / 2N), m = 0 .. N/2 - 1.
 std::vector<double> Encoches(int etages, double fc, double fs) {
     std::vector<double> f;
-    for (int m = 0; m < etages / 2; ++m)
+    for (int m = 0; m < etages / 2; ++m) {
         f.push_back(Numerique(2.0 * kPi * fc * std::tan((etages - 1 - 2 * m) * kPi / (2.0 * etages)), fs));
+    }
     return f;
 }
 
@@ -200,9 +201,10 @@ TEST(CPhaser, ExtremeSettingsKeepEveryReadInsideTheTables) {
                 banc.Commande();
                 std::vector<float> sg, sd;
                 banc.Rendu(x, sg, sd);
-                for (size_t i = 0; i < x.size(); ++i)
+                for (size_t i = 0; i < x.size(); ++i) {
                     ASSERT_TRUE(std::isfinite(sg[i]) && std::isfinite(sd[i]))
                         << profondeur << " " << decalage << " " << rate << " " << i;
+                }
             }
         }
     }
@@ -221,11 +223,13 @@ TEST(CPhaser, InputMayBeTheRightOutput) {
     std::vector<float> sg, sd;
     a.Rendu(x, sg, sd);
     std::vector<float> g(x.size(), 0.0f), partage = x;
-    for (size_t i = 0; i < x.size(); i += N)
+    for (size_t i = 0; i < x.size(); i += N) {
         b.E.Traitement(partage.data() + i, g.data() + i, partage.data() + i, N);
+    }
     EXPECT_EQ(g, sg);
-    for (size_t i = 0; i < x.size(); ++i)
+    for (size_t i = 0; i < x.size(); ++i) {
         ASSERT_EQ(partage[i], x[i] + sd[i]) << i;
+    }
 }
 
 TEST(CPhaser, FailedInitIsReportedAndThePhaserStaysSilent) {

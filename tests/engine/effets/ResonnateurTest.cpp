@@ -31,8 +31,9 @@ constexpr BandeAttendue kBandes[14] = {
 
 // The Q law: neutral Q times 1 + 20 (q - 0.5) above the middle, divided by 1 + 20 (0.5 - q) below.
 double QAttendu(int64_t b, double q) {
-    if (kBandes[b].Type != 4)
+    if (kBandes[b].Type != 4) {
         return 0.707;
+    }
     const double neutre = kBandes[b].Frequence / kBandes[b].Reference;
     return q > 0.5 ? neutre * (1.0 + 20.0 * (q - 0.5)) : neutre / (1.0 + 20.0 * (0.5 - q));
 }
@@ -67,8 +68,9 @@ struct Banc {
     explicit Banc(float fs) : Fs(fs) {
         // As the engine does: Init at 44100 Hz, then the host's rate.
         EXPECT_EQ(Bank.Init(44100), 0);
-        if (fs != 44100.0f)
+        if (fs != 44100.0f) {
             Bank.ChgtFreq(fs);
+        }
     }
     void Bande(int64_t b, float gainDb, float q) {
         ParamResonnateur p;
@@ -78,8 +80,9 @@ struct Banc {
         EXPECT_EQ(Bank.Parametrage(p, CResonnateur::kCodeBande), 0);
     }
     void Blocs(std::vector<float>& x) {
-        for (size_t i = 0; i + N <= x.size(); i += N)
+        for (size_t i = 0; i + N <= x.size(); i += N) {
             Bank.Traitement(x.data() + i, N);
+        }
     }
     // Silence long enough for every glide to end (about 50 time constants).
     void Repos() {
@@ -103,8 +106,9 @@ TEST(CResonnateur, AllBandsAtZeroDbPassTheBusBitForBit) {
     // A band switched on, then every band set to 0 dB with any quality.
     banc.Bande(5, 6.0f, 0.5f);
     banc.Blocs(x);
-    for (int64_t b = 0; b < 14; ++b)
+    for (int64_t b = 0; b < 14; ++b) {
         banc.Bande(b, 0.0f, static_cast<float>(b) / 13.0f);
+    }
     x = entree;
     banc.Blocs(x);
     EXPECT_EQ(x, entree);
@@ -140,19 +144,21 @@ TEST(CResonnateur, BandResponsesFollowThePrototypesAndTheQLaw) {
             const double f0 = kBandes[c.Bande].Frequence;
             for (double r : {0.125, 0.5, 0.8, 1.0, 1.25, 2.0, 8.0}) {
                 const double f = f0 * r;
-                if (f > 0.45 * fs)
+                if (f > 0.45 * fs) {
                     continue;
+                }
                 EXPECT_NEAR(effets::ReponseDb(h, f, fs), ReponseAttendueDb(c.Bande, c.GainDb, c.Q, f, fs),
                             0.01)
                     << f << " Hz";
             }
             // Anchors: a bell reaches its gain at its frequency, a shelf on its plateau.
-            if (kBandes[c.Bande].Type == 4)
+            if (kBandes[c.Bande].Type == 4) {
                 EXPECT_NEAR(effets::ReponseDb(h, f0, fs), c.GainDb, 0.01);
-            else if (kBandes[c.Bande].Type == 9)
+            } else if (kBandes[c.Bande].Type == 9) {
                 EXPECT_NEAR(effets::ReponseDb(h, 5.0, fs), c.GainDb, 0.05);
-            else
+            } else {
                 EXPECT_NEAR(effets::ReponseDb(h, 0.49 * fs, fs), c.GainDb, 0.05);
+            }
         }
     }
 }
@@ -174,8 +180,9 @@ TEST(CResonnateur, BandIndexIsHeldWithinTheBank) {
     treize.Bande(13, 6.0f, 0.5f);
     bas.Bande(-3, 6.0f, 0.5f);
     zero.Bande(0, 6.0f, 0.5f);
-    for (Banc* b : {&haut, &treize, &bas, &zero})
+    for (Banc* b : {&haut, &treize, &bas, &zero}) {
         b->Repos();
+    }
     EXPECT_EQ(haut.Impulsion(4096), treize.Impulsion(4096));
     EXPECT_EQ(bas.Impulsion(4096), zero.Impulsion(4096));
 }
@@ -191,8 +198,9 @@ TEST(CResonnateur, CoefficientsGlideWithA1Point7MsTimeConstant) {
         banc.Bande(13, 12.0f, 0.5f);
         const double tau = 0.0017389 * fs; // samples
         std::vector<float> x(static_cast<size_t>(40.0 * tau) / N * N + N);
-        for (size_t i = 0; i < x.size(); ++i)
+        for (size_t i = 0; i < x.size(); ++i) {
             x[i] = (i % 2 == 0) ? 1.0f : -1.0f;
+        }
         banc.Blocs(x);
         auto amplitude = [&](size_t i) { return std::fabs(static_cast<double>(x[i])); };
         const double fin = amplitude(x.size() - 1);
@@ -203,8 +211,9 @@ TEST(CResonnateur, CoefficientsGlideWithA1Point7MsTimeConstant) {
         EXPECT_NEAR(mesure / tau, 1.0, 0.03);
         // The gain rises without overshoot (but for the last 1e-5 of the coefficients, which the end
         // of the glide leaves out).
-        for (size_t i = 1; i < x.size(); ++i)
+        for (size_t i = 1; i < x.size(); ++i) {
             ASSERT_LE(amplitude(i - 1), amplitude(i) * (1.0 + 5e-4)) << i;
+        }
     }
 }
 
@@ -214,8 +223,9 @@ TEST(CResonnateur, ASecondCommandGlidesOnFromTheCurrentCoefficients) {
     banc.Repos();
     banc.Bande(13, 12.0f, 0.5f);
     auto alterne = [](std::vector<float>& x) {
-        for (size_t i = 0; i < x.size(); ++i)
+        for (size_t i = 0; i < x.size(); ++i) {
             x[i] = (i % 2 == 0) ? 1.0f : -1.0f;
+        }
     };
     std::vector<float> x(2 * N);
     alterne(x);
@@ -230,8 +240,9 @@ TEST(CResonnateur, ASecondCommandGlidesOnFromTheCurrentCoefficients) {
     // The glide goes on from there (neither from the identity nor from +12 dB) ...
     EXPECT_NEAR(std::fabs(x[0]) / avant, 1.0, 0.05);
     // ... and falls steadily to -12 dB.
-    for (size_t i = 1; i < x.size(); ++i)
+    for (size_t i = 1; i < x.size(); ++i) {
         ASSERT_GE(std::fabs(x[i - 1]) * (1.0 + 5e-4), std::fabs(x[i])) << i;
+    }
     EXPECT_NEAR(20.0 * std::log10(std::fabs(x.back())), -12.0, 0.05);
 }
 
@@ -254,15 +265,18 @@ TEST(CResonnateur, RateChangeRedesignsEveryBand) {
         change.Fs = fs;
         change.Repos();
         std::vector<float> z(static_cast<size_t>(fs * 0.1f) / N * N, 0.0f);
-        for (size_t i = 0; i + N <= z.size(); i += N)
+        for (size_t i = 0; i + N <= z.size(); i += N) {
             neuf.Traitement(z.data() + i, N);
+        }
         std::vector<float> h = change.Impulsion(8192);
         std::vector<float> g(8192, 0.0f);
         g[0] = 1.0f;
-        for (size_t i = 0; i + N <= g.size(); i += N)
+        for (size_t i = 0; i + N <= g.size(); i += N) {
             neuf.Traitement(g.data() + i, N);
-        for (size_t i = 0; i < h.size(); ++i)
+        }
+        for (size_t i = 0; i < h.size(); ++i) {
             ASSERT_NEAR(h[i], g[i], 1e-6) << fs << " Hz, sample " << i;
+        }
     }
 }
 

@@ -24,8 +24,9 @@ struct Source {
 
     // Fills voice v's block with the value c.
     void Remplit(int64_t v, float c) {
-        for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+        for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
             Sortie[v].Echantillons[i] = c;
+        }
     }
 };
 
@@ -34,8 +35,9 @@ struct Source {
 // ReglagesEssai::RefuseAllocation.
 inline int64_t Refus = -1;
 inline bool Refuse() {
-    if (Refus < 0)
+    if (Refus < 0) {
         return false;
+    }
     return Refus-- == 0;
 }
 

@@ -27,20 +27,23 @@ void WaveShape(benchmark::State& state) {
     constexpr int64_t kBlocs = 64;
     constexpr int64_t kTaille = kCanaux * kNbrEchSynthese;
     std::vector<float> entrees(static_cast<size_t>(kBlocs * kTaille));
-    for (int64_t b = 0; b < kBlocs; ++b)
-        for (int64_t c = 0; c < kCanaux; ++c)
+    for (int64_t b = 0; b < kBlocs; ++b) {
+        for (int64_t c = 0; c < kCanaux; ++c) {
             for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
                 const auto s = static_cast<float>(b * kNbrEchSynthese + i);
                 entrees[static_cast<size_t>(b * kTaille + c * kNbrEchSynthese + i)] =
                     1.5f * std::sin(0.01f * static_cast<float>(c + 1) * s) + 0.7f * std::sin(0.173f * s);
             }
+        }
+    }
     std::vector<float> bloc(static_cast<size_t>(kTaille));
     int64_t b = 0;
     for (auto _ : state) {
         std::copy_n(entrees.data() + b * kTaille, kTaille, bloc.data());
         b = (b + 1) % kBlocs;
-        for (int64_t c = 0; c < kCanaux; ++c)
+        for (int64_t c = 0; c < kCanaux; ++c) {
             shaper.Traitement(bloc.data() + c * kNbrEchSynthese, kNbrEchSynthese, c);
+        }
         benchmark::DoNotOptimize(bloc.data());
         benchmark::ClobberMemory();
     }

@@ -44,8 +44,9 @@ struct Enveloppe {
         Param.TailleHistorique = kNbrEchGarde;
         Param.ModeTrigg = mode;
         EXPECT_EQ(Adsr.Init(Param, CAdsr::kCodeNbrPolyphonie, 44100), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             Adsr.ChgtFreq(freqEch);
+        }
         Regle(r);
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             Adsr.SetAdrBufferTrigg(&Gates.Sortie[v], v);
@@ -72,8 +73,9 @@ struct Enveloppe {
     // One block; the pulse lasts that block only, as the engine clears it.
     void Bloc() {
         Adsr.GestionAdsr();
-        for (BufferAudio& b : Gates.Sortie)
+        for (BufferAudio& b : Gates.Sortie) {
             b.Trigg[kCelluleRetrigg] = 0;
+        }
     }
     void Repos(int64_t v) {
         Param.Voie = v;
@@ -134,13 +136,15 @@ TEST_P(SequenceEtats, GatePatternGivesStateSequence) {
     const CasGate& c = GetParam();
     Enveloppe e(c.R);
     std::vector<int64_t> etats = {e.Etat()};
-    for (const Etape& etape : c.Etapes)
+    for (const Etape& etape : c.Etapes) {
         for (int64_t b = 0; b < etape.Blocs; ++b) {
             e.Gate(0, etape.Gate, etape.Impulsion);
             e.Bloc();
-            if (etats.back() != e.Etat())
+            if (etats.back() != e.Etat()) {
                 etats.push_back(e.Etat());
+            }
         }
+    }
     EXPECT_EQ(etats, c.Etats);
 }
 
@@ -170,7 +174,7 @@ const std::vector<CasSegment> kCasSegment = {
 // Per-sample ratio of the distance to the segment's target, over samples 3..43 of the first
 // block that starts and ends in the segment: 1 - k.
 TEST(CAdsr, SegmentTimeConstantsMatchOneMinusExpOverRates) {
-    for (float freqEch : {44100.0f, 48000.0f, 96000.0f})
+    for (float freqEch : {44100.0f, 48000.0f, 96000.0f}) {
         for (const CasSegment& c : kCasSegment) {
             SCOPED_TRACE(testing::Message()
                          << freqEch << " Hz, state " << c.Segment << ", T " << c.TempsEffectif);
@@ -182,12 +186,14 @@ TEST(CAdsr, SegmentTimeConstantsMatchOneMinusExpOverRates) {
             e.Gate(0, 1);
             bool mesure = false;
             for (int64_t b = 0; b < 400 && !mesure; ++b) {
-                if (c.Segment == RE && e.Etat() == SU)
+                if (c.Segment == RE && e.Etat() == SU) {
                     e.Gate(0, 0);
+                }
                 const int64_t avant = (c.Segment == A && b == 0) ? A : e.Etat();
                 e.Bloc();
-                if (avant != c.Segment || e.Etat() != c.Segment)
+                if (avant != c.Segment || e.Etat() != c.Segment) {
                     continue;
+                }
                 const double rapport = (e.S(0)[43] - cible) / (e.S(0)[3] - cible);
                 const double k = 1.0 - std::pow(rapport, 1.0 / 40.0);
                 const double attendu = 1.0 - std::exp(-1.0 / (freqEch / 1000.0 * c.TempsEffectif));
@@ -196,6 +202,7 @@ TEST(CAdsr, SegmentTimeConstantsMatchOneMinusExpOverRates) {
             }
             EXPECT_TRUE(mesure);
         }
+    }
 }
 
 // ---- Peak targets and retrigger ----
@@ -204,11 +211,13 @@ TEST(CAdsr, PeakTargetIsOnePlusLevelAtGateOnCappedAt105) {
     // Gate rises again during the release (level ~0.03) and from the sustain (0.5, by a pulse).
     Enveloppe e({.Release = 30.0f, .NiveauSlop = 1.0f});
     e.Gate(0, 1);
-    for (int b = 0; b < 40; ++b)
+    for (int b = 0; b < 40; ++b) {
         e.Bloc();
+    }
     e.Gate(0, 0);
-    while (e.Dernier(0) > 0.03f)
+    while (e.Dernier(0) > 0.03f) {
         e.Bloc();
+    }
     const float niveau = e.Dernier(0);
     ASSERT_GT(niveau, 0.02f);
 
@@ -230,8 +239,9 @@ TEST(CAdsr, PeakTargetIsOnePlusLevelAtGateOnCappedAt105) {
 TEST(CAdsr, RetriggerFallsWithPoint2MsThenAttacksToOne) {
     Enveloppe e({.NiveauSlop = 1.0f, .NiveauSustain = 1.0f, .Retrigg = 1});
     e.Gate(0, 1);
-    for (int b = 0; b < 40; ++b)
+    for (int b = 0; b < 40; ++b) {
         e.Bloc();
+    }
     const float depart = e.Dernier(0);
     ASSERT_NEAR(depart, 1.0f, 1e-3f);
     e.Gate(0, 1, 1);
@@ -252,11 +262,13 @@ TEST(CAdsr, RetriggerFallsWithPoint2MsThenAttacksToOne) {
 TEST(CAdsr, HoldGlidesReleasedVoiceToSustainAndCountsRelease) {
     Enveloppe e({.Attaque = 50.0f, .NiveauSustain = 0.4f, .Maintien = 1});
     e.Gate(0, 1);
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < 3; ++b) {
         e.Bloc();
+    }
     e.Gate(0, 0);
-    for (int b = 0; b < 500; ++b)
+    for (int b = 0; b < 500; ++b) {
         e.Bloc();
+    }
     EXPECT_EQ(e.Etat(), RE);
     EXPECT_NEAR(e.Dernier(0), 0.4f, 1e-4f);
     EXPECT_EQ(e.Adsr.SortieCompteurRelease(0), 500);
@@ -272,8 +284,9 @@ TEST(CAdsr, LoopWithLongDecayStillLoops) {
     int64_t precedent = e.Etat();
     for (int b = 0; b < 15000; ++b) {
         e.Bloc();
-        if (e.Etat() == A && precedent != A)
+        if (e.Etat() == A && precedent != A) {
             ++attaques;
+        }
         precedent = e.Etat();
     }
     EXPECT_GE(attaques, 3);
@@ -282,8 +295,9 @@ TEST(CAdsr, LoopWithLongDecayStillLoops) {
 TEST(CAdsr, CountersFollowGateOnAndRelease) {
     Enveloppe e;
     e.Gate(0, 1);
-    for (int b = 0; b < 30; ++b)
+    for (int b = 0; b < 30; ++b) {
         e.Bloc();
+    }
     EXPECT_EQ(e.Adsr.SortieCompteurActif(0), 30);
     EXPECT_EQ(e.Adsr.SortieCompteurRelease(0), 0);
     e.Gate(0, 0);
@@ -315,11 +329,13 @@ TEST(CAdsr, CountersFollowGateOnAndRelease) {
 TEST(CAdsr, FinishedVoiceRepeatsItsBlockUntilPutToRest) {
     Enveloppe e;
     e.Gate(0, 1);
-    for (int b = 0; b < 30; ++b)
+    for (int b = 0; b < 30; ++b) {
         e.Bloc();
+    }
     e.Gate(0, 0);
-    while (e.Etat() != FR)
+    while (e.Etat() != FR) {
         e.Bloc();
+    }
     e.Bloc();
     const std::vector<float> dernier(e.S(0) - kNbrEchGarde, e.S(0) + kNbrEchSynthese);
     e.Bloc();
@@ -337,16 +353,19 @@ TEST(CAdsr, UnreferencedEnvelopeRestsAndClearsOnce) {
     Enveloppe e({}, 2);
     e.Gate(0, 1);
     e.Gate(1, 1);
-    for (int b = 0; b < 10; ++b)
+    for (int b = 0; b < 10; ++b) {
         e.Bloc();
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    }
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         e.Adsr.LibereAdrOutput(CAdsr::kLocalSortie, v);
+    }
     EXPECT_EQ(e.Adsr.OnOff(), 0);
     EXPECT_EQ(e.Etat(0), R); // answered while off
     e.Bloc();
-    for (int64_t v = 0; v < 2; ++v)
+    for (int64_t v = 0; v < 2; ++v) {
         EXPECT_TRUE(
             std::all_of(e.S(v) - kNbrEchGarde, e.S(v) + kNbrEchSynthese, [](float x) { return x == 0.0f; }));
+    }
 
     // Over-released: the count goes below 0; the next take switches on, the next release off.
     e.Adsr.LibereAdrOutput(CAdsr::kLocalSortie, 0);
@@ -359,20 +378,25 @@ TEST(CAdsr, UnreferencedEnvelopeRestsAndClearsOnce) {
 
 TEST(CAdsr, LoweredVoiceCountLetsHigherVoicesFinish) {
     Enveloppe e({}, 4);
-    for (int64_t v = 0; v < 4; ++v)
+    for (int64_t v = 0; v < 4; ++v) {
         e.Gate(v, 1);
-    for (int b = 0; b < 20; ++b)
+    }
+    for (int b = 0; b < 20; ++b) {
         e.Bloc();
+    }
     e.Param.NbrPolyphonie = 1;
     e.Adsr.Parametrage(e.Param, CAdsr::kCodeNbrPolyphonie);
-    for (int b = 0; b < 10; ++b)
+    for (int b = 0; b < 10; ++b) {
         e.Bloc();
+    }
     EXPECT_EQ(e.Etat(3), SU);
     EXPECT_EQ(e.Adsr.SortieCompteurActif(3), 30);
-    for (int64_t v = 0; v < 4; ++v)
+    for (int64_t v = 0; v < 4; ++v) {
         e.Gate(v, 0);
-    for (int b = 0; b < 150; ++b)
+    }
+    for (int b = 0; b < 150; ++b) {
         e.Bloc();
+    }
     EXPECT_EQ(e.Etat(3), FR);
     const int64_t actif3 = e.Adsr.SortieCompteurActif(3);
     const int64_t actif0 = e.Adsr.SortieCompteurActif(0);
@@ -431,8 +455,9 @@ std::vector<uint32_t> RenduEtage(const Reglages& r, int64_t voix) {
         }
         e.Bloc();
         for (int64_t v = 0; v < voix; ++v) {
-            for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+            for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
                 bits.push_back(std::bit_cast<uint32_t>(e.S(v)[i]));
+            }
             bits.push_back(static_cast<uint32_t>(e.Etat(v)));
         }
     }

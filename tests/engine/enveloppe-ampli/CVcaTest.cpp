@@ -38,16 +38,18 @@ struct Ampli {
         Param.TailleBloc = N;
         Param.TailleHistorique = kNbrEchGarde;
         EXPECT_EQ(Vca.Init(Param, CVca::kCodeNbrPolyphonie, 44100), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             Vca.ChgtFreq(freqEch);
+        }
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             Sorties[v] = Vca.GetAdrOutput(0, v);
             Vca.SetAdrBufferInput(CVca::kLocalAudio, &Audio.Sortie[v], v);
             Vca.SetAdrModulation(CVca::kLocalEnveloppe, &Enveloppe.Sortie[v], v);
             Enveloppe.Remplit(v, 1.0f);
         }
-        for (int64_t v = 0; v < voix; ++v)
+        for (int64_t v = 0; v < voix; ++v) {
             Statut(v, kEtatVoixSonne);
+        }
         Commande(CVca::kCodeVolume, [](ParamVca& p) { p.Volume = 0.0f; });
     }
     template <class F> void Commande(int64_t code, F regle) {
@@ -61,12 +63,14 @@ struct Ampli {
     }
     // Alternating +-c: no DC to speak of, and never near 0, so ratios of outputs are exact gains.
     void Alterne(int64_t v, float c) {
-        for (int64_t i = 0; i < N; ++i)
+        for (int64_t i = 0; i < N; ++i) {
             Audio.Sortie[v].Echantillons[i] = (i % 2 == 0) ? c : -c;
+        }
     }
     void Blocs(int64_t n) {
-        for (int64_t b = 0; b < n; ++b)
+        for (int64_t b = 0; b < n; ++b) {
             Vca.GestionVca();
+        }
     }
     // Blocks for the level's 10 ms glide (and the DC estimate) to settle completely.
     int64_t BlocsStables() const { return static_cast<int64_t>(FreqEch / 44.1f); }
@@ -98,8 +102,9 @@ TEST(CVca, DcRemovalCornerIsFivePointNineHzAtEveryRate) {
             std::copy(x.begin() + static_cast<long>(i), x.begin() + static_cast<long>(i + N),
                       a.Audio.Sortie[0].Echantillons);
             a.Blocs(1);
-            if (i >= x.size() / 2)
+            if (i >= x.size() / 2) {
                 y.insert(y.end(), a.S(0), a.S(0) + N);
+            }
         }
         const double w = 2.0 * std::numbers::pi * fc / fs;
         const double al = std::pow(10.0, -16.0 / fs);
@@ -132,17 +137,18 @@ struct AmpliAm : Ampli {
 };
 
 TEST(CVca, AmGainIsTenToTwiceAmountTimesSignal) {
-    for (float amount : {1.0f, 0.5f})
+    for (float amount : {1.0f, 0.5f}) {
         for (float s : {1.0f, -1.0f, 0.5f, 0.0f}) {
             AmpliAm a(44100.0f, amount, 1);
             a.Am.Remplit(0, s);
             a.Blocs(60);
             EXPECT_NEAR(a.Gain(N - 1) / std::pow(10.0, 2.0 * amount * s), 1.0, 1e-4) << amount << " " << s;
         }
+    }
 }
 
 TEST(CVca, AmGainGlidesPerBlockForConstantSourcesAndPerSampleOtherwise) {
-    for (float fs : kTaux)
+    for (float fs : kTaux) {
         for (int64_t constante : {1, 0}) {
             SCOPED_TRACE(testing::Message() << fs << " Hz, constant " << constante);
             AmpliAm a(fs, 1.0f, constante);
@@ -153,14 +159,17 @@ TEST(CVca, AmGainGlidesPerBlockForConstantSourcesAndPerSampleOtherwise) {
             const double t1 = 10.0, t2 = 0.1;
             if (constante) {
                 const double k = 1.0 - std::exp(-N / (0.001 * fs)); // 0.631 at 44.1 kHz
-                for (int64_t i = 0; i < N; ++i)
+                for (int64_t i = 0; i < N; ++i) {
                     EXPECT_NEAR(a.Gain(i) / (t1 + (t2 - t1) * k), 1.0, 1e-4);
+                }
             } else {
                 const double k = 1.0 - std::exp(-1.0 / (0.001 * fs));
-                for (int64_t i : {0, 10, 43})
+                for (int64_t i : {0, 10, 43}) {
                     EXPECT_NEAR(a.Gain(i) / (t2 + (t1 - t2) * std::pow(1.0 - k, i + 1)), 1.0, 1e-4) << i;
+                }
             }
         }
+    }
 }
 
 // ---- Level ----
@@ -179,8 +188,9 @@ TEST(CVca, LevelGlidesOncePerBlockWithTenMs) {
         for (int64_t b = 1; b <= 5; ++b) {
             a.Blocs(1);
             const double attendu = 0.1 + 0.9 * std::pow(1.0 - k, b);
-            for (int64_t i = 0; i < N; i += 11)
+            for (int64_t i = 0; i < N; i += 11) {
                 EXPECT_NEAR(a.S(0)[i] / ref[static_cast<size_t>(i)] / attendu, 1.0, 1e-4) << b;
+            }
         }
         a.Blocs(a.BlocsStables());
         EXPECT_NEAR(a.S(0)[0] / ref[0], 0.1, 1e-5);
@@ -253,12 +263,14 @@ TEST(CVca, SwitchedOffAmplifierClearsItsOutputsOnce) {
     a.Alterne(0, 0.5f);
     a.Alterne(1, 0.5f);
     a.Blocs(5);
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         a.Vca.LibereAdrInput(CVca::kLocalAudio, v);
+    }
     EXPECT_EQ(a.Vca.OnOff(), 0);
     a.Blocs(1);
-    for (int64_t v = 0; v < 2; ++v)
+    for (int64_t v = 0; v < 2; ++v) {
         EXPECT_TRUE(std::all_of(a.S(v) - kNbrEchGarde, a.S(v) + N, [](float x) { return x == 0.0f; }));
+    }
 }
 
 // ---- Soft clip ----
@@ -275,15 +287,18 @@ TEST(CVca, ClipPassesEachVoiceThroughItsWaveshaperChannelClearedWhenSilent) {
         const int64_t etat = b == 100 ? kEtatVoixSilence : kEtatVoixSonne;
         for (Ampli* a : {&brut, &clip}) {
             a->Statut(1, etat);
-            for (int64_t v = 0; v < 2; ++v)
+            for (int64_t v = 0; v < 2; ++v) {
                 std::copy_n(x.begin() + b * N, N, a->Audio.Sortie[v].Echantillons);
+            }
             a->Blocs(1);
         }
-        if (b == 100)
+        if (b == 100) {
             reference.ReInit(1);
+        }
         for (int64_t v = 0; v < 2; ++v) {
-            if (v == 1 && b == 100)
+            if (v == 1 && b == 100) {
                 continue;
+            }
             std::vector<float> attendu(brut.S(v), brut.S(v) + N);
             reference.Traitement(attendu.data(), N, v);
             ASSERT_EQ(std::vector<float>(clip.S(v), clip.S(v) + N), attendu) << b;
@@ -318,30 +333,38 @@ TEST_P(CVcaParNiveau, VoicesSideBySideGiveWhatTheyGiveOneAtATime) {
         explicit Banc(const Cas& c) : A(44100.0f, c.Voix) {
             A.Commande(CVca::kCodeClip, [&](ParamVca& p) { p.Clip = c.Clip; });
             A.Commande(CVca::kCodeAmount, [](ParamVca& p) { p.Amount = 0.3f; });
-            if (c.ToutesVoies)
+            if (c.ToutesVoies) {
                 A.Commande(CVca::kCodeToutesVoies, [](ParamVca&) {});
+            }
             for (int64_t v = 0; v < c.Voix; ++v) {
-                if (v % 5 == 3)
+                if (v % 5 == 3) {
                     A.Vca.LibereAdrInput(CVca::kLocalAudio, v);
-                if (v % 7 == 2)
+                }
+                if (v % 7 == 2) {
                     A.Vca.LibereAdrModulation(CVca::kLocalEnveloppe, v);
-                if (v % 3 == 1)
+                }
+                if (v % 3 == 1) {
                     A.Vca.SetAdrModulation(CVca::kLocalAm, &A.Am.Sortie[v], v);
-                if (v % 3 == 2)
+                }
+                if (v % 3 == 2) {
                     A.Vca.SetAdrModulation(CVca::kLocalAm, &AmConstant.Sortie[v], v);
+                }
             }
         }
         // Block b: the same signals for both benches.
         void Bloc(const Cas& c, int64_t b) {
-            if (b == 5)
+            if (b == 5) {
                 A.Commande(CVca::kCodeVolume, [](ParamVca& p) { p.Volume = -7.0f; });
+            }
             for (int64_t v = 0; v < c.Voix; ++v) {
-                if (b == 10 || b == 20)
+                if (b == 10 || b == 20) {
                     A.Statut(v, v % 4 == 0 && b == 10 ? kEtatVoixSilence : kEtatVoixSonne);
+                }
                 for (int64_t i = 0; i < N; ++i) {
                     const auto n = static_cast<float>(b * N + i);
                     const auto w = static_cast<float>(v + 1);
-                    A.Audio.Sortie[v].Echantillons[i] = 0.3f + std::sin(0.01f * w * n) + 0.1f * std::cos(0.37f * n);
+                    A.Audio.Sortie[v].Echantillons[i] =
+                        0.3f + std::sin(0.01f * w * n) + 0.1f * std::cos(0.37f * n);
                     A.Enveloppe.Sortie[v].Echantillons[i] = 0.5f + 0.4f * std::sin(0.003f * n + w);
                     A.Am.Sortie[v].Echantillons[i] = std::sin(0.02f * n * w);
                     AmConstant.Sortie[v].Echantillons[i] = 0.1f * static_cast<float>(b % 7) - 0.3f;

@@ -19,9 +19,10 @@
 namespace {
 
 std::vector<float> Traite(CWaveShape& w, std::vector<float> x, int64_t canal = 0) {
-    for (size_t i = 0; i < x.size(); i += kNbrEchSynthese)
+    for (size_t i = 0; i < x.size(); i += kNbrEchSynthese) {
         w.Traitement(x.data() + i, std::min<int64_t>(kNbrEchSynthese, static_cast<int64_t>(x.size() - i)),
                      canal);
+    }
     return x;
 }
 
@@ -43,12 +44,15 @@ TEST(CWaveShape, SmallImpulseGivesSymmetricResponseAroundThirtyTwoAndAHalf) {
         std::max_element(y.begin(), y.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
     EXPECT_TRUE(pic - y.begin() == 32 || pic - y.begin() == 33);
     double somme = 0.0;
-    for (int64_t k = 0; k < 66; ++k)
+    for (int64_t k = 0; k < 66; ++k) {
         somme += y[k];
-    for (int64_t k = 0; k <= 32; ++k)
+    }
+    for (int64_t k = 0; k <= 32; ++k) {
         EXPECT_NEAR(y[33 + k], y[32 - k], 1e-4f * kA) << k;
-    for (size_t k = 66; k < y.size(); ++k)
-        EXPECT_EQ(y[k], 0.0f) << k;                 // finite response: 66 samples
+    }
+    for (size_t k = 66; k < y.size(); ++k) {
+        EXPECT_EQ(y[k], 0.0f) << k; // finite response: 66 samples
+    }
     EXPECT_NEAR(somme / kA, 1.0071 * 1.0063, 1e-3); // DC gain of the cascade
 }
 
@@ -75,10 +79,12 @@ TEST(CWaveShape, CurveStaysInsideItsTableAtTheEdgesAndOnNaN) {
     const float bas = static_cast<float>(std::atan(-10.0));                    // entry 0
     // Just below 10 the position lies in the last cell (or rounds to 16384): read the top entry.
     for (float x : {std::nextafter(10.0f, 0.0f), 9.9999f, 9.9995f, 10.0f, 1e30f,
-                    std::numeric_limits<float>::infinity()})
+                    std::numeric_limits<float>::infinity()}) {
         EXPECT_EQ(w.Forme(x), haut) << x;
-    for (float x : {-10.0f - 1e-5f, -1e30f, -std::numeric_limits<float>::infinity()})
+    }
+    for (float x : {-10.0f - 1e-5f, -1e30f, -std::numeric_limits<float>::infinity()}) {
         EXPECT_EQ(w.Forme(x), bas) << x;
+    }
     EXPECT_NEAR(w.Forme(-10.0f), bas, 1e-6f);
     EXPECT_EQ(w.Forme(std::numeric_limits<float>::quiet_NaN()), 0.0f);
     // Monotonic up to the top.
@@ -128,8 +134,9 @@ TEST(CWaveShape, ChannelsKeepTheirOwnStateAndReInitClearsIt) {
     w.ReInit(5);
     EXPECT_EQ(Traite(w, silence, 5), silence);
     // Out of range: left unchanged.
-    for (int64_t canal : {-1, 32})
+    for (int64_t canal : {-1, 32}) {
         EXPECT_EQ(Traite(w, fort, canal), fort);
+    }
 }
 
 TEST(CWaveShape, FailedInitAnswersOneAndLeavesBlocksUnchanged) {
@@ -157,8 +164,9 @@ std::vector<float> TraiteForme(const std::vector<float>& x, bool repliee, int64_
     sEssai.WaveShapeNonReplie = !repliee;
     Shaper w;
     std::vector<float> y = x;
-    for (size_t i = 0; i < y.size(); i += static_cast<size_t>(taille))
+    for (size_t i = 0; i < y.size(); i += static_cast<size_t>(taille)) {
         w.Traitement(y.data() + i, std::min<int64_t>(taille, static_cast<int64_t>(y.size() - i)), 7);
+    }
     return y;
 }
 
@@ -172,16 +180,19 @@ TEST_P(WaveShapeReplie, StaysWithinAMillionthOfThePlainSums) {
     std::mt19937 alea(1234);
     std::uniform_real_distribution<float> uniforme(-12.0f, 12.0f);
     std::vector<float> bruit(6000);
-    for (float& v : bruit)
+    for (float& v : bruit) {
         v = uniforme(alea);
+    }
     std::vector<float> accord = fluxtest::sine(220.0, 44100.0, 6000, 2.5);
     const std::vector<float> tierce = fluxtest::sine(277.2, 44100.0, 6000, 1.5);
     const std::vector<float> aigu = fluxtest::sine(5000.0, 44100.0, 6000, 0.8);
-    for (size_t i = 0; i < accord.size(); ++i)
+    for (size_t i = 0; i < accord.size(); ++i) {
         accord[i] += tierce[i] + aigu[i];
+    }
     std::vector<float> impulsions(6000, 0.0f);
-    for (size_t i = 100; i < impulsions.size(); i += 997)
+    for (size_t i = 100; i < impulsions.size(); i += 997) {
         impulsions[i] = i % 2 == 0 ? 9.0f : -0.3f;
+    }
     // Infinities of both signs and a NaN (the plain form's blocks), between finite blocks.
     std::vector<float> infinis = accord;
     infinis[1000] = std::numeric_limits<float>::infinity();
@@ -220,14 +231,16 @@ TEST_P(WaveShapeReplie, KeepsTheAliasFloorAndHarmonicLevels) {
         const std::vector<float> y = TraiteForme(x, repliee, kNbrEchSynthese);
         const fluxtest::Spectrum s = fluxtest::spectrum(std::vector<float>(y.begin() + 2048, y.end()), kFs);
         std::vector<double> db;
-        for (double f : {17100.0, 11100.0, 9000.0, 15000.0})
+        for (double f : {17100.0, 11100.0, 9000.0, 15000.0}) {
             db.push_back(fluxtest::toDb(s.amplitudeNear(f, 50.0) / s.amplitudeNear(3000.0, 50.0)));
+        }
         return db;
     };
     const std::vector<double> plain = niveaux(false);
     const std::vector<double> repliee = niveaux(true);
-    for (size_t k = 0; k < plain.size(); ++k)
+    for (size_t k = 0; k < plain.size(); ++k) {
         EXPECT_LE(repliee[k], plain[k] + 0.1) << k;
+    }
 }
 
 NIVEAUX_INSTANCIE(WaveShapeReplie);

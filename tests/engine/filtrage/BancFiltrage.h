@@ -41,8 +41,9 @@ public:
         param.NbrPolyphonie = 3;
         param.TailleBloc = kNbrEchSynthese;
         param.TailleHistorique = kNbrEchGarde;
-        if (tablesMoteur)
+        if (tablesMoteur) {
             DonneTables(param, tables);
+        }
         EXPECT_EQ(filtre.Init(param, 2, 44100), 0);
         filtre.ChgtFreq(freqEch);
         param.NbrPolyphonie = nbrVoix;
@@ -59,8 +60,9 @@ public:
     ~BancFiltrage() {
         filtre.Fin();
         LibereBuffers(entree, kNbrVoix);
-        for (SortieModule& m : modulation)
+        for (SortieModule& m : modulation) {
             LibereBuffers(m, kNbrVoix);
+        }
     }
     BancFiltrage(const BancFiltrage&) = delete;
     BancFiltrage& operator=(const BancFiltrage&) = delete;
@@ -115,15 +117,18 @@ public:
         for (int64_t debut = 0; debut < n; debut += kNbrEchSynthese) {
             for (int64_t v = 0; v < NbrVoix; ++v) {
                 DecaleHistorique(entree[v]);
-                for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+                for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
                     entree[v].Echantillons[i] = signal(v, debut + i);
+                }
             }
             Bloc();
-            for (int64_t v = 0; v < NbrVoix; ++v)
+            for (int64_t v = 0; v < NbrVoix; ++v) {
                 y[v].insert(y[v].end(), sortie[v]->Echantillons, sortie[v]->Echantillons + kNbrEchSynthese);
+            }
         }
-        for (auto& s : y)
+        for (auto& s : y) {
             s.resize(static_cast<size_t>(n));
+        }
         return y;
     }
 
@@ -132,8 +137,9 @@ public:
     std::vector<std::vector<float>> ReponsesImpulsion(int64_t n, int64_t attente = 22050) {
         const int64_t debut = attente / kNbrEchSynthese * kNbrEchSynthese;
         auto y = Rend(debut + kRetard + n, [debut](int64_t, int64_t i) { return i == debut ? 1.0f : 0.0f; });
-        for (auto& s : y)
+        for (auto& s : y) {
             s.erase(s.begin(), s.begin() + debut + kRetard);
+        }
         return y;
     }
 
@@ -152,8 +158,9 @@ public:
 inline std::complex<double> Transformee(const std::vector<float>& h, double f, double freqEch) {
     std::complex<double> somme = 0.0;
     const double w = 2.0 * kPi * f / freqEch;
-    for (size_t n = 0; n < h.size(); ++n)
+    for (size_t n = 0; n < h.size(); ++n) {
         somme += static_cast<double>(h[n]) * std::polar(1.0, -w * static_cast<double>(n));
+    }
     return somme;
 }
 

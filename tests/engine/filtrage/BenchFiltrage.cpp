@@ -45,8 +45,9 @@ void Filtre(benchmark::State& state, int64_t type, float resonance, float gain, 
             fm[v].Echantillons[i] = 0.1f * std::sin(0.3f * static_cast<float>(i));
         }
         filtre.SetAdrBufferInput(&entree[v], v);
-        if (fmRapide)
+        if (fmRapide) {
             filtre.SetAdrBufferModulation(kFiltrageLocalFm1, &fm[v], v);
+        }
         sortie[v] = filtre.GetAdrOutput(v);
     }
 
@@ -90,8 +91,9 @@ void BM_BiquadCloche(benchmark::State& state) {
 // Baseline: the same 32 x 44 samples through a fixed direct-form biquad in double.
 void BM_BaseBiquadDirect(benchmark::State& state) {
     std::vector<float> x(kEchantillonsParBloc), y(kEchantillonsParBloc);
-    for (int64_t i = 0; i < kEchantillonsParBloc; ++i)
+    for (int64_t i = 0; i < kEchantillonsParBloc; ++i) {
         x[static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+    }
     struct Etat {
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     };

@@ -95,8 +95,9 @@ void VerifieReponses(const std::vector<Cas>& cas, float sr, bool modulation, flo
                                               << c.gain << ", FM " << c.fm << ", RM " << c.rm);
             for (double r : kRapports) {
                 const double f = fc * r;
-                if (f < 5.0 || f > 0.48 * sr)
+                if (f < 5.0 || f > 0.48 * sr) {
                     continue;
+                }
                 ExpectMagnitude(std::abs(Transformee(h[v], f, sr)),
                                 std::abs(Prototype(c.type, fc, q, c.gain, f, sr)), "magnitude", f);
             }
@@ -115,13 +116,15 @@ TEST(FiltrageBiquad, MagnitudeFollowsThePrototypeThroughThePrewarpedBilinearTran
                           {kFiltrePlateauBas, -12}};
     for (float sr : kFreqEch) {
         std::vector<Cas> cas;
-        for (const Type& t : types)
-            for (float fc : {250.0f, 2500.0f, 12000.0f})
+        for (const Type& t : types) {
+            for (float fc : {250.0f, 2500.0f, 12000.0f}) {
                 for (float res : {0.0f, 6.0f}) {
                     // The narrow types' Q is the resonance + 0.01: keep their lowest Q at 0.31.
                     const bool etroit = QBiquad(t.code, 0.0) < 0.5;
                     cas.push_back({t.code, fc, etroit && res == 0.0f ? 0.3f : res, t.gain});
                 }
+            }
+        }
         // Cutoffs are designed within [30 Hz, 0.45 sr].
         for (int64_t type : {kFiltrePasseBas, kFiltrePasseBande}) {
             cas.push_back({type, 20.0f, 1.0f, 0.0f, 0.0f, 0.0f, 30.0});
@@ -176,9 +179,10 @@ TEST(FiltrageBiquad, FmInputsAreSummedWithTheirAmounts) {
     banc.BrancheModulation(kFiltrageLocalFm3, true, 1.0f / 54.0f);
     banc.reglage[0] = {kFiltrePasseBande, 1000.0f, 5.0f};
     const auto h = banc.ReponsesImpulsion(16384);
-    for (double f : {500.0, 1000.0, 1800.0, 2000.0, 2200.0, 4000.0})
+    for (double f : {500.0, 1000.0, 1800.0, 2000.0, 2200.0, 4000.0}) {
         ExpectMagnitude(std::abs(Transformee(h[0], f, sr)),
                         std::abs(Prototype(kFiltrePasseBande, 2000.0, 5.01, 0.0, f, sr)), "magnitude", f);
+    }
 }
 
 TEST(FiltrageBiquad, ZeroGainAndPassThroughTypesDelayTheInputExactly) {
@@ -189,15 +193,18 @@ TEST(FiltrageBiquad, ZeroGainAndPassThroughTypesDelayTheInputExactly) {
     banc.reglage[3] = {kFiltreNeutre, 1000.0f, 3.0f, 0.0f, 6.0f};
     std::mt19937 gen(7);
     std::vector<float> x(4400);
-    for (float& e : x)
+    for (float& e : x) {
         e = std::uniform_real_distribution<float>(-1.0f, 1.0f)(gen);
+    }
     const auto y = banc.Rend(static_cast<int64_t>(x.size()),
                              [&](int64_t, int64_t i) { return x[static_cast<size_t>(i)]; });
     for (int64_t v = 0; v < 4; ++v) {
-        for (int64_t i = 0; i < kRetard; ++i)
+        for (int64_t i = 0; i < kRetard; ++i) {
             EXPECT_EQ(y[v][i], 0.0f);
-        for (size_t i = kRetard; i < x.size(); ++i)
+        }
+        for (size_t i = kRetard; i < x.size(); ++i) {
             ASSERT_EQ(y[v][i], x[i - kRetard]) << "voice " << v << " sample " << i;
+        }
     }
 }
 
@@ -209,8 +216,9 @@ TEST(FiltrageBiquad, TypeChangeRestartsWithoutGlide) {
     banc.reglage[1] = {kFiltreCoupeBande, 3000.0f, 0.0f};
     std::mt19937 gen(3);
     std::vector<float> x(100 * kNbrEchSynthese);
-    for (float& e : x)
+    for (float& e : x) {
         e = std::uniform_real_distribution<float>(-1.0f, 1.0f)(gen);
+    }
     auto source = [&](int64_t, int64_t i) { return x[static_cast<size_t>(i)]; };
     const auto avant = banc.Rend(50 * kNbrEchSynthese, source);
     EXPECT_GT(std::fabs(avant[0].back() - avant[1].back()), 1e-3f);
@@ -246,8 +254,9 @@ TEST(FiltrageBiquad, CoefficientsGlideTowardANewDesign) {
     const double ancien = std::abs(Prototype(kFiltrePasseBas, 8000.0, 0.707, 0.0, f, sr));
     const double nouveau = std::abs(Prototype(kFiltrePasseBas, 500.0, 0.707, 0.0, f, sr));
     EXPECT_NEAR(niveau(y[0], 199), ancien, 0.002);
-    for (int64_t b = 0; b < 10; ++b)
+    for (int64_t b = 0; b < 10; ++b) {
         EXPECT_NEAR(niveau(apres[0], b), ancien, 0.01 * ancien) << "block " << b;
+    }
     EXPECT_GT(std::fabs(niveau(apres[0], 150) - nouveau), 0.1);
     EXPECT_NEAR(niveau(apres[0], 299), nouveau, 0.005 * nouveau);
 }

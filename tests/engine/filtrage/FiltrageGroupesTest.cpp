@@ -35,10 +35,12 @@ std::vector<std::vector<float>> Rendu(bool groupes, const std::vector<int64_t>& 
     const auto avecFm = [](int64_t v) { return v % 3 == 1 || v % 6 == 4; };
     const auto avecRm = [](int64_t v) { return v % 5 == 2; };
     for (int64_t v = 0; v < kNbrVoix; ++v) {
-        if (!avecFm(v))
+        if (!avecFm(v)) {
             banc.filtre.LibereAdrInput(kFiltrageLocalFm1, v);
-        if (!avecRm(v))
+        }
+        if (!avecRm(v)) {
             banc.filtre.LibereAdrInput(kFiltrageLocalRm, v);
+        }
     }
     const auto taille = static_cast<int64_t>(types.size());
     std::mt19937 gen(3);
@@ -49,7 +51,8 @@ std::vector<std::vector<float>> Rendu(bool groupes, const std::vector<int64_t>& 
             Reglage& r = banc.reglage[v];
             const int64_t rang = v % taille + (bloc >= 40 && v % 5 == 0 ? 1 : 0);
             r.type = types[static_cast<size_t>(rang % taille)];
-            r.frequence = (200.0f + 700.0f * static_cast<float>(v)) * (bloc >= 55 && v % 4 == 1 ? 1.5f : 1.0f);
+            r.frequence =
+                (200.0f + 700.0f * static_cast<float>(v)) * (bloc >= 55 && v % 4 == 1 ? 1.5f : 1.0f);
             r.resonance = static_cast<float>(v % 6);
             r.brute = 0.1f + 0.05f * static_cast<float>(v % 5);
             r.gain = 6.0f - static_cast<float>(v % 13);
@@ -62,19 +65,24 @@ std::vector<std::vector<float>> Rendu(bool groupes, const std::vector<int64_t>& 
             for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
                 const auto t = static_cast<float>(bloc * kNbrEchSynthese + i);
                 float x = 0.5f * std::sin(0.003f * static_cast<float>(v + 1) * t) + bruit(gen);
-                if (v == 6 && bloc == 60 && i == 7)
+                if (v == 6 && bloc == 60 && i == 7) {
                     x = std::numeric_limits<float>::quiet_NaN();
-                if (v == 8 && bloc >= 90)
+                }
+                if (v == 8 && bloc >= 90) {
                     x = std::numeric_limits<float>::infinity();
+                }
                 banc.entree[v].Echantillons[i] = x;
-                fm.Echantillons[i] = fm.Constante != 0 ? 0.02f * static_cast<float>(v % 4) + 0.001f * static_cast<float>(bloc / 30)
+                fm.Echantillons[i] = fm.Constante != 0 ? 0.02f * static_cast<float>(v % 4) +
+                                                             0.001f * static_cast<float>(bloc / 30)
                                                        : 0.03f * std::sin(0.02f * t);
                 rm.Echantillons[i] = rm.Constante != 0 ? 0.1f : 0.2f * std::sin(0.01f * t);
             }
         }
         banc.Bloc();
-        for (int64_t v = 0; v < kVoix; ++v)
-            y[v].insert(y[v].end(), banc.sortie[v]->Echantillons, banc.sortie[v]->Echantillons + kNbrEchSynthese);
+        for (int64_t v = 0; v < kVoix; ++v) {
+            y[v].insert(y[v].end(), banc.sortie[v]->Echantillons,
+                        banc.sortie[v]->Echantillons + kNbrEchSynthese);
+        }
     }
     return y;
 }
@@ -88,15 +96,17 @@ void CompareGroupes(const std::vector<int64_t>& types) {
     const auto ensemble = Rendu(true, types);
     for (int64_t v = 0; v < kVoix; ++v) {
         size_t differents = 0;
-        for (size_t i = 0; i < seules[v].size(); ++i)
+        for (size_t i = 0; i < seules[v].size(); ++i) {
             differents += MemesEchantillons(ensemble[v][i], seules[v][i]) ? 0 : 1;
+        }
         EXPECT_EQ(differents, 0u) << "voice " << v;
     }
     // Every voice is heard (over the blocks before the NaN and infinite inputs).
     for (int64_t v = 0; v < kVoix; ++v) {
         double energie = 0.0;
-        for (size_t i = 0; i < 50 * kNbrEchSynthese; ++i)
+        for (size_t i = 0; i < 50 * kNbrEchSynthese; ++i) {
             energie += static_cast<double>(seules[v][i]) * static_cast<double>(seules[v][i]);
+        }
         EXPECT_GT(energie, 1e-3) << "voice " << v;
     }
 }

@@ -19,9 +19,11 @@ float Signal(int64_t v, int64_t i) {
 }
 
 bool Nul(const BufferAudio& b) {
-    for (int64_t i = -b.NbrEchGarde; i < b.NbrEchSynthese; ++i)
-        if (b.Echantillons[i] != 0.0f)
+    for (int64_t i = -b.NbrEchGarde; i < b.NbrEchSynthese; ++i) {
+        if (b.Echantillons[i] != 0.0f) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -34,13 +36,15 @@ TEST(FiltrageModule, ReferencesSwitchTheModuleAndReleaseLeavesZeroedOutputs) {
     EXPECT_EQ(banc.sortie[0]->NbrEchSynthese, kNbrEchSynthese);
     banc.Rend(440, Signal);
     EXPECT_FALSE(Nul(*banc.sortie[2]));
-    for (int64_t v = 0; v < kNbrVoix - 1; ++v)
+    for (int64_t v = 0; v < kNbrVoix - 1; ++v) {
         EXPECT_EQ(banc.filtre.LibereAdrOutput(v), kNbrVoix - 1 - v);
+    }
     EXPECT_EQ(banc.filtre.OnOff(), 1);
     EXPECT_EQ(banc.filtre.LibereAdrOutput(kNbrVoix - 1), 0);
     EXPECT_EQ(banc.filtre.OnOff(), 0);
-    for (BufferAudio* b : banc.sortie)
+    for (BufferAudio* b : banc.sortie) {
         EXPECT_TRUE(Nul(*b));
+    }
     // The count has no floor; a new reference switches the module on again.
     EXPECT_EQ(banc.filtre.LibereAdrOutput(0), -1);
     EXPECT_EQ(banc.filtre.GetAdrOutput(0), banc.sortie[0]);
@@ -54,8 +58,9 @@ TEST(FiltrageModule, SilentVoicesKeepTheirLastBlockUnlessEveryVoiceIsProcessed) 
     const std::vector<float> dernier(banc.sortie[1]->Echantillons,
                                      banc.sortie[1]->Echantillons + kNbrEchSynthese);
     auto y = banc.Rend(440, Signal);
-    for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+    for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
         EXPECT_EQ(banc.sortie[1]->Echantillons[i], dernier[i]);
+    }
 
     banc.filtre.Parametrage(banc.param, kFiltrageToutesVoixOn);
     y = banc.Rend(440, [](int64_t v, int64_t i) { return Signal(v, i + 1000); });
@@ -98,8 +103,9 @@ TEST(FiltrageModule, UnboundInputDecaysFromTheCarriedSamples) {
     banc.filtre.LibereAdrInput(kFiltrageLocalAudio, 0);
     const auto y = banc.Rend(4400, [](int64_t, int64_t) { return 1.0f; });
     // The 40 samples still in the window come out, then the filter rings down to silence.
-    for (int64_t i = 0; i < kRetard; ++i)
+    for (int64_t i = 0; i < kRetard; ++i) {
         EXPECT_NEAR(y[0][static_cast<size_t>(i)], 1.0f, 1e-3f);
+    }
     EXPECT_LT(std::fabs(y[0][static_cast<size_t>(kRetard) + 100]), 0.05f);
     EXPECT_LT(std::fabs(y[0].back()), 1e-6f);
 }
@@ -113,9 +119,11 @@ TEST(FiltrageModule, OwnTablesMatchTheEngineTables) {
             b->reglage[0] = {type, 700.0f, 3.0f, 0.4f, 5.0f};
             b->reglage[1] = {type, 3000.0f, 20.0f, 0.4f, -5.0f};
             b->BrancheModulation(kFiltrageLocalFm1, false, 0.0f);
-            for (int64_t v = 0; v < 2; ++v)
-                for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+            for (int64_t v = 0; v < 2; ++v) {
+                for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
                     b->Modulation(kFiltrageLocalFm1, v)[i] = 0.2f * std::sin(0.1f * static_cast<float>(i));
+                }
+            }
         }
         EXPECT_EQ(moteur.Rend(2200, Signal), propre.Rend(2200, Signal)) << "type " << type;
     }
@@ -143,8 +151,9 @@ TEST(FiltrageModule, TableReadsStayInsideForAnyArgument) {
             BancFiltrage banc(sr, 12);
             banc.BrancheModulation(kFiltrageLocalFm1, constante, 0.0f);
             banc.BrancheModulation(kFiltrageLocalFm2, constante, 0.0f);
-            for (int64_t v = 0; v < 12; ++v)
+            for (int64_t v = 0; v < 12; ++v) {
                 banc.reglage[v] = {kFiltreCloche + v, 1000.0f, 10.0f, 0.5f, 6.0f};
+            }
             for (float x : valeurs) {
                 SCOPED_TRACE(::testing::Message()
                              << "rate " << sr << ", FM " << x << ", constant " << constante);
@@ -153,9 +162,11 @@ TEST(FiltrageModule, TableReadsStayInsideForAnyArgument) {
                     std::fill_n(banc.Modulation(kFiltrageLocalFm2, v), kNbrEchSynthese, x == x ? -x : x);
                 }
                 const auto y = banc.Rend(440, Signal);
-                for (int64_t v = 0; v < 12; ++v)
-                    for (float e : y[v])
+                for (int64_t v = 0; v < 12; ++v) {
+                    for (float e : y[v]) {
                         ASSERT_TRUE(std::isfinite(e)) << "type " << banc.reglage[v].type;
+                    }
+                }
             }
         }
         // Width: the band width reaches the edges through the 8^x table only.
@@ -163,9 +174,11 @@ TEST(FiltrageModule, TableReadsStayInsideForAnyArgument) {
             BancFiltrage banc(sr, 2);
             banc.reglage[0] = {kFiltreZalkPasseBande, 1000.0f, 0.0f, x};
             banc.reglage[1] = {kFiltreZalkCoupeBande, 1000.0f, 0.0f, x};
-            for (const auto& y : banc.Rend(440, Signal))
-                for (float e : y)
+            for (const auto& y : banc.Rend(440, Signal)) {
+                for (float e : y) {
                     ASSERT_TRUE(std::isfinite(e)) << "width " << x;
+                }
+            }
         }
         // Everything else: the sanitizers only.
         for (float x : valeurs) {
@@ -173,11 +186,13 @@ TEST(FiltrageModule, TableReadsStayInsideForAnyArgument) {
             banc.Amounts(1.0f, 1.0f, 1.0f, 1.0f);
             banc.BrancheModulation(kFiltrageLocalRm, false, x);
             banc.BrancheModulation(kFiltrageLocalFm3, false, x);
-            for (int64_t v = 0; v < 16; ++v)
+            for (int64_t v = 0; v < 16; ++v) {
                 banc.reglage[v] = {v, x, x, x, x};
+            }
             banc.Rend(440, [x](int64_t, int64_t i) { return i % 7 == 0 ? x : 0.5f; });
-            for (int64_t v = 0; v < 16; ++v)
+            for (int64_t v = 0; v < 16; ++v) {
                 banc.reglage[v] = {v, 1000.0f, 20.0f, 0.5f, x};
+            }
             banc.Rend(440, Signal);
         }
     }

@@ -31,8 +31,9 @@ TEST(FiltrageZalk, LowPassIsCalibratedAtItsCutoffAndFalls24DbPerOctave) {
     for (float sr : kFreqEch) {
         BancFiltrage banc(sr, 3);
         const float coupures[] = {500.0f, 2000.0f, 8000.0f};
-        for (int64_t v = 0; v < 3; ++v)
+        for (int64_t v = 0; v < 3; ++v) {
             banc.reglage[v] = {kFiltreZalkPasseBas, coupures[v], 0.0f};
+        }
         const auto h = banc.ReponsesImpulsion(16384);
         for (int64_t v = 0; v < 3; ++v) {
             const double fc = coupures[v];
@@ -73,12 +74,14 @@ TEST(FiltrageZalk, LowPassOscillatesOnItsOwnAtTheTopOfItsResonance) {
                 EXPECT_LT(fluxtest::peak(fin), 1e-6);
             }
         }
-        for (float e : y[6])
+        for (float e : y[6]) {
             ASSERT_EQ(e, 0.0f);
+        }
         banc.reglage[6].resonance = 20.0f;
         const auto suite = banc.Rend(4400, [](int64_t, int64_t) { return 0.0f; });
-        for (float e : suite[6])
+        for (float e : suite[6]) {
             ASSERT_EQ(e, 0.0f);
+        }
     }
 }
 
@@ -96,8 +99,9 @@ struct CasZalk {
 
 std::complex<double> ReponseZalk(const CasZalk& c, double f, double sr) {
     const std::complex<double> haut = std::pow(EtageHaut(c.F, f, sr), 4);
-    if (c.type == kFiltreZalkPasseHaut)
+    if (c.type == kFiltreZalkPasseHaut) {
         return haut;
+    }
     const std::complex<double> bas = std::pow(EtageBas(c.F2, f, sr), 4);
     return c.type == kFiltreZalkPasseBande ? bas * haut : bas + haut;
 }
@@ -105,16 +109,19 @@ std::complex<double> ReponseZalk(const CasZalk& c, double f, double sr) {
 // The band width w is one per filter (the last one received): cases of one width share a bench.
 void VerifieZalk(const std::vector<CasZalk>& cas, float sr) {
     std::vector<float> largeurs;
-    for (const CasZalk& c : cas)
-        if (std::find(largeurs.begin(), largeurs.end(), c.largeur) == largeurs.end())
+    for (const CasZalk& c : cas) {
+        if (std::find(largeurs.begin(), largeurs.end(), c.largeur) == largeurs.end()) {
             largeurs.push_back(c.largeur);
+        }
+    }
     for (float largeur : largeurs) {
         std::vector<CasZalk> groupe;
         std::copy_if(cas.begin(), cas.end(), std::back_inserter(groupe),
                      [&](const CasZalk& c) { return c.largeur == largeur; });
         BancFiltrage banc(sr, static_cast<int64_t>(groupe.size()));
-        for (size_t v = 0; v < groupe.size(); ++v)
+        for (size_t v = 0; v < groupe.size(); ++v) {
             banc.reglage[v] = {groupe[v].type, groupe[v].coupure, groupe[v].resonance, largeur};
+        }
         const auto h = banc.ReponsesImpulsion(32768);
         for (size_t v = 0; v < groupe.size(); ++v) {
             const CasZalk& c = groupe[v];
@@ -122,9 +129,10 @@ void VerifieZalk(const std::vector<CasZalk>& cas, float sr) {
                                               << c.coupure << ", width " << c.largeur);
             for (double r = 1.0 / 32.0; r <= 32.0; r *= 2.0) {
                 const double f = c.coupure * r;
-                if (f >= 10.0 && f < 0.49 * sr)
+                if (f >= 10.0 && f < 0.49 * sr) {
                     ExpectMagnitude(std::abs(Transformee(h[v], f, sr)), std::abs(ReponseZalk(c, f, sr)),
                                     "magnitude", f);
+                }
             }
         }
     }
@@ -134,8 +142,9 @@ TEST(FiltrageZalk, HighPassIsFourStagesAtTheCutoff) {
     for (float sr : kFreqEch) {
         const double fmax = 0.45 * sr;
         std::vector<CasZalk> cas;
-        for (float fc : {200.0f, 1000.0f, 5000.0f})
+        for (float fc : {200.0f, 1000.0f, 5000.0f}) {
             cas.push_back({kFiltreZalkPasseHaut, fc, 0.0f, 0.0f, fc, 0.0});
+        }
         cas.push_back({kFiltreZalkPasseHaut, 10.0f, 0.0f, 0.0f, 30.0, 0.0});
         // Past fmax the cutoff keeps gliding and the stages fade out.
         cas.push_back({kFiltreZalkPasseHaut, 1.2f * static_cast<float>(fmax), 20.0f, 0.0f,
@@ -166,9 +175,10 @@ TEST(FiltrageZalk, BandPassAndNotchEdgesSit3wOctavesAroundTheCutoff) {
                                    {1000.0f, 1.0f, 125.0, 8000.0},
                                    {100.0f, 1.0f, 30.0, 800.0},
                                    {5000.0f, 1.0f, 625.0, std::min(40000.0, fmax)}};
-            for (const Bords& b : bords)
+            for (const Bords& b : bords) {
                 cas.push_back(
                     {type, b.coupure, 0.0f, b.largeur, bande ? b.bas : b.haut, bande ? b.haut : b.bas});
+            }
         }
         VerifieZalk(cas, sr);
     }
@@ -223,9 +233,10 @@ TEST(FiltrageZalk, FmOfOneNinthRaisesTheCutoffOneOctaveAndRmWidensTheBand) {
                 ExpectMagnitude(std::abs(Transformee(h[k], f, sr)), std::abs(Transformee(h[k + 1], f, sr)),
                                 "FM", f);
             }
-            for (int64_t k = 0; k < 2; ++k)
+            for (int64_t k = 0; k < 2; ++k) {
                 ExpectMagnitude(std::abs(Transformee(hRm[k], f, sr)),
                                 std::abs(Transformee(hJumeau[k], f, sr)), "width modulation at", f);
+            }
         }
     }
 }
@@ -240,12 +251,14 @@ TEST(FiltrageZalk, EnteringATypeRestartsTheHighPassChain) {
     banc.reglage[2] = {kFiltreCloche, 800.0f, 2.0f, 0.0f, 6.0f};
     std::mt19937 gen(11);
     std::vector<float> x(100 * kNbrEchSynthese);
-    for (float& e : x)
+    for (float& e : x) {
         e = std::uniform_real_distribution<float>(-1.0f, 1.0f)(gen);
+    }
     auto source = [&](int64_t, int64_t i) { return x[static_cast<size_t>(i)]; };
     banc.Rend(50 * kNbrEchSynthese, source);
-    for (int64_t v = 0; v < 3; ++v)
+    for (int64_t v = 0; v < 3; ++v) {
         banc.reglage[v] = {kFiltreZalkPasseBande, 1500.0f, 0.0f, 0.2f};
+    }
     const auto y = banc.Rend(50 * kNbrEchSynthese,
                              [&](int64_t v, int64_t i) { return source(v, i + 50 * kNbrEchSynthese); });
     EXPECT_GT(fluxtest::rms(y[0]), 0.01);
@@ -263,8 +276,9 @@ TEST(FiltrageZalk, LowPassCutoffIsLimitedTo30HzAndFmax) {
         banc.reglage[3] = {kFiltreZalkPasseBas, 1e6f, 0.0f};
         std::mt19937 gen(5);
         std::vector<float> x(4400);
-        for (size_t i = 440; i < x.size(); ++i)
+        for (size_t i = 440; i < x.size(); ++i) {
             x[i] = std::uniform_real_distribution<float>(-1.0f, 1.0f)(gen);
+        }
         const auto y = banc.Rend(4400, [&](int64_t, int64_t i) { return x[static_cast<size_t>(i)]; });
         EXPECT_EQ(y[0], y[1]) << sr;
         EXPECT_EQ(y[2], y[3]) << sr;
@@ -284,8 +298,9 @@ TEST(FiltrageZalk, LowPassShortStepStaysNearThePlainStep) {
             GardeEssai garde;
             sEssai.EchelleEtageParEtage = plain;
             BancFiltrage banc(sr, kVoix);
-            for (int64_t v = 0; v < kVoix; ++v)
+            for (int64_t v = 0; v < kVoix; ++v) {
                 banc.reglage[v] = {kFiltreZalkPasseBas, kCoupures[v % 6], kResonances[(v + v / 6) % 6]};
+            }
             std::mt19937 gen(5);
             std::uniform_real_distribution<float> bruit(-0.2f, 0.2f);
             return banc.Rend(400 * kNbrEchSynthese, [&](int64_t v, int64_t i) {
@@ -297,13 +312,14 @@ TEST(FiltrageZalk, LowPassShortStepStaysNearThePlainStep) {
         const auto court = rendu(false);
         double ecart = 0.0;
         size_t differents = 0;
-        for (int64_t v = 0; v < kVoix; ++v)
+        for (int64_t v = 0; v < kVoix; ++v) {
             for (size_t i = 0; i < plain[v].size(); ++i) {
                 const double d =
                     std::fabs(static_cast<double>(court[v][i]) - static_cast<double>(plain[v][i]));
                 ecart = std::isnan(d) ? INFINITY : std::max(ecart, d);
                 differents += d != 0.0 ? 1 : 0;
             }
+        }
         EXPECT_LE(ecart, 2e-6) << "rate " << sr; // measured: up to 3.6e-7
         EXPECT_GT(differents, 0u) << "rate " << sr << ": the short step does not run";
     }
@@ -320,14 +336,17 @@ TEST_P(FiltrageZalkParNiveau, LowPassVoicesTogetherGiveWhatTheyGiveAloneAlsoOver
         GardeEssai garde;
         sEssai.FiltrageVoieParVoie = !groupes;
         BancFiltrage banc(44100.0f, kVoix);
-        for (int64_t v = 0; v < kVoix; ++v)
+        for (int64_t v = 0; v < kVoix; ++v) {
             banc.reglage[v] = {kFiltreZalkPasseBas, 300.0f + 900.0f * static_cast<float>(v),
                                2.0f + 0.1f * static_cast<float>(v)};
+        }
         const auto y = banc.Rend(200 * kNbrEchSynthese, [](int64_t v, int64_t i) {
-            if (v == 7 && i == 3000)
+            if (v == 7 && i == 3000) {
                 return std::numeric_limits<float>::quiet_NaN();
-            if (v == 9 && i >= 4000)
+            }
+            if (v == 9 && i >= 4000) {
                 return std::numeric_limits<float>::infinity();
+            }
             return 40.0f * std::sin(0.01f * static_cast<float>((v + 1) * i));
         });
         return y;

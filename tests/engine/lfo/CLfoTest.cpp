@@ -38,15 +38,20 @@ struct Lfo {
         Param.NbrEchSynthese = N;
         Param.NbrEchGarde = kNbrEchGarde;
         EXPECT_EQ(L.Init(Param, CLfo::kCodeNbrPolyphonie, 44100), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             L.ChgtFreq(freqEch);
-        if (locaux.empty())
+        }
+        if (locaux.empty()) {
             locaux.assign(std::begin(kLocaux), std::end(kLocaux));
-        for (int64_t local : locaux)
-            for (int64_t v = 0; v < kNbrVoix; ++v)
+        }
+        for (int64_t local : locaux) {
+            for (int64_t v = 0; v < kNbrVoix; ++v) {
                 S[local][v] = L.GetAdrOutput(local, v);
-        for (int64_t v = 0; v < voix; ++v)
+            }
+        }
+        for (int64_t v = 0; v < voix; ++v) {
             Etat(v, kEtatVoixSonne);
+        }
         Reglages(1.0f, 0.5f);
     }
     void Reglages(float rate, float width, float delai = 0.0f, float fade = 0.0f) {
@@ -62,8 +67,9 @@ struct Lfo {
         L.Parametrage(Param, CLfo::kCodeEtatVoie);
     }
     void Blocs(int64_t n) {
-        for (int64_t b = 0; b < n; ++b)
+        for (int64_t b = 0; b < n; ++b) {
             L.GestionLfo();
+        }
     }
     float V(int64_t local, int64_t v = 0) const { return S[local][v]->Echantillons[0]; }
     double DureeBloc() const { return static_cast<double>(N) / FreqEch; }
@@ -74,12 +80,14 @@ struct Lfo {
         float precedent = V(CLfo::kSortieCarre);
         for (int64_t b = 0; b < blocs; ++b) {
             Blocs(1);
-            if (V(CLfo::kSortieCarre) > 0.5f && precedent < 0.5f)
+            if (V(CLfo::kSortieCarre) > 0.5f && precedent < 0.5f) {
                 debuts.push_back(b);
+            }
             precedent = V(CLfo::kSortieCarre);
         }
-        if (debuts.size() < 2)
+        if (debuts.size() < 2) {
             return 0.0;
+        }
         return static_cast<double>(debuts.back() - debuts.front()) / static_cast<double>(debuts.size() - 1) *
                DureeBloc();
     }
@@ -95,7 +103,7 @@ int64_t BlocsPour(double cycles, double rate, float fs) {
 // The mean period of the square (cycle starts) and of the sine (upward zero crossings) is 1 / rate
 // at every sample rate; the averaging over 20 cycles leaves less than one block of error.
 TEST(CLfo, PeriodIsOneOverRateAtEverySampleRate) {
-    for (float fs : kTaux)
+    for (float fs : kTaux) {
         for (float rate : {0.5f, 3.0f, 20.0f}) {
             SCOPED_TRACE(testing::Message() << fs << " Hz, rate " << rate);
             Lfo l(fs);
@@ -106,10 +114,12 @@ TEST(CLfo, PeriodIsOneOverRateAtEverySampleRate) {
             float sinus = 0.0f, carre = 0.0f;
             for (int64_t b = 0; b < blocs; ++b) {
                 l.Blocs(1);
-                if (l.V(CLfo::kSortieSinus) >= 0.0f && sinus < 0.0f)
+                if (l.V(CLfo::kSortieSinus) >= 0.0f && sinus < 0.0f) {
                     montees.push_back(b);
-                if (l.V(CLfo::kSortieCarre) > 0.5f && carre < 0.5f)
+                }
+                if (l.V(CLfo::kSortieCarre) > 0.5f && carre < 0.5f) {
                     debuts.push_back(b);
+                }
                 sinus = l.V(CLfo::kSortieSinus);
                 carre = l.V(CLfo::kSortieCarre);
             }
@@ -121,6 +131,7 @@ TEST(CLfo, PeriodIsOneOverRateAtEverySampleRate) {
                 EXPECT_NEAR(periode * rate, 1.0, 1.05 * l.DureeBloc() * rate / 19.0 + arrondi);
             }
         }
+    }
 }
 
 // At 120 BPM (2 beats per second) a negative code divides, a positive one multiplies.
@@ -162,10 +173,12 @@ TEST(CLfo, WidthSetsTheShareOfTheRisingPartAndTheRampSpan) {
             const bool haut = l.V(CLfo::kSortieCarre) > 0.5f;
             hauts += haut ? 1 : 0;
             const float t = l.V(CLfo::kSortieTriangle);
-            if (haut && t > tri)
+            if (haut && t > tri) {
                 ++montees;
-            if (!haut && t < tri)
+            }
+            if (!haut && t < tri) {
                 ++descentes;
+            }
             tri = t;
             triMin = std::min(triMin, static_cast<double>(t));
             triMax = std::max(triMax, static_cast<double>(t));
@@ -290,8 +303,9 @@ TEST(CLfo, FmMultipliesTheRateBySixtyFourToTheInput) {
         fm.Remplit(1, c.Valeur);
         l.Param.Amount[0] = 1.0f;
         l.Reglages(2.0f, 0.5f);
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             l.L.SetAdrBufferModulation(CLfo::kEntreeFm, &fm.Sortie[v], v);
+        }
         const double rate = 2.0 * c.Facteur;
         const double periode = l.PeriodeCarre(BlocsPour(10.5, rate, 44100.0f));
         EXPECT_NEAR(periode * rate, 1.0, l.DureeBloc() * rate / 9.0);
@@ -336,7 +350,7 @@ TEST(CLfo, RateIsHeldBelowHalfTheBlockRateAndTheShapesStayBounded) {
 // gain rises as 1 - (1 - c)^n with c = 1 - exp(-1 / (fade x rate / 1000)) per block. Read on the
 // S&H output, which holds its first value 0.1 at a very low rate.
 TEST(CLfo, VoiceFadesInAfterItsDelay) {
-    for (float fs : kTaux)
+    for (float fs : kTaux) {
         for (float fade : {0.0f, 2.0f}) {
             SCOPED_TRACE(testing::Message() << fs << " Hz, fade " << fade);
             Lfo l(fs, 2);
@@ -357,6 +371,7 @@ TEST(CLfo, VoiceFadesInAfterItsDelay) {
                     << n;
             }
         }
+    }
 }
 
 TEST(CLfo, SilenceAndNoteStartRestartTheFade) {
@@ -401,8 +416,9 @@ TEST(CLfo, UnreadPartsStandStillAndAReleasedModuleIsCleared) {
     EXPECT_NEAR(sinus->Echantillons[0], std::sin(phase), 1e-4);
 
     EXPECT_EQ(l.L.LibereAdrOutput(CLfo::kSortieSinus, 0), kNbrVoix);
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         l.L.LibereAdrOutput(CLfo::kSortieCarre, v);
+    }
     EXPECT_EQ(l.L.OnOff(), 0);
     l.L.GestionLfo();
     EXPECT_EQ(l.V(CLfo::kSortieCarre), 0.0f);
@@ -416,8 +432,9 @@ TEST(CLfo, BuildsItsOwnSineTableWhenNoneIsGiven) {
     ASSERT_EQ(l.Init(p, 0, 44100), 0);
     ASSERT_EQ(l.GetTailleTableSinus(), 8192);
     const float* t = l.GetAdrTableSinus();
-    for (int64_t i : {0, 1024, 2048, 5000, 8191})
+    for (int64_t i : {0, 1024, 2048, 5000, 8191}) {
         EXPECT_NEAR(t[i], std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / 8192.0), 1e-7);
+    }
     EXPECT_EQ(t[8192], t[0]);
 
     TablesFonctions tables;
@@ -430,10 +447,11 @@ TEST(CLfo, BuildsItsOwnSineTableWhenNoneIsGiven) {
 
 TEST(CLfo, InitAnswersOneWhenAnyAllocationFails) {
     ParamLfo p; // no sine table: the first allocation is the LFO's own table, then 6 x 32 outputs
-    for (int64_t rang : {0, 1, 100, 192})
+    for (int64_t rang : {0, 1, 100, 192}) {
         banc::VerifieEchecInit<CLfo>(
             rang, [&p](CLfo& l) { return l.Init(p, 0, 44100); },
             [](CLfo& l) { return l.GetAdrOutput(CLfo::kSortieSinus, 0); }, [](CLfo& l) { l.GestionLfo(); });
+    }
 }
 
 } // namespace

@@ -36,16 +36,19 @@ struct Mixe {
         Param.TailleBloc = N;
         Param.TailleHistorique = kNbrEchGarde;
         EXPECT_EQ(M.Init(Param, CSuperMixe::kCodeNbrPolyphonie, 44100), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             M.ChgtFreq(freqEch);
-        for (int64_t ch = 0; ch < kCanaux; ++ch)
+        }
+        for (int64_t ch = 0; ch < kCanaux; ++ch) {
             for (int64_t v = 0; v < kNbrVoix; ++v) {
                 S[ch][v] = M.GetAdrOutput(ch, v);
                 M.LibereAdrOutput(ch, v);
                 M.SetAdrBufferInput(ch, &Audio[ch].Sortie[v], v);
             }
-        for (int64_t v = 0; v < voix; ++v)
+        }
+        for (int64_t v = 0; v < voix; ++v) {
             Statut(v, kEtatVoixSonne);
+        }
     }
     void Statut(int64_t v, int64_t etat) {
         Param.Voie = v;
@@ -70,8 +73,9 @@ struct Mixe {
         M.Parametrage(Param, CSuperMixe::kCodeLink);
     }
     void Blocs(int64_t n) {
-        for (int64_t b = 0; b < n; ++b)
+        for (int64_t b = 0; b < n; ++b) {
             M.GestionSuperMixe();
+        }
     }
     const float* Y(int64_t ch, int64_t v = 0) const { return S[ch][v]->Echantillons; }
 };
@@ -109,26 +113,36 @@ TEST(CSuperMixe, LinkChainsRenderAndSumAsTheTableSays) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.Nom);
         Mixe m(44100.0f, 2);
-        for (int64_t ch = 0; ch < kCanaux; ++ch)
-            for (int64_t v = 0; v < 2; ++v)
+        for (int64_t ch = 0; ch < kCanaux; ++ch) {
+            for (int64_t v = 0; v < 2; ++v) {
                 m.Audio[ch].Remplit(v, std::ldexp(1.0f, static_cast<int>(ch) - 16));
-        for (int ch : c.Liens)
+            }
+        }
+        for (int ch : c.Liens) {
             m.Lien(ch, 1);
-        for (int ch : c.References)
+        }
+        for (int ch : c.References) {
             m.M.GetAdrOutput(ch, 0);
-        for (int ch : c.SansEntree)
-            for (int64_t v = 0; v < 2; ++v)
+        }
+        for (int ch : c.SansEntree) {
+            for (int64_t v = 0; v < 2; ++v) {
                 m.M.LibereAdrInput(ch, v);
+            }
+        }
         m.Blocs(3);
         for (int64_t ch = 0; ch < kCanaux; ++ch) {
             unsigned attendu = (c.Rendus >> ch) & 1u ? 1u << ch : 0u;
-            for (const auto& [tete, bits] : c.Sommes)
-                if (tete == ch)
+            for (const auto& [tete, bits] : c.Sommes) {
+                if (tete == ch) {
                     attendu = bits;
-            for (int64_t v = 0; v < 2; ++v)
-                for (int64_t i : {int64_t{0}, N - 1})
+                }
+            }
+            for (int64_t v = 0; v < 2; ++v) {
+                for (int64_t i : {int64_t{0}, N - 1}) {
                     EXPECT_EQ(m.Y(ch, v)[i] * 65536.0f, static_cast<float>(attendu))
                         << "channel " << ch << " voice " << v << " sample " << i;
+                }
+            }
         }
     }
 }
@@ -153,8 +167,9 @@ TEST(CSuperMixe, IdleChannelFlagsItsOutputsConstantEachTimeItFallsIdle) {
     Mixe m(44100.0f, 2);
     const auto constantes = [&](int64_t voix) {
         int64_t n = 0;
-        for (int64_t v = 0; v < voix; ++v)
+        for (int64_t v = 0; v < voix; ++v) {
             n += m.S[3][v]->Constante;
+        }
         return n;
     };
     m.Blocs(1);
@@ -181,10 +196,12 @@ TEST(CSuperMixe, SettledGainPassGivesWhatTheGeneralPathGives) {
     struct Banc {
         Mixe M{44100.0f, kVoix};
         Banc() {
-            for (int64_t ch : {1, 2, 3, 5, 6, 9, 10, 13, 14})
+            for (int64_t ch : {1, 2, 3, 5, 6, 9, 10, 13, 14}) {
                 M.Lien(ch, 1);
-            for (int64_t ch : {0, 4, 8, 12, 15})
+            }
+            for (int64_t ch : {0, 4, 8, 12, 15}) {
                 M.M.GetAdrOutput(ch, 0);
+            }
             M.Niveau(2, -3.0f, 0, 1); // clip inside chain 0
             M.Niveau(9, 2.0f, 1);
             M.Niveau(13, -1.0f, 0, 1);
@@ -203,17 +220,20 @@ TEST(CSuperMixe, SettledGainPassGivesWhatTheGeneralPathGives) {
                 M.Niveau(9, 2.0f, 0);
                 M.Statut(3, kEtatVoixSilence);
             }
-            if (b == 16)
+            if (b == 16) {
                 M.Statut(3, kEtatVoixSonne);
+            }
             M.Am.Sortie[0].Constante = b % 4 == 0 ? 1 : 0;
-            for (int64_t ch = 0; ch < kCanaux; ++ch)
-                for (int64_t v = 0; v < kVoix; ++v)
+            for (int64_t ch = 0; ch < kCanaux; ++ch) {
+                for (int64_t v = 0; v < kVoix; ++v) {
                     for (int64_t i = 0; i < N; ++i) {
                         const auto n = static_cast<float>(b * N + i);
                         const auto k = static_cast<float>(ch * kVoix + v + 1);
                         M.Audio[ch].Sortie[v].Echantillons[i] = 0.6f * std::sin(0.013f * k * n) + 0.01f * k;
                         M.Am.Sortie[v].Echantillons[i] = std::sin(0.002f * k * n);
                     }
+                }
+            }
             M.Blocs(1);
         }
     };
@@ -225,12 +245,13 @@ TEST(CSuperMixe, SettledGainPassGivesWhatTheGeneralPathGives) {
             general.Bloc(b);
         }
         raccourci.Bloc(b);
-        for (int64_t ch = 0; ch < kCanaux; ++ch)
+        for (int64_t ch = 0; ch < kCanaux; ++ch) {
             for (int64_t v = 0; v < kVoix; ++v) {
                 ASSERT_EQ(std::memcmp(general.M.Y(ch, v), raccourci.M.Y(ch, v), N * sizeof(float)), 0)
                     << "block " << b << ", channel " << ch << ", voice " << v;
                 ASSERT_EQ(general.M.S[ch][v]->Constante, raccourci.M.S[ch][v]->Constante);
             }
+        }
     }
     EXPECT_NE(general.M.Y(0, 0)[N - 1], 0.0f);
 }
@@ -260,7 +281,7 @@ TEST(CSuperMixe, AmLawsGiveTheirSteadyGains) {
         {14, 0.0f, 0, 0.0f, 1.0f, 0.5}, // amount 0: t = 0.5 G
         {15, -6.0f, 1, 0.125f, 0.5f, -g6 * 0.625},
     };
-    for (const Cas& c : cas)
+    for (const Cas& c : cas) {
         for (int64_t constante : {1, 0}) {
             SCOPED_TRACE(testing::Message()
                          << "channel " << c.Canal << " am " << c.Am << " constant " << constante);
@@ -275,6 +296,7 @@ TEST(CSuperMixe, AmLawsGiveTheirSteadyGains) {
             m.Blocs(40);
             EXPECT_NEAR(m.Y(c.Canal)[N - 1] / 0.25, c.Gain, 1e-4 * std::max(1.0, std::fabs(c.Gain)));
         }
+    }
 }
 
 // A 200 Hz AM sine on the linear law: the gain follows t = 0.5 + 0.5 A am through the per-sample
@@ -318,8 +340,9 @@ TEST(CSuperMixe, InversionGlidesWithPointThreeMsThenNegates) {
         m.Niveau(0, 0.0f, 1);
         m.Blocs(1);
         int64_t i = 0;
-        while (i < N && m.Y(0)[i] > 0.0f)
+        while (i < N && m.Y(0)[i] > 0.0f) {
             ++i;
+        }
         ASSERT_LT(i, N);
         // Interpolated crossing, in samples from the block start (sample i is the first step).
         const double a = m.Y(0)[i - 1], b = m.Y(0)[i];
@@ -344,13 +367,15 @@ TEST(CSuperMixe, ClipShapesThroughTheChannelsWaveshaperButNeverAConstantInput) {
     const std::vector<float> x = fluxtest::sine(300.0, 44100.0, 20 * N, 3.0);
     for (int64_t b = 0; b < 20; ++b) {
         float attendu[N];
-        for (int64_t v = 0; v < 2; ++v)
+        for (int64_t v = 0; v < 2; ++v) {
             std::copy(x.begin() + b * N, x.begin() + (b + 1) * N, m.Audio[4].Sortie[v].Echantillons);
+        }
         std::copy(x.begin() + b * N, x.begin() + (b + 1) * N, attendu);
         reference.Traitement(attendu, N, 1);
         m.Blocs(1);
-        for (int64_t i = 0; i < N; ++i)
+        for (int64_t i = 0; i < N; ++i) {
             ASSERT_EQ(m.Y(4, 1)[i], attendu[i]) << "block " << b << " sample " << i;
+        }
     }
     EXPECT_LT(fluxtest::peak(std::vector<float>(m.Y(4), m.Y(4) + N)), 1.5);
 
@@ -401,18 +426,21 @@ TEST(CSuperMixe, GlobalInputServesEveryVoiceAndHistoryFollows) {
         }
         m.Blocs(1);
     }
-    for (int64_t i = 0; i < N; ++i)
+    for (int64_t i = 0; i < N; ++i) {
         EXPECT_EQ(m.Y(2, 7)[i], static_cast<float>(N + i) / 1024.0f);
-    for (int64_t k = 1; k <= kNbrEchGarde; ++k)
+    }
+    for (int64_t k = 1; k <= kNbrEchGarde; ++k) {
         EXPECT_EQ(m.Y(2, 7)[-k], static_cast<float>(N - k) / 1024.0f);
+    }
 }
 
 TEST(CSuperMixe, ReleasingMoreThanTakenLeavesTheCountAtZero) {
     Mixe m;
     m.Audio[5].Remplit(0, 0.5f);
     m.M.GetAdrOutput(5, 0);
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < 3; ++r) {
         m.M.LibereAdrOutput(5, 0);
+    }
     m.Blocs(1);
     EXPECT_EQ(m.Y(5)[0], 0.0f);
     m.M.GetAdrOutput(5, 0); // one reference renders again
@@ -435,8 +463,9 @@ TEST(CSuperMixe, InitAnswersOneWhenAnyAllocationFailsTheWaveshapersIncluded) {
     auto gestion = [](CSuperMixe& m) { m.GestionSuperMixe(); };
     // Channel by channel (33 allocations each): its 32 output buffers, then its waveshaper's rings.
     // Outputs of channels 0, 6 and 15, then the waveshapers of channels 0 and 9.
-    for (int64_t rang : {0, 6 * 33 + 8, 15 * 33 + 31, 32, 9 * 33 + 32})
+    for (int64_t rang : {0, 6 * 33 + 8, 15 * 33 + 31, 32, 9 * 33 + 32}) {
         banc::VerifieEchecInit<CSuperMixe>(rang, init, sortie, gestion);
+    }
 }
 
 } // namespace

@@ -49,8 +49,9 @@ struct AccesTestModZalk {
     // Switches amplifier k on as a patched audio input does (its outputs are referenced by the
     // engine from Init): the mono legato test reads whether an amplifier holds the voice.
     static void BrancheVca(CModZalk& m, int64_t k, BufferAudio* entree) {
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             m.Vca[k].SetAdrBufferInput(CVca::kLocalAudio, entree, v);
+        }
     }
 };
 
@@ -208,8 +209,9 @@ inline Rendu Rend(CModZalk& m, int64_t blocs) {
     Rendu r;
     r.G.resize(static_cast<size_t>(blocs * kNbrEchSynthese));
     r.D.resize(r.G.size());
-    for (int64_t b = 0; b < blocs; ++b)
+    for (int64_t b = 0; b < blocs; ++b) {
         m.Synthese(r.G.data() + b * kNbrEchSynthese, r.D.data() + b * kNbrEchSynthese);
+    }
     return r;
 }
 
@@ -217,41 +219,59 @@ inline Rendu Rend(CModZalk& m, int64_t blocs) {
 
 // The on flag of an output's owner, by the output id ranges of the routing.
 inline int64_t AccesTestModZalk::ProprietaireActif(const CModZalk& m, int64_t o) {
-    if (o < 45)
+    if (o < 45) {
         return m.Oscillateurs[o / 5].OnOff();
-    if (o < 49)
+    }
+    if (o < 49) {
         return m.Filtres[o - 45].OnOff();
-    if (o < 57)
+    }
+    if (o < 57) {
         return m.Adsr[o - 49].OnOff();
-    if (o < 73)
+    }
+    if (o < 73) {
         return 1; // mixer
-    if (o < 86)
+    }
+    if (o < 86) {
         return 1; // engine
-    if (o < 88)
+    }
+    if (o < 88) {
         return m.DualTriggDelai.OnOff();
-    if (o < 94)
+    }
+    if (o < 94) {
         return m.Noise.OnOff();
-    if (o < 104)
+    }
+    if (o < 104) {
         return m.Lfo[(o - 94) / 5].OnOff();
-    if (o < 117)
+    }
+    if (o < 117) {
         return m.Sequenceur.OnOff();
-    if (o < 123)
+    }
+    if (o < 123) {
         return 1; // engine
-    if (o < 125)
+    }
+    if (o < 125) {
         return m.Lfo[o - 123].OnOff();
-    if (o < 134)
+    }
+    if (o < 134) {
         return m.Oscillateurs[o - 125].OnOff();
-    if (o < 138)
+    }
+    if (o < 138) {
         return 1; // engine
-    if (o < 150)
+    }
+    if (o < 150) {
         return m.Suiveurs[(o - 138) / 3].OnOff();
-    if (o < 152)
+    }
+    if (o < 152) {
         return m.Samples[o - 150].OnOff();
-    if (o == 152)
+    }
+    if (o == 152) {
         return m.RingMod.OnOff();
-    if (o == 153)
+    }
+    if (o == 153) {
         return m.Formant.OnOff();
-    if (o < 157)
+    }
+    if (o < 157) {
         return m.Bodshift.OnOff();
+    }
     return 1; // engine
 }

@@ -15,15 +15,18 @@ void Rendu(benchmark::State& state, std::unique_ptr<CModZalk> (*patch)(float), i
            bool relache = false) {
     const auto freqEch = static_cast<float>(state.range(0));
     auto m = patch(freqEch);
-    if (relache)
-        for (int64_t v = 0; v < 32; ++v)
+    if (relache) {
+        for (int64_t v = 0; v < 32; ++v) {
             patchs::Envoie(*m, 1, [&](ParamModZalk& p) {
                 p.Etat = 4;
                 p.Note = 36 + v * 2; // as patchs::Joue plays them
             });
+        }
+    }
     std::vector<float> g(kNbrEchSynthese), d(kNbrEchSynthese);
-    for (int64_t b = 0; b < blocs; ++b)
+    for (int64_t b = 0; b < blocs; ++b) {
         m->Synthese(g.data(), d.data());
+    }
     for (auto _ : state) {
         m->Synthese(g.data(), d.data());
         benchmark::DoNotOptimize(g.data());

@@ -35,12 +35,14 @@ std::vector<float> Rendu(Patch patch, float freqEch, int64_t voix) {
     auto m = patch(freqEch);
     std::vector<float> y(static_cast<size_t>(2 * kBlocs * kNbrEchSynthese));
     for (int64_t b = 0; b < kBlocs; ++b) {
-        if (b == kRelache)
-            for (int64_t v = 0; v < voix; v += 2)
+        if (b == kRelache) {
+            for (int64_t v = 0; v < voix; v += 2) {
                 patchs::Envoie(*m, 1, [&](ParamModZalk& p) {
                     p.Etat = 4;
                     p.Note = 36 + v * 2; // as patchs::Joue plays them
                 });
+            }
+        }
         float* g = y.data() + 2 * b * kNbrEchSynthese;
         m->Synthese(g, g + kNbrEchSynthese);
     }

@@ -46,8 +46,9 @@ struct ModeleWaveShape {
             Y.push_back(w.Forme(2.0f * static_cast<float>(s1)));
             const size_t d = Y.size() - 66;
             double s = 0.0;
-            for (size_t k = 0; k < 66; ++k)
+            for (size_t k = 0; k < 66; ++k) {
                 s += static_cast<double>(Y[d + k]) * h[65 - k];
+            }
             x[n] = static_cast<float>(s);
         }
     }
@@ -73,16 +74,18 @@ void VerifieWaveShape() {
                 e = niveau * (std::sin(0.01f * static_cast<float>(t)) + bruit());
                 ++t;
             }
-            if (longueur == 7 && canal == 1)
+            if (longueur == 7 && canal == 1) {
                 x[3] = std::nanf("");
+            }
             std::vector<float> attendu = x;
             modeles[canal].Traite(w, attendu.data(), longueur);
             w.Traitement(x.data(), longueur, canal);
             for (size_t i = 0; i < x.size(); ++i) {
-                if (std::isnan(attendu[i]))
+                if (std::isnan(attendu[i])) {
                     ASSERT_TRUE(std::isnan(x[i])) << longueur << " " << canal << " " << i;
-                else
+                } else {
                     ASSERT_EQ(x[i], attendu[i]) << longueur << " " << canal << " " << i;
+                }
             }
         }
     }
@@ -101,8 +104,9 @@ void VerifieWaveShape() {
             std::vector<float> attendu = x;
             modeles[canal].Traite(w, attendu.data(), longueur);
             w.Traitement(x.data(), longueur, canal);
-            for (size_t i = 0; i < x.size(); ++i)
+            for (size_t i = 0; i < x.size(); ++i) {
                 ASSERT_EQ(x[i], attendu[i]) << "ramp " << longueur << " " << canal << " " << i;
+            }
         }
     }
     // Steady inputs whose interpolated values settle in the table's last cell (curve input
@@ -110,8 +114,9 @@ void VerifieWaveShape() {
     const double* h = sTableMidi.NoyauDemiBande2;
     for (int64_t phase = 0; phase < 2; ++phase) {
         double gain = 0.0;
-        for (int64_t k = 0; k < 32; ++k)
+        for (int64_t k = 0; k < 32; ++k) {
             gain += 2.0 * h[63 + phase - 2 * k];
+        }
         std::vector<float> x(100, static_cast<float>(9.9994 / gain)), attendu = x;
         modeles[0].Traite(w, attendu.data(), 100);
         w.Traitement(x.data(), 100, 0);
@@ -160,9 +165,11 @@ std::vector<float> RenduEchelle(bool groupes, int64_t voix) {
     std::vector<float> y;
     for (int64_t bloc = 0; bloc < 300; ++bloc) {
         // FM: none, then constant blocks on the odd voices, then per-sample FM on voice 2.
-        if (bloc == 100)
-            for (int64_t v = 1; v < voix; v += 2)
+        if (bloc == 100) {
+            for (int64_t v = 1; v < voix; v += 2) {
                 f.SetAdrBufferModulation(kFiltrageLocalFm1, &fm[v], v);
+            }
+        }
         for (int64_t v = 0; v < voix; ++v) {
             fm[v].Constante = v == 2 && bloc >= 200 ? 0 : 1;
             for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
@@ -188,8 +195,9 @@ std::vector<float> RenduEchelle(bool groupes, int64_t voix) {
             f.Parametrage(p, kFiltrageEtatVoie);
         }
         f.Filtrage();
-        for (BufferAudio* s : sorties)
+        for (BufferAudio* s : sorties) {
             y.insert(y.end(), s->Echantillons, s->Echantillons + kNbrEchSynthese);
+        }
     }
     f.Fin();
     LibereBuffers(entree, kNbrVoix);
@@ -204,8 +212,9 @@ TEST_P(EquivalenceParNiveau, LadderVoicesRunTogetherGiveWhatTheyGiveOneByOne) {
         const std::vector<float> seules = RenduEchelle(false, voix);
         ASSERT_EQ(ensemble.size(), seules.size());
         size_t differents = 0;
-        for (size_t i = 0; i < ensemble.size(); ++i)
+        for (size_t i = 0; i < ensemble.size(); ++i) {
             differents += ensemble[i] != seules[i] ? 1 : 0; // NaN never appears here
+        }
         EXPECT_EQ(differents, 0u) << voix << " voices";
     }
 }
@@ -216,8 +225,9 @@ TEST(Equivalence, TheWholeEngineSoundsTheSameWithLadderVoicesTogetherOrAlone) {
         sEssai.FiltrageVoieParVoie = !groupes;
         auto m = patchs::Complet(44100.0f);
         std::vector<float> y(44 * 150), d(44);
-        for (int64_t b = 0; b < 150; ++b)
+        for (int64_t b = 0; b < 150; ++b) {
             m->Synthese(y.data() + 44 * b, d.data());
+        }
         return y;
     };
     EXPECT_EQ(rendu(true), rendu(false));
@@ -230,8 +240,9 @@ TEST_P(EquivalenceAuDessusDeLaBase, TheWholeEngineSoundsAsWithTheBaseInstruction
     const auto rendu = [] {
         auto m = patchs::Complet(44100.0f);
         std::vector<float> y(44 * 150), d(44);
-        for (int64_t b = 0; b < 150; ++b)
+        for (int64_t b = 0; b < 150; ++b) {
             m->Synthese(y.data() + 44 * b, d.data());
+        }
         return y;
     };
     const std::vector<float> niveau = rendu();
@@ -248,16 +259,19 @@ TEST_P(EquivalenceParNiveau, TheRingModulatorsBlocksGiveItsSampleBySamplePath) {
         GardeEssai garde;
         sEssai.RingModEchantillonParEchantillon = echantillonParEchantillon;
         auto m = patchs::Complet(44100.0f);
-        if (multiplicateur)
+        if (multiplicateur) {
             m->ValideConnection(46, 184); // filter 2 into the multiplier input
+        }
         std::vector<float> y(44 * 150), d(44);
-        for (int64_t b = 0; b < 150; ++b)
+        for (int64_t b = 0; b < 150; ++b) {
             m->Synthese(y.data() + 44 * b, d.data());
+        }
         return y;
     };
     EXPECT_NE(rendu(false, true), rendu(false, false)); // the multiplier is heard
-    for (bool multiplicateur : {false, true})
+    for (bool multiplicateur : {false, true}) {
         EXPECT_EQ(rendu(false, multiplicateur), rendu(true, multiplicateur)) << multiplicateur;
+    }
 }
 
 // The oscillators' free run between edges gives what the full step gives at every sample: the
@@ -269,8 +283,9 @@ TEST(Equivalence, TheOscillatorsFreeRunGivesWhatTheirFullStepGives) {
         sEssai.OscillateurPasParPas = pleinPas;
         auto m = patchs::Typique(freqEch);
         CModZalk& e = *m;
-        for (int64_t c = 3; c < 8; ++c)
+        for (int64_t c = 3; c < 8; ++c) {
             patchs::Canal(e, c, -12.0f, false, true);
+        }
         patchs::Cables(e, {
                               {1, 103},  // oscillator 1's square
                               {2, 104},  // its sine
@@ -282,8 +297,9 @@ TEST(Equivalence, TheOscillatorsFreeRunGivesWhatTheirFullStepGives) {
                               {99, 13},  // LFO 2 into oscillator 2's PWM1
                           });
         std::vector<float> y(44 * 400), d(44);
-        for (int64_t b = 0; b < 400; ++b)
+        for (int64_t b = 0; b < 400; ++b) {
             m->Synthese(y.data() + 44 * b, d.data());
+        }
         return y;
     };
     for (float freqEch : {44100.0f, 48000.0f, 96000.0f}) {
@@ -308,12 +324,14 @@ TEST(Equivalence, TheAmplifiersVoicesSideBySideGiveWhatTheyGiveOneAtATime) {
         patchs::Joue(e, 7);
         std::vector<float> y(44 * 300), d(44);
         for (int64_t b = 0; b < 300; ++b) {
-            if (b == 150)
-                for (int64_t v = 0; v < 7; v += 3)
+            if (b == 150) {
+                for (int64_t v = 0; v < 7; v += 3) {
                     patchs::Envoie(e, 1, [&](ParamModZalk& p) {
                         p.Etat = 4;
                         p.Note = 36 + v * 2;
                     });
+                }
+            }
             m->Synthese(y.data() + 44 * b, d.data());
         }
         return y;
@@ -340,9 +358,9 @@ TEST(Equivalence, AShaperTakingAnothersResultGivesWhatItWouldCompute) {
         bool MemeEntree;
         int64_t ReInit; // 0 none, 1 the follower, 2 both
     };
-    const Cas cas[] = {{3, 44, true, 0}, {3, 44, true, 0},  {3, 44, false, 0}, {3, 44, true, 1},
-                       {3, 44, true, 0}, {3, 44, true, 2},  {3, 44, true, 0},  {3, 44, true, 0},
-                       {5, 44, true, 0}, {3, 30, true, 0},  {3, 100, true, 0}, {3, 44, true, 0}};
+    const Cas cas[] = {{3, 44, true, 0}, {3, 44, true, 0}, {3, 44, false, 0}, {3, 44, true, 1},
+                       {3, 44, true, 0}, {3, 44, true, 2}, {3, 44, true, 0},  {3, 44, true, 0},
+                       {5, 44, true, 0}, {3, 30, true, 0}, {3, 100, true, 0}, {3, 44, true, 0}};
     float phase = 0.0f;
     for (size_t b = 0; b < std::size(cas); ++b) {
         const Cas& c = cas[b];
@@ -351,18 +369,21 @@ TEST(Equivalence, AShaperTakingAnothersResultGivesWhatItWouldCompute) {
             suiveur.ReInit(c.Canal);
             seul.ReInit(c.Canal);
         }
-        if (c.ReInit == 2)
+        if (c.ReInit == 2) {
             modele.ReInit(c.Canal);
+        }
         std::vector<float> x(static_cast<size_t>(c.Nbr));
         for (float& v : x) {
             phase += 0.037f;
-            if (phase > 1.0f)
+            if (phase > 1.0f) {
                 phase -= 2.0f;
+            }
             v = 3.0f * phase;
         }
         std::vector<float> y = x;
-        if (!c.MemeEntree)
+        if (!c.MemeEntree) {
             y[7] = 0.5f;
+        }
         std::vector<float> attendu = y;
         modele.Traitement(x.data(), c.Nbr, c.Canal);
         suiveur.TraitementComme(modele, y.data(), c.Nbr, c.Canal);

@@ -45,37 +45,43 @@ uintptr_t Signature() {
     void* pile[kProfondeur];
     const int n = backtrace(pile, kProfondeur);
     uintptr_t h = 1469598103934665603u;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         h = (h ^ reinterpret_cast<uintptr_t>(pile[i])) * 1099511628211u;
+    }
     return h;
 }
 
 void* AlloueSansException(std::size_t taille) {
-    if (gTrace && gNbrAllocations < kMaxTrace)
+    if (gTrace && gNbrAllocations < kMaxTrace) {
         gSignatures[gNbrAllocations] = Signature();
+    }
     ++gNbrAllocations;
-    if (gRefus >= 0 && gRefus-- == 0)
+    if (gRefus >= 0 && gRefus-- == 0) {
         return nullptr;
+    }
     void* p = std::malloc(taille == 0 ? 1 : taille);
     if (p != nullptr) {
-        if (gNbrVivants < kMaxVivants)
+        if (gNbrVivants < kMaxVivants) {
             gVivants[gNbrVivants++] = p;
-        else
+        } else {
             gDebordement = true;
+        }
     }
     return p;
 }
 
 void* Alloue(std::size_t taille) {
     void* p = std::malloc(taille == 0 ? 1 : taille);
-    if (p == nullptr)
+    if (p == nullptr) {
         throw std::bad_alloc();
+    }
     return p;
 }
 
 void Libere(void* p) noexcept {
-    if (p == nullptr)
+    if (p == nullptr) {
         return;
+    }
     for (int64_t i = gNbrVivants - 1; i >= 0; --i) {
         if (gVivants[i] == p) {
             gVivants[i] = gVivants[--gNbrVivants];
@@ -134,20 +140,23 @@ std::vector<int64_t> Rangs(int64_t total) {
     std::vector<int64_t> rangs;
     const char* toutes = std::getenv("FLUXGRID_ALLOCATION_TOUTES");
     if (toutes != nullptr && toutes[0] == '1') {
-        for (int64_t r = 0; r < total; ++r)
+        for (int64_t r = 0; r < total; ++r) {
             rangs.push_back(r);
+        }
         return rangs;
     }
     std::map<uintptr_t, std::pair<int64_t, int64_t>> sites; // first and last allocation of each site
     for (int64_t r = 0; r < total; ++r) {
         auto [it, nouveau] = sites.try_emplace(gSignatures[r], r, r);
-        if (!nouveau)
+        if (!nouveau) {
             it->second.second = r;
+        }
     }
     for (const auto& [signature, premierDernier] : sites) {
         rangs.push_back(premierDernier.first);
-        if (premierDernier.second != premierDernier.first)
+        if (premierDernier.second != premierDernier.first) {
             rangs.push_back(premierDernier.second);
+        }
     }
     std::sort(rangs.begin(), rangs.end());
     return rangs;

@@ -33,8 +33,9 @@ ParamModZalk RecordPlein() {
     p.RoutageVca = p.Clip = p.SyncOn = 1;
     p.GainGauche = p.GainDroite = 0.1f;
     p.Rate = 3.0f;
-    for (float& a : p.Amount)
+    for (float& a : p.Amount) {
         a = 0.7f;
+    }
     return p;
 }
 
@@ -43,8 +44,9 @@ std::unique_ptr<CModZalk> Accord() {
     auto m = Moteur();
     Instrument(*m);
     Commande(*m, kCmdNbrVoix, [](ParamModZalk& p) { p.NbrPolyphonie = 4; });
-    for (int64_t n : {60, 64, 67})
+    for (int64_t n : {60, 64, 67}) {
         NoteOn(*m, n);
+    }
     return m;
 }
 
@@ -53,8 +55,9 @@ TEST(ModZalkCommandes, UnknownCodesChangeNothing) {
     auto temoin = Accord();
     ParamModZalk p = RecordPlein();
     for (int64_t code : {-1, 0,  10, 11, 12, 13, 14, 15, 25, 32,  33,  35,  40,  50,  55,  59,
-                         62, 63, 69, 71, 72, 74, 79, 91, 95, 106, 111, 113, 122, 127, 138, 1000})
+                         62, 63, 69, 71, 72, 74, 79, 91, 95, 106, 111, 113, 122, 127, 138, 1000}) {
         EXPECT_EQ(m->Parametrage(p, code), 0) << code;
+    }
     const Rendu a = Rend(*m, 100), b = Rend(*temoin, 100);
     EXPECT_EQ(a.G, b.G);
     EXPECT_EQ(a.D, b.D);
@@ -68,8 +71,9 @@ TEST(ModZalkCommandes, TheRateCommandReadsTheRateAlone) {
     m->Parametrage(plein, kCmdFreqEch);
     Commande(*temoin, kCmdFreqEch, [](ParamModZalk& p) { p.FreqEch = 48000.0f; });
     // Rates that are not positive are ignored.
-    for (float f : {0.0f, -44100.0f, std::nanf("")})
+    for (float f : {0.0f, -44100.0f, std::nanf("")}) {
         Commande(*m, kCmdFreqEch, [&](ParamModZalk& p) { p.FreqEch = f; });
+    }
     for (int64_t n : {60, 64, 67}) {
         NoteOn(*m, n);
         NoteOn(*temoin, n);
@@ -142,8 +146,9 @@ TEST(ModZalkCommandes, RecordsReachTheirModulesAsTheCommandsSay) {
     auto m = Moteur();
     // Filter amounts: the last two cross.
     Commande(*m, 42, [](ParamModZalk& p) {
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < 5; ++k) {
             p.Amount[k] = static_cast<float>(k + 1);
+        }
     });
     const float* amounts = A::AmountsFiltre(*m);
     EXPECT_EQ(std::vector<float>(amounts, amounts + 5), (std::vector<float>{1, 2, 3, 5, 4}));
@@ -212,7 +217,7 @@ void Reglages(CModZalk& m, bool chorus) {
         p.Portamento = 30.0f;
         p.RetriggClavier = 1;
     });
-    for (int64_t code = 2; code <= 9; ++code)
+    for (int64_t code = 2; code <= 9; ++code) {
         Commande(m, code, [&](ParamModZalk& p) {
             p.TempsAttaque = 2.0f + static_cast<float>(code);
             p.TempsSlop = 5.0f;
@@ -222,6 +227,7 @@ void Reglages(CModZalk& m, bool chorus) {
             p.NiveauSustain = 0.6f;
             p.RetriggEnveloppe = 1;
         });
+    }
     RegleOscillateur(m, 0);
     RegleOscillateur(m, 1, 1.003f);
     Commande(m, 17, [](ParamModZalk& p) {
@@ -240,12 +246,13 @@ void Reglages(CModZalk& m, bool chorus) {
         p.Amount[0] = 0.2f;
         p.Amount[1] = 0.1f;
     });
-    for (int64_t c = 0; c < 4; ++c)
+    for (int64_t c = 0; c < 4; ++c) {
         Commande(m, 21, [&](ParamModZalk& p) {
             p.Canal = c;
             p.Niveau = -3.0f;
             p.Clip = c == 0 ? 1 : 0;
         });
+    }
     Commande(m, 22, [](ParamModZalk& p) {
         p.Canal = 0;
         p.Niveau = 0.2f;
@@ -300,7 +307,7 @@ void Reglages(CModZalk& m, bool chorus) {
         p.Range = 2;
         p.Amount[0] = 0.5f;
     });
-    for (int64_t b = 0; b < 4; ++b)
+    for (int64_t b = 0; b < 4; ++b) {
         Commande(m, 129, [&](ParamModZalk& p) {
             p.Canal = b;
             p.Frequence = 400.0f * static_cast<float>(b + 1);
@@ -308,11 +315,12 @@ void Reglages(CModZalk& m, bool chorus) {
             p.Resonance = 4.0f;
             p.Amount[0] = 0.1f;
         });
+    }
     Commande(m, 137, [](ParamModZalk& p) {
         p.ValeurBrute = 0.45f;
         p.Amount[3] = 0.5f;
     });
-    for (int64_t s = 0; s < 8; ++s)
+    for (int64_t s = 0; s < 8; ++s) {
         Commande(m, 85, [&](ParamModZalk& p) {
             p.Pas = s;
             p.SortiePas[0] = 0.25f * static_cast<float>(s % 4) - 0.5f;
@@ -320,6 +328,7 @@ void Reglages(CModZalk& m, bool chorus) {
             p.AttentePas = 1;
             p.SuivantPas = (s + 1) % 8;
         });
+    }
     Commande(m, 86, [](ParamModZalk& p) {
         p.Rate = 6.0f;
         p.Lissage[0] = 20.0f;
@@ -353,15 +362,17 @@ void Cables(CModZalk& m) {
         {46, 133},  {57, 89},  {94, 0},   {51, 80},   {150, 81}, {88, 177},  {0, 169},   {138, 200},
         {104, 202}, {52, 186}, {77, 144}, {86, 138},  {77, 136}, {77, 137},  {99, 116},  {6, 149},
         {108, 139}, {105, 11}, {89, 103}, {141, 104}, {45, 171}, {117, 82},  {84, 134}};
-    for (const auto& [o, i] : cables)
+    for (const auto& [o, i] : cables) {
         m.ValideConnection(o, i);
+    }
     Commande(m, 87, [](ParamModZalk&) {});
 }
 
 Rendu Joue(CModZalk& m) {
     Rendu r;
-    for (int64_t n : {57, 61, 64})
+    for (int64_t n : {57, 61, 64}) {
         NoteOn(m, n, 90);
+    }
     Rendu tenu = Rend(m, 600);
     NoteOn(m, 68, 110); // a fourth voice, gliding
     NoteOff(m, 57);
@@ -388,8 +399,9 @@ TEST(ModZalkFreqEch, APatchSetUpAt44100HzThenMovedTo48kHzSoundsAsOneSetUpAt48kHz
         const Rendu a = Joue(*avant), b = Joue(*apres);
         ASSERT_GT(fluxtest::rms(a.G), 0.01);
         size_t differents = 0;
-        for (size_t i = 0; i < a.G.size(); ++i)
+        for (size_t i = 0; i < a.G.size(); ++i) {
             differents += a.G[i] != b.G[i] || a.D[i] != b.D[i] ? 1 : 0;
+        }
         EXPECT_EQ(differents, 0u);
     }
 }

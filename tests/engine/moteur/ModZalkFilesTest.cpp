@@ -40,14 +40,16 @@ TEST(ModZalkFiles, RequestsOfAnyLengthDeliverTheRenderedStreamInOrder) {
         EXPECT_LT(m->TestFifoSortie(), kNbrEchSynthese);
         g.insert(g.end(), bg.begin(), bg.begin() + nbr);
         d.insert(d.end(), bd.begin(), bd.begin() + nbr);
-        for (int64_t i = nbr; i < n; ++i)
+        for (int64_t i = nbr; i < n; ++i) {
             EXPECT_EQ(bg[static_cast<size_t>(i)], -9.0f); // nothing written past the count
+        }
     };
     // One sample renders a block and leaves 43; the next 43 render nothing.
     demande(1, 1, 1);
     EXPECT_EQ(m->TestFifoSortie(), 43);
-    for (int i = 0; i < 43; ++i)
+    for (int i = 0; i < 43; ++i) {
         demande(1, 1, i < 42 ? 1 : 0);
+    }
     EXPECT_EQ(blocs, 1);
     // 100 with nothing waiting: one block of 44, nothing waiting; then the next 44.
     demande(100, 44, 0);

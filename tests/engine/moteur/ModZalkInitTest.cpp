@@ -23,8 +23,9 @@ TEST(ModZalkInit, SmallTablesHoldTheirRatios) {
         float Ratio;
     } cas[] = {{0, 1.0f / 64.0f}, {1, 1.0f / 48.0f}, {12, 1.0f},          {13, 4.0f / 3.0f},
                {14, 2.0f},        {22, 32.0f},       {23, 128.0f / 3.0f}, {24, 64.0f}};
-    for (const auto& c : cas)
+    for (const auto& c : cas) {
         EXPECT_FLOAT_EQ(quartes[c.Index], c.Ratio) << c.Index;
+    }
     EXPECT_FLOAT_EQ(A::TableTransposeDemiTons(*m)[0], 0.5f);
     EXPECT_FLOAT_EQ(A::TableTransposeDemiTons(*m)[12], 1.0f);
     EXPECT_FLOAT_EQ(A::TableTransposeDemiTons(*m)[24], 2.0f);
@@ -67,8 +68,9 @@ TEST(ModZalkSorties, RecordsCarryTheirKindFlagsAndCountReferencesDownToZero) {
         EXPECT_EQ(b0->TempsTrigg, 10.0f);
         EXPECT_EQ(b0 == b7, c.Unique);
         EXPECT_EQ(m->GetNbrReferences(c.Local), 2);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             m->LibereAdrOutput(c.Local, 0);
+        }
         EXPECT_EQ(m->GetNbrReferences(c.Local), 0);
     }
     EXPECT_EQ(m->LibereAdrOutput(CModZalk::kLocalMolette, 0), 0); // the total stops at 0 too
@@ -90,8 +92,9 @@ TEST(ModZalkInit, AnEngineNotInitialisedOrReleasedIgnoresEveryCall) {
         ParamModZalk p;
         p.Etat = 3;
         p.Note = 60;
-        for (int64_t code : {1, 24, 26, 101, 112, 121})
+        for (int64_t code : {1, 24, 26, 101, 112, 121}) {
             EXPECT_EQ(m.Parametrage(p, code), 0);
+        }
         EXPECT_EQ(m.GetToucheEnfoncee(0), 0);
         m.ChgtFreqEch(48000.0f);
         m.ReStart();
@@ -140,11 +143,13 @@ TEST(ModZalkFreqEch, EnvelopeSettingsFollowARateChange) {
             p.RetriggEnveloppe = 1; // the retrigger fall (0.2 ms) runs too
             a.Parametrage(p, CAdsr::kCodeReglages);
         };
-        if (reglagesAvant)
+        if (reglagesAvant) {
             regle(0.5f);
+        }
         a.ChgtFreq(48000.0f);
-        if (!reglagesAvant)
+        if (!reglagesAvant) {
             regle(0.5f);
+        }
         banc::Source gate(kSignalTrigg);
         a.SetAdrBufferTrigg(&gate.Sortie[0], 0);
         const BufferAudio* sortie = a.GetAdrOutput(CAdsr::kLocalSortie, 0);
@@ -152,8 +157,9 @@ TEST(ModZalkFreqEch, EnvelopeSettingsFollowARateChange) {
         for (int64_t bloc = 0; bloc < 120; ++bloc) {
             gate.Sortie[0].Trigg[kCelluleGate] = bloc < 80 ? 1 : 0;
             gate.Sortie[0].Trigg[kCelluleRetrigg] = bloc == 40 ? 1 : 0;
-            if (bloc == 60)
+            if (bloc == 60) {
                 regle(0.2f); // the sustain glide (2 ms) runs too
+            }
             a.GestionAdsr();
             y.insert(y.end(), sortie->Echantillons, sortie->Echantillons + kNbrEchSynthese);
         }
@@ -177,11 +183,13 @@ TEST(ModZalkFreqEch, LfoDelayAndFadeFollowARateChange) {
             p.FadeLfo = 50.0f;
             l.Parametrage(p, CLfo::kCodeReglages);
         };
-        if (reglagesAvant)
+        if (reglagesAvant) {
             regle();
+        }
         l.ChgtFreq(48000.0f);
-        if (!reglagesAvant)
+        if (!reglagesAvant) {
             regle();
+        }
         const BufferAudio* sortie = l.GetAdrOutput(CLfo::kSortieTriangle, 0);
         p.Voie = 0;
         p.Etat = kEtatVoixSonne;

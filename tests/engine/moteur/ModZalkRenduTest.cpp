@@ -100,8 +100,9 @@ TEST(ModZalkRendu, Bus2AloneIsWrittenNotAddedAndPanGainsGlideOnlyWhenTheyMove) {
     // A change of 1e-5 applies at once; a change of 0.5 glides within the block (10 ms).
     Pan(*m, 1.0f, 1.0f, 1.0f, 0.50001f);
     m->Synthese(g.data(), d.data());
-    for (int i = 0; i < 44; ++i)
+    for (int i = 0; i < 44; ++i) {
         ASSERT_EQ(d[static_cast<size_t>(i)], 0.50001f * g[static_cast<size_t>(i)]) << i;
+    }
     Pan(*m, 1.0f, 1.0f, 1.0f, 1.0f);
     m->Synthese(g.data(), d.data());
     const float premier = d[0] / g[0], dernier = d[43] / g[43];
@@ -190,8 +191,9 @@ TEST(ModZalkRendu, AfterARateChangeANoteSoundsAsOnAFreshEngine) {
         NoteOff(*m, 64);
         auto neuf = Moteur(apres);
         Instrument(*neuf);
-        for (CModZalk* e : {m.get(), neuf.get()})
+        for (CModZalk* e : {m.get(), neuf.get()}) {
             NoteOn(*e, 69);
+        }
         const auto blocs = static_cast<int64_t>(apres / 4.0f) / kNbrEchSynthese;
         const Rendu a = Rend(*m, blocs), b = Rend(*neuf, blocs);
         ASSERT_GT(fluxtest::rms(b.G), 0.01);
@@ -234,16 +236,18 @@ TEST(ModZalkRendu, ARateChangeLeavesNothingOfTheOldRate) {
                         zero = zero && (b->Trigg == nullptr || b->Trigg[i] == repos);
                     }
                     m->LibereAdresseSortie(sortie, v);
-                    if (!zero && restes++ < 5)
+                    if (!zero && restes++ < 5) {
                         ADD_FAILURE()
                             << "output " << sortie << " of voice " << v << " keeps the old rate's block";
+                    }
                 }
             }
             EXPECT_EQ(restes, 0);
             const Rendu r = Rend(*m, static_cast<int64_t>(apres) / kNbrEchSynthese);
             float pic = 0.0f;
-            for (size_t i = 0; i < r.G.size(); ++i)
+            for (size_t i = 0; i < r.G.size(); ++i) {
                 pic = std::max({pic, std::fabs(r.G[i]), std::fabs(r.D[i])});
+            }
             EXPECT_LT(pic, 1e-20f) << "silence for a second (the filter banks' dither aside)";
         }
     }
@@ -256,13 +260,14 @@ TEST(ModZalkRendu, AfterARateChangeTheFilterBankFiltersAsOnAFreshEngine) {
         auto m = Moteur(freqEch);
         RegleVca(*m, 1);
         m->ValideConnection(kSortieOsc1Scie, kEntreeVca1);
-        for (int64_t bande = 0; bande < 14; ++bande)
+        for (int64_t bande = 0; bande < 14; ++bande) {
             Commande(*m, 64, [&](ParamModZalk& p) {
                 p.Index = bande;
                 p.GainBande = bande == 4 ? 12.0f : -6.0f;
                 p.QualBande = 0.7f;
                 p.RoutageVca = 1;
             });
+        }
         Commande(*m, 105, [](ParamModZalk& p) { p.Etat = 1; });
         return m;
     };
@@ -296,8 +301,9 @@ TEST(ModZalkRendu, APanicRestartLeavesNothingOfALevelThatWentWrong) {
         const Rendu a = Rend(*m, 300), b = Rend(*temoin, 300);
         ASSERT_GT(fluxtest::rms(b.G), 0.01);
         size_t differents = 0;
-        for (size_t i = 0; i < a.G.size(); ++i)
+        for (size_t i = 0; i < a.G.size(); ++i) {
             differents += a.G[i] != b.G[i] || a.D[i] != b.D[i] ? 1 : 0;
+        }
         EXPECT_EQ(differents, 0u);
     }
 }

@@ -18,28 +18,39 @@ bool Partagee(int64_t o) {
 
 // Local number of one of the engine's own outputs, -1 for a module output.
 int64_t LocalMoteur(int64_t o) {
-    if (o >= 73 && o <= 76)
+    if (o >= 73 && o <= 76) {
         return CModZalk::kLocalSuivitClavier1 + o - 73;
-    if (o == 77)
+    }
+    if (o == 77) {
         return CModZalk::kLocalTriggClavier;
-    if (o == 78)
+    }
+    if (o == 78) {
         return CModZalk::kLocalTriggOffClavier;
-    if (o >= 79 && o <= 82)
+    }
+    if (o >= 79 && o <= 82) {
         return CModZalk::kLocalTriggSuivit1 + o - 79;
-    if (o >= 83 && o <= 85)
+    }
+    if (o >= 83 && o <= 85) {
         return CModZalk::kLocalMolette + o - 83;
-    if (o >= 117 && o <= 120)
+    }
+    if (o >= 117 && o <= 120) {
         return CModZalk::kLocalPad2d1X + o - 117;
-    if (o == 121 || o == 122)
+    }
+    if (o == 121 || o == 122) {
         return CModZalk::kLocalTriggExtern1 + o - 121;
-    if (o == 134)
+    }
+    if (o == 134) {
         return CModZalk::kLocalFin1Trigg;
-    if (o == 135)
+    }
+    if (o == 135) {
         return CModZalk::kLocalFin2Trigg;
-    if (o == 136 || o == 137)
+    }
+    if (o == 136 || o == 137) {
         return CModZalk::kLocalExterneLeft + o - 136;
-    if (o == 157 || o == 158)
+    }
+    if (o == 157 || o == 158) {
         return CModZalk::kLocalZfgLeft + o - 157;
+    }
     return -1;
 }
 
@@ -64,17 +75,20 @@ TEST(ModZalkRoutage, EveryOutputBindsItsRecordsToAnInputAndHolds32References) {
 
         // 32 references: still on after 31 are returned, off after the 32nd.
         const auto references = [&] {
-            if (LocalMoteur(o) >= 0)
+            if (LocalMoteur(o) >= 0) {
                 return m->GetNbrReferences(LocalMoteur(o));
-            if (o >= 57 && o <= 72)
+            }
+            if (o >= 57 && o <= 72) {
                 return mixe.GetNbrReferences(o - 57);
+            }
             return int64_t{-1};
         };
         if (references() >= 0) {
             EXPECT_EQ(references(), 32);
         }
-        for (int64_t v = 0; v < 31; ++v)
+        for (int64_t v = 0; v < 31; ++v) {
             m->LibereAdresseSortie(o, v);
+        }
         EXPECT_EQ(A::ProprietaireActif(*m, o), 1);
         m->LibereAdresseSortie(o, 31);
         if (references() >= 0) {
@@ -83,15 +97,17 @@ TEST(ModZalkRoutage, EveryOutputBindsItsRecordsToAnInputAndHolds32References) {
             EXPECT_EQ(A::ProprietaireActif(*m, o), 0);
         }
         // Take them back: the same records.
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             EXPECT_EQ(m->RechercheAdresseSortie(o, v), lies[static_cast<size_t>(v)]);
+        }
 
         // Disconnected: unbound, and every reference returned.
         m->LibereConnectionEntree(kEntreeMixe1);
         EXPECT_EQ(m->RetourneConnectionEntree(kEntreeMixe1), -1);
         EXPECT_EQ(m->RetourneConnectionSortie(o), -1);
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             ASSERT_EQ(mixe.GetAdrInput(0, v), nullptr) << v;
+        }
         if (references() >= 0) {
             EXPECT_EQ(references(), 0);
         } else {
@@ -120,8 +136,10 @@ TEST(ModZalkRoutage, TheConnectionTablesFollowTheirRules) {
     m->LibereConnectionEntree(75);
     EXPECT_EQ(A::SuperMixe(*m).GetNbrReferences(0), 0);
     // Ids outside their ranges are no connection and touch no table.
-    for (const auto& [o, i] : {std::pair<int64_t, int64_t>{159, 1}, {-1, 1}, {0, 205}, {0, -1}, {1000, 2000}})
+    for (const auto& [o, i] :
+         {std::pair<int64_t, int64_t>{159, 1}, {-1, 1}, {0, 205}, {0, -1}, {1000, 2000}}) {
         EXPECT_EQ(m->ValideConnection(o, i), 0);
+    }
     EXPECT_EQ(m->RetourneConnectionEntree(1), -1);
     for (int64_t id : {-1, 205, 5000}) {
         EXPECT_EQ(m->RetourneConnectionEntree(id), -1);
@@ -156,8 +174,9 @@ TEST(ModZalkRoutage, AnAmplifierInputRunsItsEnvelopeWhileConnected) {
     EXPECT_EQ(env1.OnOff(), 0);
 
     // Envelope 2 held by its own output's cable and by amplifier 2's input: it runs until both go.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         m->LibereConnectionEntree(kEntreeVca2);
+    }
     m->ValideConnection(kSortieEnvVca2, 40);
     m->ValideConnection(0, kEntreeVca2);
     m->LibereConnectionEntree(40);

@@ -64,8 +64,9 @@ TEST(ModZalkSuivi, RatioAndOutputValueFollowSlopePivotThresholdAndPitch) {
         const float ratio = m->AppliqueSuiviClavierOsc(1.0f, k, 5);
         EXPECT_NEAR(ratio / c.Ratio, 1.0, 2e-6);
         EXPECT_FLOAT_EQ(m->AppliqueSuiviClavierFiltre(1000.0f, k, 5), 1000.0f * ratio);
-        for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+        for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
             ASSERT_FLOAT_EQ(sortie->Echantillons[i], c.Valeur);
+        }
     }
     // Follower choices outside 1..4 leave the value alone; so do unknown followers and voices.
     EXPECT_EQ(m->AppliqueSuiviClavierOsc(440.0f, 0, 5), 440.0f);
@@ -121,8 +122,9 @@ TEST(ModZalkSuivi, BendFactorsFollowTheRangeAtTheNextBendAndTheFollowersBendSign
     };
     // Oscillators follow follower 1 after Init, filters none.
     range(0.5f, 2.0f); // 0.5 x 47 = 23.5: 24 semitones
-    for (int64_t i = 0; i < CModZalk::kNbrOscillateurs; ++i)
+    for (int64_t i = 0; i < CModZalk::kNbrOscillateurs; ++i) {
         EXPECT_FLOAT_EQ(A::BendOsc(*m, i), 1.0f) << "range alone changes nothing";
+    }
     bend(1.0f);
     EXPECT_NEAR(A::BendOsc(*m, 0), 4.0f, 4e-6f);
     EXPECT_NEAR(A::BendOsc(*m, 8), 4.0f, 4e-6f);

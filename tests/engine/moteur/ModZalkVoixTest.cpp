@@ -18,9 +18,11 @@ constexpr int64_t kOffClavier = CModZalk::kLocalTriggOffClavier;
 // The voices whose keyboard gate is on.
 std::vector<int64_t> VoixTenues(const CModZalk& m) {
     std::vector<int64_t> v;
-    for (int64_t i = 0; i < kNbrVoix; ++i)
-        if (m.GetToucheEnfoncee(i) != 0)
+    for (int64_t i = 0; i < kNbrVoix; ++i) {
+        if (m.GetToucheEnfoncee(i) != 0) {
             v.push_back(i);
+        }
+    }
     return v;
 }
 
@@ -49,8 +51,9 @@ TEST(ModZalkPoly, VelocityGainsGoToTheVelocityOutputWhileItIsReferenced) {
     auto m = Moteur();
     NbrVoix(*m, 4);
     std::vector<BufferAudio*> sortie;
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         sortie.push_back(m->GetAdrOutput(CModZalk::kLocalVelocite, v));
+    }
     const struct {
         int64_t Velocite;
         float Gain;
@@ -58,8 +61,9 @@ TEST(ModZalkPoly, VelocityGainsGoToTheVelocityOutputWhileItIsReferenced) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Velocite);
         NoteOn(*m, 60, c.Velocite); // voice 0, free again after each note (nothing renders)
-        for (int64_t i = 0; i < kNbrEchSynthese; ++i)
+        for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
             ASSERT_FLOAT_EQ(sortie[0]->Echantillons[i], c.Gain);
+        }
         NoteOff(*m, 60);
     }
 }
@@ -129,7 +133,9 @@ TEST(ModZalkGates, GateOperationWritesRetriggerAndAnyGateCells) {
 
 TEST(ModZalkVoix, VoiceCountIsHeldWithinOneTo32AndWaitsInMonoForUnisonOrPoly) {
     auto m = Moteur();
-    const struct { int64_t Demande, Attendu; } cas[] = {{40, 32}, {8, 8}, {0, 1}, {-3, 1}};
+    const struct {
+        int64_t Demande, Attendu;
+    } cas[] = {{40, 32}, {8, 8}, {0, 1}, {-3, 1}};
     for (const auto& c : cas) {
         NbrVoix(*m, c.Demande);
         EXPECT_EQ(A::NbrVoix(*m), c.Attendu) << c.Demande;
@@ -197,8 +203,9 @@ TEST(ModZalkMono, ALegatoNoteChangesThePitchAndTheReleasedNoteComesBackWithoutAG
 TEST(ModZalkMono, AReleasedHeldNoteLeavesTheStack) {
     Mono mono;
     CModZalk& m = *mono.M;
-    for (int64_t n : {60, 62, 64})
+    for (int64_t n : {60, 62, 64}) {
         NoteOn(m, n);
+    }
     NoteOff(m, 62);
     EXPECT_EQ(A::NbrNotesPile(m), 1);
     NoteOff(m, 64);
@@ -209,8 +216,9 @@ TEST(ModZalkMono, TheStackKeepsThirtyNotesAndAFullStackKeepsTheNewest) {
     Mono mono;
     CModZalk& m = *mono.M;
     // 31 notes held in turn: 30 pushes.
-    for (int64_t n = 40; n < 71; ++n)
+    for (int64_t n = 40; n < 71; ++n) {
         NoteOn(m, n);
+    }
     EXPECT_EQ(A::NbrNotesPile(m), 30);
     // One more: the stack is full, its top takes the newest held note (70).
     NoteOn(m, 71);
@@ -219,8 +227,9 @@ TEST(ModZalkMono, TheStackKeepsThirtyNotesAndAFullStackKeepsTheNewest) {
     EXPECT_EQ(A::Note(m, 0), 70);
     NoteOff(m, 70);
     EXPECT_EQ(A::Note(m, 0), 68); // 69 made room for 70
-    for (int64_t n = 68; n >= 40; --n)
+    for (int64_t n = 68; n >= 40; --n) {
         NoteOff(m, n);
+    }
     EXPECT_EQ(m.GetToucheEnfoncee(0), 0);
     EXPECT_EQ(A::NbrNotesPile(m), 0);
 }
@@ -248,8 +257,9 @@ TEST(ModZalkUnisson, EveryVoiceInUseFollowsTheMonoVoice) {
     Mono mono(CModZalk::kModeUnisson, 4);
     CModZalk& m = *mono.M;
     std::vector<BufferAudio*> velocite;
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         velocite.push_back(m.GetAdrOutput(CModZalk::kLocalVelocite, v));
+    }
     NoteOn(m, 60, 127);
     EXPECT_EQ(VoixTenues(m), (std::vector<int64_t>{0, 1, 2, 3}));
     NoteOn(m, 64, 1); // legato: every voice takes the pitch and the gain
@@ -283,8 +293,9 @@ TEST(ModZalkVoix, SpreadKeepsVoicesNearUnityAndCentredAndGrowsWithItsAmount) {
     Commande(*m, kCmdEcart, [](ParamModZalk& p) { p.Tune = 1.0f; });
     // Voice 31 rises by 31/32 x 0.22 of its frequency; the pan weights stay within 0.5 +- 0.11.
     EXPECT_NEAR(A::FacteurEcart(*m, 31), 1.0f + 31.0f / 32.0f * 0.22f, 2e-4f);
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         EXPECT_LE(std::fabs(A::PoidsBus1(*m, v) - 0.5f), 0.11f) << v;
+    }
 }
 
 } // namespace
@@ -423,8 +434,9 @@ TEST(ModZalkPoly, PressureReachesTheSoundingVoicesOfItsNote) {
     Instrument(*m);
     NbrVoix(*m, 4);
     std::vector<const BufferAudio*> pression;
-    for (int64_t v = 0; v < 4; ++v)
+    for (int64_t v = 0; v < 4; ++v) {
         pression.push_back(m->RechercheAdresseSortie(85, v));
+    }
     NoteOn(*m, 60);
     NoteOn(*m, 64);
     Rend(*m, 2);

@@ -81,14 +81,16 @@ inline void Canal(CModZalk& m, int64_t c, float db, bool clip, bool lie) {
 }
 
 inline void Bus(CModZalk& m, int64_t b, bool bandes) {
-    if (bandes)
-        for (int64_t bande = 0; bande < 14; ++bande)
+    if (bandes) {
+        for (int64_t bande = 0; bande < 14; ++bande) {
             Envoie(m, 64 + b, [&](ParamModZalk& p) {
                 p.Index = bande;
                 p.GainBande = bande % 2 == 0 ? 3.0f : -3.0f;
                 p.QualBande = 0.6f;
                 p.RoutageVca = 1;
             });
+        }
+    }
     Envoie(m, b == 0 ? 73 : 80, [](ParamModZalk& p) {
         p.TempsDelai[0] = 250.0f;
         p.TempsDelai[1] = 375.0f;
@@ -144,17 +146,19 @@ inline void Commun(CModZalk& m, int64_t voix) {
 }
 
 inline void Cables(CModZalk& m, std::initializer_list<std::pair<int64_t, int64_t>> cables) {
-    for (const auto& [o, i] : cables)
+    for (const auto& [o, i] : cables) {
         m.ValideConnection(o, i);
+    }
 }
 
 inline void Joue(CModZalk& m, int64_t voix) {
-    for (int64_t v = 0; v < voix; ++v)
+    for (int64_t v = 0; v < voix; ++v) {
         Envoie(m, 1, [&](ParamModZalk& p) {
             p.Etat = 3;
             p.Note = 36 + v * 2;
             p.Velocite = 100;
         });
+    }
 }
 
 inline std::unique_ptr<CModZalk> Complet(float freqEch) {
@@ -170,8 +174,9 @@ inline std::unique_ptr<CModZalk> Complet(float freqEch) {
     Filtre(e, 0, 12, 900.0f);  // ladder low-pass
     Filtre(e, 1, 14, 1500.0f); // ladder band-pass
     Filtre(e, 2, 6, 3000.0f);  // biquad low-pass
-    for (int64_t code = 4; code <= 9; ++code)
+    for (int64_t code = 4; code <= 9; ++code) {
         Enveloppe(e, code);
+    }
     Envoie(e, 83, [](ParamModZalk& p) {
         p.Rate = 3.0f;
         p.WidthLfo = 0.5f;
@@ -206,13 +211,15 @@ inline std::unique_ptr<CModZalk> Complet(float freqEch) {
         p.ValeurBrute = 0.3f;
         p.Amount[3] = 0.3f;
     });
-    for (int64_t c = 12; c < 15; ++c)
+    for (int64_t c = 12; c < 15; ++c) {
         Canal(e, c, -6.0f, false, c > 12);
-    for (int64_t k = 1; k <= 2; ++k)
+    }
+    for (int64_t k = 1; k <= 2; ++k) {
         Envoie(e, 65 + k, [](ParamModZalk& p) {
             p.Volume = -3.0f;
             p.Clip = 1;
         });
+    }
     Bus(e, 0, true);
     Bus(e, 1, true);
     Cables(e, {

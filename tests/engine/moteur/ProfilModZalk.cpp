@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
     const auto freqEch = static_cast<float>(std::atof(argv[2]));
     auto m = std::strcmp(argv[1], "complet") == 0 ? patchs::Complet(freqEch) : patchs::Typique(freqEch);
     std::vector<float> g(kNbrEchSynthese), d(kNbrEchSynthese);
-    for (int b = 0; b < 200; ++b)
+    for (int b = 0; b < 200; ++b) {
         m->Synthese(g.data(), d.data());
+    }
     std::printf("%g\n", static_cast<double>(Mesure(*m, std::atol(argv[3]))));
     return 0;
 }

@@ -46,8 +46,9 @@ struct Source {
         return s;
     }
     void Remplit(float valeur) {
-        for (float& x : Echantillons)
+        for (float& x : Echantillons) {
             x = valeur;
+        }
     }
 };
 
@@ -82,8 +83,9 @@ public:
         Commande(COscillateur::kCmdModeLfo);
     }
     void Amounts(std::vector<float> a, int64_t code) {
-        for (size_t i = 0; i < a.size(); ++i)
+        for (size_t i = 0; i < a.size(); ++i) {
             P.Amount[i] = a[i];
+        }
         Commande(code);
     }
 
@@ -99,14 +101,16 @@ public:
             P.ConstantBloc = 0;
             Commande(COscillateur::kCmdVoix);
         }
-        if (Osc.OnOff())
+        if (Osc.OnOff()) {
             Osc.Synthese();
+        }
     }
 
     // Renders `n` samples of record `b` (blocks of 44), skipping the first `saut` blocks.
     std::vector<float> Rend(const BufferAudio* b, size_t n, int64_t saut = 20, int64_t nbrVoix = 1) {
-        for (int64_t i = 0; i < saut; ++i)
+        for (int64_t i = 0; i < saut; ++i) {
             Bloc(nbrVoix);
+        }
         std::vector<float> x;
         x.reserve(n + kNbrEchSynthese);
         while (x.size() < n) {
@@ -128,8 +132,9 @@ public:
 // Fraction of samples above 0 (the duty of a pulse).
 inline double Rapport(const std::vector<float>& x) {
     size_t n = 0;
-    for (float v : x)
+    for (float v : x) {
         n += v > 0.0f ? 1 : 0;
+    }
     return static_cast<double>(n) / static_cast<double>(x.size());
 }
 

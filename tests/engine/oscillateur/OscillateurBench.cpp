@@ -34,8 +34,9 @@ void BM_ScieCarre32Voix(benchmark::State& state) {
         banc.Osc.GetAdrOutput(COscillateur::kSortieCarre, v);
         banc.Osc.SetAdrBufferModulation(COscillateur::kEntreeFm1, &fm->Record, v);
     }
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         banc.Bloc(kNbrVoix);
+    }
     for (auto _ : state) {
         banc.Bloc(kNbrVoix);
         benchmark::ClobberMemory();
@@ -57,8 +58,9 @@ BENCHMARK(BM_ScieCarre32Voix)
 void BM_NaifScieCarre32Voix(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
     double phase[kNbrVoix] = {}, inc[kNbrVoix];
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         inc[v] = 55.0 * std::exp2(3.0 * static_cast<double>(v) / kNbrVoix) / rate;
+    }
     std::vector<float> scie(kNbrVoix * kNbrEchSynthese), carre(kNbrVoix * kNbrEchSynthese);
     for (auto _ : state) {
         for (int64_t v = 0; v < kNbrVoix; ++v) {

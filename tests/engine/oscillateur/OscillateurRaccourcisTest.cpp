@@ -22,9 +22,9 @@ using bancosc::Banc;
 using bancosc::Source;
 
 constexpr int64_t kVoix = 4;
-constexpr int64_t kSorties[] = {COscillateur::kSortieScie,  COscillateur::kSortieCarre,
+constexpr int64_t kSorties[] = {COscillateur::kSortieScie,     COscillateur::kSortieCarre,
                                 COscillateur::kSortieTriangle, COscillateur::kSortieSinus,
-                                COscillateur::kSortieSynchro, COscillateur::kSortieTrigg};
+                                COscillateur::kSortieSynchro,  COscillateur::kSortieTrigg};
 
 constexpr float kFrequencesMoyennes[kVoix] = {110.0f, 440.0f, 1000.0f, 3000.0f};
 
@@ -49,19 +49,21 @@ std::vector<uint64_t> Script(bool ReglagesEssai::*seam, bool plain, int64_t rate
     BufferAudio* records[std::size(kSorties)][kVoix];
     const auto prend = [&](int64_t sortie, int64_t v) { osc.GetAdrOutput(sortie, v); };
     const auto rend = [&](int64_t sortie, int64_t v) { osc.LibereAdrOutput(sortie, v); };
-    for (int64_t v = 0; v < kVoix; ++v)
+    for (int64_t v = 0; v < kVoix; ++v) {
         prend(COscillateur::kSortieScie, v);
+    }
     prend(COscillateur::kSortieSinus, 0);
     if (sinus) {
         prend(COscillateur::kSortieSinus, 1);
         prend(COscillateur::kSortieSinus, 3);
     }
     prend(COscillateur::kSortieSynchro, 0);
-    for (size_t s = 0; s < std::size(kSorties); ++s)
+    for (size_t s = 0; s < std::size(kSorties); ++s) {
         for (int64_t v = 0; v < kVoix; ++v) {
             records[s][v] = osc.GetAdrOutput(kSorties[s], v);
             rend(kSorties[s], v);
         }
+    }
     osc.SetAdrBufferModulation(COscillateur::kEntreeSync, records[4][0], 2); // voice 0 syncs voice 2
 
     auto fm = Source::Modulation(0.0f, 0);
@@ -92,31 +94,58 @@ std::vector<uint64_t> Script(bool ReglagesEssai::*seam, bool plain, int64_t rate
             osc.LibereAdrInput(COscillateur::kEntreeFm1, 1);
             osc.LibereAdrInput(COscillateur::kEntreeFm1, 3);
             break;
-        case 85: osc.SetAdrBufferModulation(COscillateur::kEntreePwm1, &pwm->Record, 3); break;
-        case 95: osc.LibereAdrInput(COscillateur::kEntreePwm1, 3); break;
-        case 100: banc.ModeLfo(1); break;
-        case 110: rend(COscillateur::kSortieSinus, 0); break;
-        case 120: banc.ModeLfo(0); break;
-        case 125: prend(COscillateur::kSortieSinus, 0); break;
-        case 130: banc.Voies[2].Etat = kEtatVoixSilence; break;
-        case 140: banc.Voies[2].Etat = kEtatVoixSonne; break;
-        case 150: banc.Voies[1].Width = 0.25f; break;
-        case 160: prend(COscillateur::kSortieSynchro, 3); break;
-        case 175: osc.ChgtFreq(static_cast<float>(rate == 44100 ? 96000 : 44100)); break;
-        default: break;
+        case 85:
+            osc.SetAdrBufferModulation(COscillateur::kEntreePwm1, &pwm->Record, 3);
+            break;
+        case 95:
+            osc.LibereAdrInput(COscillateur::kEntreePwm1, 3);
+            break;
+        case 100:
+            banc.ModeLfo(1);
+            break;
+        case 110:
+            rend(COscillateur::kSortieSinus, 0);
+            break;
+        case 120:
+            banc.ModeLfo(0);
+            break;
+        case 125:
+            prend(COscillateur::kSortieSinus, 0);
+            break;
+        case 130:
+            banc.Voies[2].Etat = kEtatVoixSilence;
+            break;
+        case 140:
+            banc.Voies[2].Etat = kEtatVoixSonne;
+            break;
+        case 150:
+            banc.Voies[1].Width = 0.25f;
+            break;
+        case 160:
+            prend(COscillateur::kSortieSynchro, 3);
+            break;
+        case 175:
+            osc.ChgtFreq(static_cast<float>(rate == 44100 ? 96000 : 44100));
+            break;
+        default:
+            break;
         }
-        for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i) // FM varying within the block
+        for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i) { // FM varying within the block
             fm->Record.Echantillons[i] = 0.05f * static_cast<float>((b * 7 + i) % 11) / 11.0f;
+        }
         banc.Bloc(kVoix);
-        for (const auto& sortie : records)
+        for (const auto& sortie : records) {
             for (const BufferAudio* r : sortie) {
                 for (int64_t i = -r->NbrEchGarde; i < r->NbrEchSynthese; ++i) {
-                    if (r->Echantillons != nullptr)
+                    if (r->Echantillons != nullptr) {
                         bits.push_back(std::bit_cast<uint32_t>(r->Echantillons[i]));
-                    if (r->Trigg != nullptr)
+                    }
+                    if (r->Trigg != nullptr) {
                         bits.push_back(static_cast<uint64_t>(r->Trigg[i]));
+                    }
                 }
             }
+        }
     }
     return bits;
 }
@@ -124,8 +153,9 @@ std::vector<uint64_t> Script(bool ReglagesEssai::*seam, bool plain, int64_t rate
 // The first value where two scripts differ (their size when they agree).
 size_t PremiereDifference(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
     size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
+    while (i < a.size() && i < b.size() && a[i] == b[i]) {
         ++i;
+    }
     return i;
 }
 
@@ -135,8 +165,9 @@ TEST(OscillateurRaccourcis, LeRenduEgaleAuBitLeTravailComplet) {
         const std::vector<uint64_t> plein = Script(&ReglagesEssai::OscillateurSansRaccourcis, true, rate);
         // The script renders: saw, square, triangle, sine, sync positions and gates move.
         size_t nonNuls = 0;
-        for (uint64_t x : plein)
+        for (uint64_t x : plein) {
             nonNuls += x != 0 ? 1 : 0;
+        }
         EXPECT_GT(nonNuls, plein.size() / 4);
         const std::vector<uint64_t> raccourcis =
             Script(&ReglagesEssai::OscillateurSansRaccourcis, false, rate);
@@ -149,17 +180,19 @@ TEST(OscillateurRaccourcis, LeRenduEgaleAuBitLeTravailComplet) {
 // two near the top of the range (edges a few samples apart, several per block).
 TEST(OscillateurRaccourcis, LaCourseLibreEgaleAuBitLePasComplet) {
     constexpr float kExtremes[kVoix] = {0.5f, 25.0f, 9000.0f, 19500.0f};
-    for (const auto* frequences : {&kFrequencesMoyennes, &kExtremes})
-        for (bool sinus : {false, true})
+    for (const auto* frequences : {&kFrequencesMoyennes, &kExtremes}) {
+        for (bool sinus : {false, true}) {
             for (int64_t rate : {44100, 48000, 96000}) {
-                SCOPED_TRACE(testing::Message() << rate << " Hz, first voice at " << (*frequences)[0]
-                                                << " Hz, sines " << sinus);
+                SCOPED_TRACE(testing::Message()
+                             << rate << " Hz, first voice at " << (*frequences)[0] << " Hz, sines " << sinus);
                 const auto seam = &ReglagesEssai::OscillateurPasParPas;
                 const std::vector<uint64_t> plein = Script(seam, true, rate, *frequences, sinus);
                 const std::vector<uint64_t> libre = Script(seam, false, rate, *frequences, sinus);
                 ASSERT_EQ(libre.size(), plein.size());
                 EXPECT_EQ(PremiereDifference(libre, plein), plein.size());
             }
+        }
+    }
 }
 
 } // namespace

@@ -32,8 +32,9 @@ const double kFrequences[] = {100.7, 440.0, 1234.5, 3001.3, 7777.7, 10000.0};
 std::vector<float> RendForme(int64_t rate, double f, const Forme& forme, bool lfo) {
     Banc banc(rate);
     EXPECT_EQ(banc.Resultat, 0);
-    if (lfo)
+    if (lfo) {
         banc.ModeLfo(1);
+    }
     banc.Voies[0].Frequence = static_cast<float>(f);
     banc.Voies[0].Width = forme.Width;
     const BufferAudio* b = banc.Osc.GetAdrOutput(forme.Sortie, 0);
@@ -62,11 +63,13 @@ double PuissanceHorsHarmoniques(const std::vector<float>& x, int64_t rate, doubl
         const double f = static_cast<double>(k) * sp.binHz();
         const double p = sp.magnitude[k] * sp.magnitude[k];
         total += p;
-        if (f < 20.0 || f > haut)
+        if (f < 20.0 || f > haut) {
             continue;
+        }
         const double n = std::round(f / f0);
-        if (n >= 1.0 && std::fabs(f - n * f0) <= 8.0 * sp.binHz())
+        if (n >= 1.0 && std::fabs(f - n * f0) <= 8.0 * sp.binHz()) {
             continue;
+        }
         hors += p;
     }
     return fluxtest::toDb(std::sqrt(hors / total));
@@ -90,10 +93,11 @@ TEST(OscillateurSpectre, HarmoniquesEnUnSurN) {
                 for (int n = 2; n <= 16 && n * f0 < 0.3 * static_cast<double>(rate); ++n) {
                     const double an = sp.amplitudeNear(n * f0, 0.01 * f) / a1;
                     const bool present = forme.Width == 0.0f || n % 2 == 1;
-                    if (present)
+                    if (present) {
                         EXPECT_NEAR(fluxtest::toDb(an * n), 0.0, 0.1) << "harmonic " << n;
-                    else
+                    } else {
                         EXPECT_LT(fluxtest::toDb(an), -60.0) << "even harmonic " << n;
+                    }
                 }
             }
         }

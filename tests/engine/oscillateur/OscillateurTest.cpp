@@ -45,10 +45,12 @@ TEST(Oscillateur, LargeurDonneLeRapportCyclique) {
         banc.Amounts({c.Amount1, c.Amount2}, COscillateur::kCmdAmountsPwm);
         auto pwm1 = Source::Modulation(c.Pwm1);
         auto pwm2 = Source::Modulation(c.Pwm2);
-        if (c.Pwm1 != 0.0f)
+        if (c.Pwm1 != 0.0f) {
             banc.Osc.SetAdrBufferModulation(COscillateur::kEntreePwm1, &pwm1->Record, 0);
-        if (c.Pwm2 != 0.0f)
+        }
+        if (c.Pwm2 != 0.0f) {
             banc.Osc.SetAdrBufferModulation(COscillateur::kEntreePwm2, &pwm2->Record, 0);
+        }
         banc.Voies[0].Frequence = 441.0f; // 100 samples per period
         banc.Voies[0].Width = c.Width;
         const std::vector<float> x = banc.Rend(banc.Osc.GetAdrOutput(COscillateur::kSortieCarre, 0), 44100);
@@ -67,8 +69,9 @@ TEST(Oscillateur, ImpulsionGardeSesNiveaux) {
     const std::vector<float> x =
         banc.Rend(banc.Osc.GetAdrOutput(COscillateur::kSortieCarre, 0), 44100, 60 * 1002);
     std::vector<float> hauts, bas;
-    for (float v : x)
+    for (float v : x) {
         (v > 0.0f ? hauts : bas).push_back(v);
+    }
     auto mediane = [](std::vector<float>& v) {
         std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
         return v[v.size() / 2];
@@ -126,8 +129,9 @@ TEST(Oscillateur, FmEtBornesDeFrequence) {
                      COscillateur::kCmdAmountsFm);
         std::vector<std::unique_ptr<Source>> sources;
         for (int i = 0; i < 5; ++i) {
-            if (c.Fm[i] == 0.0f)
+            if (c.Fm[i] == 0.0f) {
                 continue;
+            }
             sources.push_back(Source::Modulation(c.Fm[i]));
             banc.Osc.SetAdrBufferModulation(entrees[i], &sources.back()->Record, 0);
         }
@@ -171,8 +175,9 @@ TEST(Oscillateur, FmRapideSuitChaqueEchantillon) {
     std::vector<float> x;
     for (int64_t bloc = 0; bloc < 40; ++bloc) {
         // The FM input's history and block, as its producer writes them.
-        for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i)
+        for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i) {
             fm->Record.Echantillons[i] = bloc * kNbrEchSynthese + i >= kSaut ? 0.25f : 0.0f;
+        }
         banc.Bloc();
         x.insert(x.end(), sinus->Echantillons, sinus->Echantillons + kNbrEchSynthese);
     }
@@ -185,8 +190,9 @@ TEST(Oscillateur, FmRapideSuitChaqueEchantillon) {
     // stepped, one block later.
     const int64_t saut = kSaut + kNbrEchSynthese;
     for (int64_t n = saut - 40; n < saut + 40; ++n) {
-        if (std::fabs(x[n]) < 0.3f || n == saut - 1 || n == saut)
+        if (std::fabs(x[n]) < 0.3f || n == saut - 1 || n == saut) {
             continue; // ill-conditioned near zero crossings; the window straddles the step
+        }
         EXPECT_NEAR(instantanee(n), n < saut ? 2000.0 : 4000.0, 20.0) << "sample " << n;
     }
 }
@@ -228,8 +234,9 @@ TEST(Oscillateur, SynchroDureDonneLaPeriodeDuMaitre) {
         for (int64_t bloc = 0; bloc < 400; ++bloc) {
             maitre.Bloc();
             esclave.Bloc();
-            if (bloc >= 100)
+            if (bloc >= 100) {
                 x.insert(x.end(), scie->Echantillons, scie->Echantillons + kNbrEchSynthese);
+            }
         }
         EXPECT_NEAR(sync->FreqEch, 200.0f, 1e-3f);
         EXPECT_NEAR(sync->TempsTrigg, 0.005f, 1e-7f);
@@ -257,14 +264,16 @@ TEST(Oscillateur, SynchroConsommeeUneFoisEtTypeVerifie) {
     std::vector<float> x[3];
     Banc* esclaves[3] = {&premier, &second, &autre};
     const BufferAudio* scies[3];
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         scies[i] = esclaves[i]->Osc.GetAdrOutput(COscillateur::kSortieScie, 0);
+    }
     for (int64_t bloc = 0; bloc < 400; ++bloc) {
         maitre.Bloc();
         for (int i = 0; i < 3; ++i) {
             esclaves[i]->Bloc();
-            if (bloc >= 100)
+            if (bloc >= 100) {
                 x[i].insert(x[i].end(), scies[i]->Echantillons, scies[i]->Echantillons + kNbrEchSynthese);
+            }
         }
     }
     EXPECT_LT(bancosc::EcartPeriodique(x[0], 240), 0.01); // synced
@@ -285,15 +294,18 @@ TEST(Oscillateur, SynchroEnAttenteDebrancheeNePerdPasLesFronts) {
     banc.Voies[0].Frequence = 50.0f; // 882 samples per period
     banc.Voies[0].SyncOn = 1;
     auto maitre = Source::Synchro(0.005f); // a 200 Hz master: resets are drops of over 55 samples
-    for (int64_t& c : maitre->Cellules)
+    for (int64_t& c : maitre->Cellules) {
         c = 100 * 512;
+    }
     banc.Osc.SetAdrBufferModulation(COscillateur::kEntreeSync, &maitre->Record, 0);
     const BufferAudio* scie = banc.Osc.GetAdrOutput(COscillateur::kSortieScie, 0);
-    for (int64_t bloc = 0; bloc < 5; ++bloc)
+    for (int64_t bloc = 0; bloc < 5; ++bloc) {
         banc.Bloc();
+    }
     // A reset 4 samples before the end of the block: the sync is still pending when it ends.
-    for (int64_t i = 40; i < kNbrEchSynthese; ++i)
+    for (int64_t i = 40; i < kNbrEchSynthese; ++i) {
         maitre->Record.Trigg[i] = (i - 40) * 512;
+    }
     banc.Bloc();
     banc.Osc.LibereAdrInput(COscillateur::kEntreeSync, 0);
     std::vector<float> x;
@@ -324,8 +336,9 @@ TEST(Oscillateur, SinusEtTriangle) {
                 std::vector<float> s, t;
                 for (int64_t bloc = 0; bloc < 1600; ++bloc) {
                     banc.Bloc();
-                    if (bloc < 100)
+                    if (bloc < 100) {
                         continue;
+                    }
                     s.insert(s.end(), sinus->Echantillons, sinus->Echantillons + kNbrEchSynthese);
                     t.insert(t.end(), tri->Echantillons, tri->Echantillons + kNbrEchSynthese);
                 }
@@ -343,8 +356,9 @@ TEST(Oscillateur, SinusEtTriangle) {
                 const double a = std::pow(10.0, -f0 * std::pow(6.0, 0.5 - w) / r);
                 for (int n : {1, 2, 3, 5}) {
                     const double pulse = 2.0 / (kPi * n) * std::fabs(std::sin(kPi * n * w));
-                    if (pulse < 0.05)
+                    if (pulse < 0.05) {
                         continue;
+                    }
                     const std::complex<double> z = std::polar(1.0, -2.0 * kPi * n * f0 / r);
                     const std::complex<double> lp = (1.0 - b) / (1.0 - b * z);
                     const std::complex<double> hp = 1.0 - (1.0 - a) / (1.0 - a * z);
@@ -375,8 +389,9 @@ TEST(Oscillateur, TriangleBasseFrequence) {
     EXPECT_NEAR(*std::min_element(x.begin(), x.end()), -0.5f, 0.003f);
     // Straight sides: every step is 1 / 5000 in size, up or down.
     size_t pentes = 0;
-    for (size_t i = 1; i < x.size(); ++i)
+    for (size_t i = 1; i < x.size(); ++i) {
         pentes += std::fabs(std::fabs(x[i] - x[i - 1]) - 2e-4f) < 2e-5f ? 1 : 0;
+    }
     EXPECT_GT(pentes, x.size() * 99 / 100);
 
     banc.ModeLfo(1); // unchanged
@@ -386,8 +401,9 @@ TEST(Oscillateur, TriangleBasseFrequence) {
     const std::vector<float> b = fondu.Rend(tris[1], 2000, 0);
     const float c = 1.0f - std::exp(-1.0f / (2.0f * 44.1f));
     for (size_t n : {size_t{0}, size_t{44}, size_t{88}, size_t{176}, size_t{1500}}) {
-        if (std::fabs(a[n]) < 0.05f)
+        if (std::fabs(a[n]) < 0.05f) {
             continue;
+        }
         const float gain = 1.0f - std::pow(1.0f - c, static_cast<float>(n));
         EXPECT_NEAR(b[n] / a[n], gain, 0.01f) << "sample " << n;
     }
@@ -443,16 +459,19 @@ TEST(Oscillateur, Voix) {
     EXPECT_EQ(s0->Constante, 1);
     EXPECT_EQ(s3->Constante, 1);
     banc.Osc.Synthese();
-    for (const BufferAudio* b : {s0, s3})
+    for (const BufferAudio* b : {s0, s3}) {
         EXPECT_NEAR(b->Echantillons[0], 0.5f - 1000.0f / 44100.0f, 0.02f); // a fresh note
-    for (const BufferAudio* b : {s0, s3})
+    }
+    for (const BufferAudio* b : {s0, s3}) {
         EXPECT_NEAR(fluxtest::zeroCrossingFrequency(banc.Rend(b, 8820, 0, 0), 44100.0), 1000.0, 2.0);
+    }
 
     // Voice 1 sounds, unread, for a while; once read it starts a fresh note at phase 0.5.
     banc.Voies[1] = {700.0f, 0.0f, kEtatVoixSonne, 0};
     banc.Voies[2] = {300.0f, 0.0f, kEtatVoixSilence, 0};
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         banc.Bloc(3);
+    }
     const BufferAudio* s1 = banc.Osc.GetAdrOutput(COscillateur::kSortieScie, 1);
     const BufferAudio* s2 = banc.Osc.GetAdrOutput(COscillateur::kSortieScie, 2);
     banc.Bloc(3);
@@ -498,16 +517,18 @@ TEST(Oscillateur, SuiviClavierCoupe) {
     Banc banc(44100, 8);
     BufferAudio* sorties[6];
     const int64_t locaux[6] = {1, 2, 3, 4, 16, 17};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         sorties[i] = banc.Osc.GetAdrOutput(locaux[i], 7);
+    }
     banc.P.Voie = 0;
     banc.P.Etat = kEtatVoixSilence;
     banc.P.Frequence = 500.0f;
     banc.Commande(COscillateur::kCmdVoix);
     banc.P.SuiviOff = 1;
     banc.Commande(COscillateur::kCmdSuiviOff);
-    for (BufferAudio* b : sorties)
+    for (BufferAudio* b : sorties) {
         EXPECT_EQ(b->Globale, 1);
+    }
     EntreeModule entree = {};
     BufferAudio* s0 = banc.Osc.GetAdrOutput(COscillateur::kSortieScie, 0);
     entree[0] = s0;
@@ -520,8 +541,9 @@ TEST(Oscillateur, SuiviClavierCoupe) {
 
     banc.P.SuiviOff = 0;
     banc.Commande(COscillateur::kCmdSuiviOff);
-    for (BufferAudio* b : sorties)
+    for (BufferAudio* b : sorties) {
         EXPECT_EQ(b->Globale, 0);
+    }
     banc.Osc.Synthese();
     EXPECT_EQ(fluxtest::peak(std::vector<float>(s0->Echantillons, s0->Echantillons + 44)), 0.0f);
 }
@@ -550,11 +572,13 @@ TEST(Oscillateur, ComptageDesReferences) {
     EXPECT_EQ(banc.Osc.OnOff(), 0);
     // Off: nothing renders, even when Synthese is called (the engine does so on a rate change).
     const int64_t lecture = banc.Osc.GetIndexLecture();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         banc.Osc.Synthese();
+    }
     EXPECT_EQ(banc.Osc.GetIndexLecture(), lecture);
-    for (const BufferAudio* b : {scie, carre})
+    for (const BufferAudio* b : {scie, carre}) {
         EXPECT_EQ(fluxtest::peak(std::vector<float>(b->Echantillons - 9, b->Echantillons + 44)), 0.0f);
+    }
 
     // Back on, a voice starts a fresh note (phase 0.5 with random start phase off), not the
     // blocks it had generated ahead before the module went off.

@@ -42,8 +42,9 @@ void RingMod(benchmark::State& state, int64_t hq, bool multiplicateur) {
         }
         ring.GetAdrOutput(CRingMod::kLocalSortie, v);
         ring.SetAdrBufferInput(CRingMod::kLocalAudio, &audio[v], v);
-        if (multiplicateur)
+        if (multiplicateur) {
             ring.SetAdrBufferInput(CRingMod::kLocalMultiplicateur, &mult[v], v);
+        }
         param.Voie = v;
         param.Etat = kEtatVoixSonne;
         ring.Parametrage(param, CRingMod::kCodeEtatVoie);

@@ -43,15 +43,18 @@ struct Decaleur {
         Param.TableSinus = mesures::Tables().Sinus.Table;
         Param.TailleTableSinus = mesures::Tables().Sinus.Taille;
         EXPECT_EQ(Shift.Init(Param, CBodshift::kCodeNbrPolyphonie, 44100.0f), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             Shift.ChgtFreq(freqEch);
+        }
         for (int64_t v = 0; v < kNbrVoix; ++v) {
-            for (int64_t s = 0; s < 3; ++s)
+            for (int64_t s = 0; s < 3; ++s) {
                 Sortie[s][v] = Shift.GetAdrOutput(CBodshift::kLocalSortieA + s, v);
+            }
             Shift.SetAdrBufferInput(CBodshift::kLocalAudio, &Audio.Sortie[v], v);
         }
-        for (int64_t v = 0; v < voix; ++v)
+        for (int64_t v = 0; v < voix; ++v) {
             Etat(v, kEtatVoixSonne);
+        }
     }
     void Etat(int64_t v, int64_t etat) {
         Param.Voie = v;
@@ -71,15 +74,17 @@ struct Decaleur {
         Shift.Parametrage(Param, CBodshift::kCodeAmounts);
     }
     void PlugFm(int64_t n) {
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             Shift.SetAdrBufferInput(CBodshift::kLocalFm1 + n, &Fm[n].Sortie[v], v);
+        }
     }
     // Voice v's three outputs for the input x (fed to every voice).
     Sorties Rend(const std::vector<float>& x, int64_t v = 0) {
         Sorties s;
         for (size_t i = 0; i + N <= x.size(); i += N) {
-            for (int64_t w = 0; w < kNbrVoix; ++w)
+            for (int64_t w = 0; w < kNbrVoix; ++w) {
                 mesures::Ecrit(x, i, Audio.Sortie[w]);
+            }
             Shift.GestionBodshift();
             s.A.insert(s.A.end(), Sortie[0][v]->Echantillons, Sortie[0][v]->Echantillons + N);
             s.B.insert(s.B.end(), Sortie[1][v]->Echantillons, Sortie[1][v]->Echantillons + N);
@@ -88,8 +93,9 @@ struct Decaleur {
         return s;
     }
     void Blocs(int64_t n) {
-        for (int64_t b = 0; b < n; ++b)
+        for (int64_t b = 0; b < n; ++b) {
             Shift.GestionBodshift();
+        }
     }
     int64_t BlocsParSeconde(double s) const {
         return static_cast<int64_t>(s * FreqEch / static_cast<float>(N));
@@ -111,8 +117,9 @@ double FrequenceEntre(const Sorties& s, size_t i, double fs) {
 // The shift frequency over the block that starts at sample i0 (mean of the steps inside it).
 double FrequenceBloc(const Sorties& s, size_t i0, double fs) {
     double somme = 0.0;
-    for (size_t i = i0 + 1; i < i0 + N; ++i)
+    for (size_t i = i0 + 1; i < i0 + N; ++i) {
         somme += FrequenceEntre(s, i, fs);
+    }
     return somme / static_cast<double>(N - 1);
 }
 
@@ -200,8 +207,9 @@ TEST(CBodshift, GlideFollowsTheSettingInMilliseconds) {
             f -= (f - base) * c;
             const double mesure = FrequenceBloc(s, static_cast<size_t>(b) * N, fs);
             ASSERT_NEAR(mesure, f, 0.02) << "block " << b;
-            if (tempsMoitie == 0.0 && mesure > 500.0) // ms at the start of the block
+            if (tempsMoitie == 0.0 && mesure > 500.0) { // ms at the start of the block
                 tempsMoitie = static_cast<double>(b * N) * 1000.0 / fs;
+            }
         }
         // Two cascaded 2.64 ms poles pass half way after 4.4 ms when continuous; stepped once per
         // block they pass after 3 ms at 44100 Hz (1 ms blocks) and 4.1 ms at 96000 Hz (0.46 ms
@@ -246,10 +254,11 @@ TEST(CBodshift, RangesMoveTheShift) {
             }
             RendContinu(d, d.BlocsParSeconde(1.0));
             const Sorties s = RendContinu(d, 1);
-            if (c.Attendu == 0.0)
+            if (c.Attendu == 0.0) {
                 EXPECT_TRUE(s.A == s.B);
-            else
+            } else {
                 EXPECT_NEAR(FrequenceBloc(s, 0, fs) / c.Attendu, 1.0, 1e-5);
+            }
         }
     }
 }
@@ -280,8 +289,9 @@ TEST(CBodshift, FastFmFollowsWithinTheBlock) {
         d.Reglages(300.0f, 4);
         d.PlugFm(0);
         d.Fm[0].Sortie[0].Constante = constante;
-        for (int64_t i = 0; i < N; ++i)
+        for (int64_t i = 0; i < N; ++i) {
             d.Fm[0].Sortie[0].Echantillons[i] = i < N / 2 ? 0.0f : 1.0f;
+        }
         RendContinu(d, d.BlocsParSeconde(1.0));
         const Sorties s = RendContinu(d, 1);
         EXPECT_NEAR(FrequenceEntre(s, N / 2 - 2, 44100.0), 300.0, 1.0);
@@ -298,8 +308,9 @@ TEST(CBodshift, MixBlendsAAndB) {
         Decaleur d;
         d.Reglages(250.0f, 1, mix);
         const Sorties s = d.Rend(fluxtest::sine(1000.0, 44100.0, 50 * N, 0.5));
-        for (size_t i = 0; i < s.M.size(); ++i)
+        for (size_t i = 0; i < s.M.size(); ++i) {
             ASSERT_EQ(s.M[i], (1.0f - mix) * s.A[i] + mix * s.B[i]) << i;
+        }
         EXPECT_GT(fluxtest::rms(s.A), 0.2);
     }
 }
@@ -313,8 +324,9 @@ TEST(CBodshift, StoppedVoicesReadZero) {
         for (int64_t s = 0; s < 3; ++s) {
             const BufferAudio* b = d.Sortie[s][v];
             if (!std::all_of(b->Echantillons - b->NbrEchGarde, b->Echantillons + b->NbrEchSynthese,
-                             [](float x) { return x == 0.0f; }))
+                             [](float x) { return x == 0.0f; })) {
                 return false;
+            }
         }
         return true;
     };
@@ -334,9 +346,11 @@ TEST(CBodshift, StoppedVoicesReadZero) {
     d.Etat(0, kEtatVoixSonne);
     d.Rend(x);
     ASSERT_FALSE(zero(d, 0));
-    for (int64_t v = 0; v < kNbrVoix; ++v)
-        for (int64_t s = 0; s < 3; ++s)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
+        for (int64_t s = 0; s < 3; ++s) {
             d.Shift.LibereAdrOutput(CBodshift::kLocalSortieA + s, v);
+        }
+    }
     EXPECT_EQ(d.Shift.OnOff(), 0);
     d.Rend(x);
     EXPECT_TRUE(zero(d, 0));
@@ -350,30 +364,38 @@ uint64_t EmpreinteVoix(float rate, int64_t range) {
     constexpr int64_t kVoix = 11;
     Decaleur d(44100.0f, kVoix);
     banc::Source lente{kSignalEchantillons, 1}, rapide{kSignalEchantillons, 0};
-    for (int64_t v = 0; v < kVoix; ++v)
+    for (int64_t v = 0; v < kVoix; ++v) {
         d.Shift.SetAdrBufferInput(CBodshift::kLocalFm1, v % 2 == 0 ? &lente.Sortie[v] : &rapide.Sortie[v], v);
+    }
     d.Shift.LibereAdrInput(CBodshift::kLocalAudio, 3);
     d.Reglages(rate, range, 0.3f);
     d.Amounts(0.8f, 0.0f, 0.0f);
     std::vector<float> x(N * 300);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = 0.5f * std::sin(0.05f * static_cast<float>(i)) + 0.25f * std::sin(0.31f * static_cast<float>(i));
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] =
+            0.5f * std::sin(0.05f * static_cast<float>(i)) + 0.25f * std::sin(0.31f * static_cast<float>(i));
+    }
     uint64_t h = mesures::kEmpreinteVide;
     for (int64_t b = 0; b < 200; ++b) {
-        if (b == 40 || b == 90)
+        if (b == 40 || b == 90) {
             d.Etat(6, b == 40 ? kEtatVoixSilence : kEtatVoixSonne);
-        if (b == 100)
+        }
+        if (b == 100) {
             d.Reglages(rate, CBodshift::kRangeExponentiel, 0.3f);
+        }
         for (int64_t v = 0; v < kVoix; ++v) {
             lente.Remplit(v, 0.1f * static_cast<float>(v) - 0.4f);
-            for (int64_t i = 0; i < N; ++i)
+            for (int64_t i = 0; i < N; ++i) {
                 rapide.Sortie[v].Echantillons[i] = 0.01f * static_cast<float>((b * N + i) % 97) - 0.3f;
+            }
             mesures::Ecrit(x, static_cast<size_t>((b + 7 * v) % 290) * N, d.Audio.Sortie[v]);
         }
         d.Shift.GestionBodshift();
-        for (int64_t v = 0; v < kVoix; ++v)
-            for (int64_t s = 0; s < 3; ++s)
+        for (int64_t v = 0; v < kVoix; ++v) {
+            for (int64_t s = 0; s < 3; ++s) {
                 h = mesures::Empreinte(h, d.Sortie[s][v]->Echantillons, N);
+            }
+        }
     }
     return h;
 }

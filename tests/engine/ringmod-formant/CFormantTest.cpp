@@ -39,8 +39,9 @@ const Bande kVoyelles[5][4] = {
 // for the cut's denominator (g = 10^(|G| / 20)), evaluated where the prewarped bilinear transform
 // puts f: s = j 2 fs tan(pi f / fs), w = 2 fs tan(pi F / fs).
 double Reponse(const Bande& b, double f, double fs) {
-    if (b.G == 0.0)
+    if (b.G == 0.0) {
         return 1.0;
+    }
     const double w = 2.0 * fs * std::tan(std::numbers::pi * b.F / fs);
     const double o = 2.0 * fs * std::tan(std::numbers::pi * f / fs);
     const double g = std::pow(10.0, std::fabs(b.G) / 20.0);
@@ -53,8 +54,9 @@ double Reponse(const Bande& b, double f, double fs) {
 
 double Reponse(const std::vector<Bande>& bandes, double f, double fs) {
     double r = 1.0;
-    for (const Bande& b : bandes)
+    for (const Bande& b : bandes) {
         r *= Reponse(b, f, fs);
+    }
     return r;
 }
 
@@ -98,14 +100,16 @@ struct Formant {
         Param.MinTan = t.Tan.Min;
         Param.MaxTan = t.Tan.Max;
         EXPECT_EQ(F.Init(Param, CFormant::kCodeNbrPolyphonie, 44100), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             F.ChgtFreq(freqEch);
+        }
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             Sorties[v] = F.GetAdrOutput(CFormant::kLocalSortie, v);
             F.SetAdrBufferInput(CFormant::kLocalAudio, &Audio.Sortie[v], v);
         }
-        for (int64_t v = 0; v < voix; ++v)
+        for (int64_t v = 0; v < voix; ++v) {
             Etat(v, kEtatVoixSonne);
+        }
     }
     void Etat(int64_t v, int64_t etat) {
         Param.Index = v;
@@ -181,12 +185,14 @@ TEST(CFormant, VowelGainsAtTheirCentres) {
             f.Voyelle((static_cast<float>(n) + 0.5f) / 5.0f);
             const std::vector<Bande> bandes(std::begin(kVoyelles[n]), std::end(kVoyelles[n]));
             std::vector<double> centres;
-            for (const Bande& b : bandes)
+            for (const Bande& b : bandes) {
                 centres.push_back(b.F);
+            }
             VerifieReponse(f.Impulsion(), bandes, centres, fs, 0.01);
             // Each filter's own share at its centre is its gain.
-            for (const Bande& b : bandes)
+            for (const Bande& b : bandes) {
                 EXPECT_NEAR(mesures::Db(Reponse(b, b.F, fs)), b.G, 1e-9);
+            }
         }
     }
 }
@@ -210,8 +216,9 @@ TEST(CFormant, CutIsTheExactInverseOfBoost) {
             const std::vector<float> x = Bruit(static_cast<size_t>(fs / 2.0f) / N * N);
             const std::vector<float> y = f.Rend(x);
             double ecart = 0.0;
-            for (size_t i = 0; i < x.size(); ++i)
+            for (size_t i = 0; i < x.size(); ++i) {
                 ecart = std::max(ecart, static_cast<double>(std::fabs(y[i] - x[i])));
+            }
             EXPECT_LT(ecart, 2e-6);
         }
     }
@@ -310,8 +317,9 @@ TEST(CFormant, ModulationInputsAreHeld) {
             f.Module(c.Local + 1, c.Entree); // filter 1's input
             const double centre = c.Effectif.F;
             std::vector<double> frequences = {centre, centre / 1.5};
-            if (centre * 1.5 < 0.45 * fs)
+            if (centre * 1.5 < 0.45 * fs) {
                 frequences.push_back(centre * 1.5);
+            }
             VerifieReponse(f.Impulsion(), {c.Effectif}, frequences, fs, 0.02);
         }
     }
@@ -346,8 +354,9 @@ TEST(CFormant, NoteStartAndRateChangeSetTheFiltersAtOnce) {
     };
     auto centres = [](int64_t n) {
         std::vector<double> c;
-        for (const Bande& b : kVoyelles[n])
+        for (const Bande& b : kVoyelles[n]) {
             c.push_back(b.F);
+        }
         return c;
     };
     {
@@ -393,8 +402,9 @@ TEST(CFormant, ChangesGlideOverFiveMilliseconds) {
         for (size_t i = 0; i + fenetre < y.size() && t < 0.0; i += pas) {
             const double niveau = fluxtest::peak(
                 {y.begin() + static_cast<long>(i), y.begin() + static_cast<long>(i + fenetre)});
-            if (niveau > milieu)
+            if (niveau > milieu) {
                 t = static_cast<double>(i) * 1000.0 / fs;
+            }
         }
         EXPECT_GT(t, 1.0); // not at once
         EXPECT_LT(t, 15.0);
@@ -434,8 +444,9 @@ TEST(CFormant, PassesTheInputAndStopsCleanly) {
     f.Etat(0, kEtatVoixSonne);
     f.Rend(x);
     ASSERT_FALSE(zero(f.Sorties[0]));
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         f.F.LibereAdrOutput(CFormant::kLocalSortie, v);
+    }
     EXPECT_EQ(f.F.OnOff(), 0);
     f.Rend(x);
     EXPECT_TRUE(zero(f.Sorties[0]));
@@ -465,20 +476,24 @@ TEST(CFormant, VoicesSoundAsTheyAlwaysDid) {
             f.Etat(4, b == 50 ? kEtatVoixSilence : kEtatVoixSonne);
             f.Etat(9, b == 50 ? kEtatVoixSilence : kEtatVoixSonne);
         }
-        if (b == 100)
+        if (b == 100) {
             f.Voyelle(0.7f, 0.4f);
-        if (b == 150)
+        }
+        if (b == 150) {
             f.F.SetAdrBufferInput(CFormant::kLocalVoyelle, &voyelle.Sortie[5], 5);
-        if (b == 200)
+        }
+        if (b == 200) {
             f.Filtre(3, {3000.0, 0.0, 4.0}); // off after this block
+        }
         for (int64_t v = 0; v < kVoix; ++v) {
             frequence.Remplit(v, 0.1f * std::sin(0.1f * static_cast<float>(b) + static_cast<float>(v)));
             voyelle.Remplit(v, b < 175 ? -1.0f : 1.0f);
             mesures::Ecrit(x, static_cast<size_t>((b + 13 * v) % 390) * N, f.Audio.Sortie[v]);
         }
         f.F.GestionFormant();
-        for (int64_t v = 0; v < kVoix; ++v)
+        for (int64_t v = 0; v < kVoix; ++v) {
             h = mesures::Empreinte(h, f.Sorties[v]->Echantillons, N);
+        }
     }
     EXPECT_EQ(h, 0xf5f499fff8628a45ull);
 }

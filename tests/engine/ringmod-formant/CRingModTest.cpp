@@ -36,14 +36,16 @@ struct Anneau {
         Param.TableSinus = mesures::Tables().Sinus.Table;
         Param.TailleTableSinus = mesures::Tables().Sinus.Taille;
         EXPECT_EQ(Ring.Init(Param, CRingMod::kCodeNbrPolyphonie, 44100.0f), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             Ring.ChgtFreq(freqEch);
+        }
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             Sorties[v] = Ring.GetAdrOutput(CRingMod::kLocalSortie, v);
             Ring.SetAdrBufferInput(CRingMod::kLocalAudio, &Audio.Sortie[v], v);
         }
-        for (int64_t v = 0; v < voix; ++v)
+        for (int64_t v = 0; v < voix; ++v) {
             Etat(v, kEtatVoixSonne);
+        }
     }
     void Etat(int64_t v, int64_t etat) {
         Param.Voie = v;
@@ -61,21 +63,24 @@ struct Anneau {
         Ring.Parametrage(Param, code);
     }
     void Plug(int64_t local, banc::Source& s) {
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             Ring.SetAdrBufferInput(local, &s.Sortie[v], v);
+        }
     }
     // Voice 0's output for the audio a and, when given, the multiplier m.
     std::vector<float> Rend(const std::vector<float>& a, const std::vector<float>* m = nullptr) {
         return mesures::Rend(a.size(), *Sorties[0], [&](size_t i) {
             mesures::Ecrit(a, i, Audio.Sortie[0]);
-            if (m != nullptr)
+            if (m != nullptr) {
                 mesures::Ecrit(*m, i, Mult.Sortie[0]);
+            }
             Ring.GestionRingMod();
         });
     }
     void Blocs(int64_t n) {
-        for (int64_t b = 0; b < n; ++b)
+        for (int64_t b = 0; b < n; ++b) {
             Ring.GestionRingMod();
+        }
     }
 };
 
@@ -91,12 +96,14 @@ double PlusFortAilleurs(const fluxtest::Spectrum& s, const std::vector<double>& 
     double m = 0.0;
     for (size_t k = 0; k < s.magnitude.size(); ++k) {
         const double f = static_cast<double>(k) * s.binHz();
-        if (f < 20.0)
+        if (f < 20.0) {
             continue;
+        }
         const bool pres = std::any_of(frequences.begin(), frequences.end(),
                                       [&](double c) { return std::fabs(f - c) <= exclusion; });
-        if (!pres)
+        if (!pres) {
             m = std::max(m, s.magnitude[k]);
+        }
     }
     return m;
 }
@@ -123,8 +130,9 @@ TEST(CRingMod, ProductHoldsSumAndDifferenceOnly) {
                 const size_t n = 1 << 16;
                 const std::vector<float> a = fluxtest::sine(fa, fs, n);
                 const std::vector<float> m = fluxtest::sine(fc, fs, n);
-                if (multiplicateur)
+                if (multiplicateur) {
                     r.Plug(CRingMod::kLocalMultiplicateur, r.Mult);
+                }
                 const std::vector<float> y = Fin(r.Rend(a, multiplicateur ? &m : nullptr));
                 const fluxtest::Spectrum s = fluxtest::spectrum(y, fs);
                 // Through the high-quality filters the level gains up to 0.15 dB (passband ripple).
@@ -134,8 +142,9 @@ TEST(CRingMod, ProductHoldsSumAndDifferenceOnly) {
                 const double reste = PlusFortAilleurs(s, {fa - fc, fa + fc}, 40.0 * s.binHz());
                 // Baseline: the exact product through the same window.
                 std::vector<float> ideal(n);
-                for (size_t i = 0; i < n; ++i)
+                for (size_t i = 0; i < n; ++i) {
                     ideal[i] = static_cast<float>(static_cast<double>(a[i]) * static_cast<double>(m[i]));
+                }
                 const fluxtest::Spectrum si = fluxtest::spectrum(Fin(ideal), fs);
                 const double resteIdeal = PlusFortAilleurs(si, {fa - fc, fa + fc}, 40.0 * si.binHz());
                 EXPECT_LT(mesures::Db(reste / 0.5), kPlancherDb);
@@ -175,8 +184,9 @@ TEST(CRingMod, HighQualityImagesStayBelowNormalMode) {
             const size_t n = 1 << 16;
             const std::vector<float> a = fluxtest::sine(c.Audio, fs, n);
             const std::vector<float> m = fluxtest::sine(c.Porteuse, fs, n);
-            if (c.Multiplicateur)
+            if (c.Multiplicateur) {
                 r.Plug(CRingMod::kLocalMultiplicateur, r.Mult);
+            }
             const fluxtest::Spectrum s =
                 fluxtest::spectrum(Fin(r.Rend(a, c.Multiplicateur ? &m : nullptr)), fs);
             niveaux[hq][0] = s.amplitudeNear(voulu, 5.0);
@@ -205,12 +215,14 @@ TEST(CRingMod, DepthZeroPassesTheAudio) {
             r.Reglages(440.0f, 0.0f, hq);
             const std::vector<float> a = fluxtest::sine(1234.0, 44100.0, 20 * N, 0.8);
             const std::vector<float> m = fluxtest::sine(300.0, 44100.0, 20 * N);
-            if (multiplicateur)
+            if (multiplicateur) {
                 r.Plug(CRingMod::kLocalMultiplicateur, r.Mult);
+            }
             r.Blocs(4); // the smoothed depth reaches 0 from its initial 1
             const std::vector<float> y = r.Rend(a, multiplicateur ? &m : nullptr);
-            for (size_t i = 0; i < a.size(); ++i)
+            for (size_t i = 0; i < a.size(); ++i) {
                 ASSERT_EQ(y[i], a[i]) << i;
+            }
         }
     }
 }
@@ -306,8 +318,9 @@ TEST(CRingMod, StoppedVoicesReadZero) {
     r.Ring.SetAdrBufferInput(CRingMod::kLocalAudio, &r.Audio.Sortie[1], 1);
     r.Blocs(2);
     ASSERT_FALSE(zero(r.Sorties[1]));
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         r.Ring.LibereAdrOutput(CRingMod::kLocalSortie, v);
+    }
     EXPECT_EQ(r.Ring.OnOff(), 0);
     r.Blocs(1);
     EXPECT_TRUE(zero(r.Sorties[0]));

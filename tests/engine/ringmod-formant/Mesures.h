@@ -23,8 +23,9 @@ inline constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
 // The engine's eight tables, built once for every test.
 inline const TablesFonctions& Tables() {
     static TablesFonctions tables;
-    if (tables.Sinus.Table == nullptr)
+    if (tables.Sinus.Table == nullptr) {
         tables.Construire();
+    }
     return tables;
 }
 
@@ -33,8 +34,9 @@ inline const TablesFonctions& Tables() {
 inline std::complex<double> Dft(const std::vector<float>& x, double f, double fs) {
     const double w = 2.0 * std::numbers::pi * f / fs;
     std::complex<double> s = 0.0;
-    for (size_t n = 0; n < x.size(); ++n)
+    for (size_t n = 0; n < x.size(); ++n) {
         s += static_cast<double>(x[n]) * std::polar(1.0, -w * static_cast<double>(n));
+    }
     return s;
 }
 
@@ -86,10 +88,11 @@ template <class Module, class FInit, class FRend> int64_t AllocationsInit(FInit 
     for (int64_t n = 0; n < 200 && reussi < 0; ++n) {
         banc::Refus = n;
         Module m;
-        if (init(m) == 0)
+        if (init(m) == 0) {
             reussi = n;
-        else
+        } else {
             rend(m);
+        }
     }
     banc::Refus = -1;
     return reussi;

@@ -135,8 +135,9 @@ TEST(CDualTriggDelai, VoicesGlobalSourcesAndOtherKinds) {
     Delai d(3);
     d.Regle(2.0f, 0.0f, CDualTriggDelai::kModeEntree2);
     d.Entree1.Sortie[1].Trigg[kCelluleGate] = 1;
-    for (int b = 0; b < 3; ++b)
+    for (int b = 0; b < 3; ++b) {
         d.Bloc();
+    }
     EXPECT_EQ(d.S1(0), 0);
     EXPECT_EQ(d.S1(1), 1);
     EXPECT_EQ(d.S1(0, kCelluleGateGlobale), 1);
@@ -170,8 +171,9 @@ TEST(CDualTriggDelai, SwitchingOffRestartsCountersAndClearsOutputs) {
     Delai d(1);
     d.Regle(3.0f, 0.0f, CDualTriggDelai::kModeEntree2);
     d.Entree1.Sortie[0].Trigg[kCelluleGate] = 1;
-    for (int b = 0; b < 4; ++b)
+    for (int b = 0; b < 4; ++b) {
         d.Bloc();
+    }
     ASSERT_EQ(d.S1(0), 1);
     for (int64_t v = 0; v < kNbrVoix; ++v) {
         d.D.LibereAdrOutput(CDualTriggDelai::kLocal1, v);
@@ -179,8 +181,9 @@ TEST(CDualTriggDelai, SwitchingOffRestartsCountersAndClearsOutputs) {
     }
     EXPECT_EQ(d.D.OnOff(), 0);
     d.Bloc();
-    for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i)
+    for (int64_t i = -kNbrEchGarde; i < kNbrEchSynthese; ++i) {
         ASSERT_EQ(d.Sortie1[0]->Trigg[i], 0);
+    }
 
     d.D.GetAdrOutput(CDualTriggDelai::kLocal1, 0);
     std::string s;

@@ -52,10 +52,12 @@ struct Sequenceur {
         Param.TailleHistorique = kNbrEchGarde;
         EXPECT_EQ(S.Init(Param, CSequenceur::kCodeNbrPolyphonie, 44100), 0);
         Regle(h);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             S.ChgtFreq(freqEch);
-        for (int64_t k = 0; k < CSequenceur::kNbrSorties; ++k)
+        }
+        for (int64_t k = 0; k < CSequenceur::kNbrSorties; ++k) {
             Valeur[k] = S.GetAdrOutput(CSequenceur::kLocalSortie1 + k, 0);
+        }
         Trigg = S.GetAdrOutput(CSequenceur::kLocalTrigg, 0);
         for (int64_t q = 0; q < CSequenceur::kNbrPas; ++q) {
             TriggPas[q] = S.GetAdrOutput(CSequenceur::kLocalTriggPas1 + q, 0);
@@ -70,15 +72,17 @@ struct Sequenceur {
         Param.Rate = h.Rate;
         Param.TempsSustain = h.Sustain;
         Param.Amount[0] = h.Amount;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k) {
             Param.Lissage[k] = h.Lissage[k];
+        }
         Param.TypeSortie4 = h.Regle4;
         S.Parametrage(Param, CSequenceur::kCodeHorloge);
     }
     void Pas(int64_t q, int64_t attente, int64_t suivant, int64_t liaison = 0, int64_t repet = 0) {
         Param.Pas = q;
-        for (int64_t r = 0; r < 3; ++r)
+        for (int64_t r = 0; r < 3; ++r) {
             Param.SortiePas[r] = ValeurPas(r, q);
+        }
         Param.AttentePas = attente;
         Param.SuivantPas = suivant;
         Param.LiaisonPas = liaison;
@@ -104,8 +108,9 @@ struct Sequenceur {
             if (S.GetPasCourant() != courant) {
                 courant = S.GetPasCourant();
                 pas += static_cast<char>('0' + courant);
-                if (instants != nullptr)
+                if (instants != nullptr) {
                     instants->push_back(NbrBlocs);
+                }
             }
         }
         return pas;
@@ -137,8 +142,9 @@ TEST(CSequenceur, StepOrders) {
     char precedent = '7'; // the step before the start
     for (double x : Logistique(20)) {
         const char c = static_cast<char>('0' + static_cast<int64_t>(7.0 * x + 0.5));
-        if (c != precedent)
+        if (c != precedent) {
             aleatoire += c;
+        }
         precedent = c;
     }
     const Cas cas[] = {
@@ -158,8 +164,9 @@ TEST(CSequenceur, StepOrders) {
         h.Progression = c.Progression;
         h.Rate = 100.0f; // a tick about every 10 blocks
         Sequenceur s(h);
-        for (auto [q, suivant] : c.Suivants)
+        for (auto [q, suivant] : c.Suivants) {
             s.Pas(q, 1, suivant);
+        }
         s.Start();
         const std::string pas = s.Parcours(400); // about 40 ticks
         EXPECT_EQ(pas.substr(0, c.Attendu.size()), c.Attendu);
@@ -233,8 +240,9 @@ TEST(CSequenceur, TempoSyncAndRateModulation) {
             banc::Source modulation(kSignalEchantillons, 1, 1);
             modulation.Remplit(0, c.Modulation);
             if (c.Amount != 0.0f) {
-                for (int64_t v = 0; v < kNbrVoix; ++v)
+                for (int64_t v = 0; v < kNbrVoix; ++v) {
                     s.S.SetAdrBufferModulation(&modulation.Sortie[v], v);
+                }
             }
             s.Start();
             std::vector<int64_t> instants;
@@ -279,8 +287,9 @@ TEST(CSequenceur, WaitRepeatAndTieTriggers) {
             if (g == 1) {
                 ++longueur;
             } else {
-                if (gate == 1)
+                if (gate == 1) {
                     longueurs.push_back(longueur);
+                }
                 longueur = 0;
             }
             gate = g;
@@ -288,8 +297,9 @@ TEST(CSequenceur, WaitRepeatAndTieTriggers) {
         EXPECT_EQ(triggers, c.Triggers);
         // Three ticks of 10 ms.
         EXPECT_NEAR(static_cast<double>(blocsPas0), 30.0 * 44100.0 / 1000.0 / N, 1.0);
-        for (int64_t l : longueurs)
+        for (int64_t l : longueurs) {
             EXPECT_EQ(l, 3);
+        }
     }
 }
 
@@ -337,14 +347,16 @@ TEST(CSequenceur, OutputFourRules) {
         while (lignes.size() < 24 && s.NbrBlocs < 1000) {
             s.Bloc();
             const int64_t q = s.S.GetPasCourant();
-            if (q == courant)
+            if (q == courant) {
                 continue;
+            }
             courant = q;
             const float v = s.Valeur[3]->Echantillons[0];
             char ligne = '?';
             for (int64_t r = 0; r < 3; ++r) {
-                if (std::fabs(v - ValeurPas(r, q)) < 1e-5f)
+                if (std::fabs(v - ValeurPas(r, q)) < 1e-5f) {
                     ligne = static_cast<char>('1' + r);
+                }
             }
             lignes += ligne;
         }
@@ -374,10 +386,12 @@ TEST(CSequenceur, SmoothingTimeConstantAndWholeBlock) {
             while (x[0] < 1.0f - std::exp(-1.0f) && blocs < 10000) {
                 s.Bloc();
                 ++blocs;
-                for (int64_t i = 1; i < N; ++i)
+                for (int64_t i = 1; i < N; ++i) {
                     ASSERT_EQ(x[i], x[0]);
-                for (int64_t k = 1; k <= kNbrEchGarde; ++k)
+                }
+                for (int64_t k = 1; k <= kNbrEchGarde; ++k) {
                     ASSERT_EQ(x[-k], precedent);
+                }
                 precedent = x[0];
             }
             // The first block at or past 1 - 1/e: within one block after the time constant.
@@ -479,7 +493,7 @@ TEST(CSequenceur, ItsOwnTriggersPatchedIntoItsNextStepInputAdvanceIt) {
     EXPECT_EQ(s.Parcours(1), "0"); // the clock's first tick
     EXPECT_EQ(s.Trigg[0].Trigg[kCelluleGateGlobale], 1);
     EXPECT_EQ(s.Trigg[0].Trigg[kCelluleRetriggGlobal], 0); // turned on from off
-    EXPECT_EQ(s.Parcours(1), "1");                          // the next-step input
+    EXPECT_EQ(s.Parcours(1), "1");                         // the next-step input
     EXPECT_EQ(s.Trigg[0].Trigg[kCelluleRetriggGlobal], 1); // turned on again while on
     EXPECT_EQ(s.Parcours(9), "234567012");
 
@@ -506,8 +520,9 @@ TEST(CSequenceur, UnisonWritesEveryVoice) {
     }
     s.S.SetUnisson(0);
     s.Bloc();
-    for (int64_t v = 1; v < kNbrVoix; ++v)
+    for (int64_t v = 1; v < kNbrVoix; ++v) {
         EXPECT_EQ(s.TriggPas[0][v].Trigg[kCelluleGate], 0) << v;
+    }
     EXPECT_EQ(s.TriggPas[0][0].Trigg[kCelluleGate], 1);
 }
 
@@ -545,11 +560,13 @@ TEST(CSequenceur, SwitchingOffClearsOutputsOnce) {
     s.Bloc();
     ASSERT_NE(s.Valeur[0]->Echantillons[0], 0.0f);
     s.S.DemandeSortieAccord();
-    for (int64_t k = 0; k < 4; ++k)
+    for (int64_t k = 0; k < 4; ++k) {
         s.S.LibereAdrOutput(CSequenceur::kLocalSortie1 + k, 0);
+    }
     s.S.LibereAdrOutput(CSequenceur::kLocalTrigg, 0);
-    for (int64_t q = 0; q < 8; ++q)
+    for (int64_t q = 0; q < 8; ++q) {
         s.S.LibereAdrOutput(CSequenceur::kLocalTriggPas1 + q, 0);
+    }
     EXPECT_EQ(s.S.OnOff(), 1);
     s.S.LibereSortieAccord();
     s.S.LibereSortieAccord(); // the count stays at 0
@@ -557,8 +574,9 @@ TEST(CSequenceur, SwitchingOffClearsOutputsOnce) {
     s.Bloc();
     for (int64_t i = -kNbrEchGarde; i < N; ++i) {
         ASSERT_EQ(s.Valeur[0]->Echantillons[i], 0.0f);
-        for (int64_t v = 0; v < kNbrVoix; ++v)
+        for (int64_t v = 0; v < kNbrVoix; ++v) {
             ASSERT_EQ(s.TriggPas[0][v].Trigg[i], 0);
+        }
     }
     const int64_t pas = s.S.GetPasCourant();
     s.Parcours(2000); // off: the clock stands

@@ -33,16 +33,18 @@ struct Suiveur {
         Param.TailleBloc = N;
         Param.TailleHistorique = kNbrEchGarde;
         EXPECT_EQ(S.Init(Param, CSuiveur::kCodeNbrPolyphonie, 44100), 0);
-        if (freqEch != 44100.0f)
+        if (freqEch != 44100.0f) {
             S.ChgtFreq(freqEch);
+        }
         for (int64_t v = 0; v < kNbrVoix; ++v) {
             S.SetAdrBufferInput(CSuiveur::kLocalSignal, &Signal.Sortie[v], v);
             Niveau[v] = S.GetAdrOutput(CSuiveur::kLocalNiveau, v);
             Gate[v] = S.GetAdrOutput(CSuiveur::kLocalGate, v);
             Inverse[v] = S.GetAdrOutput(CSuiveur::kLocalGateInverse, v);
         }
-        for (int64_t v = 0; v < voix; ++v)
+        for (int64_t v = 0; v < voix; ++v) {
             Etat(v, kEtatVoixSonne);
+        }
     }
     void Etat(int64_t v, int64_t etat) {
         Param.Voie = v;
@@ -72,8 +74,9 @@ TEST(CSuiveur, LevelTimeConstantIsTOverHundredSecondsAtEveryRate) {
                 SCOPED_TRACE(testing::Message() << fs << " Hz, T " << temps << (avant ? ", set before" : ""));
                 Suiveur s(avant ? 44100.0f : fs, 1);
                 s.Regle(temps, 0.0f);
-                if (avant)
+                if (avant) {
                     s.S.ChgtFreq(fs);
+                }
                 s.Signal.Remplit(0, -1.0f); // rectified
                 const double attendu = temps * 0.01 * fs;
                 int64_t n = 0;
@@ -81,8 +84,9 @@ TEST(CSuiveur, LevelTimeConstantIsTOverHundredSecondsAtEveryRate) {
                 while (croisement < 0.0 && n < 4 * static_cast<int64_t>(attendu)) {
                     s.Bloc();
                     for (int64_t i = 0; i < N && croisement < 0.0; ++i, ++n) {
-                        if (s.Niveau[0]->Echantillons[i] >= 1.0f - std::exp(-1.0f))
+                        if (s.Niveau[0]->Echantillons[i] >= 1.0f - std::exp(-1.0f)) {
                             croisement = static_cast<double>(n + 1); // samples of smoothing so far
+                        }
                     }
                 }
                 EXPECT_NEAR(croisement, attendu, 1.5);
@@ -96,16 +100,19 @@ TEST(CSuiveur, LevelTimeConstantIsTOverHundredSecondsAtEveryRate) {
 TEST(CSuiveur, LevelIsUnsmoothedUntilSettingsAndFlagFollowsModeWord) {
     Suiveur s(48000.0f, 1);
     s.Signal.Sortie[0].Constante = 0;
-    for (int64_t i = 0; i < N; ++i)
+    for (int64_t i = 0; i < N; ++i) {
         s.Signal.Sortie[0].Echantillons[i] = (i % 2 == 0) ? -0.25f * i : 0.5f;
+    }
     s.Bloc();
-    for (int64_t i = 0; i < N; ++i)
+    for (int64_t i = 0; i < N; ++i) {
         ASSERT_EQ(s.Niveau[0]->Echantillons[i], (i % 2 == 0) ? 0.25f * i : 0.5f) << i;
+    }
     EXPECT_EQ(s.Niveau[0]->Constante, 1);
     // History: the previous block's last samples lie in front of the new one.
     s.Bloc();
-    for (int64_t k = 1; k <= kNbrEchGarde; ++k)
+    for (int64_t k = 1; k <= kNbrEchGarde; ++k) {
         EXPECT_EQ(s.Niveau[0]->Echantillons[-k], s.Niveau[0]->Echantillons[N - k]);
+    }
 
     s.Regle(20.0f, 0.0f, 1);
     s.Bloc();
@@ -226,8 +233,9 @@ TEST(CSuiveur, SilentVoiceIsClearedAndRestartsFromZero) {
     Suiveur s(44100.0f, 2);
     s.Regle(20.0f, -20.0f);
     s.Signal.Remplit(1, 1.0f);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
         s.Bloc();
+    }
     ASSERT_EQ(s.G(1), 1);
     s.Gate[1]->Trigg[kCelluleRetrigg] = 1;
     s.Etat(1, kEtatVoixSilence);
@@ -235,8 +243,9 @@ TEST(CSuiveur, SilentVoiceIsClearedAndRestartsFromZero) {
     EXPECT_EQ(s.G(1), 0);
     EXPECT_EQ(s.I(1), 0);
     EXPECT_EQ(s.Gate[1]->Trigg[kCelluleRetrigg], 0);
-    for (int64_t i = -kNbrEchGarde; i < N; ++i)
+    for (int64_t i = -kNbrEchGarde; i < N; ++i) {
         ASSERT_EQ(s.Niveau[1]->Echantillons[i], 0.0f) << i;
+    }
     EXPECT_EQ(s.S.GetEtat(), 0);
 
     s.Etat(1, kEtatVoixSonne);
@@ -282,8 +291,9 @@ TEST(CSuiveur, SwitchingOffClearsOutputsOnce) {
         s.S.LibereAdrOutput(CSuiveur::kLocalGateInverse, v);
     }
     EXPECT_EQ(s.S.OnOff(), 1);
-    for (int64_t v = 0; v < kNbrVoix; ++v)
+    for (int64_t v = 0; v < kNbrVoix; ++v) {
         s.S.LibereAdrInput(CSuiveur::kLocalSignal, v);
+    }
     EXPECT_EQ(s.S.OnOff(), 0);
     s.Bloc();
     EXPECT_EQ(s.S.GetEtat(), 0);

@@ -33,7 +33,7 @@ struct ValueCase {
 
 #define SAME_VALUE(name)                                                                                     \
     ValueCase {                                                                                              \
-#name, static_cast < long long>(::name), static_cast < long long>(fst::name)                         \
+        #name, static_cast<long long>(::name), static_cast<long long>(fst::name)                             \
     }
 
 void expectSameValues(std::initializer_list<ValueCase> cases) {

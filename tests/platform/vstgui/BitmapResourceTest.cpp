@@ -10,8 +10,9 @@
 namespace {
 
 void put(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < bytes; ++i) {
         b[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+    }
 }
 
 // A Windows bitmap file of width x height whose pixel (x, y) is colour(x, y) (8-bit files use the
@@ -31,9 +32,11 @@ std::vector<unsigned char> makeBmp(int width, int height, int bits, bool topDown
     put(b, 22, static_cast<std::uint32_t>(topDown ? -height : height), 4);
     put(b, 26, 1, 2);
     put(b, 28, static_cast<std::uint32_t>(bits), 2);
-    for (std::size_t i = 0; i < paletteSize / 4; ++i)
-        for (int c = 0; c < 3; ++c)
+    for (std::size_t i = 0; i < paletteSize / 4; ++i) {
+        for (int c = 0; c < 3; ++c) {
             b[54 + i * 4 + static_cast<std::size_t>(c)] = static_cast<unsigned char>(i);
+        }
+    }
     for (int y = 0; y < height; ++y) {
         const int row = topDown ? y : height - 1 - y;
         unsigned char* p = b.data() + offset + rowSize * static_cast<std::size_t>(row);
@@ -79,9 +82,11 @@ TEST(BmpDecoder, DecodesTheUncompressedKinds) {
         ASSERT_TRUE(image.isValid());
         EXPECT_EQ(image.getWidth(), 3);
         EXPECT_EQ(image.getHeight(), 2);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
                 EXPECT_EQ(pixelOf(image, x, y), c.colour(x, y)) << x << "," << y;
+            }
+        }
     }
 }
 
@@ -109,8 +114,9 @@ TEST(BmpDecoder, RefusesDamagedOrUnsupportedFiles) {
     auto bits = good;
     put(bits, 28, 16, 2);
     cases.push_back({"16 bits", bits});
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_FALSE(kit::decodeBmp(c.file.data(), c.file.size()).isValid()) << c.what;
+    }
 }
 
 class ResourceFolder : public ::testing::Test {

@@ -27,8 +27,9 @@ TEST_F(DrawTest, FilledRectCoversLeftToRightMinusOneAndStrokeCoversBothEdges) {
 
     context.setFrameColor(kWhiteCColor);
     context.drawRect(CRect(10, 10, 15, 15), kDrawStroked);
-    for (const auto& [x, y] : {std::pair{10, 10}, {15, 10}, {10, 15}, {15, 15}, {12, 10}, {15, 13}})
+    for (const auto& [x, y] : {std::pair{10, 10}, {15, 10}, {10, 15}, {15, 15}, {12, 10}, {15, 13}}) {
         EXPECT_EQ(pixel(context, x, y), kWhiteCColor) << x << "," << y;
+    }
     EXPECT_EQ(pixel(context, 12, 12), kBackground);
     EXPECT_EQ(pixel(context, 16, 10), kBackground);
     EXPECT_EQ(pixel(context, 10, 16), kBackground);
@@ -97,10 +98,13 @@ TEST_F(DrawTest, StringDrawsInsideItsRectangleOnly) {
     context.drawString("HH", CRect(0, 0, 20, 10), false, kLeftText);
     int inside = 0;
     int outside = 0;
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x)
-            if (pixel(context, x, y).red > 128)
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            if (pixel(context, x, y).red > 128) {
                 ++(y < 10 ? inside : outside);
+            }
+        }
+    }
     EXPECT_GT(inside, 4);
     EXPECT_EQ(outside, 0);
     EXPECT_GT(context.getStringWidth("HH"), context.getStringWidth("H"));

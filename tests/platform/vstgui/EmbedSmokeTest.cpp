@@ -42,8 +42,9 @@ struct ProbeView : CView {
         context->drawRect(size, kDrawFilled);
     }
     CMouseEventResult onMouseDown(CPoint&, const long& buttons) override {
-        if (buttons & kLButton)
+        if (buttons & kLButton) {
             ++presses;
+        }
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
 };
@@ -88,8 +89,9 @@ protected:
     Window host = 0;
 
     void SetUp() override {
-        if (server.display.empty())
+        if (server.display.empty()) {
             GTEST_SKIP() << "Xvfb is not available";
+        }
         setenv("DISPLAY", server.display.c_str(), 1);
         dpy = XOpenDisplay(server.display.c_str());
         ASSERT_NE(dpy, nullptr);
@@ -99,8 +101,9 @@ protected:
         XSync(dpy, False);
     }
     void TearDown() override {
-        if (!dpy)
+        if (!dpy) {
             return;
+        }
         XDestroyWindow(dpy, host);
         XCloseDisplay(dpy);
     }
@@ -178,9 +181,11 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     frame->addView(edit);
     edit->takeFocus();
     juce::TextEditor* field = nullptr;
-    for (auto* child : frame->getComponent()->getChildren())
-        if (auto* e = dynamic_cast<juce::TextEditor*>(child); e && e->isVisible())
+    for (auto* child : frame->getComponent()->getChildren()) {
+        if (auto* e = dynamic_cast<juce::TextEditor*>(child); e && e->isVisible()) {
             field = e;
+        }
+    }
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getText(), "Bank");
     EXPECT_EQ(field->getBounds(), juce::Rectangle<int>(70, 10, 120, 20));
@@ -215,8 +220,9 @@ TEST_F(UnderXvfb, KeysTypedInTheFramesWindowReachTheEditorAndTheRestReachTheHost
     const auto hostKeys = [&] {
         int count = 0;
         XEvent event;
-        while (XCheckWindowEvent(dpy, host, KeyPressMask | KeyReleaseMask, &event))
+        while (XCheckWindowEvent(dpy, host, KeyPressMask | KeyReleaseMask, &event)) {
             ++count;
+        }
         return count;
     };
     fluxtest::realKey(dpy, XK_Delete);
@@ -273,10 +279,11 @@ TEST_F(UnderXvfb, TheFrameKeepsPaintingWhileARealDialogRuns) {
     const auto start = std::chrono::steady_clock::now();
     std::function<void()> watch = [&] {
         during = pixelAt(dpy, host, 50, 50);
-        if (during == 0x00ff00 || std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+        if (during == 0x00ff00 || std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
             juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        else
+        } else {
             juce::Timer::callAfterDelay(20, watch);
+        }
     };
     juce::Timer::callAfterDelay(50, [&] {
         editor.probe()->colour = kGreenCColor;

@@ -43,8 +43,9 @@ inline std::string writePng(const juce::Image& image, const std::string& name) {
 
 /// Writes the context's image when the running test has failed, naming it after the test.
 inline void writePngOnFailure(const COffscreenContext& context, const std::string& suffix = "") {
-    if (!::testing::Test::HasFailure())
+    if (!::testing::Test::HasFailure()) {
         return;
+    }
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
     ADD_FAILURE() << "image written to " << writePng(context.getImage(), name);
@@ -53,11 +54,12 @@ inline void writePngOnFailure(const COffscreenContext& context, const std::strin
 /// An ARGB image whose pixel (x, y) is colourAt(x, y).
 template <typename F> juce::Image makeImage(int width, int height, F colourAt) {
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const CColor c = colourAt(x, y);
             image.setPixelAt(x, y, juce::Colour(c.red, c.green, c.blue, c.alpha));
         }
+    }
     return image;
 }
 
@@ -75,8 +77,9 @@ struct RecordingListener : CControlListener {
     }
     std::vector<float> values() const {
         std::vector<float> v;
-        for (const auto& r : reports)
+        for (const auto& r : reports) {
             v.push_back(r.value);
+        }
         return v;
     }
 };

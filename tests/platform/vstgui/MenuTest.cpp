@@ -15,8 +15,9 @@ namespace {
 
 std::vector<std::string> titles(const COptionMenu& menu) {
     std::vector<std::string> t;
-    for (long i = 0; i < menu.getNbEntries(); ++i)
+    for (long i = 0; i < menu.getNbEntries(); ++i) {
         t.push_back(menu.getEntry(i)->isSeparator() ? "-" : menu.getEntry(i)->getTitle());
+    }
     return t;
 }
 
@@ -33,8 +34,9 @@ TEST(OptionMenuEntries, TextGoesToTheSmallerOfIndexAndCountSeparatorsAlwaysLast)
     };
     for (const Case& c : cases) {
         auto* menu = new COptionMenu(CRect(), nullptr, 0);
-        for (const char* t : {"a", "b", "c"})
+        for (const char* t : {"a", "b", "c"}) {
             menu->addEntry(t);
+        }
         menu->addEntry(c.text, c.index);
         EXPECT_EQ(titles(*menu), c.expected) << "\"" << c.text << "\" at " << c.index;
         menu->forget();
@@ -108,8 +110,9 @@ protected:
 
 TEST_F(MenuInFrame, PickReportsTheEntryIndexWithSeparatorsCounted) {
     COptionMenu* menu = addMenu(9106);
-    for (const char* t : {"Bank", "-", "Subbank", "Preset"})
+    for (const char* t : {"Bank", "-", "Subbank", "Preset"}) {
         menu->addEntry(t);
+    }
     seam.pickEntry({3});
     click(20, 20);
     ASSERT_EQ(listener.reports.size(), 1u);
@@ -167,8 +170,9 @@ TEST_F(MenuInFrame, SubMenuPickReachesTheHoldingMenuOrElseTheShownMenusListener)
 
 TEST_F(MenuInFrame, CheckStylesFollowPicks) {
     COptionMenu* multiple = addMenu(9114, kNoTextStyle | kMultipleCheckStyle);
-    for (const char* t : {"all", "red", "yellow"})
+    for (const char* t : {"all", "red", "yellow"}) {
         multiple->addEntry(t);
+    }
     multiple->checkEntry(1, true);
     multiple->checkEntry(2, true);
     seam.pickEntry({0});
@@ -181,8 +185,9 @@ TEST_F(MenuInFrame, CheckStylesFollowPicks) {
 
     frame->removeView(multiple);
     COptionMenu* single = addMenu(2, kCheckStyle);
-    for (const char* t : {"A", "B", "C"})
+    for (const char* t : {"A", "B", "C"}) {
         single->addEntry(t);
+    }
     single->checkEntry(0, true);
     seam.pickEntry({2});
     click(20, 20);
@@ -195,16 +200,19 @@ TEST_F(MenuInFrame, PlainStyleDrawsTheChosenTextAndNoTextStyleDrawsNone) {
         COffscreenContext context(frame, 200, 100);
         frame->draw(&context);
         int bright = 0;
-        for (int y = 10; y < 30; ++y)
-            for (int x = 10; x < 60; ++x)
+        for (int y = 10; y < 30; ++y) {
+            for (int x = 10; x < 60; ++x) {
                 bright += kittest::pixel(context, x, y).green > 150;
+            }
+        }
         (void)menu;
         return bright;
     };
     COptionMenu* menu = addMenu(9110);
     menu->setFontColor(MakeCColor(255, 224, 0));
-    for (const char* t : {"All", " 1", " 2"})
+    for (const char* t : {"All", " 1", " 2"}) {
         menu->addEntry(t);
+    }
     EXPECT_EQ(countBright(menu), 0) << "no entry chosen yet";
     menu->setValue(0.0f);
     EXPECT_GT(countBright(menu), 5);

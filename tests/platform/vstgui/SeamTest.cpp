@@ -15,15 +15,17 @@ class NoDisplay : public ::testing::Test {
 protected:
     std::optional<std::string> saved;
     void SetUp() override {
-        if (const char* d = std::getenv("DISPLAY"))
+        if (const char* d = std::getenv("DISPLAY")) {
             saved = d;
+        }
         setenv("DISPLAY", ":65000", 1); // a display nobody serves
     }
     void TearDown() override {
-        if (saved)
+        if (saved) {
             setenv("DISPLAY", saved->c_str(), 1);
-        else
+        } else {
             unsetenv("DISPLAY");
+        }
     }
 };
 
