@@ -1,6 +1,5 @@
-// PageBuilder: makes a page's styles and widgets from its layout (PageLayouts) and keeps them for
-// the page's life. Every widget gets the page's instrument; knobs, switches, sliders and the
-// joysticks are assignable; jacks are registered with the instrument's connection model under
+// PageBuilder: builds a page from its layout (PageLayouts) through a WidgetFactory and keeps the
+// widgets for the page's life. Jacks are listed with the instrument's connection model under
 // their category, outputs then take their colour; widgets shown on the page are placed and added
 // in table order, the page's own sets are placed and kept aside, menu-only outputs are neither.
 //
@@ -11,10 +10,9 @@
 #pragma once
 
 #include "editor/PageLayouts.h"
+#include "editor/WidgetFactory.h"
 
-#include <deque>
 #include <memory>
-#include <string>
 #include <vector>
 
 class AComponent;
@@ -33,7 +31,7 @@ public:
     PageBuilder& operator=(const PageBuilder&) = delete;
 
     /// The widgets in build order, each with the row it came from.
-    const std::vector<PageLayouts::PageWidget>& getWidgets() const { return widgets; }
+    const std::vector<PageLayouts::Widget>& getWidgets() const { return widgets; }
     /// The component made for widget i.
     AComponent* getComponent(std::size_t i) const { return components[i].get(); }
     /// The components of a group of the page (a role of its rows), in build order.
@@ -42,15 +40,7 @@ public:
     AComponent* find(PageLayouts::WidgetKind kind, int id) const;
 
 private:
-    struct Styles;
-
-    void* styleOf(const PageLayouts::StyleRef& ref) const;
-    std::unique_ptr<AComponent> make(const PageLayouts::PageWidget& w, ZalkInterface* instrument,
-                                     AHitZoneListener* zones);
-
-    std::unique_ptr<Styles> styles;
-    std::vector<PageLayouts::PageWidget> widgets;
-    /// Names the knobs keep a pointer to.
-    std::deque<std::string> knobNames;
+    WidgetTable::WidgetFactory factory;
+    std::vector<PageLayouts::Widget> widgets;
     std::vector<std::unique_ptr<AComponent>> components;
 };

@@ -1,67 +1,24 @@
 #include "editor/PageLayouts.h"
 
+#include "editor/EditorStyles.h"
+
 #include <array>
-#include <cstdio>
 
 namespace PageLayouts {
+
+using namespace WidgetTable;
+using EditorStyles::kAudioJack;
+using EditorStyles::kModulationJack;
+using EditorStyles::kSyncJack;
+using EditorStyles::kTriggerJack;
+using EditorStyles::sharedKnob;
+using EditorStyles::sharedSwitch;
+
 namespace {
 
-constexpr StyleRef own(int n) {
-    return {StyleSource::Own, n};
-}
-constexpr StyleRef sharedKnob(int n) {
-    return {StyleSource::SharedKnob, n};
-}
-constexpr StyleRef sharedSwitch(int n) {
-    return {StyleSource::SharedSwitch, n};
-}
-constexpr StyleRef jack(int n) {
-    return {StyleSource::SharedConnector, n};
-}
-
-constexpr StyleRef kAudioJack = jack(0);
-constexpr StyleRef kModulationJack = jack(1);
-constexpr StyleRef kTriggerJack = jack(2);
-constexpr StyleRef kSyncJack = jack(3);
-
-constexpr PageStyle knobStyle(const char* label, int bitmap, int width, int height, int frames) {
-    return {.label = label,
-            .kind = StyleKind::Knob,
-            .bitmap = bitmap,
-            .width = width,
-            .height = height,
-            .frames = frames};
-}
-constexpr PageStyle turning(PageStyle style, float startAngle, float endAngle) {
-    style.startAngle = startAngle;
-    style.endAngle = endAngle;
-    return style;
-}
-constexpr PageStyle centred(PageStyle style, int x, int y) {
-    style.centreX = x;
-    style.centreY = y;
-    return style;
-}
-constexpr PageStyle switchStyle(const char* label, int bitmap, int width, int height, int positions,
-                                bool reversed = false) {
-    return {.label = label,
-            .kind = StyleKind::Switch,
-            .bitmap = bitmap,
-            .width = width,
-            .height = height,
-            .frames = positions,
-            .reversed = reversed};
-}
-constexpr PageStyle lampStyle(const char* label) {
-    return {.label = label, .kind = StyleKind::Lamp, .bitmap = 5001, .width = 17, .height = 15, .frames = 2};
-}
-constexpr PageStyle selectStyle(const char* label, int bitmap, int width) {
-    return {.label = label,
-            .kind = StyleKind::Select,
-            .bitmap = bitmap,
-            .width = width,
-            .height = 11,
-            .frames = 10};
+/// The selects of the pages: 11 pixels high, font size 10.
+constexpr StyleRow pageSelect(const char* label, int bitmap, int width) {
+    return selectStyle(label, bitmap, width, 11, 10);
 }
 
 // Angles of the small knobs: from 0.3 pi to 1.7 pi, and of style H: from pi / 3 to 5 pi / 3.
@@ -76,28 +33,31 @@ constexpr float kThirdStart = 1.0471976f, kThirdEnd = 5.2359877f;
 namespace {
 namespace D {
 
-enum Style { A, B, C, D, E, F, G, H, S1, S2, S3, S4, L, T };
-
-constexpr PageStyle kStyles[] = {
+constexpr StyleRow kStyles[] = {
     knobStyle("A", 6001, 44, 42, 64),
     knobStyle("B", 6010, 52, 51, 64),
     knobStyle("C", 6011, 50, 50, 64),
-    [] {
-        PageStyle s = turning(knobStyle("D", 6012, 53, 41, 6), 1.57f, 4.71f);
-        s.allowJump = true;
-        return s;
-    }(),
+    knobStyle("D", 6012, 53, 41, 6).turning(1.57f, 4.71f).jumping(),
     knobStyle("E", 6022, 49, 43, 64),
     knobStyle("F", 6023, 44, 39, 64),
-    centred(turning(knobStyle("G", 6024, 26, 25, 64), kSmallStart, kSmallEnd), 10, 9),
-    turning(knobStyle("H", 6003, 46, 45, 64), kThirdStart, kThirdEnd),
+    knobStyle("G", 6024, 26, 25, 64).turning(kSmallStart, kSmallEnd).centred(10, 9),
+    knobStyle("H", 6003, 46, 45, 64).turning(kThirdStart, kThirdEnd),
     switchStyle("S1", 4004, 44, 26, 3),
     switchStyle("S2", 4005, 30, 15, 2),
     switchStyle("S3", 4006, 22, 29, 2),
-    switchStyle("S4", 4008, 30, 14, 2, true),
+    switchStyle("S4", 4008, 30, 14, 2).reversedFrames(),
     lampStyle("L"),
-    selectStyle("T", 4020, 18),
+    pageSelect("T", 4020, 18),
 };
+
+constexpr KnobRef A = own<AKnobStyle>(kStyles, "A"), B = own<AKnobStyle>(kStyles, "B"),
+                  C = own<AKnobStyle>(kStyles, "C"), D = own<AKnobStyle>(kStyles, "D"),
+                  E = own<AKnobStyle>(kStyles, "E"), F = own<AKnobStyle>(kStyles, "F"),
+                  G = own<AKnobStyle>(kStyles, "G"), H = own<AKnobStyle>(kStyles, "H");
+constexpr SwitchRef S1 = own<ASwitchStyle>(kStyles, "S1"), S2 = own<ASwitchStyle>(kStyles, "S2"),
+                    S3 = own<ASwitchStyle>(kStyles, "S3"), S4 = own<ASwitchStyle>(kStyles, "S4"),
+                    L = own<ASwitchStyle>(kStyles, "L");
+constexpr SelectRef T = own<ASelectStyle>(kStyles, "T");
 
 // Oscillator drivers 1..3 (ids from 930, 972, 1014) and oscillators 1..9: x of each.
 constexpr int kDriverFrequencyX[] = {29, 270, 510};
@@ -120,40 +80,37 @@ constexpr const char* kSequencerChoices[] = {"No", "S1", "S2", "S3", "S4"};
 
 constexpr int kRed = 1, kGreen = 3, kBlue = 4;
 
-constexpr PageRow kRows[] = {
+constexpr WidgetRow kRows[] = {
     // Driver frequencies, oscillator tunes (with the chord) and ranges.
-    knob(932, own(B), box(0, 306, 52, 51), "FREQ_OSC%d")
+    knob(932, B, box(0, 306, 52, 51), "FREQ_OSC%d")
         .times(3, kDriverStep)
         .across(kDriverFrequencyX)
         .numberedFrom(1, 3)
         .named("Osc Driver %d Frequency"),
-    doubleKnob(62, 64, own(C), at(0, 306), "TUNE_OSC%d", "ACCORD_OSC%d")
+    doubleKnob(62, 64, C, at(0, 306), "TUNE_OSC%d", "ACCORD_OSC%d")
         .times(9, 11, 11)
         .across(kTuneX)
         .named("Osc %d Tune"),
-    knob(391, own(D), at(0, 367), "RANGE_OSC%d").times(9, 1).across(kRangeX),
+    knob(391, D, at(0, 367), "RANGE_OSC%d").times(9, 1).across(kRangeX),
 
     // VCA envelopes: attack, decay, sustain and release of VCA 1 and VCA 2; then slope time,
     // slope level, pan and level of VCA 1, then of VCA 2.
-    knob(0, own(E), at(871, 294), "TEMPS_ATTAQUE_VCA%d").times(2, 8).every(61, 0),
-    knob(2, own(E), at(871, 337), "TEMPS_DECAY_VCA%d").times(2, 8).every(61, 0),
-    knob(5, own(F), at(874, 425), "NIVEAU_SUSTAIN_VCA%d").times(2, 8).every(61, 0),
-    knob(3, own(E), at(872, 380), "TEMPS_RELEASE_VCA%d").times(2, 8).every(61, 0),
-    knob(1, own(G), at(873, 468), "TEMPS_SLOP_VCA%d").times(2, 8).every(60, 0).joinedWith(3),
-    knob(4, own(G), at(899, 468), "NIVEAU_SLOP_VCA%d").times(2, 8).every(60, 0),
-    knob(161, own(G), at(899, 524), "ROUTAGE_PAN_VCA%d").times(2, 1).every(60, 0),
-    knob(6, own(E), at(874, 569), "VOLUME_VCA%d").times(2, 8).every(60, 0),
+    knob(0, E, at(871, 294), "TEMPS_ATTAQUE_VCA%d").times(2, 8).every(61, 0),
+    knob(2, E, at(871, 337), "TEMPS_DECAY_VCA%d").times(2, 8).every(61, 0),
+    knob(5, F, at(874, 425), "NIVEAU_SUSTAIN_VCA%d").times(2, 8).every(61, 0),
+    knob(3, E, at(872, 380), "TEMPS_RELEASE_VCA%d").times(2, 8).every(61, 0),
+    knob(1, G, at(873, 468), "TEMPS_SLOP_VCA%d").times(2, 8).every(60, 0).joinedWith(3),
+    knob(4, G, at(899, 468), "NIVEAU_SLOP_VCA%d").times(2, 8).every(60, 0),
+    knob(161, G, at(899, 524), "ROUTAGE_PAN_VCA%d").times(2, 1).every(60, 0),
+    knob(6, E, at(874, 569), "VOLUME_VCA%d").times(2, 8).every(60, 0),
 
     // LFO 2 and the driver widths.
-    knob(230, own(H), at(814, 311), "RATE_LFO2"),
-    knob(934, own(H), at(0, 386), "WIDTH_OSC%d")
-        .times(3, kDriverStep)
-        .across(kDriverWidthX)
-        .numberedFrom(1, 3),
-    toggle(386, own(S1), at(760, 325), "SYNC_TEMPO_LFO2"),
-    knob(232, own(A), at(818, 372), "DELAI_LFO2"),
-    knob(231, own(A), at(771, 429), "WIDTH_LFO2"),
-    knob(233, own(A), at(818, 429), "FADE_LFO2"),
+    knob(230, H, at(814, 311), "RATE_LFO2"),
+    knob(934, H, at(0, 386), "WIDTH_OSC%d").times(3, kDriverStep).across(kDriverWidthX).numberedFrom(1, 3),
+    toggle(386, S1, at(760, 325), "SYNC_TEMPO_LFO2"),
+    knob(232, A, at(818, 372), "DELAI_LFO2"),
+    knob(231, A, at(771, 429), "WIDTH_LFO2"),
+    knob(233, A, at(818, 429), "FADE_LFO2"),
 
     // Mixer jacks, channel by channel.
     input(664, kAudioJack, box(66, 528, 19, 19), "In %d", kAudio, "Mixer", "INPUT%d_SUPERMIXE")
@@ -277,34 +234,34 @@ constexpr PageRow kRows[] = {
         .times(2, 1),
 
     // Switches: driver chord ranges, oscillator sync, mixer link, invert and clip, VCA soft clip.
-    toggle(933, own(S2), at(0, 363), "RANGE_ACCORD_OSC%d")
+    toggle(933, S2, at(0, 363), "RANGE_ACCORD_OSC%d")
         .times(3, kDriverStep)
         .across(kDriverRangeX)
         .numberedFrom(1, 3),
-    toggle(400, own(S3), at(0, 412), "SYNC_ON_OSC%d").times(9, 1).across(kSyncSwitchX),
+    toggle(400, S3, at(0, 412), "SYNC_ON_OSC%d").times(9, 1).across(kSyncSwitchX),
     toggle(526, sharedSwitch(4), at(93, 514), "LINK%d_SUPERMIXE").times(15, 1).every(50, 0).numberedFrom(2),
     toggle(557, sharedSwitch(3), at(93, 546), "INV%d_SUPERMIXE").times(16, 1).every(50, 0),
     toggle(541, sharedSwitch(2), at(93, 530), "CLIP%d_SUPERMIXE").times(16, 1).every(50, 0),
     toggle(354, sharedSwitch(2), at(878, 527), "CLIP_VCA%d").times(2, 1).every(61, 0),
 
     // Mixer gains, driver selectors, lamps, A440, external and final outputs.
-    knob(190, own(A), box(53, 550, 44, 42), "GAIN%d_SUPERMIXE").times(16, 1).every(50, 0),
-    select(930, own(T), at(0, 499), kKeyboardChoices, "CHOIX_KEYB_OSC%d")
+    knob(190, A, box(53, 550, 44, 42), "GAIN%d_SUPERMIXE").times(16, 1).every(50, 0),
+    select(930, T, at(0, 499), kKeyboardChoices, "CHOIX_KEYB_OSC%d")
         .times(3, kDriverStep)
         .across(kDriverKeyboardX)
         .numberedFrom(1, 3)
         .joinedWith(1),
-    select(931, own(T), at(0, 499), kSequencerChoices, "CHOIX_SEQ_OSC%d")
+    select(931, T, at(0, 499), kSequencerChoices, "CHOIX_SEQ_OSC%d")
         .times(3, kDriverStep)
         .across(kDriverSequencerX)
         .numberedFrom(1, 3),
-    lamp(own(L), at(773, 307), Design::kLfoLamp),
-    toggle(356, own(S4), at(612, 650), nullptr),
+    lamp(L, at(773, 307), Design::kLfoLamp),
+    toggle(356, S4, at(612, 650), nullptr),
     output(136, kAudioJack, at(692, 646), "Ext Left", kAudio, "Ext audio", "OUT_EXTERNE_LEFT").colour(kRed),
     output(137, kAudioJack, at(751, 646), "Ext Right", kAudio, "Ext audio", "OUT_EXTERNE_RIGHT").colour(kRed),
     output(157, kAudioJack, at(892, 646), "Out ZFG Left", kAudio, "Ext audio", "OUT_ZFG_LEFT").colour(kRed),
     output(158, kAudioJack, at(951, 646), "Out ZFG Right", kAudio, "Ext audio", "OUT_ZFG_RIGHT").colour(kRed),
-    lamp(own(L), at(711, 647), Design::kInputLamp).times(2, 0).every(59, 0),
+    lamp(L, at(711, 647), Design::kInputLamp).times(2, 0).every(59, 0),
 };
 
 } // namespace D
@@ -318,12 +275,10 @@ const PageLayout kDesign{"ZalkDesignPanel", D::kStyles, D::kRows};
 namespace {
 namespace S {
 
-enum Style { A, B, C, S1, S2, S3, S4, S5, K1, K2, T1, T2, J, L };
-
-constexpr PageStyle kStyles[] = {
+constexpr StyleRow kStyles[] = {
     knobStyle("A", 6004, 44, 45, 64),
     knobStyle("B", 6050, 54, 52, 64),
-    centred(turning(knobStyle("C", 6005, 27, 24, 64), kSmallStart, kSmallEnd), 10, 9),
+    knobStyle("C", 6005, 27, 24, 64).turning(kSmallStart, kSmallEnd).centred(10, 9),
     switchStyle("S1", 4000, 40, 29, 2),
     switchStyle("S2", 4001, 40, 29, 2),
     switchStyle("S3", 4002, 40, 29, 2),
@@ -331,16 +286,20 @@ constexpr PageStyle kStyles[] = {
     switchStyle("S5", 4008, 30, 14, 2),
     switchStyle("K1", 4012, 21, 21, 2),
     switchStyle("K2", 4011, 21, 21, 2),
-    selectStyle("T1", 4020, 18),
-    selectStyle("T2", 4021, 22),
-    {.label = "J",
-     .kind = StyleKind::Connector,
-     .bitmap = 9001,
-     .width = 21,
-     .height = 21,
-     .showConnectedFrame = true},
+    pageSelect("T1", 4020, 18),
+    pageSelect("T2", 4021, 22),
+    connectorStyle("J", 9001, 21, 21).connectedFrame(),
     lampStyle("L"),
 };
+
+constexpr KnobRef A = own<AKnobStyle>(kStyles, "A"), B = own<AKnobStyle>(kStyles, "B"),
+                  C = own<AKnobStyle>(kStyles, "C");
+constexpr SwitchRef S1 = own<ASwitchStyle>(kStyles, "S1"), S2 = own<ASwitchStyle>(kStyles, "S2"),
+                    S3 = own<ASwitchStyle>(kStyles, "S3"), S4 = own<ASwitchStyle>(kStyles, "S4"),
+                    S5 = own<ASwitchStyle>(kStyles, "S5"), K1 = own<ASwitchStyle>(kStyles, "K1"),
+                    K2 = own<ASwitchStyle>(kStyles, "K2"), L = own<ASwitchStyle>(kStyles, "L");
+constexpr SelectRef T1 = own<ASelectStyle>(kStyles, "T1"), T2 = own<ASelectStyle>(kStyles, "T2");
+constexpr ConnectorRef J = own<ACableConnectorStyle>(kStyles, "J");
 
 constexpr int kBandHz[] = {85, 125, 175, 250, 350, 500, 700, 1000, 1400, 2000, 2800, 4000, 5600, 8000};
 constexpr const char* kNextStep[] = {"--", "1", "2", "3", "4", "5", "6", "7", "8", "ran"};
@@ -349,56 +308,56 @@ constexpr const char* kOutput4[] = {"L123", "L321", "L12", "L13", "L23",  "C123"
                                     "C321", "C12",  "C13", "C23", "rand", "--"};
 constexpr int kStep = 44;
 
-constexpr PageRow kRows[] = {
+constexpr WidgetRow kRows[] = {
     // The step grid: lines 1, 2 and 3 step by step, then the next-step knobs; the glides.
-    knob(249, own(A), at(88, 39), "SORTIE1_PAS%d_SEQUENCEUR").times(8, 3).every(kStep, 0).joinedWith(2),
-    knob(250, own(A), at(88, 84), "SORTIE2_PAS%d_SEQUENCEUR").times(8, 3).every(kStep, 0),
-    knob(251, own(A), at(88, 129), "SORTIE3_PAS%d_SEQUENCEUR").times(8, 3).every(kStep, 0),
-    knob(360, own(A), at(88, 235), "SUIVANT_PAS%d_SEQUENCEUR").times(8, 1).every(kStep, 0),
-    knob(237, own(A), box(495, 39, 44, 45), "LISSAGE1_SEQUENCEUR"),
-    knob(238, own(A), box(495, 85, 44, 45), "LISSAGE2_SEQUENCEUR"),
-    knob(239, own(A), box(495, 129, 44, 45), "LISSAGE3_SEQUENCEUR"),
-    knob(240, own(A), box(495, 188, 44, 45), "LISSAGE4_SEQUENCEUR"),
+    knob(249, A, at(88, 39), "SORTIE1_PAS%d_SEQUENCEUR").times(8, 3).every(kStep, 0).joinedWith(2),
+    knob(250, A, at(88, 84), "SORTIE2_PAS%d_SEQUENCEUR").times(8, 3).every(kStep, 0),
+    knob(251, A, at(88, 129), "SORTIE3_PAS%d_SEQUENCEUR").times(8, 3).every(kStep, 0),
+    knob(360, A, at(88, 235), "SUIVANT_PAS%d_SEQUENCEUR").times(8, 1).every(kStep, 0),
+    knob(237, A, box(495, 39, 44, 45), "LISSAGE1_SEQUENCEUR"),
+    knob(238, A, box(495, 85, 44, 45), "LISSAGE2_SEQUENCEUR"),
+    knob(239, A, box(495, 129, 44, 45), "LISSAGE3_SEQUENCEUR"),
+    knob(240, A, box(495, 188, 44, 45), "LISSAGE4_SEQUENCEUR"),
 
     // The fixed filter bank: gains of bands 2..13 in four columns of three, bands 1 and 14, the
     // Q knobs, the volume and the two bus switches.
-    knob(164, own(A), at(575, 39), "RES_GAIN_BANDE%d")
+    knob(164, A, at(575, 39), "RES_GAIN_BANDE%d")
         .times(12, 1)
         .every(44, 75)
         .columnsOf(3)
         .numberedFrom(2)
         .named("%d Hz Band Gain", kBandHz + 1),
-    knob(163, own(C), at(548, 128), "RES_GAIN_BANDE1").named("85 Hz Band Gain"),
-    knob(176, own(C), at(755, 128), "RES_GAIN_BANDE14").named("8000 Hz Band Gain"),
-    knob(177, own(C), at(587, 85), "RES_QUAL_BANDE%d")
+    knob(163, C, at(548, 128), "RES_GAIN_BANDE1").named("85 Hz Band Gain"),
+    knob(176, C, at(755, 128), "RES_GAIN_BANDE14").named("8000 Hz Band Gain"),
+    knob(177, C, at(587, 85), "RES_QUAL_BANDE%d")
         .times(12, 1)
         .every(44, 75)
         .columnsOf(3)
         .numberedFrom(2)
         .named("%d Hz Band Q", kBandHz + 1),
-    knob(189, own(C), at(675, 282), "RES_VOLUME").named("Filter Bank Gain"),
-    toggle(352, own(S1), box(570, 274, 40, 29), "RES_VCA1"),
-    toggle(353, own(S2), box(613, 274, 40, 29), "RES_VCA2"),
+    knob(189, C, at(675, 282), "RES_VOLUME").named("Filter Bank Gain"),
+    toggle(352, S1, box(570, 274, 40, 29), "RES_VCA1"),
+    toggle(353, S2, box(613, 274, 40, 29), "RES_VCA2"),
 
     // The delay.
-    knob(273, own(A), box(789, 69, 44, 45), "DELAI_FREQ%d").times(2, 1).every(44, 0).numberedFrom(0),
-    knob(275, own(A), box(789, 119, 44, 45), "DELAI_LEVEL%d").times(2, 1).every(44, 0).numberedFrom(0),
-    knob(277, own(A), box(789, 169, 44, 45), "DELAI_CROSS%d").times(2, 1).every(44, 0).numberedFrom(0),
-    knob(279, own(A), box(789, 219, 44, 45), "DELAI_DRY"),
-    knob(280, own(A), box(833, 219, 44, 45), "DELAI_WET"),
-    toggle(350, own(S1), box(791, 274, 40, 29), "DELAI_VCA1"),
-    toggle(351, own(S2), box(834, 274, 40, 29), "DELAI_VCA2"),
-    toggle(384, own(S3), box(824, 34, 40, 29), "DELAI_SYNC_TEMPO"),
+    knob(273, A, box(789, 69, 44, 45), "DELAI_FREQ%d").times(2, 1).every(44, 0).numberedFrom(0),
+    knob(275, A, box(789, 119, 44, 45), "DELAI_LEVEL%d").times(2, 1).every(44, 0).numberedFrom(0),
+    knob(277, A, box(789, 169, 44, 45), "DELAI_CROSS%d").times(2, 1).every(44, 0).numberedFrom(0),
+    knob(279, A, box(789, 219, 44, 45), "DELAI_DRY"),
+    knob(280, A, box(833, 219, 44, 45), "DELAI_WET"),
+    toggle(350, S1, box(791, 274, 40, 29), "DELAI_VCA1"),
+    toggle(351, S2, box(834, 274, 40, 29), "DELAI_VCA2"),
+    toggle(384, S3, box(824, 34, 40, 29), "DELAI_SYNC_TEMPO"),
 
     // The chorus and the phaser sets, in set order, kept out of the page until shown.
-    toggle(348, own(S4), at(907, 29), "CHORUS_TYPE").kept(Sequencer::kChorusSet),
-    knob(283, own(A), box(906, 69, 44, 45), "CHORUS_RATE").kept(Sequencer::kChorusSet),
-    knob(282, own(A), box(884, 119, 44, 45), "CHORUS_DELAI").kept(Sequencer::kChorusSet),
-    knob(281, own(A), box(928, 119, 44, 45), "CHORUS_PROF").kept(Sequencer::kChorusSet),
-    knob(284, own(A), box(884, 169, 44, 45), "CHORUS_STEREO_RATE").kept(Sequencer::kChorusSet),
-    knob(285, own(A), box(928, 169, 44, 45), "CHORUS_STEREO_PROF").kept(Sequencer::kChorusSet),
-    knob(287, own(A), box(928, 219, 44, 45), "CHORUS_WET").kept(Sequencer::kChorusSet),
-    toggle(349, own(S5), at(937, 137), "PHASER_TYPE").kept(Sequencer::kPhaserSet),
+    toggle(348, S4, at(907, 29), "CHORUS_TYPE").kept(Sequencer::kChorusSet),
+    knob(283, A, box(906, 69, 44, 45), "CHORUS_RATE").kept(Sequencer::kChorusSet),
+    knob(282, A, box(884, 119, 44, 45), "CHORUS_DELAI").kept(Sequencer::kChorusSet),
+    knob(281, A, box(928, 119, 44, 45), "CHORUS_PROF").kept(Sequencer::kChorusSet),
+    knob(284, A, box(884, 169, 44, 45), "CHORUS_STEREO_RATE").kept(Sequencer::kChorusSet),
+    knob(285, A, box(928, 169, 44, 45), "CHORUS_STEREO_PROF").kept(Sequencer::kChorusSet),
+    knob(287, A, box(928, 219, 44, 45), "CHORUS_WET").kept(Sequencer::kChorusSet),
+    toggle(349, S5, at(937, 137), "PHASER_TYPE").kept(Sequencer::kPhaserSet),
     knob(290, sharedKnob(0), at(885, 119), "PHASER_RATE").kept(Sequencer::kPhaserSet),
     knob(292, sharedKnob(0), at(885, 69), "PHASER_AMOUNT").kept(Sequencer::kPhaserSet),
     knob(288, sharedKnob(0), at(929, 69), "PHASER_SWEEP").kept(Sequencer::kPhaserSet),
@@ -406,45 +365,42 @@ constexpr PageRow kRows[] = {
     knob(289, sharedKnob(0), at(929, 169), "PHASER_RES").kept(Sequencer::kPhaserSet),
     knob(293, sharedKnob(0), at(885, 169), "PHASER_STEREO_PROF").kept(Sequencer::kPhaserSet),
     // Shown with either set: the dry knob and the bus switches.
-    knob(286, own(A), box(884, 219, 44, 45), "CHORUS_DRY"),
-    toggle(346, own(S1), box(886, 274, 40, 29), "CHORUS_VCA1"),
-    toggle(347, own(S2), box(929, 274, 40, 29), "CHORUS_VCA2"),
+    knob(286, A, box(884, 219, 44, 45), "CHORUS_DRY"),
+    toggle(346, S1, box(886, 274, 40, 29), "CHORUS_VCA1"),
+    toggle(347, S2, box(929, 274, 40, 29), "CHORUS_VCA2"),
 
     // Trigger inputs: steps, lines, clock on and off, next.
-    input(725, own(J), at(79, 283), "Sequencer step %d", kTrigger, "Sequencer", "INPUT_TRIG_SET%d_SEQUENCEUR")
+    input(725, J, at(79, 283), "Sequencer step %d", kTrigger, "Sequencer", "INPUT_TRIG_SET%d_SEQUENCEUR")
         .times(8, 4)
         .every(kStep, 0),
-    input(719, own(J), at(451, 54), "Sequencer line %d", kTrigger, "Sequencer", "IN_TRIG_LIGNE%d_SEQUENCEUR")
+    input(719, J, at(451, 54), "Sequencer line %d", kTrigger, "Sequencer", "IN_TRIG_LIGNE%d_SEQUENCEUR")
         .times(3, 1)
         .every(0, 45),
-    input(755, own(J), at(22, 156), "Sequencer LFO on", kTrigger, "Sequencer",
-          "INPUT_TRIG_ON_LFO_SEQUENCEUR"),
-    input(756, own(J), at(53, 156), "Sequencer LFO off", kTrigger, "Sequencer",
-          "INPUT_TRIG_OFF_LFO_SEQUENCEUR"),
-    input(757, own(J), at(45, 283), "Sequencer next", kTrigger, "Sequencer", "INPUT_TRIG_NEXT_SEQUENCEUR"),
+    input(755, J, at(22, 156), "Sequencer LFO on", kTrigger, "Sequencer", "INPUT_TRIG_ON_LFO_SEQUENCEUR"),
+    input(756, J, at(53, 156), "Sequencer LFO off", kTrigger, "Sequencer", "INPUT_TRIG_OFF_LFO_SEQUENCEUR"),
+    input(757, J, at(45, 283), "Sequencer next", kTrigger, "Sequencer", "INPUT_TRIG_NEXT_SEQUENCEUR"),
 
     // Buttons, switches and selectors of the steps and lines.
-    kick(371, own(K1), at(100, 283), "SET_PAS%d_SEQUENCEUR").times(8, 1).every(kStep, 0),
-    kick(368, own(K1), at(472, 53), "SET_LIGNE%d_SEQUENCEUR").times(3, 1).every(0, 45),
-    toggle(724, own(K2), at(101, 199), "REPET_PAS%d_SEQUENCEUR").times(8, 4).every(kStep, 0),
-    toggle(723, own(K1), at(123, 174), "LIAISON_PAS%d_SEQUENCEUR").times(8, 4).every(kStep, 0),
-    select(718, own(T2), at(472, 205), kOutput4, "TYPE_SORTIE4_SEQUENCEUR"),
-    select(722, own(T1), at(83, 203), kWait, "ATTENTE_PAS%d_SEQUENCEUR").times(8, 4).every(kStep, 0),
-    select(360, own(T1), at(101, 223), kNextStep, "SUIVANT_PAS%d_SEQUENCEUR").times(8, 1).every(kStep, 0),
+    kick(371, K1, at(100, 283), "SET_PAS%d_SEQUENCEUR").times(8, 1).every(kStep, 0),
+    kick(368, K1, at(472, 53), "SET_LIGNE%d_SEQUENCEUR").times(3, 1).every(0, 45),
+    toggle(724, K2, at(101, 199), "REPET_PAS%d_SEQUENCEUR").times(8, 4).every(kStep, 0),
+    toggle(723, K1, at(123, 174), "LIAISON_PAS%d_SEQUENCEUR").times(8, 4).every(kStep, 0),
+    select(718, T2, at(472, 205), kOutput4, "TYPE_SORTIE4_SEQUENCEUR"),
+    select(722, T1, at(83, 203), kWait, "ATTENTE_PAS%d_SEQUENCEUR").times(8, 4).every(kStep, 0),
+    select(360, T1, at(101, 223), kNextStep, "SUIVANT_PAS%d_SEQUENCEUR").times(8, 1).every(kStep, 0),
 
     // The clock.
-    kick(358, own(K1), at(22, 130), "ON_LFO_SEQUENCEUR").invertedSwitch(),
-    kick(359, own(K2), at(53, 130), "OFF_LFO_SEQUENCEUR").invertedSwitch(),
+    kick(358, K1, at(22, 130), "ON_LFO_SEQUENCEUR").invertedSwitch(),
+    kick(359, K2, at(53, 130), "OFF_LFO_SEQUENCEUR").invertedSwitch(),
     lamp(sharedSwitch(1), at(102, 21), Sequencer::kStepLamp).times(8, 0).every(kStep, 0),
-    knob(236, own(B), at(19, 36), "RATE_LFO_SEQUENCEUR"),
-    knob(241, own(A), at(25, 221), "TEMPS_SUSTAIN_SEQUENCEUR"),
-    menuOutput(108, own(J), "Sequencer trigger", kTrigger, "Sequencer", "OUT_SEQUENCE_TRIGG"),
-    menuOutput(109, own(J), "Sequencer step %d", kTrigger, "Sequencer", "OUT_SEQUENCE_TRIGG_PAS%d")
-        .times(8, 1),
-    toggle(388, own(S3), at(34, 95), "SYNC_TEMPO_SEQUENCEUR"),
+    knob(236, B, at(19, 36), "RATE_LFO_SEQUENCEUR"),
+    knob(241, A, at(25, 221), "TEMPS_SUSTAIN_SEQUENCEUR"),
+    menuOutput(108, J, "Sequencer trigger", kTrigger, "Sequencer", "OUT_SEQUENCE_TRIGG"),
+    menuOutput(109, J, "Sequencer step %d", kTrigger, "Sequencer", "OUT_SEQUENCE_TRIGG_PAS%d").times(8, 1),
+    toggle(388, S3, at(34, 95), "SYNC_TEMPO_SEQUENCEUR"),
     toggle(387, sharedSwitch(5), at(33, 175), "PROGRESSION_SEQUENCEUR"),
-    kick(814, own(K1), at(721, 282), nullptr),
-    lamp(own(L), at(38, 17), Sequencer::kClockLamp),
+    kick(814, K1, at(721, 282), nullptr),
+    lamp(L, at(38, 17), Sequencer::kClockLamp),
 };
 
 } // namespace S
@@ -497,9 +453,7 @@ const std::array<const char*, 128> kNoteNames = makeNotePointers();
 namespace {
 namespace K {
 
-enum Style { W, KS, J, S, M, T, P, B, R, RR, O, Dp, L, PS, T2 };
-
-constexpr PageStyle kStyles[] = {
+constexpr StyleRow kStyles[] = {
     knobStyle("W", 6000, 23, 75, 64),
     knobStyle("K", 6004, 44, 45, 64),
     {.label = "J",
@@ -528,64 +482,77 @@ constexpr PageStyle kStyles[] = {
      .travel = 42,
      .steps = 0},
     switchStyle("M", 4003, 54, 27, 3),
-    selectStyle("T", 4020, 18),
+    pageSelect("T", 4020, 18),
     switchStyle("P", 4018, 34, 34, 3),
     switchStyle("B", 4019, 31, 34, 3),
     switchStyle("R", 4012, 21, 21, 2),
-    switchStyle("RR", 4012, 21, 21, 2, true),
-    {.label = "O", .kind = StyleKind::Connector, .bitmap = 9001, .width = 21, .height = 21},
+    switchStyle("RR", 4012, 21, 21, 2).reversedFrames(),
+    connectorStyle("O", 9001, 21, 21),
     {.label = "D", .kind = StyleKind::Display, .bitmap = 4023, .width = 65, .height = 11, .frames = 8},
     lampStyle("L"),
     switchStyle("PS", 4008, 30, 14, 2),
-    selectStyle("T2", 4020, 18), // the polyphony select's own copy of T
+    pageSelect("T2", 4020, 18), // the polyphony select's own copy of T
+    // The pitch-bend wheel's copy of W: it springs back to its centre (0.5) within 200 ms of its
+    // release (the knob's rest value and spring time).
+    knobStyle("WS", 6000, 23, 75, 64).springing(),
 };
+
+constexpr KnobRef W = own<AKnobStyle>(kStyles, "W"), KS = own<AKnobStyle>(kStyles, "K"),
+                  WS = own<AKnobStyle>(kStyles, "WS");
+constexpr JoystickRef J = own<AJoystickStyle>(kStyles, "J");
+constexpr SliderRef S = own<ASliderStyle>(kStyles, "S");
+constexpr SwitchRef M = own<ASwitchStyle>(kStyles, "M"), P = own<ASwitchStyle>(kStyles, "P"),
+                    B = own<ASwitchStyle>(kStyles, "B"), R = own<ASwitchStyle>(kStyles, "R"),
+                    RR = own<ASwitchStyle>(kStyles, "RR"), L = own<ASwitchStyle>(kStyles, "L"),
+                    PS = own<ASwitchStyle>(kStyles, "PS");
+constexpr SelectRef T = own<ASelectStyle>(kStyles, "T"), T2 = own<ASelectStyle>(kStyles, "T2");
+constexpr ConnectorRef O = own<ACableConnectorStyle>(kStyles, "O");
+constexpr DisplayRef Dp = own<ADisplayStyle>(kStyles, "D");
 
 constexpr const char* kPolyphony[] = {"1", "2", "3",  "4",  "5",  "6",  "7",
                                       "8", "9", "10", "11", "12", "16", "32"};
 constexpr int kSection = 69;
 
 /// The four note-range selects of one kind, one per keyboard-follow section.
-constexpr PageRow notes(int id, Place place, const char* keyword) {
-    return select(id, own(T), place, Keyboard::kNoteNames.data(), 128, keyword)
-        .times(4, 7)
-        .every(kSection, 0);
+constexpr WidgetRow notes(int id, Place place, const char* keyword) {
+    return select(id, T, place, Keyboard::kNoteNames.data(), 128, keyword).times(4, 7).every(kSection, 0);
 }
 
-constexpr PageRow kRows[] = {
-    knob(243, own(W), box(115, 191, 23, 75), nullptr).springing(),
-    knob(244, own(W), box(152, 191, 23, 75), nullptr),
-    knob(40, own(KS), box(844, 48, 44, 45), "FREQ_FILTRE%d").times(3, 7).every(44, 0),
+constexpr WidgetRow kRows[] = {
+    knob(243, WS, box(115, 191, 23, 75), nullptr),
+    knob(244, W, box(152, 191, 23, 75), nullptr),
+    knob(40, KS, box(844, 48, 44, 45), "FREQ_FILTRE%d").times(3, 7).every(44, 0),
     keyboard(box(207, 167, 776, 122), Keyboard::kKeyboard),
-    joystick(245, 246, own(J), box(649, 51, 84, 81), "PAD%d_X", "PAD%d_Y").times(2, 2, 2).every(105, 0),
+    joystick(245, 246, J, box(649, 51, 84, 81), "PAD%d_X", "PAD%d_Y").times(2, 2, 2).every(105, 0),
     // The VCA envelopes: attack, decay, sustain and release of VCA 1, then of VCA 2.
-    slider(0, own(S), box(452, 26, 26, 57), "TEMPS_ATTAQUE_VCA%d").times(2, 8).every(0, 62).joinedWith(3),
-    slider(2, own(S), box(478, 26, 26, 57), "TEMPS_DECAY_VCA%d").times(2, 8).every(0, 62),
-    slider(5, own(S), box(504, 26, 26, 57), "NIVEAU_SUSTAIN_VCA%d").times(2, 8).every(0, 62),
-    slider(3, own(S), box(530, 26, 26, 57), "TEMPS_RELEASE_VCA%d").times(2, 8).every(0, 62),
-    knob(469, own(KS), at(155, 18), "PENTE_SUIVIT%d").times(4, 7).every(kSection, 0),
-    knob(344, own(KS), at(29, 31), "COARSE_BENDER_OSC"),
-    knob(345, own(KS), at(75, 31), "COARSE_BENDER_FILTRE"),
-    knob(342, own(KS), at(586, 30), "VOLUME_GENERAL"),
-    knob(343, own(KS), at(586, 89), "TUNE_GENERAL"),
-    toggle(381, own(M), at(46, 76), "POLYPHONIE"),
+    slider(0, S, box(452, 26, 26, 57), "TEMPS_ATTAQUE_VCA%d").times(2, 8).every(0, 62).joinedWith(3),
+    slider(2, S, box(478, 26, 26, 57), "TEMPS_DECAY_VCA%d").times(2, 8).every(0, 62),
+    slider(5, S, box(504, 26, 26, 57), "NIVEAU_SUSTAIN_VCA%d").times(2, 8).every(0, 62),
+    slider(3, S, box(530, 26, 26, 57), "TEMPS_RELEASE_VCA%d").times(2, 8).every(0, 62),
+    knob(469, KS, at(155, 18), "PENTE_SUIVIT%d").times(4, 7).every(kSection, 0),
+    knob(344, KS, at(29, 31), "COARSE_BENDER_OSC"),
+    knob(345, KS, at(75, 31), "COARSE_BENDER_FILTRE"),
+    knob(342, KS, at(586, 30), "VOLUME_GENERAL"),
+    knob(343, KS, at(586, 89), "TUNE_GENERAL"),
+    toggle(381, M, at(46, 76), "POLYPHONIE"),
     // Note ranges of the four keyboard-follow sections.
     notes(468, at(168, 75), "SEUIL_SUIVIT%d"),
     notes(470, at(168, 63), "PIVOT_SUIVIT%d"),
     notes(471, at(157, 87), "SEUIL_INF_TRIG%d"),
     notes(472, at(179, 87), "SEUIL_SUP_TRIG%d"),
-    knob(160, own(KS), at(58, 191), "PORTAMENTO"),
-    toggle(473, own(P), at(182, 114), "PORTAMENTO_SUIVIT%d").times(4, 7).every(kSection, 0).joinedWith(1),
-    toggle(474, own(B), at(151, 114), "PITCH_BEND_SUIVIT%d").times(4, 7).every(kSection, 0),
-    toggle(382, own(RR), at(36, 124), "LEGATO"),
-    toggle(383, own(R), at(94, 124), "RETRIGG"),
-    menuOutput(77, own(O), "Keyboard trigger On", kTrigger, "Keyboard", "OUT_TRIGG_CLAVIER"),
-    menuOutput(78, own(O), "Keyboard trigger Off", kTrigger, "Keyboard", "OUT_TRIGG_OFF_CLAVIER"),
-    menuOutput(79, own(O), "Keyboard follow %d", kTrigger, "Keyboard", "OUT_TRIGG_SUIVIT%d").times(4, 1),
+    knob(160, KS, at(58, 191), "PORTAMENTO"),
+    toggle(473, P, at(182, 114), "PORTAMENTO_SUIVIT%d").times(4, 7).every(kSection, 0).joinedWith(1),
+    toggle(474, B, at(151, 114), "PITCH_BEND_SUIVIT%d").times(4, 7).every(kSection, 0),
+    toggle(382, RR, at(36, 124), "LEGATO"),
+    toggle(383, R, at(94, 124), "RETRIGG"),
+    menuOutput(77, O, "Keyboard trigger On", kTrigger, "Keyboard", "OUT_TRIGG_CLAVIER"),
+    menuOutput(78, O, "Keyboard trigger Off", kTrigger, "Keyboard", "OUT_TRIGG_OFF_CLAVIER"),
+    menuOutput(79, O, "Keyboard follow %d", kTrigger, "Keyboard", "OUT_TRIGG_SUIVIT%d").times(4, 1),
     // The joystick labels: pad 1 X, pad 1 Y, pad 2 X, pad 2 Y.
-    display(own(Dp), at(659, 18), Keyboard::kPad).times(4, 0).every(105, 14).columnsOf(2),
-    lamp(own(L), at(857, 33), Keyboard::kFilterLamp).times(3, 0).every(44, 0),
-    select(798, own(T2), at(101, 87), kPolyphony, "CHOIX_NBR_POLYPHONIE"),
-    toggle(357, own(PS), at(65, 250), "PORTAMENTO_ON"),
+    display(Dp, at(659, 18), Keyboard::kPad).times(4, 0).every(105, 14).columnsOf(2),
+    lamp(L, at(857, 33), Keyboard::kFilterLamp).times(3, 0).every(44, 0),
+    select(798, T2, at(101, 87), kPolyphony, "CHOIX_NBR_POLYPHONIE"),
+    toggle(357, PS, at(65, 250), "PORTAMENTO_ON"),
     knob(315, sharedKnob(5), at(65, 123), "DETUNE_VOIES"),
     hitZone(0, box(886, 115, 90, 30), Keyboard::kAboutZone),
 };
@@ -594,61 +561,5 @@ constexpr PageRow kRows[] = {
 } // namespace
 
 const PageLayout kKeyboard{"ZalkKeyboardPanel", K::kStyles, K::kRows};
-
-// ---------------------------------------------------------------------------------------------
-// Expansion
-
-namespace {
-
-std::string format(const char* pattern, int number) {
-    if (!pattern) {
-        return {};
-    }
-    char text[128];
-    std::snprintf(text, sizeof text, pattern, number);
-    return text;
-}
-
-PageWidget widgetOf(const PageRow& row, int r) {
-    PageWidget w{&row,
-                 r,
-                 row.id < 0 ? -1 : row.id + r * row.idStep,
-                 row.second < 0 ? -1 : row.second + r * row.secondStep,
-                 row.place,
-                 {},
-                 {},
-                 {},
-                 {}};
-    if (row.show != Show::MenuOnly) {
-        const int column = row.perColumn > 0 ? r / row.perColumn : r;
-        const int line = row.perColumn > 0 ? r % row.perColumn : r;
-        w.place.x = row.xs ? row.xs[r] : row.place.x + column * row.dx;
-        w.place.y = row.place.y + line * row.dy;
-    }
-    const int number = row.first + r;
-    const int wordNumber = row.first + r * row.keywordStep;
-    w.name = format(row.name, row.nameNumbers ? row.nameNumbers[r] : number);
-    w.category = format(row.category, number);
-    w.keyword = format(row.keyword, wordNumber);
-    w.secondKeyword = format(row.secondKeyword, wordNumber);
-    return w;
-}
-
-} // namespace
-
-std::vector<PageWidget> expand(const PageLayout& layout) {
-    std::vector<PageWidget> widgets;
-    const auto& rows = layout.rows;
-    for (std::size_t i = 0; i < rows.size();) {
-        const std::size_t together = static_cast<std::size_t>(rows[i].joined);
-        for (int r = 0; r < rows[i].count; ++r) {
-            for (std::size_t j = i; j < i + together && j < rows.size(); ++j) {
-                widgets.push_back(widgetOf(rows[j], r));
-            }
-        }
-        i += together;
-    }
-    return widgets;
-}
 
 } // namespace PageLayouts

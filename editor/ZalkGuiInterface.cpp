@@ -5,6 +5,7 @@
 #include "editor/EditorContent.h"
 #include "editor/EditorStyles.h"
 #include "editor/OscillatorDrivers.h"
+#include "editor/WidgetFactory.h"
 #include "editor/ZalkInterface.h"
 #include "widgets/ADisplay.h"
 #include "widgets/AFrame.h"
@@ -14,17 +15,23 @@
 #include "widgets/BitmapManager.h"
 
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <span>
 
 namespace {
+
+static_assert(ZalkGuiInterface::kKnobStyleCount == EditorStyles::kKnobStyleCount);
+static_assert(ZalkGuiInterface::kSwitchStyleCount == EditorStyles::kSwitchStyleCount);
+static_assert(ZalkGuiInterface::kConnectorStyleCount == EditorStyles::kConnectorStyleCount);
 
 // The tables and the count of living bridges, shared by every editor of the process. Editors
 // of two instances may live on different host threads, so they are guarded.
 struct SharedStyles {
     std::mutex lock;
-    std::array<AKnobStyle*, ZalkGuiInterface::kKnobStyleCount> knobs{};
-    std::array<ASwitchStyle*, ZalkGuiInterface::kSwitchStyleCount> switches{};
-    std::array<ACableConnectorStyle*, ZalkGuiInterface::kConnectorStyleCount> connectors{};
+    std::array<std::unique_ptr<AKnobStyle>, ZalkGuiInterface::kKnobStyleCount> knobs;
+    std::array<std::unique_ptr<ASwitchStyle>, ZalkGuiInterface::kSwitchStyleCount> switches;
+    std::array<std::unique_ptr<ACableConnectorStyle>, ZalkGuiInterface::kConnectorStyleCount> connectors;
     int registerCount = 0;
 };
 
@@ -33,63 +40,26 @@ SharedStyles& shared() {
     return styles;
 }
 
-void makeKnobStyles(SharedStyles& s) {
-    if (s.knobs[0]) {
+/// Makes every style of `table` from its rows, unless made already.
+template <typename Style, std::size_t N>
+void make(std::array<std::unique_ptr<Style>, N>& table, std::span<const WidgetTable::StyleRow> rows) {
+    if (table[0]) {
         return;
     }
-    for (std::size_t i = 0; i < s.knobs.size(); ++i) {
-        const EditorStyles::KnobStyleRow& row = EditorStyles::kKnobStyles[i];
-        auto* style = new AKnobStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height, row.frames,
-                                     true, nullptr);
-        style->allowJump = row.allowJump;
-        if (row.startAngle != 0.0f || row.endAngle != 0.0f) {
-            style->startAngle = row.startAngle;
-            style->endAngle = row.endAngle;
-        }
-        style->circularAllowed = row.circularAllowed;
-        style->steppedClick = row.steppedClick;
-        s.knobs[i] = style;
-    }
-}
-
-void makeSwitchStyles(SharedStyles& s) {
-    if (s.switches[0]) {
-        return;
-    }
-    for (std::size_t i = 0; i < s.switches.size(); ++i) {
-        const EditorStyles::SwitchStyleRow& row = EditorStyles::kSwitchStyles[i];
-        auto* style = new ASwitchStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height,
-                                       row.positions, true, nullptr);
-        style->reversed = row.reversed;
-        s.switches[i] = style;
-    }
-}
-
-void makeConnectorStyles(SharedStyles& s) {
-    if (s.connectors[0]) {
-        return;
-    }
-    for (std::size_t i = 0; i < s.connectors.size(); ++i) {
-        const EditorStyles::ConnectorStyleRow& row = EditorStyles::kConnectorStyles[i];
-        auto* style = new ACableConnectorStyle(BitmapManager::getBitmap(row.bitmap), row.width, row.height,
-                                               true, row.frames);
-        style->showConnectedFrame = row.showConnectedFrame;
-        s.connectors[i] = style;
+    for (std::size_t i = 0; i < N; ++i) {
+        table[i] = WidgetTable::makeStyle<Style>(rows[i]);
     }
 }
 
 void deleteStylesLocked(SharedStyles& s) {
-    for (ACableConnectorStyle*& style : s.connectors) {
-        delete style;
-        style = nullptr;
+    for (auto& style : s.connectors) {
+        style.reset();
     }
-    for (AKnobStyle*& style : s.knobs) {
-        delete style;
-        style = nullptr;
+    for (auto& style : s.knobs) {
+        style.reset();
     }
-    for (ASwitchStyle*& style : s.switches) {
-        delete style;
-        style = nullptr;
+    for (auto& style : s.switches) {
+        style.reset();
     }
 }
 
@@ -260,22 +230,22 @@ CBitmap* ZalkGuiInterface::getBitmap(int id) {
 AKnobStyle* ZalkGuiInterface::getKnobStyle(int i) {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
-    makeKnobStyles(s);
-    return s.knobs[static_cast<std::size_t>(i)];
+    make(s.knobs, EditorStyles::kKnobStyles);
+    return s.knobs[static_cast<std::size_t>(i)].get();
 }
 
 ASwitchStyle* ZalkGuiInterface::getSwitchStyle(int i) {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
-    makeSwitchStyles(s);
-    return s.switches[static_cast<std::size_t>(i)];
+    make(s.switches, EditorStyles::kSwitchStyles);
+    return s.switches[static_cast<std::size_t>(i)].get();
 }
 
 ACableConnectorStyle* ZalkGuiInterface::getConnectorStyle(int i) {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
-    makeConnectorStyles(s);
-    return s.connectors[static_cast<std::size_t>(i)];
+    make(s.connectors, EditorStyles::kConnectorStyles);
+    return s.connectors[static_cast<std::size_t>(i)].get();
 }
 
 void ZalkGuiInterface::deleteStyles() {

@@ -1,101 +1,76 @@
 #include "editor/racks/ModuleLayouts.h"
 
+#include "editor/EditorStyles.h"
+
 namespace ModuleLayouts {
 namespace {
 
-constexpr int kAudio = 1;
-constexpr int kTrigger = 2;
+using WidgetTable::at;
+using WidgetTable::ConnectorRef;
+using WidgetTable::kAudio;
+using WidgetTable::knobStyle;
+using WidgetTable::kTrigger;
+using WidgetTable::own;
+using WidgetTable::SelectRef;
+using WidgetTable::SwitchRef;
 
-constexpr StyleRef knobStyle(int n) {
-    return {StyleSource::SharedKnob, n};
-}
-constexpr StyleRef switchStyle(int n) {
-    return {StyleSource::SharedSwitch, n};
-}
-constexpr StyleRef jackStyle(int n) {
-    return {StyleSource::SharedConnector, n};
-}
-constexpr StyleRef own(int n) {
-    return {StyleSource::Own, n};
-}
+using EditorStyles::sharedKnob;
+using EditorStyles::sharedSwitch;
 
-constexpr StyleRef kPlainJack = jackStyle(0);
-constexpr StyleRef kModulationJack = jackStyle(1);
-constexpr StyleRef kTriggerJack = jackStyle(2);
+constexpr ConnectorRef kPlainJack = EditorStyles::kAudioJack;
+constexpr ConnectorRef kModulationJack = EditorStyles::kModulationJack;
+constexpr ConnectorRef kTriggerJack = EditorStyles::kTriggerJack;
 
-constexpr WidgetRow knob(int id, int stride, StyleRef style, int x, int y, const char* keyword) {
-    return {WidgetKind::Knob, id, stride, -1, 0, style, x, y, nullptr, 0, 0, true, false, keyword, nullptr};
+// Row makers of the panels: a place relative to the panel, and each id's step from one instance
+// of the module to the next. Jacks take their category from the module.
+constexpr WidgetRow knob(int id, int step, KnobRef style, int x, int y, const char* keyword) {
+    return WidgetTable::knob(id, style, at(x, y), keyword).stepping(step);
 }
-constexpr WidgetRow toggle(int id, int stride, StyleRef style, int x, int y, const char* keyword) {
-    return {WidgetKind::Switch, id, stride, -1, 0, style, x, y, nullptr, 0, 0, true, false, keyword, nullptr};
+constexpr WidgetRow toggle(int id, int step, SwitchRef style, int x, int y, const char* keyword) {
+    return WidgetTable::toggle(id, style, at(x, y), keyword).stepping(step);
 }
-constexpr WidgetRow lamp(StyleRef style, int x, int y) {
-    return {WidgetKind::Lamp, -1, 0, -1, 0, style, x, y, nullptr, 0, 0, true, false, nullptr, nullptr};
+constexpr WidgetRow lamp(SwitchRef style, int x, int y) {
+    return WidgetTable::lamp(style, at(x, y));
 }
-constexpr WidgetRow input(int id, int stride, StyleRef style, int x, int y, const char* name, int signal,
-                          const char* keyword, bool registered = true) {
-    return {WidgetKind::Input, id,      stride, -1, 0, style, x, y, name, signal, 0, true,
-            registered,        keyword, nullptr};
+constexpr WidgetRow input(int id, int step, ConnectorRef style, int x, int y, const char* name, int signal,
+                          const char* keyword) {
+    return WidgetTable::input(id, style, at(x, y), name, signal, nullptr, keyword).stepping(step);
 }
-constexpr WidgetRow modulation(int id, int stride, int amount, int amountStride, StyleRef style, int x, int y,
+constexpr WidgetRow modulation(int id, int step, int amount, int amountStep, ConnectorRef style, int x, int y,
                                const char* name, const char* keyword, const char* amountWord) {
-    return {WidgetKind::ModulationInput,
-            id,
-            stride,
-            amount,
-            amountStride,
-            style,
-            x,
-            y,
-            name,
-            kAudio,
-            0,
-            true,
-            true,
-            keyword,
-            amountWord};
+    return WidgetTable::modulation(id, amount, style, at(x, y), name, nullptr, keyword, amountWord)
+        .stepping(step, amountStep);
 }
-constexpr WidgetRow output(int id, int stride, StyleRef style, int x, int y, const char* name, int signal,
+constexpr WidgetRow output(int id, int step, ConnectorRef style, int x, int y, const char* name, int signal,
                            int flavor, const char* keyword) {
-    return {WidgetKind::Output,
-            id,
-            stride,
-            -1,
-            0,
-            style,
-            x,
-            y,
-            name,
-            signal,
-            flavor,
-            true,
-            true,
-            keyword,
-            nullptr};
+    return WidgetTable::output(id, style, at(x, y), name, signal, nullptr, keyword)
+        .stepping(step)
+        .colour(flavor);
 }
 /// An output listed in the connection menus only; it keeps the default colour 5.
-constexpr WidgetRow menuOutput(int id, int stride, StyleRef style, const char* name, int signal,
+constexpr WidgetRow menuOutput(int id, int step, ConnectorRef style, const char* name, int signal,
                                const char* keyword) {
-    return {
-        WidgetKind::Output, id, stride, -1, 0, style, 0, 0, name, signal, 5, false, true, keyword, nullptr};
+    return WidgetTable::menuOutput(id, style, name, signal, nullptr, keyword).stepping(step);
 }
 
 // ---------------------------------------------------------------------------------------------
 // LFO 1
 
-constexpr OwnStyle kLfoStyles[] = {
-    {"L1", OwnStyleKind::Knob, 6004, 44, 45, 64, false, false},
-    {"L2", OwnStyleKind::Knob, 6030, 46, 46, 64, false, false},
-    {"LS", OwnStyleKind::Switch, 4004, 44, 26, 3, false, false},
-    {"LL", OwnStyleKind::Switch, 5001, 17, 15, 2, false, false},
+constexpr StyleRow kLfoStyles[] = {
+    knobStyle("L1", 6004, 44, 45, 64),
+    knobStyle("L2", 6030, 46, 46, 64),
+    WidgetTable::switchStyle("LS", 4004, 44, 26, 3),
+    WidgetTable::lampStyle("LL"),
 };
+constexpr KnobRef L1 = own<AKnobStyle>(kLfoStyles, "L1"), L2 = own<AKnobStyle>(kLfoStyles, "L2");
+constexpr SwitchRef LS = own<ASwitchStyle>(kLfoStyles, "LS"), LL = own<ASwitchStyle>(kLfoStyles, "LL");
 constexpr WidgetRow kLfoRows[] = {
-    knob(224, 0, own(1), 69, 37, "RATE_LFO1"),
-    knob(226, 0, own(0), 70, 98, "DELAI_LFO1"),
-    knob(225, 0, own(0), 23, 155, "WIDTH_LFO1"),
-    knob(227, 0, own(0), 70, 155, "FADE_LFO1"),
-    toggle(385, 0, own(2), 10, 51, "SYNC_TEMPO_LFO1"),
-    lamp(own(3), 24, 31),
+    knob(224, 0, L2, 69, 37, "RATE_LFO1"),
+    knob(226, 0, L1, 70, 98, "DELAI_LFO1"),
+    knob(225, 0, L1, 23, 155, "WIDTH_LFO1"),
+    knob(227, 0, L1, 70, 155, "FADE_LFO1"),
+    toggle(385, 0, LS, 10, 51, "SYNC_TEMPO_LFO1"),
+    lamp(LL, 24, 31),
     modulation(714, 0, 228, 0, kModulationJack, 24, 109, "FM", "INPUT_FM_LFO1", "AMOUNT_FM_LFO1"),
     modulation(715, 0, 229, 0, kModulationJack, 3, 168, "PWM", "INPUT_PWM_LFO1", "AMOUNT_PWM_LFO1"),
     output(94, 0, kPlainJack, 4, 211, "SIN", kAudio, 3, "OUT_LFO1_SIN"),
@@ -108,13 +83,14 @@ constexpr WidgetRow kLfoRows[] = {
 // ---------------------------------------------------------------------------------------------
 // Frequency shifter
 
-constexpr OwnStyle kBodeStyles[] = {
-    {"B1", OwnStyleKind::Knob, 6004, 44, 45, 64, false, false},
+constexpr StyleRow kBodeStyles[] = {
+    knobStyle("B1", 6004, 44, 45, 64),
 };
+constexpr KnobRef B1 = own<AKnobStyle>(kBodeStyles, "B1");
 constexpr WidgetRow kBodeRows[] = {
-    knob(310, 0, knobStyle(6), 1, 67, "BODSHIFT_FREQ"),
-    knob(311, 0, own(0), 26, 162, "BODSHIFT_DEPTH"),
-    knob(389, 0, knobStyle(7), 51, 17, "BODSHIFT_RANGE"),
+    knob(310, 0, sharedKnob(6), 1, 67, "BODSHIFT_FREQ"),
+    knob(311, 0, B1, 26, 162, "BODSHIFT_DEPTH"),
+    knob(389, 0, sharedKnob(7), 51, 17, "BODSHIFT_RANGE"),
     input(794, 0, kPlainJack, 2, 200, "Input", kAudio, "INPUT_BOD_SHIFT"),
     modulation(795, 0, 312, 0, kModulationJack, 26, 212, "FM 1", "INPUT_FM1_BOD_SHIFT",
                "BODSHIFT_FM_AMOUNT1"),
@@ -130,7 +106,7 @@ constexpr WidgetRow kBodeRows[] = {
 // ---------------------------------------------------------------------------------------------
 // Formant filter
 
-constexpr StyleRef kBandKnob = knobStyle(5);
+constexpr KnobRef kBandKnob = sharedKnob(5);
 constexpr WidgetRow kFormantRows[] = {
     knob(318, 0, kBandKnob, 28, 31, "FORMANT1_FREQ"),
     knob(320, 0, kBandKnob, 28, 58, "FORMANT1_RES"),
@@ -144,7 +120,7 @@ constexpr WidgetRow kFormantRows[] = {
     knob(327, 0, kBandKnob, 88, 120, "FORMANT4_FREQ"),
     knob(329, 0, kBandKnob, 88, 147, "FORMANT4_RES"),
     knob(328, 0, kBandKnob, 88, 174, "FORMANT4_GAIN"),
-    knob(316, 0, knobStyle(9), 69, 209, "FORMANT_VOYELLE"),
+    knob(316, 0, sharedKnob(9), 69, 209, "FORMANT_VOYELLE"),
     modulation(781, 0, 330, 0, kModulationJack, 4, 29, "FM 1", "INPUT_FMOD1_FORMANT", "FORMANT1_FM_AMOUNT"),
     modulation(789, 0, 332, 0, kModulationJack, 4, 56, "RM 1", "INPUT_RMOD1_FORMANT", "FORMANT1_RM_AMOUNT"),
     modulation(785, 0, 331, 0, kModulationJack, 4, 83, "GM 1", "INPUT_GMOD1_FORMANT", "FORMANT1_GM_AMOUNT"),
@@ -166,19 +142,19 @@ constexpr WidgetRow kFormantRows[] = {
 // 1U modules
 
 constexpr WidgetRow kEnvelopeRows[] = {
-    knob(16, 4, knobStyle(1), 3, 25, "TEMPS_ATTAQUE_AUX1"),
-    knob(17, 4, knobStyle(1), 3, 70, "TEMPS_DECAY_AUX1"),
-    knob(18, 4, knobStyle(1), 3, 110, "TEMPS_RELEASE_AUX1"),
-    knob(19, 4, knobStyle(1), 3, 161, "NIVEAU_SUSTAIN_AUX1"),
+    knob(16, 4, sharedKnob(1), 3, 25, "TEMPS_ATTAQUE_AUX1"),
+    knob(17, 4, sharedKnob(1), 3, 70, "TEMPS_DECAY_AUX1"),
+    knob(18, 4, sharedKnob(1), 3, 110, "TEMPS_RELEASE_AUX1"),
+    knob(19, 4, sharedKnob(1), 3, 161, "NIVEAU_SUSTAIN_AUX1"),
     // Every instance names its trigger input "AUX 1"; the input gets no category.
-    input(701, 1, kTriggerJack, 4, 210, "AUX 1", kTrigger, "IN_TRIGG_ADSR_AUX1", false),
+    input(701, 1, kTriggerJack, 4, 210, "AUX 1", kTrigger, "IN_TRIGG_ADSR_AUX1").unlisted(),
     output(51, 1, kPlainJack, 32, 211, "Out", kAudio, 3, "OUT_ADSR1_OUTPUT"),
 };
 
 constexpr WidgetRow kTrigRows[] = {
-    knob(709, 0, knobStyle(3), 6, 110, "MODE_TRIGG_DELAI1"),
-    knob(707, 0, knobStyle(1), 3, 25, "TEMPS1_TRIGG_DELAI1"),
-    knob(708, 0, knobStyle(1), 3, 160, "TEMPS2_TRIGG_DELAI1"),
+    knob(709, 0, sharedKnob(3), 6, 110, "MODE_TRIGG_DELAI1"),
+    knob(707, 0, sharedKnob(1), 3, 25, "TEMPS1_TRIGG_DELAI1"),
+    knob(708, 0, sharedKnob(1), 3, 160, "TEMPS2_TRIGG_DELAI1"),
     input(710, 0, kTriggerJack, 17, 75, "Dual Trigger 1", kTrigger, "INPUT1_TRIGG_DELAI1"),
     input(711, 0, kTriggerJack, 17, 210, "Dual Trigger 2", kTrigger, "INPUT2_TRIGG_DELAI1"),
     menuOutput(86, 0, kTriggerJack, "Trigger delay 1", kTrigger, "OUT_TRIGG1_DELAI1"),
@@ -186,8 +162,8 @@ constexpr WidgetRow kTrigRows[] = {
 };
 
 constexpr WidgetRow kNoiseRows[] = {
-    knob(223, 0, knobStyle(4), 6, 25, "FREQ_NOISE_PASSE_BAS"),
-    knob(222, 0, knobStyle(4), 6, 101, "FREQ_NOISE_PASSE_HAUT"),
+    knob(223, 0, sharedKnob(4), 6, 25, "FREQ_NOISE_PASSE_BAS"),
+    knob(222, 0, sharedKnob(4), 6, 101, "FREQ_NOISE_PASSE_HAUT"),
     output(92, 0, kPlainJack, 32, 75, "Noise LPF", kAudio, 1, "OUT_NOISE_PASSE_BAS"),
     output(93, 0, kPlainJack, 32, 150, "Noise HPF", kAudio, 1, "OUT_NOISE_PASSE_HAUT"),
     output(88, 0, kPlainJack, 4, 186, "White noise 1", kAudio, 1, "OUT_NOISE_WHITE0"),
@@ -199,33 +175,33 @@ constexpr WidgetRow kNoiseRows[] = {
 };
 
 constexpr WidgetRow kRingModRows[] = {
-    knob(306, 0, knobStyle(0), 6, 25, "RINGMOD_FREQ"),
-    knob(307, 0, knobStyle(0), 6, 71, "RINGMOD_DEPTH"),
+    knob(306, 0, sharedKnob(0), 6, 25, "RINGMOD_FREQ"),
+    knob(307, 0, sharedKnob(0), 6, 71, "RINGMOD_DEPTH"),
     modulation(778, 0, 308, 0, kModulationJack, 18, 127, "FM", "INPUT_FM_RINGMOD", "RINGMOD_FM_AMOUNT"),
     modulation(779, 0, 309, 0, kModulationJack, 18, 150, "Depth", "INPUT_DEPTH_RINGMOD",
                "RINGMOD_DEPTH_AMOUNT"),
     input(776, 0, kPlainJack, 5, 211, "Input", kAudio, "INPUT_AUDIO_RINGMOD"),
     input(777, 0, kPlainJack, 5, 180, "Mult", kAudio, "INPUT_MULT_RINGMOD"),
     output(152, 0, kPlainJack, 32, 211, "Out", kAudio, 1, "OUT_RINGMOD"),
-    toggle(390, 0, switchStyle(2), 34, 182, "RINGMOD_SURECH"),
+    toggle(390, 0, sharedSwitch(2), 34, 182, "RINGMOD_SURECH"),
 };
 
 constexpr WidgetRow kSuiveurRows[] = {
-    knob(758, 1, knobStyle(8), 5, 29, "SUIVEUR1_MODE"),
-    knob(295, 2, knobStyle(0), 6, 79, "SUIVEUR1_SEUIL"),
-    knob(294, 2, knobStyle(5), 17, 124, "SUIVEUR1_TEMPS"),
+    knob(758, 1, sharedKnob(8), 5, 29, "SUIVEUR1_MODE"),
+    knob(295, 2, sharedKnob(0), 6, 79, "SUIVEUR1_SEUIL"),
+    knob(294, 2, sharedKnob(5), 17, 124, "SUIVEUR1_TEMPS"),
     input(762, 2, kPlainJack, 4, 159, "Input", kAudio, "INPUT_SUIVEUR1"),
     input(763, 2, kPlainJack, 4, 194, "Control", kAudio, "INPUT_CONTROL_SUIVEUR1"),
     output(138, 3, kPlainJack, 33, 159, "Output", kAudio, 1, "OUT_SUIVEUR1"),
     menuOutput(139, 3, kTriggerJack, "Trigger env. follow.", kTrigger, "OUT_TRIGG_SUIVEUR1"),
     menuOutput(140, 3, kTriggerJack, "Trigger env. follow. inv", kTrigger, "OUT_TRIGG_INV_SUIVEUR1"),
-    lamp(switchStyle(1), 33, 196),
+    lamp(sharedSwitch(1), 33, 196),
 };
 
 constexpr WidgetRow kSampleAndHoldRows[] = {
-    knob(302, 2, knobStyle(0), 6, 25, "SAMPLE1_RATE"),
-    knob(303, 2, knobStyle(1), 3, 135, "SAMPLE1_GLIDE"),
-    toggle(379, 1, switchStyle(0), 26, 88, "SAMPLE1_TRIGG"),
+    knob(302, 2, sharedKnob(0), 6, 25, "SAMPLE1_RATE"),
+    knob(303, 2, sharedKnob(1), 3, 135, "SAMPLE1_GLIDE"),
+    toggle(379, 1, sharedSwitch(0), 26, 88, "SAMPLE1_TRIGG"),
     input(772, 3, kTriggerJack, 3, 89, "Trigger", kTrigger, "INPUT_TRIGG_SAMPLE1"),
     input(770, 3, kPlainJack, 4, 211, "Input", kAudio, "INPUT_SAMPLE1"),
     output(150, 1, kPlainJack, 32, 211, "Out", kAudio, 1, "OUT_SAMPLE1"),
@@ -234,41 +210,45 @@ constexpr WidgetRow kSampleAndHoldRows[] = {
 // ---------------------------------------------------------------------------------------------
 // Filters
 
-constexpr OwnStyle kFilterStyles[] = {
-    {"F1", OwnStyleKind::Knob, 6050, 54, 52, 64, false, false},
-    {"F2", OwnStyleKind::Knob, 6004, 44, 45, 64, false, false},
-    {"F3", OwnStyleKind::Knob, 6052, 46, 44, 7, true, false},
-    {"F4", OwnStyleKind::Knob, 6053, 46, 44, 2, true, true},
-    {"F5", OwnStyleKind::Knob, 6005, 27, 24, 64, false, false},
-    {"C0", OwnStyleKind::Connector, 9000, 19, 19, 1, false, false},
-    {"C1", OwnStyleKind::Connector, 9002, 20, 20, 64, false, false},
-    {"FS", OwnStyleKind::Select, 4020, 18, 11, 10, false, false},
+constexpr StyleRow kFilterStyles[] = {
+    knobStyle("F1", 6050, 54, 52, 64),
+    knobStyle("F2", 6004, 44, 45, 64),
+    knobStyle("F3", 6052, 46, 44, 7).jumping(),
+    knobStyle("F4", 6053, 46, 44, 2).jumping().stepped(),
+    knobStyle("F5", 6005, 27, 24, 64),
+    WidgetTable::connectorStyle("C0", 9000, 19, 19),
+    WidgetTable::connectorStyle("C1", 9002, 20, 20, 64),
+    WidgetTable::selectStyle("FS", 4020, 18, 11, 10),
 };
+constexpr KnobRef F1 = own<AKnobStyle>(kFilterStyles, "F1"), F2 = own<AKnobStyle>(kFilterStyles, "F2"),
+                  F3 = own<AKnobStyle>(kFilterStyles, "F3"), F4 = own<AKnobStyle>(kFilterStyles, "F4"),
+                  F5 = own<AKnobStyle>(kFilterStyles, "F5");
+constexpr ConnectorRef C0 = own<ACableConnectorStyle>(kFilterStyles, "C0"),
+                       C1 = own<ACableConnectorStyle>(kFilterStyles, "C1");
+constexpr SelectRef FS = own<ASelectStyle>(kFilterStyles, "FS");
 
 constexpr WidgetRow kFilterJacks[] = {
-    input(577, 5, own(Filter::C0), 4, 168, "Input", kAudio, "INPUT_FILTRE1"),
-    modulation(574, 5, 43, 7, own(Filter::C1), 20, 191, "Freq. modulation 1", "IN_FM1_FILTRE1",
-               "AMOUNT_FM1_FILTRE1"),
-    modulation(575, 5, 44, 7, own(Filter::C1), 54, 191, "Freq. modulation 2", "IN_FM2_FILTRE1",
-               "AMOUNT_FM2_FILTRE1"),
-    modulation(576, 5, 45, 7, own(Filter::C1), 77, 191, "Freq. modulation 3", "IN_FM3_FILTRE1",
-               "AMOUNT_FM3_FILTRE1"),
-    modulation(573, 5, 46, 7, own(Filter::C1), 20, 191, "Res. modulation", "IN_RM1_FILTRE1",
-               "AMOUNT_RES_FILTRE1"),
-    output(45, 1, own(Filter::C0), 92, 168, "Output", kAudio, 2, "OUT_FILT1_OUTPUT"),
+    input(577, 5, C0, 4, 168, "Input", kAudio, "INPUT_FILTRE1"),
+    modulation(574, 5, 43, 7, C1, 20, 191, "Freq. modulation 1", "IN_FM1_FILTRE1", "AMOUNT_FM1_FILTRE1"),
+    modulation(575, 5, 44, 7, C1, 54, 191, "Freq. modulation 2", "IN_FM2_FILTRE1", "AMOUNT_FM2_FILTRE1"),
+    modulation(576, 5, 45, 7, C1, 77, 191, "Freq. modulation 3", "IN_FM3_FILTRE1", "AMOUNT_FM3_FILTRE1"),
+    modulation(573, 5, 46, 7, C1, 20, 191, "Res. modulation", "IN_RM1_FILTRE1", "AMOUNT_RES_FILTRE1"),
+    output(45, 1, C0, 92, 168, "Output", kAudio, 2, "OUT_FILT1_OUTPUT"),
 };
 
 // Places and styles come from the type layouts.
 constexpr WidgetRow kFilterKnobs[] = {
-    knob(40, 7, own(Filter::F1), 0, 0, "FREQ_FILTRE1"),
-    knob(41, 7, own(Filter::F2), 0, 0, "RES_FILTRE1"),
-    knob(409, 1, own(Filter::F3), 0, 0, "TYPE_FILTRE1"),
-    knob(42, 7, own(Filter::F5), 0, 0, "GAIN_FILTRE1"),
+    knob(40, 7, F1, 0, 0, "FREQ_FILTRE1"),
+    knob(41, 7, F2, 0, 0, "RES_FILTRE1"),
+    knob(409, 1, F3, 0, 0, "TYPE_FILTRE1"),
+    knob(42, 7, F5, 0, 0, "GAIN_FILTRE1"),
 };
 
-constexpr Filter::SelectRow kFilterSelects[] = {
-    {454, 4, 76, 226, {"No", "K1", "K2", "K3", "K4"}, "CHOIX_KEYB_FILTRE1"},
-    {455, 4, 95, 226, {"No", "S1", "S2", "S3", "S4"}, "CHOIX_SEQ_FILTRE1"},
+constexpr const char* kKeyboardChoices[] = {"No", "K1", "K2", "K3", "K4"};
+constexpr const char* kSequencerChoices[] = {"No", "S1", "S2", "S3", "S4"};
+constexpr WidgetRow kFilterSelects[] = {
+    WidgetTable::select(454, FS, at(76, 226), kKeyboardChoices, "CHOIX_KEYB_FILTRE1").stepping(4),
+    WidgetTable::select(455, FS, at(95, 226), kSequencerChoices, "CHOIX_SEQ_FILTRE1").stepping(4),
 };
 
 using Filter::Cutoff;
@@ -277,16 +257,12 @@ using Filter::KnobPlace;
 using Filter::Mode;
 using Filter::Resonance;
 
-constexpr KnobPlace kType0Knobs[] = {{Cutoff, 59, 97, Filter::F1},
-                                     {Resonance, 2, 97, Filter::F1},
-                                     {Mode, 36, 41, Filter::F3},
-                                     {Gain, 47, 158, Filter::F5}};
-constexpr KnobPlace kType1Knobs[] = {{Cutoff, 30, 43, Filter::F1}, {Resonance, 70, 103, Filter::F2}};
-constexpr KnobPlace kType2Knobs[] = {{Cutoff, 29, 43, Filter::F1}};
-constexpr KnobPlace kType3Knobs[] = {{Cutoff, 59, 97, Filter::F1},
-                                     {Resonance, 2, 97, Filter::F1},
-                                     {Mode, 36, 41, Filter::F4},
-                                     {Gain, 47, 158, Filter::F5}};
+constexpr KnobPlace kType0Knobs[] = {
+    {Cutoff, 59, 97, F1}, {Resonance, 2, 97, F1}, {Mode, 36, 41, F3}, {Gain, 47, 158, F5}};
+constexpr KnobPlace kType1Knobs[] = {{Cutoff, 30, 43, F1}, {Resonance, 70, 103, F2}};
+constexpr KnobPlace kType2Knobs[] = {{Cutoff, 29, 43, F1}};
+constexpr KnobPlace kType3Knobs[] = {
+    {Cutoff, 59, 97, F1}, {Resonance, 2, 97, F1}, {Mode, 36, 41, F4}, {Gain, 47, 158, F5}};
 
 constexpr Filter::TypeLayout kFilterTypes[] = {
     {2503, Filter::kResonanceInput, Filter::kFirstFmInput, 54, kType0Knobs},
@@ -311,11 +287,27 @@ const ModuleLayout kSampleAndHold{"Panel1USampleAndHold", 2510, 2614, "Sample an
                                   "Sample and hold ",     true, {},   kSampleAndHoldRows};
 
 namespace Filter {
-const std::span<const OwnStyle> kOwnStyles{kFilterStyles};
+const std::span<const StyleRow> kOwnStyles{kFilterStyles};
 const std::span<const WidgetRow> kJacks{kFilterJacks};
 const std::span<const WidgetRow> kKnobs{kFilterKnobs};
-const std::span<const SelectRow> kSelects{kFilterSelects};
+const std::span<const WidgetRow> kSelects{kFilterSelects};
 const std::span<const TypeLayout> kTypes{kFilterTypes};
 } // namespace Filter
+
+std::vector<Widget> instance(std::span<const WidgetRow> rows, int k, const std::string& inputCategory,
+                             const std::string& outputCategory) {
+    std::vector<Widget> widgets;
+    widgets.reserve(rows.size());
+    for (const WidgetRow& row : rows) {
+        Widget& w = widgets.emplace_back(WidgetTable::widgetOf(row, k));
+        w.category = row.kind == WidgetKind::Output ? outputCategory : inputCategory;
+    }
+    return widgets;
+}
+
+std::vector<Widget> instance(const ModuleLayout& layout, int k) {
+    const std::string suffix = layout.numbered ? std::to_string(k + 1) : std::string();
+    return instance(layout.rows, k, layout.inputCategory + suffix, layout.outputCategory + suffix);
+}
 
 } // namespace ModuleLayouts

@@ -1,76 +1,28 @@
-// The layouts of the rack modules: for every module panel, its background, title bitmap, jack
-// categories and one row per widget (what it is, the parameter or output it stands for, its style,
-// its place and, for jacks, the name, signal type and cable colour). The panels build themselves
-// from these rows; nothing else holds a position, bitmap id or binding of a module.
+// The layouts of the rack modules, in the editor's table format (WidgetTable.h): for every module
+// panel, its background, title bitmap, jack categories, own styles and one row per widget. The
+// panels build themselves from these rows; nothing else holds a position, bitmap id or binding of
+// a module.
 //
 // Modules that exist several times (the six envelopes, the follower and sample-and-hold pairs, the
-// three filters) give the ids of their first instance and a stride per id: instance k binds
-// id + k x stride. The keywords are the patch names of the first instance, kept as documentation
-// and checked against the parameter table.
+// three filters) give the ids of their first instance and the step of each id from one instance
+// to the next: instance k is repetition k of each row. The keywords are the patch names of the
+// first instance, kept as documentation and checked against the parameter table.
 #pragma once
+
+#include "editor/WidgetTable.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace ModuleLayouts {
 
-enum class WidgetKind : std::uint8_t {
-    Knob,            // AKnob on `id`, second id -1, assignable; in the controls array
-    Switch,          // ASwitch on `id`, assignable; owned by the panel, not in the controls array
-    Lamp,            // ALamp set by the panel's idle; not in the controls array
-    Input,           // ACableInput on cable parameter `id`
-    ModulationInput, // AModulationInput on cable parameter `id`, amount `amountId`
-    Output,          // ACableOutput of engine output `id`
-};
-
-/// Where a widget's style comes from: the editor's shared tables or the panel's own styles.
-enum class StyleSource : std::uint8_t {
-    SharedKnob,      // ZalkGuiInterface::getKnobStyle (index)
-    SharedSwitch,    // ZalkGuiInterface::getSwitchStyle (index)
-    SharedConnector, // ZalkGuiInterface::getConnectorStyle (index)
-    Own,             // entry `index` of the panel's own styles (OwnStyle below)
-};
-
-struct StyleRef {
-    StyleSource source;
-    int index;
-};
-
-/// A widget of a module panel. Coordinates are relative to the panel.
-struct WidgetRow {
-    WidgetKind kind;
-    int id;
-    int idStride;
-    int amountId; // modulation inputs only, else -1
-    int amountStride;
-    StyleRef style;
-    int x;
-    int y;
-    const char* name;       // jacks: the name in the connection menus
-    int signalType;         // jacks: 1 audio, 2 trigger
-    int flavor;             // outputs: cable colour 1..5
-    bool placed;            // false: a menu-only output, created and registered but never shown
-    bool registered;        // false: a jack given no category (the envelopes' trigger inputs)
-    const char* keyword;    // documentation: the patch keyword or output name of instance 0
-    const char* amountWord; // documentation: the amount's keyword, or null
-
-    /// The id (amount id) of instance k.
-    int idOf(int k) const { return id + k * idStride; }
-    int amountOf(int k) const { return amountId < 0 ? -1 : amountId + k * amountStride; }
-};
-
-/// The styles a panel makes for itself (all transparent, no shadow).
-enum class OwnStyleKind : std::uint8_t { Knob, Switch, Connector, Select };
-struct OwnStyle {
-    const char* label; // L1, L2 ...
-    OwnStyleKind kind;
-    int bitmap;
-    int width;
-    int height;
-    int frames; // frames, positions, or the select's font size
-    bool allowJump;
-    bool steppedClick;
-};
+using WidgetTable::KnobRef;
+using WidgetTable::StyleRow;
+using WidgetTable::Widget;
+using WidgetTable::WidgetKind;
+using WidgetTable::WidgetRow;
 
 /// A module panel's constants and widgets.
 struct ModuleLayout {
@@ -80,9 +32,15 @@ struct ModuleLayout {
     const char* inputCategory;  // category of the inputs; numbered classes append instance + 1
     const char* outputCategory; // the same for the outputs
     bool numbered;              // one panel per instance k, categories and title counted by k
-    std::span<const OwnStyle> ownStyles;
+    std::span<const StyleRow> ownStyles;
     std::span<const WidgetRow> rows;
 };
+
+/// Instance k of `rows`, in row order, its jacks given `inputCategory` or `outputCategory`.
+std::vector<Widget> instance(std::span<const WidgetRow> rows, int k, const std::string& inputCategory,
+                             const std::string& outputCategory);
+/// Instance k of a module's rows, with the module's categories.
+std::vector<Widget> instance(const ModuleLayout& layout, int k);
 
 /// Geometry of a panel family (2U or 1U).
 struct PanelGeometry {
@@ -136,9 +94,8 @@ extern const ModuleLayout kSampleAndHold;
 // output and mode + n, selects + 4n), its own styles and one layout per filter type.
 namespace Filter {
 
-/// Entries of the filter's own styles.
-enum OwnStyleIndex { F1 = 0, F2, F3, F4, F5, C0, C1, FS };
-extern const std::span<const OwnStyle> kOwnStyles;
+/// The filter's own styles.
+extern const std::span<const StyleRow> kOwnStyles;
 
 /// Inputs 0..4 and output 0 (rows of kind Input, ModulationInput and Output).
 inline constexpr int kInputCount = 5;
@@ -154,15 +111,7 @@ enum KnobIndex { Cutoff = 0, Resonance, Mode, Gain, KnobCount };
 extern const std::span<const WidgetRow> kKnobs;
 
 /// The selects of keyboard follow and sequencer.
-struct SelectRow {
-    int id;
-    int idStride;
-    int x;
-    int y;
-    const char* labels[5];
-    const char* keyword;
-};
-extern const std::span<const SelectRow> kSelects;
+extern const std::span<const WidgetRow> kSelects;
 
 inline constexpr const char* kCategory = "Filter "; // followed by n + 1
 inline constexpr int kSelectParameter = 453;        // SELECT_FILTRE1
@@ -175,7 +124,7 @@ struct KnobPlace {
     int knob; // KnobIndex
     int x;
     int y;
-    int style; // OwnStyleIndex
+    KnobRef style; // one of the filter's own styles
 };
 
 /// What a filter type shows.

@@ -1,38 +1,25 @@
 #include "editor/racks/Panel2U.h"
 
 #include "cables/ACable.h"
-#include "cables/ACableConnectorStyle.h"
-#include "cables/AModulationInput.h"
 #include "cables/CableConnectionManager.h"
-#include "editor/ZalkGuiInterface.h"
 #include "editor/racks/Racks.h"
 #include "platform/vstgui/CBitmap.h"
+#include "widgets/ADisplay.h"
 #include "widgets/AHighlightCadre.h"
+#include "widgets/AHitZone.h"
+#include "widgets/AJoystick.h"
+#include "widgets/AKeyboard.h"
 #include "widgets/AKnob.h"
 #include "widgets/ALamp.h"
 #include "widgets/ASelect.h"
+#include "widgets/ASlider.h"
 #include "widgets/ASwitch.h"
 #include "widgets/BitmapManager.h"
 #include "widgets/InstrumentInterface.h"
 
+#include <type_traits>
+
 using namespace ModuleLayouts;
-
-/// The styles a panel made for itself, by their index in its layout (null for another kind).
-struct Panel2U::OwnStyles {
-    std::vector<std::unique_ptr<AKnobStyle>> knobs;
-    std::vector<std::unique_ptr<ASwitchStyle>> switches;
-    std::vector<std::unique_ptr<ACableConnectorStyle>> connectors;
-    std::vector<std::unique_ptr<ASelectStyle>> selects;
-};
-
-namespace {
-/// The select labels' colour.
-constexpr CColor kSelectTextColour{255, 224, 0, 255};
-
-template <typename T> T* entry(const std::vector<std::unique_ptr<T>>& list, int i) {
-    return i >= 0 && i < static_cast<int>(list.size()) ? list[i].get() : nullptr;
-}
-} // namespace
 
 Panel2U::Panel2U(InstrumentInterface* instrument, const char* name, ModifiableRack* rack)
     : Panel2U(instrument, name, rack, kPanel2U) {}
@@ -40,8 +27,7 @@ Panel2U::Panel2U(InstrumentInterface* instrument, const char* name, ModifiableRa
 Panel2U::Panel2U(InstrumentInterface* instrument, const char* name, ModifiableRack* rack,
                  const PanelGeometry& geometry)
     : APanel(instrument, instrument ? instrument->getGuiInterface() : nullptr), geometry(geometry),
-      background(BitmapManager::getBitmap(geometry.emptyBackground)), rack(rack), name(name),
-      ownStyles(std::make_unique<OwnStyles>()) {
+      background(BitmapManager::getBitmap(geometry.emptyBackground)), rack(rack), name(name) {
     setBounds(0, 0, geometry.width, geometry.height);
     addCadre(geometry.cadreX, geometry.cadreY, geometry.cadreWidth, geometry.cadreHeight);
 }
@@ -55,7 +41,7 @@ Panel2U::~Panel2U() {
         }
     }
     extras.clear();
-    ownStyles.reset();
+    factory.reset();
 }
 
 void Panel2U::plug() {}
@@ -142,134 +128,46 @@ void Panel2U::addCadre(int cx, int cy, int cw, int ch) {
     addComponent(cadre);
 }
 
-void Panel2U::makeOwnStyles(std::span<const OwnStyle> styles) {
-    OwnStyles& own = *ownStyles;
-    const std::size_t count = styles.size();
-    own.knobs.resize(count);
-    own.switches.resize(count);
-    own.connectors.resize(count);
-    own.selects.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const OwnStyle& s = styles[i];
-        CBitmap* bitmap = BitmapManager::getBitmap(s.bitmap);
-        switch (s.kind) {
-        case OwnStyleKind::Knob: {
-            auto style = std::make_unique<AKnobStyle>(bitmap, s.width, s.height, s.frames, true, nullptr);
-            style->allowJump = s.allowJump;
-            style->steppedClick = s.steppedClick;
-            own.knobs[i] = std::move(style);
-            break;
-        }
-        case OwnStyleKind::Switch:
-            own.switches[i] =
-                std::make_unique<ASwitchStyle>(bitmap, s.width, s.height, s.frames, true, nullptr);
-            break;
-        case OwnStyleKind::Connector:
-            own.connectors[i] =
-                std::make_unique<ACableConnectorStyle>(bitmap, s.width, s.height, true, s.frames);
-            break;
-        case OwnStyleKind::Select:
-            own.selects[i] =
-                std::make_unique<ASelectStyle>(bitmap, s.width, s.height, s.frames, kSelectTextColour);
-            break;
-        }
-    }
-}
-
-AKnobStyle* Panel2U::knobStyle(StyleRef ref) const {
-    return ref.source == StyleSource::SharedKnob ? ZalkGuiInterface::getKnobStyle(ref.index)
-                                                 : entry(ownStyles->knobs, ref.index);
-}
-
-ASwitchStyle* Panel2U::switchStyle(StyleRef ref) const {
-    return ref.source == StyleSource::SharedSwitch ? ZalkGuiInterface::getSwitchStyle(ref.index)
-                                                   : entry(ownStyles->switches, ref.index);
-}
-
-ACableConnectorStyle* Panel2U::connectorStyle(StyleRef ref) const {
-    return ref.source == StyleSource::SharedConnector ? ZalkGuiInterface::getConnectorStyle(ref.index)
-                                                      : entry(ownStyles->connectors, ref.index);
-}
-
-ASelectStyle* Panel2U::selectStyle(StyleRef ref) const {
-    return entry(ownStyles->selects, ref.index);
-}
-
-ACableInput* Panel2U::makeInput(const WidgetRow& row, int k) {
-    if (row.kind == WidgetKind::ModulationInput) {
-        return new AModulationInput(connectorStyle(row.style), instrument, row.idOf(k), row.amountOf(k),
-                                    row.name, row.signalType);
-    }
-    return new ACableInput(connectorStyle(row.style), instrument, row.idOf(k), row.name, row.signalType);
-}
-
-ACableOutput* Panel2U::makeOutput(const WidgetRow& row, int k) {
-    return new ACableOutput(connectorStyle(row.style), instrument, row.idOf(k), row.name, row.signalType);
-}
-
-void Panel2U::registerInput(ACableInput* jack, const std::string& category) {
-    if (CableConnectionManager* manager = instrument ? instrument->getConnectionManager() : nullptr) {
-        manager->registerInputConnector(jack, category);
-    }
-}
-
-void Panel2U::registerOutput(ACableOutput* jack, const std::string& category) {
-    if (CableConnectionManager* manager = instrument ? instrument->getConnectionManager() : nullptr) {
-        manager->registerOutputConnector(jack, category);
-    }
+void Panel2U::makeOwnStyles(std::span<const WidgetTable::StyleRow> styles) {
+    factory = std::make_unique<WidgetTable::WidgetFactory>(styles, instrument);
 }
 
 void Panel2U::createComponents(const ModuleLayout& layout, int k) {
     struct Jack {
-        const WidgetRow* row;
-        ACable* jack;
+        const Widget* widget;
+        ACableInput* input;
+        ACableOutput* output;
     };
+    const std::vector<Widget> widgets = instance(layout, k);
     std::vector<Jack> jacks;
-    for (const WidgetRow& row : layout.rows) {
+    for (const Widget& w : widgets) {
         AComponent* widget = nullptr;
-        switch (row.kind) {
-        case WidgetKind::Knob:
-            widget = new AKnob(knobStyle(row.style), instrument, row.idOf(k), -1, true);
-            controls.push_back(widget);
-            break;
-        case WidgetKind::Switch:
-            widget = keep(new ASwitch(switchStyle(row.style), instrument, row.idOf(k), true));
-            break;
-        case WidgetKind::Lamp:
-            widget = lamps.emplace_back(keep(new ALamp(switchStyle(row.style))));
-            break;
-        case WidgetKind::Input:
-        case WidgetKind::ModulationInput: {
-            ACableInput* jack = makeInput(row, k);
-            inputs.push_back(jack);
-            jacks.push_back({&row, jack});
-            widget = jack;
-            break;
-        }
-        case WidgetKind::Output: {
-            ACableOutput* jack = makeOutput(row, k);
-            outputs.push_back(jack);
-            jacks.push_back({&row, jack});
-            widget = jack;
-            break;
-        }
-        }
-        if (row.placed) {
-            widget->setLocation(row.x, row.y);
+        factory->build(w, [&](auto made) {
+            using Made = typename decltype(made)::element_type;
+            if constexpr (std::is_same_v<Made, AKnob>) {
+                widget = controls.emplace_back(made.release());
+            } else if constexpr (std::is_same_v<Made, ACableInput>) {
+                jacks.push_back({&w, made.get(), nullptr});
+                widget = inputs.emplace_back(made.release());
+            } else if constexpr (std::is_same_v<Made, ACableOutput>) {
+                jacks.push_back({&w, nullptr, made.get()});
+                widget = outputs.emplace_back(made.release());
+            } else if constexpr (std::is_same_v<Made, ALamp>) {
+                widget = lamps.emplace_back(keep(made.release()));
+            } else {
+                widget = keep(made.release());
+            }
+        });
+        if (w.row->show != WidgetTable::Show::MenuOnly) {
+            widget->setLocation(w.place.x, w.place.y);
             addComponent(widget);
         }
     }
-
-    const std::string suffix = layout.numbered ? std::to_string(k + 1) : std::string();
-    const std::string inputCategory = std::string(layout.inputCategory) + suffix;
-    const std::string outputCategory = std::string(layout.outputCategory) + suffix;
     for (const Jack& j : jacks) {
-        if (j.row->kind == WidgetKind::Output) {
-            auto* jack = static_cast<ACableOutput*>(j.jack);
-            registerOutput(jack, outputCategory);
-            jack->setFlavor(j.row->flavor);
-        } else if (j.row->registered) {
-            registerInput(static_cast<ACableInput*>(j.jack), inputCategory);
+        if (j.output) {
+            factory->enlist(*j.output, *j.widget, j.widget->category);
+        } else {
+            factory->enlist(*j.input, *j.widget, j.widget->category);
         }
     }
 }

@@ -14,6 +14,7 @@
 // GUI thread only.
 #pragma once
 
+#include "editor/WidgetFactory.h"
 #include "editor/racks/ModuleLayouts.h"
 #include "widgets/APanel.h"
 
@@ -22,14 +23,10 @@
 #include <string>
 #include <vector>
 
-class ACableConnectorStyle;
 class ACableInput;
 class ACableOutput;
 class AHighlightCadre;
-class AKnobStyle;
 class ALamp;
-class ASelectStyle;
-class ASwitchStyle;
 class CBitmap;
 class ModifiableRack;
 
@@ -88,20 +85,10 @@ protected:
     /// Sets the title bitmap `id` of the cache.
     void setTitle(int id);
     /// Builds the widgets of `layout` for instance `k`: every row created, placed and added in
-    /// order, then the jacks registered under the layout's categories and the outputs coloured.
+    /// order, then the jacks listed under the layout's categories and the outputs coloured.
     void createComponents(const ModuleLayouts::ModuleLayout& layout, int k);
-    /// Makes the styles of `styles` as the panel's own (entry i answers StyleRef {Own, i}).
-    void makeOwnStyles(std::span<const ModuleLayouts::OwnStyle> styles);
-    AKnobStyle* knobStyle(ModuleLayouts::StyleRef ref) const;
-    ASwitchStyle* switchStyle(ModuleLayouts::StyleRef ref) const;
-    ACableConnectorStyle* connectorStyle(ModuleLayouts::StyleRef ref) const;
-    ASelectStyle* selectStyle(ModuleLayouts::StyleRef ref) const;
-    /// The jack of a row, made (not placed) for instance k.
-    ACableInput* makeInput(const ModuleLayouts::WidgetRow& row, int k);
-    ACableOutput* makeOutput(const ModuleLayouts::WidgetRow& row, int k);
-    /// Registers a jack with the connection model under `category`; nothing without one.
-    void registerInput(ACableInput* jack, const std::string& category);
-    void registerOutput(ACableOutput* jack, const std::string& category);
+    /// Makes the panel's widget factory with `styles` as its own styles.
+    void makeOwnStyles(std::span<const WidgetTable::StyleRow> styles);
     /// Keeps a widget that is in none of the three arrays, for the panel's whole life.
     template <typename T> T* keep(T* widget) {
         extras.emplace_back(widget);
@@ -122,9 +109,10 @@ protected:
     /// Lamps made from the layout, in row order.
     std::vector<ALamp*> lamps;
 
+    /// The builder of the panel's widgets, holding its own styles (null for an Empty panel).
+    std::unique_ptr<WidgetTable::WidgetFactory> factory;
+
 private:
-    struct OwnStyles;
-    std::unique_ptr<OwnStyles> ownStyles;
     std::vector<std::unique_ptr<AComponent>> extras;
 };
 

@@ -28,33 +28,31 @@ ZalkFilterPanel::ZalkFilterPanel(InstrumentInterface* instrument, int filter, co
     setTitle(F::kTitleBitmap + filter);
 
     // Jacks: inputs 0..4, then the output, each placed where its row says.
-    for (const WidgetRow& row : F::kJacks) {
-        if (row.kind == WidgetKind::Output) {
-            outputs.push_back(makeOutput(row, filter));
-            outputs.back()->setLocation(row.x, row.y);
+    const std::vector<Widget> jacks = instance(F::kJacks, filter, category, category);
+    for (const Widget& w : jacks) {
+        if (w.row->kind == WidgetKind::Output) {
+            outputs.push_back(factory->output(w).release());
+            outputs.back()->setLocation(w.place.x, w.place.y);
         } else {
-            inputs.push_back(makeInput(row, filter));
-            inputs.back()->setLocation(row.x, row.y);
+            inputs.push_back(factory->input(w).release());
+            inputs.back()->setLocation(w.place.x, w.place.y);
         }
     }
-    for (ACableInput* jack : inputs) {
-        registerInput(jack, category);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        factory->enlist(*inputs[i], jacks[i], category);
     }
-    registerOutput(outputs[0], category);
-    outputs[0]->setFlavor(F::kJacks.back().flavor);
+    factory->enlist(*outputs[0], jacks.back(), category);
 
     // Knobs, placed and styled by the type.
     for (int i = 0; i < F::KnobCount; ++i) {
-        const WidgetRow& row = F::kKnobs[i];
-        knobs[i] = keep(new AKnob(knobStyle(row.style), instrument, row.idOf(filter), -1, true));
+        knobs[i] = keep(factory->knob(WidgetTable::widgetOf(F::kKnobs[i], filter)).release());
     }
 
     // Keyboard-follow and sequencer selects, shown in every type.
     for (std::size_t i = 0; i < selects.size(); ++i) {
-        const F::SelectRow& row = F::kSelects[i];
-        selects[i] = keep(new ASelect(selectStyle({StyleSource::Own, F::FS}), instrument,
-                                      row.id + row.idStride * filter, row.labels, 5));
-        selects[i]->setLocation(row.x, row.y);
+        const Widget w = WidgetTable::widgetOf(F::kSelects[i], filter);
+        selects[i] = keep(factory->select(w).release());
+        selects[i]->setLocation(w.place.x, w.place.y);
         addComponent(selects[i]);
     }
 
@@ -137,12 +135,12 @@ void ZalkFilterPanel::typeChanged(int t) {
         const F::TypeLayout& layout = F::kTypes[t];
         disconnect(inputs[layout.hiddenInput]->getId());
         ACableInput* shown = inputs[layout.modulationInput];
-        const WidgetRow& shownRow = F::kJacks[layout.modulationInput];
-        shown->setLocation(shownRow.x, shownRow.y);
+        const WidgetTable::Place& shownPlace = F::kJacks[layout.modulationInput].place;
+        shown->setLocation(shownPlace.x, shownPlace.y);
         addComponent(shown);
         for (const F::KnobPlace& place : layout.knobs) {
             AKnob* knob = knobs[place.knob];
-            knob->setStyle(knobStyle({StyleSource::Own, place.style}));
+            knob->setStyle(factory->style(place.style));
             knob->setLocation(place.x, place.y);
             addComponent(knob);
         }

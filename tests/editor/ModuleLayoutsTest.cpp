@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 using namespace ModuleLayouts;
@@ -41,25 +42,35 @@ void expectOutput(int id, const std::string& name, const std::string& where) {
                        << name;
 }
 
-void expectRow(const WidgetRow& row, int k, const std::string& where) {
+void expectWidget(const Widget& w, int k, const std::string& where) {
+    const WidgetRow& row = *w.row;
     switch (row.kind) {
     case WidgetKind::Knob:
     case WidgetKind::Switch:
-        expectParameter(row.idOf(k), countedUp(row.keyword, k), false, where);
+    case WidgetKind::Select:
+        expectParameter(w.id, countedUp(row.keyword, k), false, where);
         break;
     case WidgetKind::Lamp:
-        EXPECT_EQ(row.id, -1) << where;
+        EXPECT_EQ(w.id, -1) << where;
         break;
     case WidgetKind::ModulationInput:
-        ASSERT_NE(row.amountWord, nullptr) << where;
-        expectParameter(row.amountOf(k), countedUp(row.amountWord, k), false, where);
+        ASSERT_NE(row.secondKeyword, nullptr) << where;
+        expectParameter(w.second, countedUp(row.secondKeyword, k), false, where);
         [[fallthrough]];
     case WidgetKind::Input:
-        expectParameter(row.idOf(k), countedUp(row.keyword, k), true, where);
+        expectParameter(w.id, countedUp(row.keyword, k), true, where);
         break;
     case WidgetKind::Output:
-        expectOutput(row.idOf(k), countedUp(row.keyword, k), where);
+        expectOutput(w.id, countedUp(row.keyword, k), where);
         break;
+    default:
+        ADD_FAILURE() << where << ": a module panel makes no widget of kind " << static_cast<int>(row.kind);
+    }
+}
+
+void expectRows(std::span<const WidgetRow> rows, int k, const std::string& where) {
+    for (const Widget& w : instance(rows, k, "", "")) {
+        expectWidget(w, k, where);
     }
 }
 
@@ -80,22 +91,15 @@ const Module kModules[] = {
 TEST(ModuleLayouts, EveryBindingIsTheDocumentedParameterOrOutput) {
     for (const Module& module : kModules) {
         for (int k = 0; k < module.instances; ++k) {
-            for (const WidgetRow& row : module.layout->rows) {
-                expectRow(row, k, std::string(module.layout->className) + " #" + std::to_string(k));
-            }
+            expectRows(module.layout->rows, k,
+                       std::string(module.layout->className) + " #" + std::to_string(k));
         }
     }
     for (int n = 0; n < 3; ++n) {
         const std::string where = "filter " + std::to_string(n);
-        for (const WidgetRow& row : Filter::kJacks) {
-            expectRow(row, n, where);
-        }
-        for (const WidgetRow& row : Filter::kKnobs) {
-            expectRow(row, n, where);
-        }
-        for (const Filter::SelectRow& row : Filter::kSelects) {
-            expectParameter(row.id + row.idStride * n, countedUp(row.keyword, n), false, where);
-        }
+        expectRows(Filter::kJacks, n, where);
+        expectRows(Filter::kKnobs, n, where);
+        expectRows(Filter::kSelects, n, where);
         expectParameter(Filter::kSelectParameter + Filter::kSelectStride * n, countedUp("SELECT_FILTRE1", n),
                         false, where);
     }
@@ -104,13 +108,14 @@ TEST(ModuleLayouts, EveryBindingIsTheDocumentedParameterOrOutput) {
 TEST(ModuleLayouts, WidgetsLieInsideTheirPanel) {
     for (const Module& module : kModules) {
         for (const WidgetRow& row : module.layout->rows) {
-            if (!row.placed) {
+            if (row.show == WidgetTable::Show::MenuOnly) {
                 continue;
             }
-            EXPECT_GE(row.x, 0) << module.layout->className << " " << (row.keyword ? row.keyword : "lamp");
-            EXPECT_GE(row.y, 0) << module.layout->className;
-            EXPECT_LT(row.x, module.geometry->width) << module.layout->className << " " << row.keyword;
-            EXPECT_LT(row.y, module.geometry->height) << module.layout->className << " " << row.keyword;
+            EXPECT_GE(row.place.x, 0)
+                << module.layout->className << " " << (row.keyword ? row.keyword : "lamp");
+            EXPECT_GE(row.place.y, 0) << module.layout->className;
+            EXPECT_LT(row.place.x, module.geometry->width) << module.layout->className << " " << row.keyword;
+            EXPECT_LT(row.place.y, module.geometry->height) << module.layout->className << " " << row.keyword;
         }
     }
 }
@@ -136,8 +141,8 @@ TEST(ModuleLayouts, EachFilterTypeShowsOneOfTheSharedModulationInputs) {
     ASSERT_EQ(Filter::kTypes.size(), static_cast<std::size_t>(Filter::kTypeCount));
     const WidgetRow& fm = Filter::kJacks[Filter::kFirstFmInput];
     const WidgetRow& res = Filter::kJacks[Filter::kResonanceInput];
-    EXPECT_EQ(fm.x, res.x);
-    EXPECT_EQ(fm.y, res.y);
+    EXPECT_EQ(fm.place.x, res.place.x);
+    EXPECT_EQ(fm.place.y, res.place.y);
     const int hidden[] = {574, 573, 573, 574}; // the input each type disconnects, filter 1
     for (int t = 0; t < Filter::kTypeCount; ++t) {
         const auto& type = Filter::kTypes[t];

@@ -50,7 +50,7 @@ const ParameterModel::ParameterInfo* namedRow(int id) {
     return row;
 }
 
-std::string describe(const PageLayout& page, const PageWidget& w) {
+std::string describe(const PageLayout& page, const Widget& w) {
     return std::string(page.className) + " widget id " + std::to_string(w.id) + " (" + w.keyword + " / " +
            w.name + ")";
 }
@@ -59,7 +59,7 @@ std::string describe(const PageLayout& page, const PageWidget& w) {
 
 TEST(PageLayouts, EveryBoundIdIsTheParameterOrOutputItsKeywordNames) {
     for (const PageLayout* page : kPages) {
-        for (const PageWidget& w : expand(*page)) {
+        for (const Widget& w : expand(*page)) {
             SCOPED_TRACE(describe(*page, w));
             const WidgetKind kind = w.row->kind;
             if (kind == WidgetKind::Output) {
@@ -100,7 +100,7 @@ TEST(PageLayouts, ParametersWithoutKeywordAreTheOnesTheirLegendsName) {
     const Legend legends[] = {{356, "A440"}, {243, "Pitch Bend Wheel"}, {244, "Modulation Wheel"}};
     std::set<int> unnamed;
     for (const PageLayout* page : kPages) {
-        for (const PageWidget& w : expand(*page)) {
+        for (const Widget& w : expand(*page)) {
             if (bindsParameter(w.row->kind) && !w.row->keyword) {
                 unnamed.insert(w.id);
             }
@@ -116,7 +116,7 @@ TEST(PageLayouts, ParametersWithoutKeywordAreTheOnesTheirLegendsName) {
 
 TEST(PageLayouts, JacksCarryTheSignalTypeOfWhatTheyBindAndACategory) {
     for (const PageLayout* page : kPages) {
-        for (const PageWidget& w : expand(*page)) {
+        for (const Widget& w : expand(*page)) {
             if (!isJack(w.row->kind)) {
                 continue;
             }
@@ -126,7 +126,9 @@ TEST(PageLayouts, JacksCarryTheSignalTypeOfWhatTheyBindAndACategory) {
             const std::string& word = w.keyword;
             const bool trigger = word.find("TRIG") != std::string::npos;
             const bool sync = word.find("SYNC") != std::string::npos;
-            const int expected = trigger ? kTrigger : sync ? kSync : kAudio;
+            const int expected = trigger ? WidgetTable::kTrigger
+                                 : sync  ? WidgetTable::kSync
+                                         : WidgetTable::kAudio;
             EXPECT_EQ(w.row->signal, expected);
             if (w.row->kind == WidgetKind::ModulationInput) {
                 EXPECT_EQ(namedRow(w.second)->kind, ParameterKind::Control);
@@ -151,7 +153,7 @@ TEST(PageLayouts, NoIdIsBoundTwiceByMistake) {
     std::map<int, int> outputs;
     for (const PageLayout* page : kPages) {
         std::map<int, int> onPage;
-        for (const PageWidget& w : expand(*page)) {
+        for (const Widget& w : expand(*page)) {
             if (w.row->kind == WidgetKind::Output) {
                 ++outputs[w.id];
                 continue;
@@ -226,7 +228,7 @@ TEST(PageLayouts, SpotChecksOfPlacesNamesAndCategories) {
     for (const Spot& s : spots) {
         SCOPED_TRACE(std::string(s.page->className) + " " + std::to_string(s.id));
         bool found = false;
-        for (const PageWidget& w : expand(*s.page)) {
+        for (const Widget& w : expand(*s.page)) {
             if (w.row->kind != s.kind || w.id != s.id) {
                 continue;
             }
@@ -242,7 +244,7 @@ TEST(PageLayouts, SpotChecksOfPlacesNamesAndCategories) {
 
 TEST(PageLayouts, PadLabelsAndNoteNames) {
     std::vector<std::pair<int, int>> places;
-    for (const PageWidget& w : expand(kKeyboard)) {
+    for (const Widget& w : expand(kKeyboard)) {
         if (w.row->kind == WidgetKind::Display) {
             places.emplace_back(w.place.x, w.place.y);
         }

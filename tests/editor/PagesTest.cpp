@@ -21,8 +21,8 @@
 #include <algorithm>
 
 using namespace pagetest;
-using PageLayouts::PageWidget;
 using PageLayouts::Show;
+using PageLayouts::Widget;
 using PageLayouts::WidgetKind;
 
 namespace {
@@ -47,9 +47,9 @@ TEST_F(PagesTest, EveryWidgetOfTheLayoutsStandsAtItsPlaceOnItsPageAndInTheConnec
                                                             {&sequencer(), &sequencer().getBuilder()},
                                                             {&keyboard(), &keyboard().getBuilder()}};
     for (const auto& [page, builder] : pages) {
-        const std::vector<PageWidget>& widgets = builder->getWidgets();
+        const std::vector<Widget>& widgets = builder->getWidgets();
         for (std::size_t i = 0; i < widgets.size(); ++i) {
-            const PageWidget& w = widgets[i];
+            const Widget& w = widgets[i];
             AComponent* c = builder->getComponent(i);
             SCOPED_TRACE(w.keyword + " " + w.name + " " + std::to_string(w.id));
             if (w.row->show == Show::MenuOnly) {
