@@ -9,6 +9,7 @@
 // GUI thread only.
 #pragma once
 
+#include "editor/EditorGeometry.h"
 #include "platform/vstgui/CView.h"
 #include "widgets/APanel.h"
 
@@ -26,7 +27,7 @@ class ZalkInterface;
 /// 24 pixels high at the top of the window. Every notification asks for work at its next idle.
 class EditorToolbar : public CViewContainer {
 public:
-    static constexpr int kHeight = 24;
+    static constexpr int kHeight = EditorGeometry::kToolbarHeight;
     static constexpr int kBackgroundBitmap = 9100;
 
     EditorToolbar(const CRect& size, CFrame* frame, CBitmap* background);
@@ -60,14 +61,14 @@ protected:
 /// host once made.
 class EditorContentPanel {
 public:
-    static constexpr int kWidth = 1016;
-    static constexpr int kHeight = 1360;
+    static constexpr int kWidth = EditorGeometry::kWidth;
+    static constexpr int kHeight = EditorGeometry::kContentHeight;
     /// The scroll offset that shows the modules page.
-    static constexpr int kDesignPageOffset = 322;
+    static constexpr int kDesignPageOffset = EditorGeometry::kDesignOffset;
     /// The window heights the content panel gives the window: the keyboard page alone, and the
     /// whole panel.
-    static constexpr int kMinWindowHeight = 348;
-    static constexpr int kMaxWindowHeight = kHeight;
+    static constexpr int kMinWindowHeight = EditorGeometry::kReducedHeight;
+    static constexpr int kMaxWindowHeight = EditorGeometry::kMaxWindowHeight;
 
     /// The pages setPage shows.
     enum Page { DESIGN_PAGE = 1, SEQUENCER_PAGE = 2, KEYBOARD_PAGE = 3, REDUCED_PAGE = 4 };

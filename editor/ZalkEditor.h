@@ -19,6 +19,7 @@
 // at every idle.
 #pragma once
 
+#include "editor/EditorGeometry.h"
 #include "platform/vstgui/AEffGUIEditor.h"
 #include "plugin/EditeurInstrument.h"
 #include "widgets/GuiReports.h"
@@ -40,9 +41,9 @@ class ZalkEditor : public AEffGUIEditor,
                    public EditeurInstrument,
                    private GuiReportListener {
 public:
-    static constexpr int kWidth = 1016;
-    static constexpr int kDefaultWindowHeight = 646;
-    static constexpr int kRTASWindowHeight = 1200;
+    static constexpr int kWidth = EditorGeometry::kWidth;
+    static constexpr int kDefaultWindowHeight = EditorGeometry::kDefaultWindowHeight;
+    static constexpr int kRTASWindowHeight = EditorGeometry::kRTASWindowHeight;
     /// A redraw is due when more than this many milliseconds passed since the last one.
     static constexpr int64_t kRedrawInterval = 33;
     /// Idles between two session-tree refreshes, less two.

@@ -19,6 +19,7 @@
 
 #include "cables/ACablePanel.h"
 #include "editor/EditorContent.h"
+#include "editor/EditorGeometry.h"
 #include "editor/ZalkDesignPanel.h"
 #include "editor/ZalkKeyboardPanel.h"
 #include "editor/ZalkSequencerPanel.h"
@@ -35,24 +36,22 @@ class ZalkInterface;
 class ZalkPanel : public ACablePanel, public EditorContentPanel {
 public:
     /// Scroll offsets of the pages.
-    static constexpr int kDesignOffset = 322;
-    static constexpr int kSequencerOffset = 0;
-    static constexpr int kKeyboardOffset = 1013;
+    static constexpr int kDesignOffset = EditorGeometry::kDesignOffset;
+    static constexpr int kSequencerOffset = EditorGeometry::kSequencerOffset;
+    static constexpr int kKeyboardOffset = EditorGeometry::kKeyboardOffset;
     /// The window height of the reduced page, the step of sizeUp and sizeDown, the least height
     /// they give, and the toolbar above the content.
-    static constexpr int kReducedHeight = 348;
-    static constexpr int kSizeStep = 40;
-    static constexpr int kMinSizedHeight = 400;
-    static constexpr int kToolbarHeight = 24;
+    static constexpr int kReducedHeight = EditorGeometry::kReducedHeight;
+    static constexpr int kSizeStep = EditorGeometry::kSizeStep;
+    static constexpr int kMinSizedHeight = EditorGeometry::kMinSizedHeight;
+    static constexpr int kToolbarHeight = EditorGeometry::kToolbarHeight;
     static constexpr int kBackgroundBitmap = 2003;
 
     /// Bounds (x, y, width, height) of the pages.
-    struct PageBox {
-        int x, y, width, height;
-    };
-    static constexpr PageBox kSequencerBox{14, 9, 1002, 323};
-    static constexpr PageBox kDesignBox{3, 332, 1013, 681};
-    static constexpr PageBox kKeyboardBox{0, 1013, 1016, 347};
+    using PageBox = EditorGeometry::PageBox;
+    static constexpr PageBox kSequencerBox = EditorGeometry::kSequencerBox;
+    static constexpr PageBox kDesignBox = EditorGeometry::kDesignBox;
+    static constexpr PageBox kKeyboardBox = EditorGeometry::kKeyboardBox;
 
     /// Builds the pages and becomes `frame`'s content panel and `gui`'s root and cable panel.
     ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface* gui,
