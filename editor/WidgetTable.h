@@ -380,6 +380,8 @@ private:
 };
 
 // Row makers: each takes the style class its widget draws with.
+namespace detail {
+// The untyped makers behind the typed ones below.
 constexpr WidgetRow widget(WidgetKind kind, int id, AnyStyleRef style, Place place, const char* keyword) {
     WidgetRow row{.kind = kind};
     row.id = id;
@@ -388,28 +390,39 @@ constexpr WidgetRow widget(WidgetKind kind, int id, AnyStyleRef style, Place pla
     row.keyword = keyword;
     return row;
 }
-/// A widget bound to a second id as well (a knob's second parameter, an amount, a y axis).
+// A widget bound to a second id as well (a knob's second parameter, an amount, a y axis).
 constexpr WidgetRow paired(WidgetRow row, int second, const char* secondKeyword) {
     row.second = second;
     row.secondKeyword = secondKeyword;
     return row;
 }
+constexpr WidgetRow jack(WidgetKind kind, int id, ConnectorRef style, Place place, const char* name,
+                         int signal, const char* category, const char* keyword) {
+    WidgetRow row = widget(kind, id, style, place, keyword);
+    row.name = name;
+    row.signal = signal;
+    row.category = category;
+    return row;
+}
+} // namespace detail
+
 constexpr WidgetRow knob(int id, KnobRef style, Place place, const char* keyword) {
-    return widget(WidgetKind::Knob, id, style, place, keyword);
+    return detail::widget(WidgetKind::Knob, id, style, place, keyword);
 }
 constexpr WidgetRow doubleKnob(int id, int second, KnobRef style, Place place, const char* keyword,
                                const char* secondKeyword) {
-    return paired(widget(WidgetKind::DoubleKnob, id, style, place, keyword), second, secondKeyword);
+    return detail::paired(detail::widget(WidgetKind::DoubleKnob, id, style, place, keyword), second,
+                          secondKeyword);
 }
 constexpr WidgetRow toggle(int id, SwitchRef style, Place place, const char* keyword) {
-    return widget(WidgetKind::Switch, id, style, place, keyword);
+    return detail::widget(WidgetKind::Switch, id, style, place, keyword);
 }
 constexpr WidgetRow kick(int id, SwitchRef style, Place place, const char* keyword) {
-    return widget(WidgetKind::KickButton, id, style, place, keyword);
+    return detail::widget(WidgetKind::KickButton, id, style, place, keyword);
 }
 constexpr WidgetRow select(int id, SelectRef style, Place place, const char* const* labels, int count,
                            const char* keyword) {
-    WidgetRow row = widget(WidgetKind::Select, id, style, place, keyword);
+    WidgetRow row = detail::widget(WidgetKind::Select, id, style, place, keyword);
     row.labels = labels;
     row.labelCount = count;
     return row;
@@ -420,46 +433,39 @@ constexpr WidgetRow select(int id, SelectRef style, Place place, const char* con
     return select(id, style, place, labels, static_cast<int>(N), keyword);
 }
 constexpr WidgetRow lamp(SwitchRef style, Place place, int role = 0) {
-    return widget(WidgetKind::Lamp, -1, style, place, nullptr).as(role);
+    return detail::widget(WidgetKind::Lamp, -1, style, place, nullptr).as(role);
 }
 constexpr WidgetRow slider(int id, SliderRef style, Place place, const char* keyword) {
-    return widget(WidgetKind::Slider, id, style, place, keyword);
+    return detail::widget(WidgetKind::Slider, id, style, place, keyword);
 }
 constexpr WidgetRow joystick(int xId, int yId, JoystickRef style, Place place, const char* xWord,
                              const char* yWord) {
-    return paired(widget(WidgetKind::Joystick, xId, style, place, xWord), yId, yWord);
+    return detail::paired(detail::widget(WidgetKind::Joystick, xId, style, place, xWord), yId, yWord);
 }
 constexpr WidgetRow display(DisplayRef style, Place place, int role) {
-    return widget(WidgetKind::Display, -1, style, place, nullptr).as(role);
+    return detail::widget(WidgetKind::Display, -1, style, place, nullptr).as(role);
 }
 constexpr WidgetRow keyboard(Place place, int role) {
-    return widget(WidgetKind::Keyboard, -1, {}, place, nullptr).as(role);
+    return detail::widget(WidgetKind::Keyboard, -1, {}, place, nullptr).as(role);
 }
 constexpr WidgetRow hitZone(int zone, Place place, int role) {
-    return widget(WidgetKind::HitZone, zone, {}, place, nullptr).as(role);
+    return detail::widget(WidgetKind::HitZone, zone, {}, place, nullptr).as(role);
 }
-/// A jack: its name in the connection menus, its signal type and its category (null: the one
-/// its module panel gives).
-constexpr WidgetRow jack(WidgetKind kind, int id, ConnectorRef style, Place place, const char* name,
-                         int signal, const char* category, const char* keyword) {
-    WidgetRow row = widget(kind, id, style, place, keyword);
-    row.name = name;
-    row.signal = signal;
-    row.category = category;
-    return row;
-}
+/// Jacks: the name in the connection menus, the signal type and the category (null: the one the
+/// module panel gives).
 constexpr WidgetRow input(int id, ConnectorRef style, Place place, const char* name, int signal,
                           const char* category, const char* keyword) {
-    return jack(WidgetKind::Input, id, style, place, name, signal, category, keyword);
+    return detail::jack(WidgetKind::Input, id, style, place, name, signal, category, keyword);
 }
 constexpr WidgetRow modulation(int id, int amount, ConnectorRef style, Place place, const char* name,
                                const char* category, const char* keyword, const char* amountWord) {
-    return paired(jack(WidgetKind::ModulationInput, id, style, place, name, kAudio, category, keyword),
-                  amount, amountWord);
+    return detail::paired(
+        detail::jack(WidgetKind::ModulationInput, id, style, place, name, kAudio, category, keyword), amount,
+        amountWord);
 }
 constexpr WidgetRow output(int id, ConnectorRef style, Place place, const char* name, int signal,
                            const char* category, const char* keyword) {
-    return jack(WidgetKind::Output, id, style, place, name, signal, category, keyword);
+    return detail::jack(WidgetKind::Output, id, style, place, name, signal, category, keyword);
 }
 /// An output of the connection menus only: made and registered, never placed or shown.
 constexpr WidgetRow menuOutput(int id, ConnectorRef style, const char* name, int signal, const char* category,

@@ -5,10 +5,12 @@
 
 #include "editor/EditorStyles.h"
 #include "editor/OscillatorDrivers.h"
+#include "editor/WidgetFactory.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
 #include "parameters/PatchKeywords.h"
 #include "widgets/AKnob.h"
+#include "widgets/ALamp.h"
 #include "widgets/ASwitch.h"
 #include "widgets/BitmapManager.h"
 
@@ -16,7 +18,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -150,6 +154,31 @@ TEST_F(StyleTables, KnobAndSwitchStylesHoldTheirRows) {
         EXPECT_TRUE(style->transparent);
         EXPECT_EQ(style->reversed, switches[i].reversed);
     }
+}
+
+// A row's style reference names the style class it wants: the row makers take only that class,
+// and a row written by hand with a style of another kind is refused, never cast.
+static_assert(std::is_invocable_v<decltype(&WidgetTable::toggle), int, WidgetTable::SwitchRef,
+                                  WidgetTable::Place, const char*>);
+static_assert(!std::is_invocable_v<decltype(&WidgetTable::toggle), int, WidgetTable::KnobRef,
+                                   WidgetTable::Place, const char*>);
+static_assert(!std::is_invocable_v<decltype(&WidgetTable::knob), int, WidgetTable::ConnectorRef,
+                                   WidgetTable::Place, const char*>);
+
+TEST_F(StyleTables, ARowNamingAStyleOfAnotherKindIsRefused) {
+    ZalkGuiInterface bridge;
+    using namespace WidgetTable;
+    static constexpr StyleRow kOwn[] = {knobStyle("K", 6004, 44, 45, 64), switchStyle("S", 4013, 29, 24, 2)};
+    WidgetFactory factory(kOwn, nullptr);
+    EXPECT_NE(factory.style(own<ASwitchStyle>(kOwn, "S")), nullptr);
+    EXPECT_EQ(factory.style(EditorStyles::sharedKnob(9)), ZalkGuiInterface::getKnobStyle(9));
+
+    WidgetRow mismatched = toggle(380, own<ASwitchStyle>(kOwn, "S"), at(0, 0), nullptr);
+    mismatched.style = own<AKnobStyle>(kOwn, "K");
+    EXPECT_THROW(factory.button(widgetOf(mismatched, 0)), std::logic_error) << "an own knob style";
+    mismatched.style = EditorStyles::sharedKnob(0);
+    EXPECT_THROW(factory.lamp(widgetOf(mismatched, 0)), std::logic_error) << "a shared knob style";
+    EXPECT_THROW(makeStyle<ASwitchStyle>(kOwn[0]), std::logic_error);
 }
 
 TEST_F(StyleTables, SharedByLivingBridgesAndDeletedWithTheLast) {
