@@ -33,7 +33,7 @@ PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, ZalkInterface* 
                 }
             }
             if constexpr (std::is_same_v<Made, ACableInput> || std::is_same_v<Made, ACableOutput>) {
-                factory.enlist(*widget, w, w.category);
+                factory.enlist(*widget, w);
             }
             if (row.show == Show::Added) {
                 page.addComponent(widget.get());

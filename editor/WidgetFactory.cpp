@@ -239,17 +239,17 @@ std::unique_ptr<ACableOutput> WidgetFactory::output(const Widget& w) {
                                           w.name.c_str(), w.row->signal);
 }
 
-void WidgetFactory::enlist(ACableInput& jack, const Widget& w, const std::string& category) const {
+void WidgetFactory::enlist(ACableInput& jack, const Widget& w) const {
     CableConnectionManager* connections = instrument ? instrument->getConnectionManager() : nullptr;
     if (connections && w.row->registered) {
-        connections->registerInputConnector(&jack, category);
+        connections->registerInputConnector(&jack, w.category);
     }
 }
 
-void WidgetFactory::enlist(ACableOutput& jack, const Widget& w, const std::string& category) const {
+void WidgetFactory::enlist(ACableOutput& jack, const Widget& w) const {
     CableConnectionManager* connections = instrument ? instrument->getConnectionManager() : nullptr;
     if (connections && w.row->registered) {
-        connections->registerOutputConnector(&jack, category);
+        connections->registerOutputConnector(&jack, w.category);
     }
     jack.setFlavor(w.row->flavor);
 }

@@ -114,10 +114,10 @@ public:
         }
     }
 
-    /// Lists a jack with the instrument's connection model under `category` when its row is
-    /// listed and a model exists; an output then (or else) takes its row's colour.
-    void enlist(ACableInput& jack, const Widget& w, const std::string& category) const;
-    void enlist(ACableOutput& jack, const Widget& w, const std::string& category) const;
+    /// Lists a jack with the instrument's connection model under its widget's category when its
+    /// row is listed and a model exists; an output then (or else) takes its row's colour.
+    void enlist(ACableInput& jack, const Widget& w) const;
+    void enlist(ACableOutput& jack, const Widget& w) const;
 
 private:
     template <typename Style> Style* rowStyle(AnyStyleRef ref) const;

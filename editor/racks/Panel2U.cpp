@@ -165,9 +165,9 @@ void Panel2U::createComponents(const ModuleLayout& layout, int k) {
     }
     for (const Jack& j : jacks) {
         if (j.output) {
-            factory->enlist(*j.output, *j.widget, j.widget->category);
+            factory->enlist(*j.output, *j.widget);
         } else {
-            factory->enlist(*j.input, *j.widget, j.widget->category);
+            factory->enlist(*j.input, *j.widget);
         }
     }
 }

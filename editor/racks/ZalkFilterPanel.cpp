@@ -39,9 +39,9 @@ ZalkFilterPanel::ZalkFilterPanel(InstrumentInterface* instrument, int filter, co
         }
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        factory->enlist(*inputs[i], jacks[i], category);
+        factory->enlist(*inputs[i], jacks[i]);
     }
-    factory->enlist(*outputs[0], jacks.back(), category);
+    factory->enlist(*outputs[0], jacks.back());
 
     // Knobs, placed and styled by the type.
     for (int i = 0; i < F::KnobCount; ++i) {
