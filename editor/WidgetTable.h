@@ -104,46 +104,35 @@ struct StyleRow {
 
     // Modifiers, for writing the tables.
     constexpr StyleRow turning(float start, float end) const {
-        StyleRow copy = *this;
-        copy.startAngle = start;
-        copy.endAngle = end;
-        return copy;
+        return with([&](StyleRow& s) { s.startAngle = start, s.endAngle = end; });
     }
     constexpr StyleRow centred(int x, int y) const {
-        StyleRow copy = *this;
-        copy.centreX = x;
-        copy.centreY = y;
-        return copy;
+        return with([&](StyleRow& s) { s.centreX = x, s.centreY = y; });
     }
     constexpr StyleRow jumping() const {
-        StyleRow copy = *this;
-        copy.allowJump = true;
-        return copy;
+        return with([](StyleRow& s) { s.allowJump = true; });
     }
     constexpr StyleRow stepped() const {
-        StyleRow copy = *this;
-        copy.steppedClick = true;
-        return copy;
+        return with([](StyleRow& s) { s.steppedClick = true; });
     }
     constexpr StyleRow linearOnly() const {
-        StyleRow copy = *this;
-        copy.circularAllowed = false;
-        return copy;
+        return with([](StyleRow& s) { s.circularAllowed = false; });
     }
     /// Knobs of the style return to their rest value after release.
     constexpr StyleRow springing() const {
-        StyleRow copy = *this;
-        copy.springBack = true;
-        return copy;
+        return with([](StyleRow& s) { s.springBack = true; });
     }
     constexpr StyleRow reversedFrames() const {
-        StyleRow copy = *this;
-        copy.reversed = true;
-        return copy;
+        return with([](StyleRow& s) { s.reversed = true; });
     }
     constexpr StyleRow connectedFrame() const {
+        return with([](StyleRow& s) { s.showConnectedFrame = true; });
+    }
+
+private:
+    template <typename F> constexpr StyleRow with(F change) const {
         StyleRow copy = *this;
-        copy.showConnectedFrame = true;
+        change(copy);
         return copy;
     }
 };
