@@ -26,12 +26,14 @@ static_assert(ZalkGuiInterface::kSwitchStyleCount == EditorStyles::kSwitchStyleC
 static_assert(ZalkGuiInterface::kConnectorStyleCount == EditorStyles::kConnectorStyleCount);
 
 // The tables and the count of living bridges, shared by every editor of the process. Editors
-// of two instances may live on different host threads, so they are guarded.
+// of two instances may live on different host threads, so they are guarded. The tables hold
+// plain pointers: a process that exits with an editor open leaves them (and the bitmaps they
+// draw) as they are rather than deleting them from a static destructor.
 struct SharedStyles {
     std::mutex lock;
-    std::array<std::unique_ptr<AKnobStyle>, ZalkGuiInterface::kKnobStyleCount> knobs;
-    std::array<std::unique_ptr<ASwitchStyle>, ZalkGuiInterface::kSwitchStyleCount> switches;
-    std::array<std::unique_ptr<ACableConnectorStyle>, ZalkGuiInterface::kConnectorStyleCount> connectors;
+    std::array<AKnobStyle*, ZalkGuiInterface::kKnobStyleCount> knobs{};
+    std::array<ASwitchStyle*, ZalkGuiInterface::kSwitchStyleCount> switches{};
+    std::array<ACableConnectorStyle*, ZalkGuiInterface::kConnectorStyleCount> connectors{};
     int registerCount = 0;
 };
 
@@ -42,25 +44,26 @@ SharedStyles& shared() {
 
 /// Makes every style of `table` from its rows, unless made already.
 template <typename Style, std::size_t N>
-void make(std::array<std::unique_ptr<Style>, N>& table, std::span<const WidgetTable::StyleRow> rows) {
+void make(std::array<Style*, N>& table, std::span<const WidgetTable::StyleRow> rows) {
     if (table[0]) {
         return;
     }
     for (std::size_t i = 0; i < N; ++i) {
-        table[i] = WidgetTable::makeStyle<Style>(rows[i]);
+        table[i] = WidgetTable::makeStyle<Style>(rows[i]).release();
+    }
+}
+
+template <typename Style, std::size_t N> void release(std::array<Style*, N>& table) {
+    for (Style*& style : table) {
+        delete style;
+        style = nullptr;
     }
 }
 
 void deleteStylesLocked(SharedStyles& s) {
-    for (auto& style : s.connectors) {
-        style.reset();
-    }
-    for (auto& style : s.knobs) {
-        style.reset();
-    }
-    for (auto& style : s.switches) {
-        style.reset();
-    }
+    release(s.connectors);
+    release(s.knobs);
+    release(s.switches);
 }
 
 } // namespace
@@ -231,21 +234,21 @@ AKnobStyle* ZalkGuiInterface::getKnobStyle(int i) {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
     make(s.knobs, EditorStyles::kKnobStyles);
-    return s.knobs[static_cast<std::size_t>(i)].get();
+    return s.knobs[static_cast<std::size_t>(i)];
 }
 
 ASwitchStyle* ZalkGuiInterface::getSwitchStyle(int i) {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
     make(s.switches, EditorStyles::kSwitchStyles);
-    return s.switches[static_cast<std::size_t>(i)].get();
+    return s.switches[static_cast<std::size_t>(i)];
 }
 
 ACableConnectorStyle* ZalkGuiInterface::getConnectorStyle(int i) {
     SharedStyles& s = shared();
     std::lock_guard<std::mutex> guard(s.lock);
     make(s.connectors, EditorStyles::kConnectorStyles);
-    return s.connectors[static_cast<std::size_t>(i)].get();
+    return s.connectors[static_cast<std::size_t>(i)];
 }
 
 void ZalkGuiInterface::deleteStyles() {
