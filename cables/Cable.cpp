@@ -28,7 +28,7 @@ Cable::Cable(double x1, double y1, double x2, double y2, Physics* physics, Cable
     for (int i = 0; i < kNodeCount; ++i) {
         const double t = (half - i) / half;
         nodes.emplace_back(x1 + i * (x2 - x1) / kLast, y1 + i * (y2 - y1) / kLast,
-                           50.0 * std::sqrt(1.0 - t * t), physics->nodeMass, this);
+                           50.0 * std::sqrt(1.0 - t * t), physics->nodeMass);
     }
     for (int i = 0; i < kNodeCount; ++i) {
         if (i > 0) {
@@ -57,10 +57,10 @@ void Cable::idle(int32_t now) {
 void Cable::step() {
     const Physics& p = *physics;
     for (CableNode& node : nodes) {
-        node.moveA(p);
+        node.moveA(p, fingerImmunity);
     }
     for (CableNode& node : nodes) {
-        node.moveA(p);
+        node.moveA(p, fingerImmunity);
     }
     for (CableNode& node : nodes) {
         node.moveB(p);

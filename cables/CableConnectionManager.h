@@ -13,17 +13,20 @@
 // forget it. The cable view it rebuilds into belongs to the cable panel, which tells the model
 // when it goes.
 //
-// Menus: one per kind (audio output, audio input, trigger input, sync input), made at the first
-// opening and owned; their "Connect" part lists the enabled jacks and is rebuilt only after
-// connectorListHasChanged; their status lines are redone at every opening.
+// It holds three parts, each of which forgets on its own a jack that goes: the registry of the
+// jacks (JackRegistry), the cable drag (CableDrag) and the connection menus (ConnectionMenus).
+// What stays here is what joins them: the connection writes, the menus' choices and the rebuild
+// of the drawn cables.
 //
 // GUI thread only.
 #pragma once
 
+#include "cables/CableDrag.h"
+#include "cables/ConnectionMenus.h"
+#include "cables/JackRegistry.h"
 #include "platform/vstgui/CView.h"
 #include "widgets/AParameterReceptor.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -32,7 +35,6 @@
 class ACable;
 class ACableInput;
 class ACableOutput;
-class AOptionMenu;
 class Cable;
 class CableKey;
 class CableSetView;
@@ -42,25 +44,11 @@ class InstrumentInterface;
 
 class CableConnectionManager : public CControlListener, public AParameterReceptor {
 public:
-    /// Menu tags.
-    static constexpr long kOutputMenuTag = -1000;
-    static constexpr long kAudioInputMenuTag = -999;
-    static constexpr long kOutputCategoryMenuTag = -998;
-    static constexpr long kInputConnectMenuTag = -997;
-    static constexpr long kTriggerInputMenuTag = -996;
-    static constexpr long kSyncInputMenuTag = -994;
-    static constexpr long kConnectMenuTag = -1;
-    /// Entry indices shared by every menu.
-    static constexpr long kConnectEntry = 0;
-    static constexpr long kRemoveEntry = 2;
-    static constexpr long kFirstStatusEntry = 4;
     /// Least time between two throttled rebuilds, in ms.
     static constexpr int64_t kRebuildInterval = 500;
-    /// Colour code of a cable dragged from an input.
-    static constexpr int32_t kDraggedFromInputFlavor = 5;
-
-    /// Menus, in the order of their dirty flags.
-    enum MenuKind { kOutputMenu = 0, kAudioInputMenu, kTriggerInputMenu, kSyncInputMenu, kMenuKinds };
+    /// The menus' kinds (tags and entry indices: ConnectionMenus).
+    using MenuKind = ConnectionMenus::MenuKind;
+    using enum ConnectionMenus::MenuKind;
 
     /// Neither bridge is owned. The GuiInterface's root panel answers the hit tests.
     CableConnectionManager(InstrumentInterface* instrument, GuiInterface* gui);
@@ -92,22 +80,22 @@ public:
     void forgetView(CableSetView* view);
 
     /// Cable drags, with the pointer in content coordinates.
-    void startCable(ACableInput* jack, int x, int y);
-    void startCable(ACableOutput* jack, int x, int y);
-    void dragCable(int x, int y);
-    void endCable(int x, int y);
+    void startCable(ACableInput* jack, int x, int y) { drag.start(jack, x, y); }
+    void startCable(ACableOutput* jack, int x, int y) { drag.start(jack, x, y); }
+    void dragCable(int x, int y) { drag.moveTo(x, y); }
+    void endCable(int x, int y) { drag.drop(x, y); }
 
     /// The output (input) jack under a content point, none when there is none.
-    ACableOutput* getOutputConnectorAt(int x, int y);
-    ACableInput* getInputConnectorAt(int x, int y);
+    ACableOutput* getOutputConnectorAt(int x, int y) { return drag.outputAt(x, y); }
+    ACableInput* getInputConnectorAt(int x, int y) { return drag.inputAt(x, y); }
 
     /// Pops up the jack's connection menu below its lower left corner. Trigger and sync outputs
     /// have none.
-    void connectionMenu(ACableInput* jack);
-    void connectionMenu(ACableOutput* jack);
+    void connectionMenu(ACableInput* jack) { menus.open(jack); }
+    void connectionMenu(ACableOutput* jack) { menus.open(jack); }
     /// The input's menu for its signal type, built and with its status line; none for an
     /// unknown type.
-    COptionMenu* getOutputConnectorMenuFor(ACableInput* jack);
+    COptionMenu* getOutputConnectorMenuFor(ACableInput* jack) { return menus.menuFor(jack); }
 
     /// Sets the input's parameter to -1.0.
     void unplugInput(int inputId);
@@ -118,95 +106,50 @@ public:
     void buildCables(CableSetView* view);
     /// The jacks changed (a rack exchanged a module): every menu rebuilds its "Connect" part at
     /// its next opening.
-    void connectorListHasChanged();
+    void connectorListHasChanged() { menus.markDirty(); }
 
     /// The connection of a parameter value: truncated toward zero, negative for none. Not a
     /// number gives -1; values beyond the int range give its ends.
     static int32_t connectionOf(float value);
+    /// The connection of input `inputId`; -1 without an instrument.
+    static int32_t readConnection(InstrumentInterface* instrument, int inputId);
     /// Writes `value` into cable parameter `inputId` as one edit gesture.
     static void writeConnection(InstrumentInterface* instrument, int inputId, float value);
 
     // State, for the cable panel and tests.
-    bool isDragging() const { return dragging; }
-    ACableInput* getDragInput() const { return dragInput; }
-    ACableOutput* getDragOutput() const { return dragOutput; }
-    Cable* getDraggedCable() const { return draggedCable; }
+    bool isDragging() const { return drag.isDragging(); }
+    ACableInput* getDragInput() const { return drag.getInput(); }
+    ACableOutput* getDragOutput() const { return drag.getOutput(); }
+    Cable* getDraggedCable() const { return drag.getCable(); }
     int64_t getLastRebuild() const { return lastRebuild; }
-    ACable* getMenuJack() const { return menuJack; }
-    int32_t getMenuInputId() const { return menuInputId; }
-    int32_t getMenuOutputId() const { return menuOutputId; }
-    COptionMenu* getMenu(MenuKind kind) const { return menus[kind]; }
-    bool isMenuDirty(MenuKind kind) const { return menuDirty[kind]; }
-    const std::map<int, ACableOutput*>& getAudioOutputs() const { return audioOutputs; }
-    const std::map<int, ACableInput*>& getAudioInputs() const { return audioInputs; }
-    const std::map<int, ACableOutput*>& getTriggerOutputs() const { return triggerOutputs; }
-    const std::map<int, ACableOutput*>& getSyncOutputs() const { return syncOutputs; }
+    ACable* getMenuJack() const { return menus.getJack(); }
+    int32_t getMenuInputId() const { return menus.getInputId(); }
+    int32_t getMenuOutputId() const { return menus.getOutputId(); }
+    COptionMenu* getMenu(MenuKind kind) const { return menus.getMenu(kind); }
+    bool isMenuDirty(MenuKind kind) const { return menus.isDirty(kind); }
+    const std::map<int, ACableOutput*>& getAudioOutputs() const { return registry.getAudioOutputs(); }
+    const std::map<int, ACableInput*>& getAudioInputs() const { return registry.getAudioInputs(); }
+    const std::map<int, ACableOutput*>& getTriggerOutputs() const { return registry.getTriggerOutputs(); }
+    const std::map<int, ACableOutput*>& getSyncOutputs() const { return registry.getSyncOutputs(); }
     InstrumentInterface* getInstrumentInterface() const { return instrument; }
     GuiInterface* getGuiInterface() const { return gui; }
 
 protected:
-    using Category = std::map<std::string, std::vector<ACable*>>;
-
-    /// The connection of input `inputId`.
-    int32_t readConnection(int inputId);
     /// Writes `value` into every id of `inputIds` as one step: every gesture begins before the
     /// first write and ends after the last.
     void writeConnections(const std::vector<int>& inputIds, float value);
-    /// The menu of `kind`, made on first use; its "Connect" part rebuilt when new or dirty.
-    COptionMenu* menuOf(MenuKind kind);
-    /// A "Connect" submenu for `kind`, from the registries as they stand.
-    COptionMenu* buildConnectMenu(MenuKind kind);
-    /// The four builders: the menu of the output (input) jack's kind, with its status lines.
-    COptionMenu* buildAudioInMenu(int outputId);
-    COptionMenu* buildAudioOutMenu(int inputId);
-    COptionMenu* buildTriggOutMenu(int inputId);
-    COptionMenu* buildSyncOutMenu(int inputId);
-    /// An input menu's entries after "Connect" and its status line for input `inputId`, whose
-    /// output is looked up in `outputs`.
-    void setInputStatus(COptionMenu* menu, int inputId, const std::map<int, ACableOutput*>& outputs);
-    /// Shows `menu` for `jack` below its lower left corner.
-    void popUp(ACable* jack, COptionMenu* menu);
-    /// Highlights every jack of `jacks` on or off.
-    template <typename Map> static void highlightAll(const Map& jacks, bool on);
-    /// Enters dragging with the cable hanging from `input` or, when none, from `output`.
-    void beginDrag(ACableInput* input, ACableOutput* output, int x, int y);
-    /// Auto-scroll of the content panel on or off.
-    void setAutoScroll(bool on);
     /// What both unregisterConnector do; `key` is the jack as the cables know it (none for an
     /// output). Compares pointers only: the jack may be half destroyed.
     void forgetJack(ACable* jack, CableKey* key);
-    /// Enters `jack` in `registered`, taking it out of another model's registry first.
+    /// Makes this model the one that holds `jack`, taking it out of another model first.
     void adopt(ACable* jack, CableKey* key);
-    /// Ends the gesture a press on a connected input opened, if one is open.
-    void endHeldGesture();
 
     InstrumentInterface* instrument;
     GuiInterface* gui;
-    std::map<int, ACableOutput*> audioOutputs;
-    std::map<int, ACableInput*> audioInputs;
-    Category audioOutputsByCategory;
-    Category audioInputsByCategory;
-    std::map<int, ACableOutput*> triggerOutputs;
-    Category triggerOutputsByCategory;
-    std::map<int, ACableOutput*> syncOutputs;
-    bool dragging = false;
-    ACableInput* dragInput = nullptr;
-    ACableOutput* dragOutput = nullptr;
-    int32_t dragStartX = 0;
-    int32_t dragStartY = 0;
-    int32_t dragEndX = 0;
-    int32_t dragEndY = 0;
-    Cable* draggedCable = nullptr;
+    JackRegistry registry;
+    CableDrag drag{instrument, gui, registry};
+    ConnectionMenus menus{instrument, registry, this};
     int64_t lastRebuild = 0;
-    ACable* menuJack = nullptr;
-    std::array<COptionMenu*, kMenuKinds> menus{};
-    std::array<bool, kMenuKinds> menuDirty{};
-    int32_t menuInputId = 0;
-    int32_t menuOutputId = 0;
     /// The view of the last rebuild (the cable panel's), none before and after it went.
     CableSetView* cableView = nullptr;
-    /// The input whose gesture a press on it opened, -1 when none is open.
-    int heldGestureId = -1;
-    /// Every registered jack, for the destructor.
-    std::vector<ACable*> registered;
 };

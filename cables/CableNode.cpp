@@ -14,7 +14,6 @@
 // which are slow on most processors.
 #include "cables/CableNode.h"
 
-#include "cables/Cable.h"
 #include "cables/Physics.h"
 
 #include <cmath>
@@ -31,10 +30,10 @@ inline double addGuarded(double value, double increment) {
 
 } // namespace
 
-CableNode::CableNode(double x, double y, double z, double mass, Cable* cable)
-    : x(x), y(y), z(z), mass(mass), inverseMass(mass > kTinyMass ? 1.0 / mass : 0.0), cable(cable) {}
+CableNode::CableNode(double x, double y, double z, double mass)
+    : x(x), y(y), z(z), mass(mass), inverseMass(mass > kTinyMass ? 1.0 / mass : 0.0) {}
 
-void CableNode::moveA(const Physics& physics) {
+void CableNode::moveA(const Physics& physics, bool fingerImmune) {
     if (!mobile) {
         return;
     }
@@ -51,7 +50,7 @@ void CableNode::moveA(const Physics& physics) {
     fx -= physics.damping * vx;
     fy -= physics.damping * vy;
     fy += physics.gravity * mass;
-    if (physics.fingerActive && !cable->isFingerImmune()) {
+    if (physics.fingerActive && !fingerImmune) {
         const double seenX = x + (x - physics.persX) * z * physics.pers;
         const double seenY = y + (y - physics.persY) * z * physics.pers;
         const double ddx = seenX - physics.fingerX;

@@ -4,13 +4,12 @@
 // at the start of the step) and then moveB on every point (velocity into position).
 #pragma once
 
-class Cable;
 struct Physics;
 
 class CableNode {
 public:
     /// A mobile point at (x, y), depth z toward the viewer, at rest.
-    CableNode(double x, double y, double z, double mass, Cable* cable);
+    CableNode(double x, double y, double z, double mass);
 
     void setPrec(CableNode* node) { prev = node; }
     void setNext(CableNode* node) { next = node; }
@@ -28,8 +27,9 @@ public:
     }
 
     /// Adds one velocity increment from the spring, damping, gravity and finger forces; a pinned
-    /// point is left alone.
-    void moveA(const Physics& physics);
+    /// point is left alone. The finger does not push the point of a cable immune to it (the
+    /// cable being dragged).
+    void moveA(const Physics& physics, bool fingerImmune);
     /// Advances the position by one time step of the velocity.
     void moveB(const Physics& physics);
 
@@ -46,5 +46,4 @@ public:
     bool mobile = true;
     CableNode* prev = nullptr;
     CableNode* next = nullptr;
-    Cable* cable;
 };

@@ -34,8 +34,8 @@ void ZalkConnectionManager::setHighlight(float) {}
 
 void ZalkConnectionManager::updatePads() {
     std::array<std::string, kPadOutputCount> labels;
-    for (const auto& [inputId, input] : audioInputs) {
-        const int32_t output = readConnection(inputId);
+    for (const auto& [inputId, input] : registry.getAudioInputs()) {
+        const int32_t output = readConnection(instrument, inputId);
         if (output >= kFirstPadOutput && output < kFirstPadOutput + kPadOutputCount) {
             labels[static_cast<std::size_t>(output - kFirstPadOutput)] = input->getName();
         }

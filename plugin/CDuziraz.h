@@ -39,8 +39,8 @@
 #include "plugin/ControlMapAccess.h"
 #include "plugin/EditeurInstrument.h"
 #include "plugin/VerrouMoteur.h"
-#include "plugin/VstInstInterface.h"
 #include "presets/PresetTreeListener.h"
+#include "widgets/VstInstInterface.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "widgets/InstrumentInterface.h"
 
-#include "plugin/VstInstInterface.h"
+#include "widgets/VstInstInterface.h"
 
 #include <cstring>
 

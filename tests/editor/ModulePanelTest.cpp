@@ -192,7 +192,7 @@ namespace {
 /// The entries of a connection menu's "Connect" part, as "category: name" in menu order.
 std::vector<std::string> connectEntries(COptionMenu* menu) {
     std::vector<std::string> entries;
-    COptionMenu* connect = menu->getSubMenu(CableConnectionManager::kConnectEntry);
+    COptionMenu* connect = menu->getSubMenu(ConnectionMenus::kConnectEntry);
     for (long c = 0; connect && c < connect->getNbEntries(); ++c) {
         COptionMenu* list = connect->getSubMenu(c);
         for (long e = 0; list && e < list->getNbEntries(); ++e) {

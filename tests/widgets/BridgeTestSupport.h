@@ -3,11 +3,11 @@
 // are recorded, a receiver that logs what it gets, and a clock the tests step by hand.
 #pragma once
 
-#include "plugin/VstInstInterface.h"
 #include "widgets/AParameterReceptor.h"
 #include "widgets/GuiInterface.h"
 #include "widgets/InstrumentInterface.h"
 #include "widgets/TimeMillis.h"
+#include "widgets/VstInstInterface.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,8 @@
 #pragma once
 
-// The instrument as the widgets and the editor see it: the plug-in class CDuziraz implements it,
-// and the widgets' InstrumentInterface forwards to it. Operations in slot order.
+// VstInstInterface: the instrument as the widgets and the editor see it. The kit's
+// InstrumentInterface forwards to it, and the plug-in class CDuziraz implements it, so that the
+// kit needs nothing of the plug-in. Operations in slot order.
 
 class PluginSpecific;
 
