@@ -7,6 +7,7 @@
 // Order: channels are rendered 0..15 every block, because the first channel of a chain sets the
 // per-voice sum target that the linked channels after it add into.
 #include "engine/CSuperMixe.h"
+#include "engine/BorneSignal.h"
 #include "engine/ContratModule.h"
 #include "engine/ReglagesEssai.h"
 
@@ -238,6 +239,7 @@ void CSuperMixe::GestionSuperMixe() {
     // chaineReferencee: some channel from the current chain's first up to the previous one is
     // referenced.
     bool chaineReferencee = false;
+    bool rendu[kNbrCanaux] = {};
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
         const bool reference = References[ch].Nombre > 0;
         const bool lie = ch > 0 && Link[ch] != 0;
@@ -247,6 +249,19 @@ void CSuperMixe::GestionSuperMixe() {
             CanalActif(ch);
         } else {
             CanalInactif(ch);
+        }
+        rendu[ch] = actif;
+    }
+    // Once every chain has its sum: a channel patched back into the mixer, alone or through
+    // other modules, closes a loop whose gain may exceed 1; its outputs stop at the bound.
+    for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
+        if (!rendu[ch]) {
+            continue;
+        }
+        for (int64_t v = 0; v < NbrPolyphonie; ++v) {
+            if (ToutesVoies != 0 || EtatVoie[v] == kEtatVoixSonne) {
+                BorneSignal(Sortie[ch][v].Echantillons, TailleBloc);
+            }
         }
     }
 }
