@@ -14,8 +14,16 @@
 
 inline constexpr float kBorneSignal = 8.0f; // +18 dBFS
 
-// Holds the n samples of x within +-kBorneSignal, as said above.
+// Holds the n samples of x within +-kBorneSignal, as said above. A first pass without branches
+// (vectorised) finds whether any sample is beyond; only then are they corrected.
 inline void BorneSignal(float* x, int64_t n) {
+    int dehors = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        dehors |= std::fabs(x[i]) <= kBorneSignal ? 0 : 1;
+    }
+    if (dehors == 0) {
+        return;
+    }
     for (int64_t i = 0; i < n; ++i) {
         if (!(std::fabs(x[i]) <= kBorneSignal)) {
             x[i] = std::isnan(x[i]) ? 0.0f : std::copysign(kBorneSignal, x[i]);

@@ -239,7 +239,6 @@ void CSuperMixe::GestionSuperMixe() {
     // chaineReferencee: some channel from the current chain's first up to the previous one is
     // referenced.
     bool chaineReferencee = false;
-    bool rendu[kNbrCanaux] = {};
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
         const bool reference = References[ch].Nombre > 0;
         const bool lie = ch > 0 && Link[ch] != 0;
@@ -250,12 +249,12 @@ void CSuperMixe::GestionSuperMixe() {
         } else {
             CanalInactif(ch);
         }
-        rendu[ch] = actif;
     }
     // Once every chain has its sum: a channel patched back into the mixer, alone or through
-    // other modules, closes a loop whose gain may exceed 1; its outputs stop at the bound.
+    // other modules, closes a loop whose gain may exceed 1; the outputs that are read (those of
+    // the referenced channels, which hold the sums of their chains) stop at the bound.
     for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
-        if (!rendu[ch]) {
+        if (References[ch].Nombre <= 0) {
             continue;
         }
         for (int64_t v = 0; v < NbrPolyphonie; ++v) {
