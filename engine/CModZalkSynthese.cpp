@@ -7,7 +7,8 @@
 //   in use: voice state, pressure, state messages, glide, keyboard followers, filter and
 //   oscillator frequencies; auxiliary envelopes; oscillators; filters; mixer; noise, formant,
 //   ring modulator, frequency shifter, sample-and-holds, followers, amplifiers; the output
-//   buses; the final-mix outputs; master volume; the ceiling of +-8; pulse cells.
+//   buses; the final-mix outputs (held within +-8, as a cable may feed them back); master
+//   volume; the ceiling of +-8; pulse cells.
 //
 // VOICES. A voice sounds while either amplifier envelope is active (neither finished nor at
 // rest). Silent voices cost two state queries; a voice that falls silent gets its envelopes put
@@ -22,6 +23,7 @@
 //
 // Recursive sums (voice sum, level follower, gliding gains) add and subtract 1e-25 to keep
 // denormal numbers away.
+#include "engine/BorneSignal.h"
 #include "engine/CModZalk.h"
 
 #include <algorithm>
@@ -35,7 +37,6 @@ constexpr float kEcartGain = 1e-4f;             // gains closer than this to the
 constexpr float kFrequenceSansClavier = 500.0f; // Hz, oscillators without keyboard tracking
 constexpr float kFrequenceReference = 440.0f;   // Hz, the reference tone
 constexpr float kNiveauReference = 0.25f;
-constexpr float kPlafondSortie = 8.0f; // +18 dBFS, far above any sound of the factory bank
 
 // Envelope states that leave a voice silent.
 bool AuRepos(int64_t etat) {
@@ -160,6 +161,7 @@ void CModZalk::Synthese(float* gauche, float* droite) {
         DecaleHistorique(b);
         std::memcpy(b.Echantillons, c == 0 ? gauche : droite,
                     static_cast<size_t>(NbrEchSynthese) * sizeof(float));
+        BorneSignal(b.Echantillons, NbrEchSynthese); // a cable may feed it back into an amplifier
     }
 
     // 15 and 16.
@@ -543,13 +545,8 @@ void CModZalk::VolumeGeneral(float* gauche, float* droite) {
 // that is no number becomes 0, so that no stored patch drives a host's mix beyond that. Samples
 // within the ceiling pass untouched, bit for bit.
 void CModZalk::Plafonne(float* gauche, float* droite) const {
-    for (float* x : {gauche, droite}) {
-        for (int64_t i = 0; i < NbrEchSynthese; ++i) {
-            if (!(std::fabs(x[i]) <= kPlafondSortie)) {
-                x[i] = std::isnan(x[i]) ? 0.0f : std::copysign(kPlafondSortie, x[i]);
-            }
-        }
-    }
+    BorneSignal(gauche, NbrEchSynthese);
+    BorneSignal(droite, NbrEchSynthese);
 }
 
 // Pulses last one block: cell 2 of every voice in use and cell 4 of voice 0 of every referenced

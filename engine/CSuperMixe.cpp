@@ -7,6 +7,7 @@
 // Order: channels are rendered 0..15 every block, because the first channel of a chain sets the
 // per-voice sum target that the linked channels after it add into.
 #include "engine/CSuperMixe.h"
+#include "engine/BorneSignal.h"
 #include "engine/ContratModule.h"
 #include "engine/ReglagesEssai.h"
 
@@ -247,6 +248,19 @@ void CSuperMixe::GestionSuperMixe() {
             CanalActif(ch);
         } else {
             CanalInactif(ch);
+        }
+    }
+    // Once every chain has its sum: a channel patched back into the mixer, alone or through
+    // other modules, closes a loop whose gain may exceed 1; the outputs that are read (those of
+    // the referenced channels, which hold the sums of their chains) stop at the bound.
+    for (int64_t ch = 0; ch < kNbrCanaux; ++ch) {
+        if (References[ch].Nombre <= 0) {
+            continue;
+        }
+        for (int64_t v = 0; v < NbrPolyphonie; ++v) {
+            if (ToutesVoies != 0 || EtatVoie[v] == kEtatVoixSonne) {
+                BorneSignal(Sortie[ch][v].Echantillons, TailleBloc);
+            }
         }
     }
 }

@@ -17,6 +17,9 @@
 // off; channel 0 always opens a chain). The chain's first output so carries the sub-mix of the
 // chain; every linked channel's own output carries only its own signal.
 //
+// Every output of a rendered voice is then held within +-8 (BorneSignal.h): a cable from the
+// mixer back into it closes a loop that would otherwise grow by its gain every block.
+//
 // There is no module-wide on flag: the engine calls GestionSuperMixe every block. A channel
 // renders while its output is referenced, or while it is linked and a channel of its chain
 // before it is referenced; an idle channel's buffers are cleared once.

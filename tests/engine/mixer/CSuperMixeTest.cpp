@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -385,6 +386,37 @@ TEST(CSuperMixe, ClipShapesThroughTheChannelsWaveshaperButNeverAConstantInput) {
     m.Blocs(1);
     EXPECT_EQ(m.Y(4)[0], 3.0f);
     EXPECT_EQ(m.S[4][0]->Constante, 1);
+}
+
+// ---- Feedback ----
+
+// Channel 0 reads its own output (a cable from the mixer back into it, one block late) and
+// channel 1 adds a sine of one period per block into its chain: at 0 dB the loop sums the sine
+// without end, above 0 dB it multiplies by the gain every block. Both stop growing at the bound: every sample
+// is a number within +-8, and the last of two seconds is no louder than the first.
+TEST(CSuperMixe, AChannelPatchedBackIntoItselfStopsGrowingAtTheBound) {
+    constexpr int64_t kBlocsSeconde = 44100 / N;
+    const std::vector<float> x = fluxtest::sine(44100.0 / N, 44100.0, 3 * kBlocsSeconde * N, 0.25);
+    for (const float db : {0.0f, 12.0f}) {
+        SCOPED_TRACE(testing::Message() << db << " dB");
+        Mixe m;
+        m.M.SetAdrBufferInput(0, m.S[0][0], 0);
+        m.M.GetAdrOutput(0, 0);
+        m.Niveau(0, db);
+        m.Lien(1, 1);
+        std::vector<float> y;
+        for (int64_t b = 0; b < 3 * kBlocsSeconde; ++b) {
+            std::copy(x.begin() + b * N, x.begin() + (b + 1) * N, m.Audio[1].Sortie[0].Echantillons);
+            m.Blocs(1);
+            y.insert(y.end(), m.Y(0), m.Y(0) + N);
+        }
+        EXPECT_TRUE(std::all_of(y.begin(), y.end(), [](float s) { return std::fabs(s) <= 8.0f; }));
+        const auto seconde = static_cast<std::size_t>(kBlocsSeconde * N);
+        const double deuxieme = fluxtest::rms(y.data() + seconde, seconde);
+        const double troisieme = fluxtest::rms(y.data() + 2 * seconde, seconde);
+        EXPECT_GT(deuxieme, 0.25);
+        EXPECT_LE(troisieme, deuxieme * 1.01);
+    }
 }
 
 // ---- Voices and inputs ----

@@ -308,4 +308,28 @@ TEST(ModZalkRendu, APanicRestartLeavesNothingOfALevelThatWentWrong) {
     }
 }
 
+// The final mix patched back into amplifier 1 at +12 dB closes a loop through bus 1 that
+// multiplies by about 4 every block, while bus 2 plays a sine into the mix. The loop stops
+// growing at the bound of the final-mix outputs: the output keeps sounding (a loop that overflows
+// leaves nothing but NaNs, which the output turns into silence), and its third second is no louder
+// than its second.
+TEST(ModZalkRendu, TheFinalMixPatchedBackIntoAnAmplifierStopsGrowing) {
+    constexpr int64_t kSortieZfgLeft = 157;
+    constexpr int64_t kBlocsSeconde = 44100 / kNbrEchSynthese;
+    auto m = Moteur();
+    Instrument(*m, 2);
+    RegleEnveloppe(*m, 2, 1.0f, 10.0f, 1.0f, 50.0f);
+    RegleVca(*m, 1, 12.0f);
+    Pan(*m, 1.0f, 0.0f, 1.0f, 1.0f);
+    m->ValideConnection(kSortieZfgLeft, kEntreeVca1);
+    m->ValideConnection(kSortieTriggClavier, kEntreeTriggEnvVca1);
+    NoteOn(*m, 69);
+    const Rendu r = Rend(*m, 3 * kBlocsSeconde);
+    const auto seconde = static_cast<size_t>(kBlocsSeconde * kNbrEchSynthese);
+    const double deuxieme = fluxtest::rms(r.G.data() + seconde, seconde);
+    const double troisieme = fluxtest::rms(r.G.data() + 2 * seconde, seconde);
+    EXPECT_GT(troisieme, 0.1);
+    EXPECT_LE(troisieme, deuxieme * 1.01);
+}
+
 } // namespace
