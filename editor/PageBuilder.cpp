@@ -5,7 +5,6 @@
 #include "cables/AModulationInput.h"
 #include "cables/CableConnectionManager.h"
 #include "editor/ZalkGuiInterface.h"
-#include "editor/ZalkInterface.h"
 #include "widgets/ADisplay.h"
 #include "widgets/ADoubleKnob.h"
 #include "widgets/AHitZone.h"
@@ -18,6 +17,7 @@
 #include "widgets/ASlider.h"
 #include "widgets/ASwitch.h"
 #include "widgets/BitmapManager.h"
+#include "widgets/InstrumentInterface.h"
 
 using namespace PageLayouts;
 
@@ -52,7 +52,7 @@ constexpr int64_t kSpringTime = 200;
 
 } // namespace
 
-PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, ZalkInterface* instrument,
+PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, InstrumentInterface* instrument,
                          AHitZoneListener* zones)
     : styles(std::make_unique<Styles>()), widgets(expand(layout)) {
     for (const PageStyle& s : layout.styles) {
@@ -159,7 +159,7 @@ void* PageBuilder::styleOf(const StyleRef& ref) const {
     return nullptr;
 }
 
-std::unique_ptr<AComponent> PageBuilder::make(const PageWidget& w, ZalkInterface* instrument,
+std::unique_ptr<AComponent> PageBuilder::make(const PageWidget& w, InstrumentInterface* instrument,
                                               AHitZoneListener* zones) {
     const PageRow& row = *w.row;
     void* style = styleOf(row.style);

@@ -20,12 +20,12 @@
 class AComponent;
 class AHitZoneListener;
 class APanel;
-class ZalkInterface;
+class InstrumentInterface;
 
 class PageBuilder {
 public:
     /// Builds `layout` onto `page`. `zones` (may be null) hears the page's hit zones.
-    PageBuilder(const PageLayouts::PageLayout& layout, APanel& page, ZalkInterface* instrument,
+    PageBuilder(const PageLayouts::PageLayout& layout, APanel& page, InstrumentInterface* instrument,
                 AHitZoneListener* zones);
     ~PageBuilder();
 
@@ -45,7 +45,7 @@ private:
     struct Styles;
 
     void* styleOf(const PageLayouts::StyleRef& ref) const;
-    std::unique_ptr<AComponent> make(const PageLayouts::PageWidget& w, ZalkInterface* instrument,
+    std::unique_ptr<AComponent> make(const PageLayouts::PageWidget& w, InstrumentInterface* instrument,
                                      AHitZoneListener* zones);
 
     std::unique_ptr<Styles> styles;
