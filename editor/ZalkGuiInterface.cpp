@@ -165,52 +165,42 @@ void ZalkGuiInterface::setCabledPanel(ACablePanel* panel) {
     }
 }
 
-void ZalkGuiInterface::setCableFilterAll(bool all) {
+void ZalkGuiInterface::toCablePanel(void (CableDisplayInterface::*setting)(bool), bool value) {
     if (cabledPanel) {
-        cabledPanel->setCableFilterAll(all);
+        (cabledPanel->*setting)(value);
     }
+}
+
+void ZalkGuiInterface::setCableFilterAll(bool all) {
+    toCablePanel(&CableDisplayInterface::setCableFilterAll, all);
 }
 
 void ZalkGuiInterface::setCableFilterRed(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterRed(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterRed, show);
 }
 
 void ZalkGuiInterface::setCableFilterYellow(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterYellow(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterYellow, show);
 }
 
 void ZalkGuiInterface::setCableFilterGreen(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterGreen(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterGreen, show);
 }
 
 void ZalkGuiInterface::setCableFilterBlue(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterBlue(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterBlue, show);
 }
 
 void ZalkGuiInterface::setCableFilterWhite(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterWhite(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterWhite, show);
 }
 
 void ZalkGuiInterface::setCableFilterSolo(bool solo) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterSolo(solo);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterSolo, solo);
 }
 
 void ZalkGuiInterface::setFingerActive(bool active) {
-    if (cabledPanel) {
-        cabledPanel->setFingerActive(active);
-    }
+    toCablePanel(&CableDisplayInterface::setFingerActive, active);
 }
 
 namespace {
