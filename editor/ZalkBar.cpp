@@ -2,11 +2,13 @@
 // section (menus, names, renaming, picks) is in ZalkBarPresets.cpp.
 #include "editor/ZalkBar.h"
 
+#include "cables/CableDisplayInterface.h"
+#include "editor/EngineStatusInterface.h"
+#include "editor/PresetLibraryInterface.h"
 #include "editor/SeamPresetDialogs.h"
 #include "editor/ToolbarKit.h"
 #include "editor/ZalkBarLayout.h"
 #include "editor/ZalkBarMenus.h"
-#include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
 #include "midimap/ControlMapClient.h"
 #include "platform/vstgui/CControls.h"
@@ -14,6 +16,8 @@
 #include "platform/vstgui/CTooltipSupport.h"
 #include "widgets/AFrame.h"
 #include "widgets/BitmapManager.h"
+#include "widgets/GuiInterface.h"
+#include "widgets/InstrumentInterface.h"
 #include "widgets/TimeMillis.h"
 
 #include <algorithm>
@@ -54,10 +58,11 @@ const char* const kMidiChannelTexts[kMidiChannelCount] = {
 
 } // namespace
 
-ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface* instrumentBridge,
+ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, const ToolbarBridges& bridges,
                  EditorContentPanel* content)
-    : EditorToolbar(size, frame, background), instrument(instrumentBridge), learnSupport(this),
-      panel(content) {
+    : EditorToolbar(size, frame, background), instrument(bridges.instrument), library(bridges.library),
+      status(bridges.status), learnClient(bridges.learnClient), cables(bridges.cables),
+      widgetHost(bridges.widgetHost), learnSupport(this), panel(content) {
     for (int i = 0; i < 6; ++i) {
         cableFlags[i] = L::kCableEntries[i].shownAtStart;
     }
@@ -110,7 +115,7 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
     for (const char* text : kMidiChannelTexts) {
         midiChannelMenu->addEntry(text);
     }
-    const long channel = instrument ? instrument->getMidiChannel() : 0;
+    const long channel = status ? status->getMidiChannel() : 0;
     midiChannelMenu->setValue(static_cast<float>(std::clamp(channel, 0L, kMidiChannelCount - 1)));
     addView(midiChannelMenu);
 
@@ -148,8 +153,8 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
         }
     }
 
-    if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
-        learnSupport.create(L::kLearnMenuRect, L::kLearnButtonRect, this, this, *client);
+    if (learnClient) {
+        learnSupport.create(L::kLearnMenuRect, L::kLearnButtonRect, this, this, *learnClient);
     }
 
     fullRefresh = true;
@@ -174,10 +179,6 @@ ZalkBar::~ZalkBar() {
     if (tooltips) {
         tooltips->forget();
     }
-}
-
-ZalkGuiInterface* ZalkBar::gui() const {
-    return instrument ? instrument->getZalkGuiInterface() : nullptr;
 }
 
 ToolbarTextEdit* ZalkBar::nameField(int level) const {
@@ -258,7 +259,7 @@ void ZalkBar::idle() {
         return;
     }
     const int64_t now = getTimeMillis();
-    const bool active = instrument && instrument->getMidiActive();
+    const bool active = status && status->getMidiActive();
     if (active && !lampOn) {
         lampOn = true;
         lampOffTime = now + kLampHoldMillis;
@@ -272,10 +273,10 @@ void ZalkBar::idle() {
 
     applyReports();
     // The learn window switches learning on and off as well: the button follows.
-    if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
+    if (learnClient) {
         if (learnSupport.getLearnButton() &&
-            (learnSupport.getLearnButton()->getValue() >= 0.5f) != client->mLearnMode.load()) {
-            learnSupport.updateLearnMode(*client);
+            (learnSupport.getLearnButton()->getValue() >= 0.5f) != learnClient->mLearnMode.load()) {
+            learnSupport.updateLearnMode(*learnClient);
         }
     }
 
@@ -308,10 +309,8 @@ void ZalkBar::valueChanged(CControl* control) {
         const HandlerScope scope(handlerDepth);
         // The library's file choosers and notices go through the GUI seam while the handler runs.
         const ScopedSeamPresetDialogs dialogs;
-        if (ZalkGuiInterface* bridge = gui()) {
-            if (AFrame* widgetHost = bridge->getFrame()) {
-                widgetHost->hideMenu(false);
-            }
+        if (widgetHost) {
+            widgetHost->hideMenu(false);
         }
         if (control) {
             dispatch(control);
@@ -333,8 +332,8 @@ void ZalkBar::dispatch(CControl* control) {
         }
         return;
     case kImportTag:
-        if (pressed && instrument) {
-            instrument->importBank();
+        if (pressed && library) {
+            library->importBank();
         }
         return;
     case kExportTag:
@@ -342,11 +341,11 @@ void ZalkBar::dispatch(CControl* control) {
         return;
     case kNextPresetTag:
     case kPreviousPresetTag:
-        if (released && instrument) {
+        if (released && library) {
             if (control->getTag() == kNextPresetTag) {
-                instrument->incrementPreset();
+                library->incrementPreset();
             } else {
-                instrument->decrementPreset();
+                library->decrementPreset();
             }
             // The delete entries name the current preset: they follow it.
             requestFullRefresh();
@@ -358,8 +357,8 @@ void ZalkBar::dispatch(CControl* control) {
         handleRename(control->getTag());
         return;
     case kMidiChannelTag:
-        if (instrument && std::isfinite(value) && value >= 0.0f && value < kMidiChannelCount) {
-            instrument->setMidiChannel(static_cast<long>(value));
+        if (status && std::isfinite(value) && value >= 0.0f && value < kMidiChannelCount) {
+            status->setMidiChannel(static_cast<long>(value));
         }
         return;
     case kCableMenuTag:
@@ -371,8 +370,8 @@ void ZalkBar::dispatch(CControl* control) {
         }
         return;
     case kCableFingerTag:
-        if (ZalkGuiInterface* bridge = gui()) {
-            bridge->setFingerActive(value > 0.0f);
+        if (cables) {
+            cables->setFingerActive(value > 0.0f);
         }
         return;
     case ZalkInterface::kFxFilterParam:
@@ -404,8 +403,8 @@ void ZalkBar::dispatch(CControl* control) {
         }
         return;
     default:
-        if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
-            learnSupport.process(control, *client);
+        if (learnClient) {
+            learnSupport.process(control, *learnClient);
         }
         handleMenuPick(control);
         return;
@@ -422,28 +421,28 @@ void ZalkBar::handleCableMenu(float value) {
         item->setIcon(BitmapManager::getBitmap(L::cableIcon(i, cableFlags[i])));
     }
     // Entry i's setting, in the menu's order.
-    static constexpr void (ZalkGuiInterface::*kSettings[6])(bool) = {
-        &ZalkGuiInterface::setCableFilterAll,    &ZalkGuiInterface::setCableFilterRed,
-        &ZalkGuiInterface::setCableFilterYellow, &ZalkGuiInterface::setCableFilterGreen,
-        &ZalkGuiInterface::setCableFilterBlue,   &ZalkGuiInterface::setCableFilterWhite};
-    if (ZalkGuiInterface* bridge = gui()) {
-        (bridge->*kSettings[i])(cableFlags[i]);
+    static constexpr void (CableDisplayInterface::*kSettings[6])(bool) = {
+        &CableDisplayInterface::setCableFilterAll,    &CableDisplayInterface::setCableFilterRed,
+        &CableDisplayInterface::setCableFilterYellow, &CableDisplayInterface::setCableFilterGreen,
+        &CableDisplayInterface::setCableFilterBlue,   &CableDisplayInterface::setCableFilterWhite};
+    if (cables) {
+        (cables->*kSettings[i])(cableFlags[i]);
     }
 }
 
 void ZalkBar::handleExport(float value) {
-    if (!instrument || !std::isfinite(value)) {
+    if (!library || !std::isfinite(value)) {
         return;
     }
     switch (static_cast<int>(value)) {
     case 0:
-        instrument->exportBank();
+        library->exportBank();
         break;
     case 1:
-        instrument->exportSubbank();
+        library->exportSubbank();
         break;
     case 2:
-        instrument->exportPreset();
+        library->exportPreset();
         break;
     default:
         break;
