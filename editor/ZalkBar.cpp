@@ -3,13 +3,13 @@
 #include "editor/ZalkBar.h"
 
 #include "cables/CableDisplayInterface.h"
+#include "editor/EditorParams.h"
 #include "editor/EngineStatusInterface.h"
 #include "editor/PresetLibraryInterface.h"
 #include "editor/SeamPresetDialogs.h"
 #include "editor/ToolbarKit.h"
 #include "editor/ZalkBarLayout.h"
 #include "editor/ZalkBarMenus.h"
-#include "editor/ZalkInterface.h"
 #include "midimap/ControlMapClient.h"
 #include "platform/vstgui/CControls.h"
 #include "platform/vstgui/COptionMenu.h"
@@ -165,8 +165,8 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, const To
     }
 
     if (instrument) {
-        for (int id : {kChorusPhaserParam, ZalkInterface::kFxFilterParam, ZalkInterface::kFxDelayParam,
-                       ZalkInterface::kFxChorusParam}) {
+        for (int id : {kChorusPhaserParam, EditorParams::kFxFilterParam, EditorParams::kFxDelayParam,
+                       EditorParams::kFxChorusParam}) {
             setParameter(id, instrument->getParameter(id));
         }
     }
@@ -205,7 +205,7 @@ void ZalkBar::setMidiChannel(long channel) {
 }
 
 void ZalkBar::setParameter(int id, float value) {
-    const int effect = id - ZalkInterface::kFxFilterParam;
+    const int effect = id - EditorParams::kFxFilterParam;
     if (effect >= 0 && effect < 3) {
         pendingFx[effect].store(value, std::memory_order_relaxed);
         pending.fetch_or(kFxFilterBit << effect, std::memory_order_release);
@@ -240,7 +240,7 @@ void ZalkBar::applyReports() {
 
 void ZalkBar::updateCableTension() {
     if (instrument && tensionSlider) {
-        tensionSlider->setValue(instrument->getParameter(ZalkInterface::kCableTensionParam));
+        tensionSlider->setValue(instrument->getParameter(EditorParams::kCableTensionParam));
         tensionSlider->setDirty();
     }
 }
@@ -366,7 +366,7 @@ void ZalkBar::dispatch(CControl* control) {
         return;
     case kCableTensionTag:
         if (instrument) {
-            instrument->setParameter(ZalkInterface::kCableTensionParam, value);
+            instrument->setParameter(EditorParams::kCableTensionParam, value);
         }
         return;
     case kCableFingerTag:
@@ -374,9 +374,9 @@ void ZalkBar::dispatch(CControl* control) {
             cables->setFingerActive(value > 0.0f);
         }
         return;
-    case ZalkInterface::kFxFilterParam:
-    case ZalkInterface::kFxDelayParam:
-    case ZalkInterface::kFxChorusParam:
+    case EditorParams::kFxFilterParam:
+    case EditorParams::kFxDelayParam:
+    case EditorParams::kFxChorusParam:
         if (instrument) {
             instrument->setParameter(static_cast<int>(control->getTag()), value);
         }

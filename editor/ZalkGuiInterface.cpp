@@ -3,15 +3,16 @@
 #include "cables/ACableConnectorStyle.h"
 #include "cables/ACablePanel.h"
 #include "editor/EditorContent.h"
+#include "editor/EditorParams.h"
 #include "editor/EditorStyles.h"
 #include "editor/OscillatorDrivers.h"
-#include "editor/ZalkInterface.h"
 #include "widgets/ADisplay.h"
 #include "widgets/AFrame.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/AKnob.h"
 #include "widgets/ASwitch.h"
 #include "widgets/BitmapManager.h"
+#include "widgets/InstrumentInterface.h"
 
 #include <cmath>
 #include <mutex>
@@ -116,7 +117,7 @@ void ZalkGuiInterface::setParameter(int id, float value) {
         return;
     }
     GuiInterface::setParameter(id, value);
-    if (const ZalkInterface::EffectPair* pair = ZalkInterface::effectPairWith(id)) {
+    if (const EditorParams::EffectPair* pair = EditorParams::effectPairWith(id)) {
         InstrumentInterface* instrument = getInstrumentInterface();
         if (!instrument) {
             return;

@@ -17,6 +17,7 @@
 // GUI thread; getParameter is also called while the editor hands out values at idle.
 #pragma once
 
+#include "editor/EditorParams.h"
 #include "editor/EngineStatusInterface.h"
 #include "editor/PatchConnectionsInterface.h"
 #include "editor/PresetLibraryInterface.h"
@@ -33,13 +34,13 @@ class ZalkInterface : public InstrumentInterface,
                       public EngineStatusInterface,
                       public PatchConnectionsInterface {
 public:
-    /// Editor-only ids (never stored by the instrument under these ids).
-    static constexpr int kFxFilterParam = 990;  ///< filter bank of both buses: 352, 353
-    static constexpr int kFxDelayParam = 991;   ///< delay of both buses: 350, 351
-    static constexpr int kFxChorusParam = 992;  ///< chorus or phaser of both buses: 346, 347
-    static constexpr int kLearnMinParam = 1061; ///< minimum of the learnt control's range
-    static constexpr int kLearnMaxParam = 1062; ///< maximum of the learnt control's range
-    static constexpr int kCableTensionParam = 2000;
+    /// Editor-only ids (never stored by the instrument under these ids; see EditorParams).
+    static constexpr int kFxFilterParam = EditorParams::kFxFilterParam;
+    static constexpr int kFxDelayParam = EditorParams::kFxDelayParam;
+    static constexpr int kFxChorusParam = EditorParams::kFxChorusParam;
+    static constexpr int kLearnMinParam = EditorParams::kLearnMinParam;
+    static constexpr int kLearnMaxParam = EditorParams::kLearnMaxParam;
+    static constexpr int kCableTensionParam = EditorParams::kCableTensionParam;
 
     /// Instrument ids the bridge treats on its own.
     static constexpr int kPolyphonyParam = 798;     ///< CHOIX_NBR_POLYPHONIE
@@ -51,19 +52,6 @@ public:
     static constexpr int kFilterTypeStride = 4;
     /// The highest id the host may automate, and the number of ids it sees.
     static constexpr int kLastAutomatableParam = 411;
-
-    /// The three output-effect toggles and the pair of parameters each writes.
-    struct EffectPair {
-        int toggle;
-        int first;
-        int second;
-    };
-    static constexpr EffectPair kEffectPairs[] = {
-        {kFxFilterParam, 352, 353}, {kFxDelayParam, 350, 351}, {kFxChorusParam, 346, 347}};
-    /// The pair of `toggle`, or null.
-    static const EffectPair* effectPairOf(int toggle);
-    /// The toggle `member` belongs to, or null.
-    static const EffectPair* effectPairWith(int member);
 
     /// A bridge to `instance`, made by `editor` (both may be null in tests of the value road).
     ZalkInterface(CDuziraz* instance, ZalkEditor* editor);
