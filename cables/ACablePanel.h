@@ -16,6 +16,7 @@
 // GUI thread only.
 #pragma once
 
+#include "cables/CableDisplayInterface.h"
 #include "widgets/APanel.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ class CableConnectionManager;
 class CableSetView;
 class COffscreenContext;
 
-class ACablePanel : public APanel {
+class ACablePanel : public APanel, public CableDisplayInterface {
 public:
     /// Changed updates measured at a time, and the time they must fit into (ms).
     static constexpr int32_t kQualityUpdates = 10;
@@ -59,15 +60,17 @@ public:
     /// Swings the cables by the window's move; the first report only records the position.
     void currentPositionChanged(int wx, int wy) override;
 
-    // The toolbar's cable options.
-    void setCableFilterRed(bool show);
-    void setCableFilterYellow(bool show);
-    void setCableFilterGreen(bool show);
-    void setCableFilterBlue(bool show);
-    void setCableFilterWhite(bool show);
-    void setCableFilterSolo(bool solo);
-    void setCableFilterAll(bool all);
-    void setFingerActive(bool active);
+    // CableDisplayInterface: the toolbar's cable options.
+    void setCableFilterRed(bool show) override;
+    void setCableFilterYellow(bool show) override;
+    void setCableFilterGreen(bool show) override;
+    void setCableFilterBlue(bool show) override;
+    void setCableFilterWhite(bool show) override;
+    void setCableFilterSolo(bool solo) override;
+    void setCableFilterAll(bool all) override;
+    void setFingerActive(bool active) override;
+
+    /// The spring strength of the cables.
     void setCableTension(double tension);
     double getCableTension() const;
 

@@ -8,6 +8,15 @@
 #include "editor/learn/AMidiLearnWindow.h"
 #include "widgets/AFrame.h"
 
+namespace {
+
+/// The instrument bridge when it reaches a plug-in instance (what needs one is left out without).
+ZalkInterface* withInstance(ZalkInterface* instrument) {
+    return instrument && instrument->getInstance() ? instrument : nullptr;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Toolbar strip
 
@@ -36,14 +45,25 @@ void deleteConnectionManager(CableConnectionManager* manager) {
 
 EditorContentPanel* makeContentPanel(AFrame* host, ZalkInterface* instrument, ZalkGuiInterface* gui,
                                      CableConnectionManager* connections, int windowHeight) {
-    auto* content = new ZalkPanel(host, instrument, gui, connections, windowHeight);
+    ZalkInterface* live = withInstance(instrument);
+    const ContentBridges bridges{instrument, live, live, live};
+    auto* content = new ZalkPanel(host, bridges, gui, connections, windowHeight);
     content->setBounds(0, 0, EditorContentPanel::kWidth, EditorContentPanel::kHeight);
     return content;
 }
 
 EditorToolbar* makeToolbar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface* instrument,
                            EditorContentPanel* content) {
-    return new ZalkBar(size, frame, background, instrument, content);
+    ZalkInterface* live = withInstance(instrument);
+    ZalkGuiInterface* gui = instrument ? instrument->getZalkGuiInterface() : nullptr;
+    ToolbarBridges bridges;
+    bridges.instrument = instrument;
+    bridges.library = live;
+    bridges.status = live;
+    bridges.learnClient = instrument ? instrument->getControlMapClient() : nullptr;
+    bridges.cables = gui;
+    bridges.widgetHost = gui ? gui->getFrame() : nullptr;
+    return new ZalkBar(size, frame, background, bridges, content);
 }
 
 AMidiLearnWindow* openLearnWindow(ZalkInterface& instrument, AAssignableComponent* component, APanel* panel,

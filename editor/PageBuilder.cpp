@@ -1,7 +1,7 @@
 #include "editor/PageBuilder.h"
 
 #include "cables/ACable.h"
-#include "editor/ZalkInterface.h"
+#include "widgets/InstrumentInterface.h"
 #include "widgets/ADisplay.h"
 #include "widgets/AHitZone.h"
 #include "widgets/AJoystick.h"
@@ -17,7 +17,7 @@
 
 using namespace PageLayouts;
 
-PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, ZalkInterface* instrument,
+PageBuilder::PageBuilder(const PageLayout& layout, APanel& page, InstrumentInterface* instrument,
                          AHitZoneListener* zones)
     : factory(layout.styles, instrument, zones), widgets(expand(layout)) {
     components.reserve(widgets.size());

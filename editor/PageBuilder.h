@@ -18,12 +18,12 @@
 class AComponent;
 class AHitZoneListener;
 class APanel;
-class ZalkInterface;
+class InstrumentInterface;
 
 class PageBuilder {
 public:
     /// Builds `layout` onto `page`. `zones` (may be null) hears the page's hit zones.
-    PageBuilder(const PageLayouts::PageLayout& layout, APanel& page, ZalkInterface* instrument,
+    PageBuilder(const PageLayouts::PageLayout& layout, APanel& page, InstrumentInterface* instrument,
                 AHitZoneListener* zones);
     ~PageBuilder();
 

@@ -2,18 +2,22 @@
 // section (menus, names, renaming, picks) is in ZalkBarPresets.cpp.
 #include "editor/ZalkBar.h"
 
+#include "cables/CableDisplayInterface.h"
+#include "editor/EditorParams.h"
+#include "editor/EngineStatusInterface.h"
+#include "editor/PresetLibraryInterface.h"
 #include "editor/SeamPresetDialogs.h"
 #include "editor/ToolbarKit.h"
 #include "editor/ZalkBarLayout.h"
 #include "editor/ZalkBarMenus.h"
-#include "editor/ZalkGuiInterface.h"
-#include "editor/ZalkInterface.h"
 #include "midimap/ControlMapClient.h"
 #include "platform/vstgui/CControls.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/CTooltipSupport.h"
 #include "widgets/AFrame.h"
 #include "widgets/BitmapManager.h"
+#include "widgets/GuiInterface.h"
+#include "widgets/InstrumentInterface.h"
 #include "widgets/TimeMillis.h"
 
 #include <algorithm>
@@ -54,10 +58,11 @@ const char* const kMidiChannelTexts[kMidiChannelCount] = {
 
 } // namespace
 
-ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface* instrumentBridge,
+ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, const ToolbarBridges& bridges,
                  EditorContentPanel* content)
-    : EditorToolbar(size, frame, background), instrument(instrumentBridge), learnSupport(this),
-      panel(content) {
+    : EditorToolbar(size, frame, background), instrument(bridges.instrument), library(bridges.library),
+      status(bridges.status), learnClient(bridges.learnClient), cables(bridges.cables),
+      widgetHost(bridges.widgetHost), learnSupport(this), panel(content) {
     for (int i = 0; i < 6; ++i) {
         cableFlags[i] = L::kCableEntries[i].shownAtStart;
     }
@@ -110,7 +115,7 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
     for (const char* text : kMidiChannelTexts) {
         midiChannelMenu->addEntry(text);
     }
-    const long channel = instrument ? instrument->getMidiChannel() : 0;
+    const long channel = status ? status->getMidiChannel() : 0;
     midiChannelMenu->setValue(static_cast<float>(std::clamp(channel, 0L, kMidiChannelCount - 1)));
     addView(midiChannelMenu);
 
@@ -148,8 +153,8 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
         }
     }
 
-    if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
-        learnSupport.create(L::kLearnMenuRect, L::kLearnButtonRect, this, this, *client);
+    if (learnClient) {
+        learnSupport.create(L::kLearnMenuRect, L::kLearnButtonRect, this, this, *learnClient);
     }
 
     fullRefresh = true;
@@ -160,8 +165,8 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInte
     }
 
     if (instrument) {
-        for (int id : {kChorusPhaserParam, ZalkInterface::kFxFilterParam, ZalkInterface::kFxDelayParam,
-                       ZalkInterface::kFxChorusParam}) {
+        for (int id : {kChorusPhaserParam, EditorParams::kFxFilterParam, EditorParams::kFxDelayParam,
+                       EditorParams::kFxChorusParam}) {
             setParameter(id, instrument->getParameter(id));
         }
     }
@@ -174,10 +179,6 @@ ZalkBar::~ZalkBar() {
     if (tooltips) {
         tooltips->forget();
     }
-}
-
-ZalkGuiInterface* ZalkBar::gui() const {
-    return instrument ? instrument->getZalkGuiInterface() : nullptr;
 }
 
 ToolbarTextEdit* ZalkBar::nameField(int level) const {
@@ -204,7 +205,7 @@ void ZalkBar::setMidiChannel(long channel) {
 }
 
 void ZalkBar::setParameter(int id, float value) {
-    const int effect = id - ZalkInterface::kFxFilterParam;
+    const int effect = id - EditorParams::kFxFilterParam;
     if (effect >= 0 && effect < 3) {
         pendingFx[effect].store(value, std::memory_order_relaxed);
         pending.fetch_or(kFxFilterBit << effect, std::memory_order_release);
@@ -239,7 +240,7 @@ void ZalkBar::applyReports() {
 
 void ZalkBar::updateCableTension() {
     if (instrument && tensionSlider) {
-        tensionSlider->setValue(instrument->getParameter(ZalkInterface::kCableTensionParam));
+        tensionSlider->setValue(instrument->getParameter(EditorParams::kCableTensionParam));
         tensionSlider->setDirty();
     }
 }
@@ -258,7 +259,7 @@ void ZalkBar::idle() {
         return;
     }
     const int64_t now = getTimeMillis();
-    const bool active = instrument && instrument->getMidiActive();
+    const bool active = status && status->getMidiActive();
     if (active && !lampOn) {
         lampOn = true;
         lampOffTime = now + kLampHoldMillis;
@@ -272,10 +273,10 @@ void ZalkBar::idle() {
 
     applyReports();
     // The learn window switches learning on and off as well: the button follows.
-    if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
+    if (learnClient) {
         if (learnSupport.getLearnButton() &&
-            (learnSupport.getLearnButton()->getValue() >= 0.5f) != client->mLearnMode.load()) {
-            learnSupport.updateLearnMode(*client);
+            (learnSupport.getLearnButton()->getValue() >= 0.5f) != learnClient->mLearnMode.load()) {
+            learnSupport.updateLearnMode(*learnClient);
         }
     }
 
@@ -308,10 +309,8 @@ void ZalkBar::valueChanged(CControl* control) {
         const HandlerScope scope(handlerDepth);
         // The library's file choosers and notices go through the GUI seam while the handler runs.
         const ScopedSeamPresetDialogs dialogs;
-        if (ZalkGuiInterface* bridge = gui()) {
-            if (AFrame* widgetHost = bridge->getFrame()) {
-                widgetHost->hideMenu(false);
-            }
+        if (widgetHost) {
+            widgetHost->hideMenu(false);
         }
         if (control) {
             dispatch(control);
@@ -333,8 +332,8 @@ void ZalkBar::dispatch(CControl* control) {
         }
         return;
     case kImportTag:
-        if (pressed && instrument) {
-            instrument->importBank();
+        if (pressed && library) {
+            library->importBank();
         }
         return;
     case kExportTag:
@@ -342,11 +341,11 @@ void ZalkBar::dispatch(CControl* control) {
         return;
     case kNextPresetTag:
     case kPreviousPresetTag:
-        if (released && instrument) {
+        if (released && library) {
             if (control->getTag() == kNextPresetTag) {
-                instrument->incrementPreset();
+                library->incrementPreset();
             } else {
-                instrument->decrementPreset();
+                library->decrementPreset();
             }
             // The delete entries name the current preset: they follow it.
             requestFullRefresh();
@@ -358,8 +357,8 @@ void ZalkBar::dispatch(CControl* control) {
         handleRename(control->getTag());
         return;
     case kMidiChannelTag:
-        if (instrument && std::isfinite(value) && value >= 0.0f && value < kMidiChannelCount) {
-            instrument->setMidiChannel(static_cast<long>(value));
+        if (status && std::isfinite(value) && value >= 0.0f && value < kMidiChannelCount) {
+            status->setMidiChannel(static_cast<long>(value));
         }
         return;
     case kCableMenuTag:
@@ -367,17 +366,17 @@ void ZalkBar::dispatch(CControl* control) {
         return;
     case kCableTensionTag:
         if (instrument) {
-            instrument->setParameter(ZalkInterface::kCableTensionParam, value);
+            instrument->setParameter(EditorParams::kCableTensionParam, value);
         }
         return;
     case kCableFingerTag:
-        if (ZalkGuiInterface* bridge = gui()) {
-            bridge->setFingerActive(value > 0.0f);
+        if (cables) {
+            cables->setFingerActive(value > 0.0f);
         }
         return;
-    case ZalkInterface::kFxFilterParam:
-    case ZalkInterface::kFxDelayParam:
-    case ZalkInterface::kFxChorusParam:
+    case EditorParams::kFxFilterParam:
+    case EditorParams::kFxDelayParam:
+    case EditorParams::kFxChorusParam:
         if (instrument) {
             instrument->setParameter(static_cast<int>(control->getTag()), value);
         }
@@ -404,8 +403,8 @@ void ZalkBar::dispatch(CControl* control) {
         }
         return;
     default:
-        if (ControlMapClient* client = instrument ? instrument->getControlMapClient() : nullptr) {
-            learnSupport.process(control, *client);
+        if (learnClient) {
+            learnSupport.process(control, *learnClient);
         }
         handleMenuPick(control);
         return;
@@ -422,28 +421,28 @@ void ZalkBar::handleCableMenu(float value) {
         item->setIcon(BitmapManager::getBitmap(L::cableIcon(i, cableFlags[i])));
     }
     // Entry i's setting, in the menu's order.
-    static constexpr void (ZalkGuiInterface::*kSettings[6])(bool) = {
-        &ZalkGuiInterface::setCableFilterAll,    &ZalkGuiInterface::setCableFilterRed,
-        &ZalkGuiInterface::setCableFilterYellow, &ZalkGuiInterface::setCableFilterGreen,
-        &ZalkGuiInterface::setCableFilterBlue,   &ZalkGuiInterface::setCableFilterWhite};
-    if (ZalkGuiInterface* bridge = gui()) {
-        (bridge->*kSettings[i])(cableFlags[i]);
+    static constexpr void (CableDisplayInterface::*kSettings[6])(bool) = {
+        &CableDisplayInterface::setCableFilterAll,    &CableDisplayInterface::setCableFilterRed,
+        &CableDisplayInterface::setCableFilterYellow, &CableDisplayInterface::setCableFilterGreen,
+        &CableDisplayInterface::setCableFilterBlue,   &CableDisplayInterface::setCableFilterWhite};
+    if (cables) {
+        (cables->*kSettings[i])(cableFlags[i]);
     }
 }
 
 void ZalkBar::handleExport(float value) {
-    if (!instrument || !std::isfinite(value)) {
+    if (!library || !std::isfinite(value)) {
         return;
     }
     switch (static_cast<int>(value)) {
     case 0:
-        instrument->exportBank();
+        library->exportBank();
         break;
     case 1:
-        instrument->exportSubbank();
+        library->exportSubbank();
         break;
     case 2:
-        instrument->exportPreset();
+        library->exportPreset();
         break;
     default:
         break;

@@ -5,8 +5,9 @@
 // finger switch, the three output-effect switches, the MIDI learn button and configuration menu
 // (LearnMenuSupport), the four page buttons and the two window-size buttons.
 //
-// Everything the toolbar changes goes through ZalkInterface (the instrument, the preset library,
-// the control-map client) and ZalkGuiInterface (the cable settings); pages and window sizes go to
+// Everything the toolbar changes goes through the narrow parts of the editor's bridges it is given
+// (ToolbarBridges): the instrument's values, the preset library, the engine's status and MIDI
+// channel, the control-map client and the cable display settings; pages and window sizes go to
 // the content panel.
 //
 // Threads. The kit's reports, idle, the preset reports (modified, clean), construction and
@@ -36,13 +37,32 @@
 #include <memory>
 #include <string>
 
+class AFrame;
+class CableDisplayInterface;
 class CHorizontalSlider;
 class CMovieBitmap;
 class COnOffButton;
 class COptionMenu;
+class ControlMapClient;
 class CTooltipSupport;
-class ZalkGuiInterface;
-class ZalkInterface;
+class EngineStatusInterface;
+class InstrumentInterface;
+class PresetLibraryInterface;
+
+/// What the toolbar works through; each part may be null (the toolbar then leaves what needs it).
+struct ToolbarBridges {
+    /// Values (the effect switches, the cable tension), the learn window and the GUI registry.
+    InstrumentInterface* instrument = nullptr;
+    PresetLibraryInterface* library = nullptr;
+    /// The MIDI lamp and the MIDI channel.
+    EngineStatusInterface* status = nullptr;
+    /// The learn button and the configuration menu.
+    ControlMapClient* learnClient = nullptr;
+    /// The cable menu's colours and the finger switch.
+    CableDisplayInterface* cables = nullptr;
+    /// The widget host, whose menu closes when a control of the toolbar reports.
+    AFrame* widgetHost = nullptr;
+};
 
 /// A name field of the toolbar: the kit's text field, which also tells whether it holds the
 /// keyboard focus (is being edited).
@@ -92,9 +112,9 @@ public:
     static constexpr const char* kRenameFactoryText = "You cannot rename factory presets";
     static constexpr const char* kPresetFormatText = "This name contains invalid characters";
 
-    /// The toolbar over `size` of `frame` with `background` (bitmap 9100), for the bridge
-    /// `instrument` and the content panel `panel` (either may be null in tests).
-    ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, ZalkInterface* instrument,
+    /// The toolbar over `size` of `frame` with `background` (bitmap 9100), working through
+    /// `bridges` and the content panel `panel` (null in tests).
+    ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, const ToolbarBridges& bridges,
             EditorContentPanel* panel);
     /// Frees the tooltip support and the preset menus; the container releases its controls.
     ~ZalkBar() override;
@@ -186,9 +206,13 @@ private:
     COptionMenu* makeMenu(const CRect& rect, long tag, CBitmap* bitmap, const char* tooltip);
     void showPresetName();
     void requestFullRefresh() { fullRefresh = true; }
-    ZalkGuiInterface* gui() const;
 
-    ZalkInterface* instrument;
+    InstrumentInterface* instrument;
+    PresetLibraryInterface* library;
+    EngineStatusInterface* status;
+    ControlMapClient* learnClient;
+    CableDisplayInterface* cables;
+    AFrame* widgetHost;
     bool cableFlags[6];
     LearnMenuSupport learnSupport;
     CMovieBitmap* midiLamp = nullptr;

@@ -2,10 +2,10 @@
 // fields and renaming, save, and the picks of the menus.
 #include "editor/ZalkBar.h"
 
+#include "editor/PresetLibraryInterface.h"
 #include "editor/ToolbarKit.h"
 #include "editor/ZalkBarLayout.h"
 #include "editor/ZalkBarMenus.h"
-#include "editor/ZalkInterface.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiSeam.h"
 
@@ -49,7 +49,7 @@ void ZalkBar::buildMenuBanks() {
     std::unique_ptr<MenuSet> previous = std::move(menus);
     menus = std::make_unique<MenuSet>();
     MenuSet& set = *menus;
-    ZalkInterface* lib = instrument;
+    PresetLibraryInterface* lib = library;
 
     set.bank = makeMenu(L::kBankMenu.rect, L::kBrowseMenuTag, arrowBitmap, L::kBankMenu.tooltip);
     set.roles[set.bank] = MenuRole{MenuRole::bankMenu};
@@ -122,29 +122,29 @@ void ZalkBar::buildMenuBanks() {
 }
 
 void ZalkBar::updateMenuSpecialOptions() {
-    if (!menus || !instrument) {
+    if (!menus || !library) {
         return;
     }
     MenuSet& set = *menus;
-    const int cb = instrument->getCurrentBank();
-    const int cs = instrument->getCurrentSubBank();
-    const int cp = instrument->getCurrentPreset();
-    deleteBankText = "Delete bank \"" + nameOf(instrument->getBankName(cb)) + "\"";
-    deleteSubBankText = "Delete sub bank \"" + nameOf(instrument->getSubBankName(cb, cs)) + "\"";
-    deletePresetText = "Delete preset \"" + nameOf(instrument->getPresetName(cb, cs, cp)) + "\"";
+    const int cb = library->getCurrentBank();
+    const int cs = library->getCurrentSubBank();
+    const int cp = library->getCurrentPreset();
+    deleteBankText = "Delete bank \"" + nameOf(library->getBankName(cb)) + "\"";
+    deleteSubBankText = "Delete sub bank \"" + nameOf(library->getSubBankName(cb, cs)) + "\"";
+    deletePresetText = "Delete preset \"" + nameOf(library->getPresetName(cb, cs, cp)) + "\"";
 
     MenuRole& bankRole = set.roles[set.bank];
     set.bank->addSeparator();
     bankRole.newIndex = set.bank->getNbEntries();
     set.bank->addEntry(kNewBankEntry);
-    if (cb >= 0 && cb < set.bankCount && instrument->isBankWritable(cb)) {
+    if (cb >= 0 && cb < set.bankCount && library->isBankWritable(cb)) {
         set.bank->addSeparator();
         bankRole.deleteIndex = set.bank->getNbEntries();
-        bankRole.deleteName = nameOf(instrument->getBankName(cb));
+        bankRole.deleteName = nameOf(library->getBankName(cb));
         set.bank->addEntry(new CMenuItem(deleteBankText.c_str()));
     }
     for (int b = 0; b < set.bankCount; ++b) {
-        if (!instrument->isBankWritable(b)) {
+        if (!library->isBankWritable(b)) {
             continue;
         }
         COptionMenu* subMenu = set.subBanks[b];
@@ -155,7 +155,7 @@ void ZalkBar::updateMenuSpecialOptions() {
         if (b == cb) {
             subMenu->addSeparator();
             subRole.deleteIndex = subMenu->getNbEntries();
-            subRole.deleteName = nameOf(instrument->getSubBankName(cb, cs));
+            subRole.deleteName = nameOf(library->getSubBankName(cb, cs));
             subMenu->addEntry(new CMenuItem(deleteSubBankText.c_str()));
         }
         for (std::size_t s = 0; s < set.presets[b].size(); ++s) {
@@ -167,7 +167,7 @@ void ZalkBar::updateMenuSpecialOptions() {
             if (b == cb && static_cast<int>(s) == cs) {
                 presetMenu->addSeparator();
                 presetRole.deleteIndex = presetMenu->getNbEntries();
-                presetRole.deleteName = nameOf(instrument->getPresetName(cb, cs, cp));
+                presetRole.deleteName = nameOf(library->getPresetName(cb, cs, cp));
                 presetMenu->addEntry(new CMenuItem(deletePresetText.c_str()));
             }
         }
@@ -193,8 +193,8 @@ void ZalkBar::updateMenuButtons() {
         return;
     }
     MenuSet& set = *menus;
-    const int cb = instrument ? instrument->getCurrentBank() : -1;
-    const int cs = instrument ? instrument->getCurrentSubBank() : -1;
+    const int cb = library ? library->getCurrentBank() : -1;
+    const int cs = library ? library->getCurrentSubBank() : -1;
     const bool bankShown = cb >= 0 && cb < set.bankCount;
     const bool subShown = bankShown && cs >= 0 && static_cast<std::size_t>(cs) < set.presets[cb].size();
     attachShown(shownSaveAs, set.saveAs);
@@ -207,7 +207,7 @@ void ZalkBar::updateMenuButtons() {
 // Picks
 
 void ZalkBar::handleMenuPick(CControl* control) {
-    if (!menus || !instrument) {
+    if (!menus || !library) {
         return;
     }
     const auto found = menus->roles.find(control);
@@ -224,7 +224,7 @@ void ZalkBar::handleMenuPick(CControl* control) {
         const CMenuItem* item = static_cast<COptionMenu*>(control)->getEntry(index);
         return item ? item->getTitle() : std::string();
     }();
-    ZalkInterface& lib = *instrument;
+    PresetLibraryInterface& lib = *library;
 
     // Whether the library still holds what the menu showed at (bank, sub-bank).
     auto sameBank = [&] {
@@ -324,20 +324,20 @@ void ZalkBar::handleMenuPick(CControl* control) {
 // Names
 
 void ZalkBar::showPresetName() {
-    if (!instrument) {
+    if (!library) {
         return;
     }
-    const std::string name = nameOf(instrument->getPresetName(
-        instrument->getCurrentBank(), instrument->getCurrentSubBank(), instrument->getCurrentPreset()));
+    const std::string name = nameOf(library->getPresetName(
+        library->getCurrentBank(), library->getCurrentSubBank(), library->getCurrentPreset()));
     shownPresetName = presetModifiedFlag ? "* " + name : name;
 }
 
 void ZalkBar::updateNamesDisplay() {
-    if (!instrument) {
+    if (!library) {
         return;
     }
-    const int cb = instrument->getCurrentBank();
-    const int cs = instrument->getCurrentSubBank();
+    const int cb = library->getCurrentBank();
+    const int cs = library->getCurrentSubBank();
     showPresetName();
     // A field being edited keeps what the user is typing.
     auto show = [](ToolbarTextEdit* field, const std::string& text) {
@@ -346,8 +346,8 @@ void ZalkBar::updateNamesDisplay() {
             field->setDirty();
         }
     };
-    show(bankName, nameOf(instrument->getBankName(cb)));
-    show(subBankName, nameOf(instrument->getSubBankName(cb, cs)));
+    show(bankName, nameOf(library->getBankName(cb)));
+    show(subBankName, nameOf(library->getSubBankName(cb, cs)));
     show(presetName, shownPresetName);
 }
 
@@ -407,10 +407,10 @@ void ZalkBar::errorPresetFormat() {
 
 void ZalkBar::handleRename(long tag) {
     ToolbarTextEdit* field = nameField(static_cast<int>(tag - kBankNameTag));
-    if (!instrument || !field) {
+    if (!library || !field) {
         return;
     }
-    ZalkInterface& lib = *instrument;
+    PresetLibraryInterface& lib = *library;
     const int cb = lib.getCurrentBank();
     const int cs = lib.getCurrentSubBank();
     const int cp = lib.getCurrentPreset();
@@ -438,9 +438,9 @@ void ZalkBar::handleRename(long tag) {
 }
 
 void ZalkBar::handleSave() {
-    if (!instrument || !instrument->isBankWritable(instrument->getCurrentBank())) {
+    if (!library || !library->isBankWritable(library->getCurrentBank())) {
         return;
     }
-    instrument->save();
+    library->save();
     requestFullRefresh();
 }

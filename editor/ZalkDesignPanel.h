@@ -18,14 +18,18 @@
 #include <memory>
 
 class ALamp;
+class EngineStatusInterface;
+class InstrumentInterface;
+class PatchConnectionsInterface;
 class Rack1U;
 class Rack2U;
-class ZalkInterface;
 
 class ZalkDesignPanel : public APanel {
 public:
-    /// Builds the whole page; its widgets reach the instrument through `instrument`.
-    explicit ZalkDesignPanel(ZalkInterface* instrument);
+    /// Builds the whole page; its widgets reach the instrument through `instrument`. The lamps
+    /// follow `status`, the filter panels set their types through `patch` (either may be null).
+    ZalkDesignPanel(InstrumentInterface* instrument, EngineStatusInterface* status,
+                    PatchConnectionsInterface* patch);
     /// Releases every widget (each leaves the registries that hold it), then the styles.
     ~ZalkDesignPanel() override;
 
@@ -39,7 +43,7 @@ public:
     ALamp* getInputLamp(int channel) const { return inputLamps[static_cast<std::size_t>(channel)]; }
 
 private:
-    ZalkInterface* zalkInstrument;
+    EngineStatusInterface* status;
     std::unique_ptr<Rack2U> rack2U;
     std::unique_ptr<Rack1U> rack1U;
     PageBuilder builder;

@@ -3,16 +3,17 @@
 #include "cables/ACableConnectorStyle.h"
 #include "cables/ACablePanel.h"
 #include "editor/EditorContent.h"
+#include "editor/EditorParams.h"
 #include "editor/EditorStyles.h"
 #include "editor/OscillatorDrivers.h"
 #include "editor/WidgetFactory.h"
-#include "editor/ZalkInterface.h"
 #include "widgets/ADisplay.h"
 #include "widgets/AFrame.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/AKnob.h"
 #include "widgets/ASwitch.h"
 #include "widgets/BitmapManager.h"
+#include "widgets/InstrumentInterface.h"
 
 #include <cmath>
 #include <memory>
@@ -89,7 +90,7 @@ void ZalkGuiInterface::setParameter(int id, float value) {
         return;
     }
     GuiInterface::setParameter(id, value);
-    if (const ZalkInterface::EffectPair* pair = ZalkInterface::effectPairWith(id)) {
+    if (const EditorParams::EffectPair* pair = EditorParams::effectPairWith(id)) {
         InstrumentInterface* instrument = getInstrumentInterface();
         if (!instrument) {
             return;
@@ -138,52 +139,42 @@ void ZalkGuiInterface::setCabledPanel(ACablePanel* panel) {
     }
 }
 
-void ZalkGuiInterface::setCableFilterAll(bool all) {
+void ZalkGuiInterface::toCablePanel(void (CableDisplayInterface::*setting)(bool), bool value) {
     if (cabledPanel) {
-        cabledPanel->setCableFilterAll(all);
+        (cabledPanel->*setting)(value);
     }
+}
+
+void ZalkGuiInterface::setCableFilterAll(bool all) {
+    toCablePanel(&CableDisplayInterface::setCableFilterAll, all);
 }
 
 void ZalkGuiInterface::setCableFilterRed(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterRed(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterRed, show);
 }
 
 void ZalkGuiInterface::setCableFilterYellow(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterYellow(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterYellow, show);
 }
 
 void ZalkGuiInterface::setCableFilterGreen(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterGreen(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterGreen, show);
 }
 
 void ZalkGuiInterface::setCableFilterBlue(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterBlue(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterBlue, show);
 }
 
 void ZalkGuiInterface::setCableFilterWhite(bool show) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterWhite(show);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterWhite, show);
 }
 
 void ZalkGuiInterface::setCableFilterSolo(bool solo) {
-    if (cabledPanel) {
-        cabledPanel->setCableFilterSolo(solo);
-    }
+    toCablePanel(&CableDisplayInterface::setCableFilterSolo, solo);
 }
 
 void ZalkGuiInterface::setFingerActive(bool active) {
-    if (cabledPanel) {
-        cabledPanel->setFingerActive(active);
-    }
+    toCablePanel(&CableDisplayInterface::setFingerActive, active);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 // GUI thread only: the editor hands the instrument's reports over at idle (GuiReports).
 #pragma once
 
+#include "cables/CableDisplayInterface.h"
 #include "cables/ZalkConnectionManager.h"
 #include "widgets/GuiInterface.h"
 
@@ -27,7 +28,7 @@ class ASwitchStyle;
 class CBitmap;
 class EditorToolbar;
 
-class ZalkGuiInterface : public GuiInterface, public JoystickPadLabels {
+class ZalkGuiInterface : public GuiInterface, public JoystickPadLabels, public CableDisplayInterface {
 public:
     static constexpr int kKnobStyleCount = 10;
     static constexpr int kSwitchStyleCount = 6;
@@ -58,14 +59,14 @@ public:
     AFrame* getFrame() const { return frame; }
 
     /// The toolbar's cable display settings, passed on to the cable panel; nothing without one.
-    void setCableFilterAll(bool all);
-    void setCableFilterRed(bool show);
-    void setCableFilterYellow(bool show);
-    void setCableFilterGreen(bool show);
-    void setCableFilterBlue(bool show);
-    void setCableFilterWhite(bool show);
-    void setCableFilterSolo(bool solo);
-    void setFingerActive(bool active);
+    void setCableFilterAll(bool all) override;
+    void setCableFilterRed(bool show) override;
+    void setCableFilterYellow(bool show) override;
+    void setCableFilterGreen(bool show) override;
+    void setCableFilterBlue(bool show) override;
+    void setCableFilterWhite(bool show) override;
+    void setCableFilterSolo(bool solo) override;
+    void setFingerActive(bool active) override;
 
     /// The cable tension 0..1 of the toolbar's slider: the cable panel's spring strength
     /// 2.5..20 rises with its fourth power. Nothing (0.0) while no cable panel exists.
@@ -107,6 +108,8 @@ public:
 
 private:
     void setPadText(int pad, const char* text);
+    /// One of the cable display settings, on the cable panel when there is one.
+    void toCablePanel(void (CableDisplayInterface::*setting)(bool), bool value);
 
     EditorToolbar* toolbar = nullptr;
     AKeyboard* keyboard = nullptr;

@@ -26,24 +26,6 @@ constexpr double kReleaseNoteScale = 63.0;
 
 } // namespace
 
-const ZalkInterface::EffectPair* ZalkInterface::effectPairOf(int toggle) {
-    for (const EffectPair& pair : kEffectPairs) {
-        if (pair.toggle == toggle) {
-            return &pair;
-        }
-    }
-    return nullptr;
-}
-
-const ZalkInterface::EffectPair* ZalkInterface::effectPairWith(int member) {
-    for (const EffectPair& pair : kEffectPairs) {
-        if (pair.first == member || pair.second == member) {
-            return &pair;
-        }
-    }
-    return nullptr;
-}
-
 ZalkInterface::ZalkInterface(CDuziraz* instance, ZalkEditor* editor)
     : InstrumentInterface(instance), instance(instance), editor(editor) {}
 
@@ -91,7 +73,7 @@ void ZalkInterface::setParameter(int id, float value) {
         }
         return;
     }
-    if (const EffectPair* pair = effectPairOf(id)) {
+    if (const EditorParams::EffectPair* pair = EditorParams::effectPairOf(id)) {
         // Writing "on" (0.5 or more) turns both sends off: the toolbar's switches show the inverse.
         const float member = value < kOnThreshold ? 1.0f : 0.0f;
         setParameter(pair->first, member);
@@ -136,7 +118,7 @@ float ZalkInterface::getParameter(int id) {
     if (OscillatorDrivers::isDriver(id)) {
         return instrument->getParameter(OscillatorDrivers::target(id, 0));
     }
-    if (const EffectPair* pair = effectPairOf(id)) {
+    if (const EditorParams::EffectPair* pair = EditorParams::effectPairOf(id)) {
         return getParameter(pair->first) >= kOnThreshold && getParameter(pair->second) >= kOnThreshold ? 1.0f
                                                                                                        : 0.0f;
     }

@@ -8,13 +8,19 @@
 //   choice 798 to the number of releasing notes 523;
 // - reports every edit to the toolbar as a modified preset, and every selection or save as a
 //   clean one (through ZalkGuiInterface);
-// - offers the preset library's operations to the toolbar;
+// - offers the preset library's operations to the toolbar (PresetLibraryInterface), the engine's
+//   status to the lamps (EngineStatusInterface), and connections and filter types to the pages
+//   (PatchConnectionsInterface): each caller takes only the part it uses;
 // - implements MIDI learn on the instance's control-map client and opens the learn window;
 // - decides, per host, the knob mode and which ids are automatable.
 //
 // GUI thread; getParameter is also called while the editor hands out values at idle.
 #pragma once
 
+#include "editor/EditorParams.h"
+#include "editor/EngineStatusInterface.h"
+#include "editor/PatchConnectionsInterface.h"
+#include "editor/PresetLibraryInterface.h"
 #include "widgets/InstrumentInterface.h"
 
 class AMidiLearnWindow;
@@ -23,15 +29,18 @@ class ControlMapClient;
 class ZalkEditor;
 class ZalkGuiInterface;
 
-class ZalkInterface : public InstrumentInterface {
+class ZalkInterface : public InstrumentInterface,
+                      public PresetLibraryInterface,
+                      public EngineStatusInterface,
+                      public PatchConnectionsInterface {
 public:
-    /// Editor-only ids (never stored by the instrument under these ids).
-    static constexpr int kFxFilterParam = 990;  ///< filter bank of both buses: 352, 353
-    static constexpr int kFxDelayParam = 991;   ///< delay of both buses: 350, 351
-    static constexpr int kFxChorusParam = 992;  ///< chorus or phaser of both buses: 346, 347
-    static constexpr int kLearnMinParam = 1061; ///< minimum of the learnt control's range
-    static constexpr int kLearnMaxParam = 1062; ///< maximum of the learnt control's range
-    static constexpr int kCableTensionParam = 2000;
+    /// Editor-only ids (never stored by the instrument under these ids; see EditorParams).
+    static constexpr int kFxFilterParam = EditorParams::kFxFilterParam;
+    static constexpr int kFxDelayParam = EditorParams::kFxDelayParam;
+    static constexpr int kFxChorusParam = EditorParams::kFxChorusParam;
+    static constexpr int kLearnMinParam = EditorParams::kLearnMinParam;
+    static constexpr int kLearnMaxParam = EditorParams::kLearnMaxParam;
+    static constexpr int kCableTensionParam = EditorParams::kCableTensionParam;
 
     /// Instrument ids the bridge treats on its own.
     static constexpr int kPolyphonyParam = 798;     ///< CHOIX_NBR_POLYPHONIE
@@ -43,19 +52,6 @@ public:
     static constexpr int kFilterTypeStride = 4;
     /// The highest id the host may automate, and the number of ids it sees.
     static constexpr int kLastAutomatableParam = 411;
-
-    /// The three output-effect toggles and the pair of parameters each writes.
-    struct EffectPair {
-        int toggle;
-        int first;
-        int second;
-    };
-    static constexpr EffectPair kEffectPairs[] = {
-        {kFxFilterParam, 352, 353}, {kFxDelayParam, 350, 351}, {kFxChorusParam, 346, 347}};
-    /// The pair of `toggle`, or null.
-    static const EffectPair* effectPairOf(int toggle);
-    /// The toggle `member` belongs to, or null.
-    static const EffectPair* effectPairWith(int member);
 
     /// A bridge to `instance`, made by `editor` (both may be null in tests of the value road).
     ZalkInterface(CDuziraz* instance, ZalkEditor* editor);
@@ -116,67 +112,67 @@ public:
 
     /// Connects `outputId` to the input (a driver input: that input of all three oscillators);
     /// a negative output unplugs. Reports the preset modified.
-    void setConnection(int inputId, int outputId);
+    void setConnection(int inputId, int outputId) override;
     /// The output connected to the input (a driver input: its first target's), -1 when free.
-    int getConnection(int inputId);
+    int getConnection(int inputId) override;
     /// Filter n = 0..2 gets type t (the instrument's plain setParameter of 453, 457 or 461 with
     /// t / 3); nothing for any other n.
-    void setFilterType(int filter, int type);
+    void setFilterType(int filter, int type) override;
 
     // ---- Preset library (indices from 0; the instance's answers are passed on) ----
 
-    int getBankCount();
-    int getSubBankCount(int bank);
-    int getPresetCount(int bank, int subBank);
-    int getCurrentBank();
-    int getCurrentSubBank();
-    int getCurrentPreset();
-    const char* getBankName(int bank);
-    const char* getSubBankName(int bank, int subBank);
-    const char* getPresetName(int bank, int subBank, int preset);
-    int setBankName(int bank, const char* name);
-    int setSubBankName(int bank, int subBank, const char* name);
-    int setPresetName(int bank, int subBank, int preset, const char* name);
-    bool bankNameExists(const char* name);
-    bool subbankNameExists(int bank, const char* name);
-    bool presetNameExists(int bank, int subBank, const char* name);
-    bool isBankWritable(int bank);
+    int getBankCount() override;
+    int getSubBankCount(int bank) override;
+    int getPresetCount(int bank, int subBank) override;
+    int getCurrentBank() override;
+    int getCurrentSubBank() override;
+    int getCurrentPreset() override;
+    const char* getBankName(int bank) override;
+    const char* getSubBankName(int bank, int subBank) override;
+    const char* getPresetName(int bank, int subBank, int preset) override;
+    int setBankName(int bank, const char* name) override;
+    int setSubBankName(int bank, int subBank, const char* name) override;
+    int setPresetName(int bank, int subBank, int preset, const char* name) override;
+    bool bankNameExists(const char* name) override;
+    bool subbankNameExists(int bank, const char* name) override;
+    bool presetNameExists(int bank, int subBank, const char* name) override;
+    bool isBankWritable(int bank) override;
     /// Loads the preset, pulses the sequencer-off parameter and reports the preset clean.
-    void setCurrentPreset(int bank, int subBank, int preset);
-    void incrementPreset();
-    void decrementPreset();
-    int createBank();
-    int createSubBank(int bank);
-    int createPreset(int bank, int subBank);
+    void setCurrentPreset(int bank, int subBank, int preset) override;
+    void incrementPreset() override;
+    void decrementPreset() override;
+    int createBank() override;
+    int createSubBank(int bank) override;
+    int createPreset(int bank, int subBank) override;
     /// The last entry of a level is never deleted: with fewer than two entries (two writable
     /// banks) the answer is the count less one and nothing changes.
-    int deletePreset(int bank, int subBank, int preset);
-    int deleteSubBank(int bank, int subBank);
-    int deleteBank(int bank);
+    int deletePreset(int bank, int subBank, int preset) override;
+    int deleteSubBank(int bank, int subBank) override;
+    int deleteBank(int bank) override;
     int countWritableBanks();
-    void save();
+    void save() override;
     /// Saves into (bank, subBank, preset); an index equal to its level's count makes a new entry.
-    void saveAs(int bank, int subBank, int preset);
-    void importBank();
-    void exportBank();
-    void exportSubbank();
-    void exportPreset();
+    void saveAs(int bank, int subBank, int preset) override;
+    void importBank() override;
+    void exportBank() override;
+    void exportSubbank() override;
+    void exportPreset() override;
 
     // ---- Status ----
 
-    bool getMidiActive();
-    int getSequencerStatus();
-    int getCurrentSequencerStep();
-    int getLfoStatus(int which);
-    int getPulseSuiveur(int which);
+    bool getMidiActive() override;
+    int getSequencerStatus() override;
+    int getCurrentSequencerStep() override;
+    int getLfoStatus(int which) override;
+    int getPulseSuiveur(int which) override;
     /// 1 while voice `voice` (0..31) is held by a key, else 0.
     int getNoteStatus(int voice);
     /// The reference tone on or off.
     void beep(bool on);
-    int getAudioInStatus(int channel);
-    long getMidiChannel();
-    void setMidiChannel(long channel);
-    /// Nothing (the keyboard page calls it after its modal box).
+    int getAudioInStatus(int channel) override;
+    long getMidiChannel() override;
+    void setMidiChannel(long channel) override;
+    /// Nothing: no modal box here leaves state to restore.
     void restoreAfterModal() {}
 
 private:

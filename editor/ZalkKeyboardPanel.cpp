@@ -1,17 +1,19 @@
 #include "editor/ZalkKeyboardPanel.h"
 
 #include "cables/ZalkConnectionManager.h"
+#include "editor/PatchConnectionsInterface.h"
 #include "editor/ZalkGuiInterface.h"
-#include "editor/ZalkInterface.h"
 #include "platform/vstgui/GuiSeam.h"
 #include "widgets/ADisplay.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/ALamp.h"
+#include "widgets/InstrumentInterface.h"
 
 namespace Layout = PageLayouts::Keyboard;
 
-ZalkKeyboardPanel::ZalkKeyboardPanel(ZalkInterface* instrument, ZalkGuiInterface* gui)
-    : APanel(nullptr, nullptr), zalkInstrument(instrument), zalkGui(gui),
+ZalkKeyboardPanel::ZalkKeyboardPanel(InstrumentInterface* instrument, PatchConnectionsInterface* patch,
+                                     ZalkGuiInterface* gui)
+    : APanel(nullptr, nullptr), instrumentBridge(instrument), patch(patch), zalkGui(gui),
       builder(PageLayouts::kKeyboard, *this, instrument, this) {
     keyboard = static_cast<AKeyboard*>(builder.group(Layout::kKeyboard).at(0));
     const std::vector<AComponent*> labels = builder.group(Layout::kPad);
@@ -60,7 +62,7 @@ void ZalkKeyboardPanel::setParameter(int id, float) {
 void ZalkKeyboardPanel::setHighlight(float) {}
 
 void ZalkKeyboardPanel::updateFilterLed(std::size_t k) {
-    const bool connected = zalkInstrument && zalkInstrument->getConnection(Layout::kFilterInputs[k]) >= 0;
+    const bool connected = patch && patch->getConnection(Layout::kFilterInputs[k]) >= 0;
     filterLamps[k]->setValue(connected ? 1 : 0);
 }
 
@@ -80,7 +82,7 @@ void ZalkKeyboardPanel::idle() {
 
     if (idleCounter++ > Layout::kPadRelabelIdles - 2) {
         if (auto* connections = dynamic_cast<ZalkConnectionManager*>(
-                zalkInstrument ? zalkInstrument->getConnectionManager() : nullptr)) {
+                instrumentBridge ? instrumentBridge->getConnectionManager() : nullptr)) {
             connections->updatePads();
         }
         idleCounter = 0;
@@ -95,9 +97,6 @@ std::string ZalkKeyboardPanel::aboutMessage() {
 
 void ZalkKeyboardPanel::ClicInZone(int) {
     kit::guiSeam().showMessage(kit::DialogIcon::info, kProductName, aboutMessage());
-    if (zalkInstrument) {
-        zalkInstrument->restoreAfterModal();
-    }
 }
 
 void ZalkKeyboardPanel::releaseKeyboard() {

@@ -29,8 +29,9 @@
 class ADisplay;
 class AKeyboard;
 class ALamp;
+class InstrumentInterface;
+class PatchConnectionsInterface;
 class ZalkGuiInterface;
-class ZalkInterface;
 
 class ZalkKeyboardPanel : public APanel, public AParameterReceptor, public AHitZoneListener {
 public:
@@ -40,8 +41,9 @@ public:
     static constexpr const char* kMaker = "Fluxgrid by Pelmora";
 
     /// Builds the page, hands the keyboard and the pad labels to `gui` and listens there to the
-    /// filters' audio inputs.
-    ZalkKeyboardPanel(ZalkInterface* instrument, ZalkGuiInterface* gui);
+    /// filters' audio inputs. The filter lamps read the connections of `patch` (none: dark).
+    ZalkKeyboardPanel(InstrumentInterface* instrument, PatchConnectionsInterface* patch,
+                      ZalkGuiInterface* gui);
     /// Ends a held note, takes the keyboard and the labels back from the GUI interface, then
     /// releases the widgets and the styles.
     ~ZalkKeyboardPanel() override;
@@ -73,7 +75,8 @@ private:
     /// Sets filter lamp k from the connection of filter k + 1's audio input.
     void updateFilterLed(std::size_t k);
 
-    ZalkInterface* zalkInstrument;
+    InstrumentInterface* instrumentBridge;
+    PatchConnectionsInterface* patch;
     ZalkGuiInterface* zalkGui;
     int idleCounter = 0;
     PageBuilder builder;

@@ -1,8 +1,8 @@
 #include "editor/ZalkPanel.h"
 
+#include "editor/PresetLibraryInterface.h"
 #include "editor/ZalkDesignPanel.h"
 #include "editor/ZalkGuiInterface.h"
-#include "editor/ZalkInterface.h"
 #include "editor/ZalkKeyboardPanel.h"
 #include "editor/ZalkSequencerPanel.h"
 #include "platform/vst2/VstAbi.h"
@@ -11,6 +11,7 @@
 #include "presets/juce_zfgPreferencesManagerImplementation.h"
 #include "widgets/AFrame.h"
 #include "widgets/BitmapManager.h"
+#include "widgets/InstrumentInterface.h"
 
 #include <algorithm>
 
@@ -20,10 +21,11 @@ void place(AComponent& component, const ZalkPanel::PageBox& box) {
 }
 } // namespace
 
-ZalkPanel::ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface* gui,
+ZalkPanel::ZalkPanel(AFrame* frame, const ContentBridges& bridges, ZalkGuiInterface* gui,
                      CableConnectionManager* connections, int windowHeight)
-    : ACablePanel(instrument, gui, connections), background(BitmapManager::getBitmap(kBackgroundBitmap)),
-      host(frame), zalkInstrument(instrument), zalkGui(gui), windowHeight(windowHeight) {
+    : ACablePanel(bridges.instrument, gui, connections),
+      background(BitmapManager::getBitmap(kBackgroundBitmap)), host(frame), library(bridges.library),
+      zalkGui(gui), windowHeight(windowHeight) {
     if (host) {
         host->setContentPanel(this);
     }
@@ -32,9 +34,9 @@ ZalkPanel::ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface*
     }
 
     // The pages, in the order the modules page, the sequencer page, the keyboard page.
-    designPage = std::make_unique<ZalkDesignPanel>(instrument);
-    sequencerPage = std::make_unique<ZalkSequencerPanel>(instrument);
-    keyboardPage = std::make_unique<ZalkKeyboardPanel>(instrument, gui);
+    designPage = std::make_unique<ZalkDesignPanel>(bridges.instrument, bridges.status, bridges.patch);
+    sequencerPage = std::make_unique<ZalkSequencerPanel>(bridges.instrument, bridges.status);
+    keyboardPage = std::make_unique<ZalkKeyboardPanel>(bridges.instrument, bridges.patch, gui);
     place(*sequencerPage, kSequencerBox);
     place(*designPage, kDesignBox);
     place(*keyboardPage, kKeyboardBox);
@@ -77,8 +79,8 @@ void ZalkPanel::setSizeHeight(int h) {
         host->setSize(kWidth, h);
         host->setHeight(h - kToolbarHeight);
     }
-    if (zalkInstrument && zalkInstrument->getInstrument()) {
-        zalkInstrument->setFrameSize(kWidth, h);
+    if (instrument && instrument->getInstrument()) {
+        instrument->setFrameSize(kWidth, h);
     }
     Singleton<juce_zfgPreferencesManagerImplementation>::getInstance()->setValue(
         DuzirazZalkPrefs::kZFGPrefWindowHeight, h);
@@ -163,13 +165,13 @@ bool ZalkPanel::onKeyDown(VstKeyCode& key) {
         setPage(KEYBOARD_PAGE, false);
         return true;
     case VKEY_ADD:
-        if (zalkInstrument) {
-            zalkInstrument->incrementPreset();
+        if (library) {
+            library->incrementPreset();
         }
         return true;
     case VKEY_SUBTRACT:
-        if (zalkInstrument) {
-            zalkInstrument->decrementPreset();
+        if (library) {
+            library->decrementPreset();
         }
         return true;
     default:

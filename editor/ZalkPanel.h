@@ -28,10 +28,25 @@
 
 class AFrame;
 class CBitmap;
+class EngineStatusInterface;
+class PatchConnectionsInterface;
+class PresetLibraryInterface;
 class Rack1U;
 class Rack2U;
 class ZalkGuiInterface;
-class ZalkInterface;
+
+/// The parts of the instrument bridge the content panel and its pages work through. Those that
+/// need the plug-in instance are null while the editor has none: the lamps then stay dark.
+struct ContentBridges {
+    /// Values, gestures and learn of every widget; the connection model.
+    InstrumentInterface* instrument = nullptr;
+    /// The keypad's preset steps.
+    PresetLibraryInterface* library = nullptr;
+    /// The lamps of the pages and module panels.
+    EngineStatusInterface* status = nullptr;
+    /// The keyboard page's filter lamps and the filter panels' type strips.
+    PatchConnectionsInterface* patch = nullptr;
+};
 
 class ZalkPanel : public ACablePanel, public EditorContentPanel {
 public:
@@ -54,7 +69,7 @@ public:
     static constexpr PageBox kKeyboardBox = EditorGeometry::kKeyboardBox;
 
     /// Builds the pages and becomes `frame`'s content panel and `gui`'s root and cable panel.
-    ZalkPanel(AFrame* frame, ZalkInterface* instrument, ZalkGuiInterface* gui,
+    ZalkPanel(AFrame* frame, const ContentBridges& bridges, ZalkGuiInterface* gui,
               CableConnectionManager* connections, int windowHeight);
     /// Deletes the pages (and with them every widget) before the cable panel's own clean-up.
     ~ZalkPanel() override;
@@ -95,7 +110,7 @@ private:
     CBitmap* background;
     int currentPage = DESIGN_PAGE;
     AFrame* host;
-    ZalkInterface* zalkInstrument;
+    PresetLibraryInterface* library;
     ZalkGuiInterface* zalkGui;
     std::unique_ptr<ZalkDesignPanel> designPage;
     std::unique_ptr<ZalkSequencerPanel> sequencerPage;

@@ -1,19 +1,20 @@
 #include "editor/ZalkSequencerPanel.h"
 
-#include "editor/ZalkInterface.h"
+#include "editor/EngineStatusInterface.h"
 #include "platform/vstgui/CBitmap.h"
 #include "widgets/AHighlightCadre.h"
 #include "widgets/ALamp.h"
 #include "widgets/BitmapManager.h"
 #include "widgets/GuiInterface.h"
+#include "widgets/InstrumentInterface.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Layout = PageLayouts::Sequencer;
 
-ZalkSequencerPanel::ZalkSequencerPanel(ZalkInterface* instrument)
-    : APanel(nullptr, nullptr), zalkInstrument(instrument),
+ZalkSequencerPanel::ZalkSequencerPanel(InstrumentInterface* instrument, EngineStatusInterface* status)
+    : APanel(nullptr, nullptr), instrumentBridge(instrument), status(status),
       chorusBackground(BitmapManager::getBitmap(Layout::kChorusBackground)),
       phaserBackground(BitmapManager::getBitmap(Layout::kPhaserBackground)),
       highlight(std::make_unique<AHighlightCadre>()),
@@ -68,10 +69,10 @@ void ZalkSequencerPanel::swapSets(const std::vector<AComponent*>& shown, const s
 bool ZalkSequencerPanel::mousePressed(int mx, int my, long buttons) {
     if (mx >= Layout::kTitleLeft && mx <= Layout::kTitleRight && my >= Layout::kTitleTop &&
         my <= Layout::kTitleBottom) {
-        if (zalkInstrument) {
-            const double v = zalkInstrument->getParameter(Layout::kEffectParam);
+        if (instrumentBridge) {
+            const double v = instrumentBridge->getParameter(Layout::kEffectParam);
             const double flipped = std::fmod(std::trunc(v + 1.0), 2.0);
-            zalkInstrument->setParameter(Layout::kEffectParam, static_cast<float>(flipped));
+            instrumentBridge->setParameter(Layout::kEffectParam, static_cast<float>(flipped));
         }
         return true;
     }
@@ -83,21 +84,17 @@ void ZalkSequencerPanel::idle() {
         showEffect(pendingEffect.load(std::memory_order_relaxed));
     }
 
-    if (zalkInstrument && zalkInstrument->getInstance()) {
+    if (status) {
         // The engine's step indexes the lamps only when it is one of them.
-        const int step = engineStep();
+        const int step = status->getCurrentSequencerStep();
         if (step != lastStep && step >= 0 && step < static_cast<int>(stepLamps.size())) {
             stepLamps[static_cast<std::size_t>(lastStep)]->setValue(0);
             stepLamps[static_cast<std::size_t>(step)]->setValue(1);
             lastStep = step;
         }
-        clockLamp->setValue(zalkInstrument->getSequencerStatus() != 0 ? 1 : 0);
+        clockLamp->setValue(status->getSequencerStatus() != 0 ? 1 : 0);
     }
     APanel::idle();
-}
-
-int ZalkSequencerPanel::engineStep() {
-    return zalkInstrument->getCurrentSequencerStep();
 }
 
 void ZalkSequencerPanel::paintBack(CDrawContext* context, const CRect& rect, const CPoint& offset,

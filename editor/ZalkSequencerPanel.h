@@ -26,7 +26,8 @@
 class AHighlightCadre;
 class ALamp;
 class CBitmap;
-class ZalkInterface;
+class EngineStatusInterface;
+class InstrumentInterface;
 
 class ZalkSequencerPanel : public APanel, public AParameterReceptor {
 public:
@@ -35,8 +36,9 @@ public:
     static constexpr int kChorus = 0;
     static constexpr int kPhaser = 1;
 
-    /// Builds the page, shows the set of the stored choice and listens to parameter 424.
-    explicit ZalkSequencerPanel(ZalkInterface* instrument);
+    /// Builds the page, shows the set of the stored choice and listens to parameter 424. The
+    /// step and clock lamps follow `status` (none: they stay as built).
+    ZalkSequencerPanel(InstrumentInterface* instrument, EngineStatusInterface* status);
     /// Leaves the GUI interface, then releases the widgets and the styles.
     ~ZalkSequencerPanel() override;
 
@@ -61,10 +63,6 @@ public:
     ALamp* getClockLamp() const { return clockLamp; }
     AHighlightCadre* getHighlightFrame() const { return highlight.get(); }
 
-protected:
-    /// The engine's current step (0..7 from the engine; anything else is ignored).
-    virtual int engineStep();
-
 private:
     /// Shows the set of `value` (phaser above 0.5, chorus at or below it; a value that is not
     /// a number changes nothing) and asks for a repaint.
@@ -73,7 +71,8 @@ private:
     void swapSets(const std::vector<AComponent*>& shown, const std::vector<AComponent*>& next, int effect,
                   const PageLayouts::Place& title);
 
-    ZalkInterface* zalkInstrument;
+    InstrumentInterface* instrumentBridge;
+    EngineStatusInterface* status;
     CBitmap* chorusBackground;
     CBitmap* phaserBackground;
     std::unique_ptr<AHighlightCadre> highlight;

@@ -1,26 +1,18 @@
 #include "editor/racks/ModulePanels.h"
 
-#include "editor/ZalkInterface.h"
+#include "editor/EngineStatusInterface.h"
 #include "widgets/ALamp.h"
 
 using namespace ModuleLayouts;
 
-namespace {
-/// The editor's bridge behind `instrument`; null for any other bridge (the status lamps then
-/// stay dark).
-ZalkInterface* editorBridge(InstrumentInterface* instrument) {
-    auto* bridge = dynamic_cast<ZalkInterface*>(instrument);
-    return bridge && bridge->getInstance() ? bridge : nullptr;
-}
-} // namespace
-
-Panel2ULFO::Panel2ULFO(InstrumentInterface* instrument, const char* name, ModifiableRack* rack)
-    : LayoutPanel(instrument, name, rack, kLfo, 0) {}
+Panel2ULFO::Panel2ULFO(InstrumentInterface* instrument, const char* name, ModifiableRack* rack,
+                       EngineStatusInterface* status)
+    : LayoutPanel(instrument, name, rack, kLfo, 0), status(status) {}
 
 void Panel2ULFO::idle() {
     APanel::idle();
-    if (ZalkInterface* bridge = editorBridge(instrument)) {
-        getPulseLamp()->setValue(bridge->getLfoStatus(0) != 0 ? 1 : 0);
+    if (status) {
+        getPulseLamp()->setValue(status->getLfoStatus(0) != 0 ? 1 : 0);
     }
 }
 
@@ -42,13 +34,14 @@ Panel1UNoise::Panel1UNoise(InstrumentInterface* instrument, const char* name, Mo
 Panel1URingMod::Panel1URingMod(InstrumentInterface* instrument, const char* name, ModifiableRack* rack)
     : LayoutPanel(instrument, name, rack, kRingMod, 0) {}
 
-Panel1USuiveur::Panel1USuiveur(InstrumentInterface* instrument, const char* name, ModifiableRack* rack, int k)
-    : LayoutPanel(instrument, name, rack, kSuiveur, k) {}
+Panel1USuiveur::Panel1USuiveur(InstrumentInterface* instrument, const char* name, ModifiableRack* rack, int k,
+                               EngineStatusInterface* status)
+    : LayoutPanel(instrument, name, rack, kSuiveur, k), status(status) {}
 
 void Panel1USuiveur::idle() {
     APanel::idle();
-    if (ZalkInterface* bridge = editorBridge(instrument)) {
-        getGateLamp()->setValue(bridge->getPulseSuiveur(instance) != 0 ? 1 : 0);
+    if (status) {
+        getGateLamp()->setValue(status->getPulseSuiveur(instance) != 0 ? 1 : 0);
     }
 }
 

@@ -10,14 +10,19 @@
 #include "editor/racks/Panel2U.h"
 
 class ALamp;
+class EngineStatusInterface;
 
-/// LFO 1; its lamp shows the LFO's pulse, read at every idle.
+/// LFO 1; its lamp shows the LFO's pulse, read from `status` at every idle (none: dark).
 class Panel2ULFO : public LayoutPanel<Panel2U> {
 public:
-    Panel2ULFO(InstrumentInterface* instrument, const char* name, ModifiableRack* rack);
+    Panel2ULFO(InstrumentInterface* instrument, const char* name, ModifiableRack* rack,
+               EngineStatusInterface* status = nullptr);
     /// The children's idle, then the pulse lamp.
     void idle() override;
     ALamp* getPulseLamp() const { return lamps.front(); }
+
+private:
+    EngineStatusInterface* status;
 };
 
 class Panel2UBode : public LayoutPanel<Panel2U> {
@@ -52,13 +57,18 @@ public:
     Panel1URingMod(InstrumentInterface* instrument, const char* name, ModifiableRack* rack);
 };
 
-/// Envelope follower k + 1 (k = 0..3); its lamp shows the follower's gate, read at every idle.
+/// Envelope follower k + 1 (k = 0..3); its lamp shows the follower's gate, read from `status` at
+/// every idle (none: dark).
 class Panel1USuiveur : public LayoutPanel<Panel1U> {
 public:
-    Panel1USuiveur(InstrumentInterface* instrument, const char* name, ModifiableRack* rack, int k);
+    Panel1USuiveur(InstrumentInterface* instrument, const char* name, ModifiableRack* rack, int k,
+                   EngineStatusInterface* status = nullptr);
     /// The children's idle, then the gate lamp.
     void idle() override;
     ALamp* getGateLamp() const { return lamps.front(); }
+
+private:
+    EngineStatusInterface* status;
 };
 
 /// Sample-and-hold module k + 1 (k = 0, 1).

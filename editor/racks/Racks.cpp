@@ -232,21 +232,24 @@ void ModuleRack::idle() {
 // ---------------------------------------------------------------------------------------------
 // The two racks
 
-Rack2U::Rack2U(InstrumentInterface* instrument) : ModuleRack(instrument, kRack2U) {
+Rack2U::Rack2U(InstrumentInterface* instrument, EngineStatusInterface* status,
+               PatchConnectionsInterface* patch)
+    : ModuleRack(instrument, kRack2U) {
     for (int s = 0; s < geometry.slotCount; ++s) {
         empties.emplace_back(std::make_unique<Panel2U>(instrument, kEmptyName, this));
     }
     const auto& names = kRack2UNames;
     for (int n = 0; n < 3; ++n) {
-        catalogue.emplace_back(std::make_unique<ZalkFilterPanel>(instrument, n, names[n], this));
+        catalogue.emplace_back(std::make_unique<ZalkFilterPanel>(instrument, n, names[n], this, patch));
     }
-    catalogue.emplace_back(std::make_unique<Panel2ULFO>(instrument, names[3], this));
+    catalogue.emplace_back(std::make_unique<Panel2ULFO>(instrument, names[3], this, status));
     catalogue.emplace_back(std::make_unique<Panel2UBode>(instrument, names[4], this));
     catalogue.emplace_back(std::make_unique<Panel2UFormant>(instrument, names[5], this));
     start();
 }
 
-Rack1U::Rack1U(InstrumentInterface* instrument) : ModuleRack(instrument, kRack1U) {
+Rack1U::Rack1U(InstrumentInterface* instrument, EngineStatusInterface* status)
+    : ModuleRack(instrument, kRack1U) {
     for (int s = 0; s < geometry.slotCount; ++s) {
         empties.emplace_back(std::make_unique<Panel1U>(instrument, kEmptyName, this));
     }
@@ -259,7 +262,7 @@ Rack1U::Rack1U(InstrumentInterface* instrument) : ModuleRack(instrument, kRack1U
     catalogue.emplace_back(std::make_unique<Panel1UNoise>(instrument, names[i++], this));
     catalogue.emplace_back(std::make_unique<Panel1URingMod>(instrument, names[i++], this));
     for (int k = 0; k < 4; ++k) {
-        catalogue.emplace_back(std::make_unique<Panel1USuiveur>(instrument, names[i++], this, k));
+        catalogue.emplace_back(std::make_unique<Panel1USuiveur>(instrument, names[i++], this, k, status));
     }
     for (int k = 0; k < 2; ++k) {
         catalogue.emplace_back(std::make_unique<Panel1USampleAndHold>(instrument, names[i++], this, k));

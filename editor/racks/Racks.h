@@ -36,7 +36,9 @@
 #include <vector>
 
 class COptionMenu;
+class EngineStatusInterface;
 class Panel2U;
+class PatchConnectionsInterface;
 
 /// What the two racks share: the module menu and the slot parameter it was opened for.
 class ModifiableRack : public APanel, public CControlListener {
@@ -117,13 +119,15 @@ private:
 
 class Rack2U : public ModuleRack {
 public:
-    /// The 2U rack: filters 1..3, LFO, frequency shifter, formant filter.
-    explicit Rack2U(InstrumentInterface* instrument);
+    /// The 2U rack: filters 1..3, LFO, frequency shifter, formant filter. The LFO's lamp follows
+    /// `status`, the filters set their types through `patch` (either may be null).
+    explicit Rack2U(InstrumentInterface* instrument, EngineStatusInterface* status = nullptr,
+                    PatchConnectionsInterface* patch = nullptr);
 };
 
 class Rack1U : public ModuleRack {
 public:
     /// The 1U rack: envelopes 1..6, trigger delay, noise, ring modulator, followers 1..4,
-    /// sample-and-hold 1 and 2.
-    explicit Rack1U(InstrumentInterface* instrument);
+    /// sample-and-hold 1 and 2. The followers' lamps follow `status` (may be null).
+    explicit Rack1U(InstrumentInterface* instrument, EngineStatusInterface* status = nullptr);
 };

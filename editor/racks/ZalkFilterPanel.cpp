@@ -2,13 +2,14 @@
 
 #include "cables/ACable.h"
 #include "cables/CableConnectionManager.h"
-#include "editor/ZalkInterface.h"
+#include "editor/PatchConnectionsInterface.h"
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CDrawContext.h"
 #include "widgets/AKnob.h"
 #include "widgets/ASelect.h"
 #include "widgets/BitmapManager.h"
 #include "widgets/GuiInterface.h"
+#include "widgets/InstrumentInterface.h"
 
 #include <cmath>
 
@@ -16,8 +17,8 @@ using namespace ModuleLayouts;
 namespace F = ModuleLayouts::Filter;
 
 ZalkFilterPanel::ZalkFilterPanel(InstrumentInterface* instrument, int filter, const char* name,
-                                 ModifiableRack* rack)
-    : Panel2U(instrument, name, rack), filter(filter) {
+                                 ModifiableRack* rack, PatchConnectionsInterface* patch)
+    : Panel2U(instrument, name, rack), filter(filter), patch(patch) {
     const std::string category = F::kCategory + std::to_string(filter + 1);
 
     makeOwnStyles(F::kOwnStyles);
@@ -182,8 +183,8 @@ bool ZalkFilterPanel::mousePressed(int mx, int my, long buttons) {
     if (mx >= F::kTypeStripLeft && mx <= F::kTypeStripRight && my >= F::kTypeStripTop &&
         my <= F::kTypeStripBottom) {
         const int next = (type + 1) % F::kTypeCount;
-        if (auto* bridge = dynamic_cast<ZalkInterface*>(instrument); bridge && bridge->getInstance()) {
-            bridge->setFilterType(filter, next);
+        if (patch) {
+            patch->setFilterType(filter, next);
         } else if (instrument) {
             instrument->setParameter(getSelectParameter(), static_cast<float>(next) / 3.0f);
         }

@@ -22,11 +22,14 @@
 class AKnob;
 class ASelect;
 class CDrawContext;
+class PatchConnectionsInterface;
 
 class ZalkFilterPanel : public Panel2U, public AParameterReceptor {
 public:
-    /// The panel of filter `filter` (0..2), laid out for the type its select parameter holds.
-    ZalkFilterPanel(InstrumentInterface* instrument, int filter, const char* name, ModifiableRack* rack);
+    /// The panel of filter `filter` (0..2), laid out for the type its select parameter holds. The
+    /// type strip sets the type through `patch`; without one it writes the select parameter.
+    ZalkFilterPanel(InstrumentInterface* instrument, int filter, const char* name, ModifiableRack* rack,
+                    PatchConnectionsInterface* patch = nullptr);
     ~ZalkFilterPanel() override;
 
     /// Shows the layout of type `t` (see the class comment); nothing when it is shown already.
@@ -63,6 +66,7 @@ private:
     void disconnect(int id);
 
     int filter;
+    PatchConnectionsInterface* patch;
     int type = -1;
     bool titleHover = false;
     bool typeHover = false;

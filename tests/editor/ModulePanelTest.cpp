@@ -1,6 +1,7 @@
 // The module panels: the filter panel's layout for each type and for values out of range, the
 // input it disconnects when the type changes, its type strip, the title strips that open the
 // rack's menu, what the panels bind, and the backgrounds they draw.
+#include "BridgeFakes.h"
 #include "RackTestSupport.h"
 
 #include "cables/ACable.h"
@@ -9,6 +10,7 @@
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "widgets/AKnob.h"
+#include "widgets/ALamp.h"
 #include "widgets/ASelect.h"
 #include "widgets/BitmapTestSupport.h"
 
@@ -144,6 +146,37 @@ TEST_F(RackFixture, FilterTypeStripStepsTheTypeAndTheTitleOpensTheMenu) {
     EXPECT_EQ(recorder.opened.size(), 3u);
     noise.mousePressed(52, 5, 1);
     EXPECT_EQ(recorder.opened.size(), 3u) << "beside the strip the press goes to the children";
+}
+
+// The module panels' lamps and the filter type strip through the parts of the instrument bridge
+// the racks are given: LFO 1's pulse, each follower's gate, and the type asked of the patch.
+TEST_F(RackFixture, LampsFollowTheEngineStatusAndTheStripAsksThePatchForTheType) {
+    bridgefakes::FakeEngineStatus engine;
+    bridgefakes::FakePatch patch;
+    rack2U = std::make_unique<Rack2U>(&bridge, &engine, &patch);
+    rack1U = std::make_unique<Rack1U>(&bridge, &engine);
+    auto* lfo = static_cast<Panel2ULFO*>(rack2U->getModule(3));
+    auto gate = [&](int k) { return static_cast<Panel1USuiveur*>(rack1U->getModule(9 + k))->getGateLamp(); };
+
+    engine.lfos = {1, 0};
+    engine.followers = {0, 0, 1, 0};
+    lfo->idle();
+    for (int k = 0; k < 4; ++k) {
+        rack1U->getModule(9 + k)->idle();
+    }
+    EXPECT_EQ(lfo->getPulseLamp()->getState(), 1) << "LFO 1 reads pulse 0";
+    EXPECT_EQ(gate(2)->getState(), 1) << "follower 3 reads gate 2";
+    EXPECT_EQ(gate(0)->getState() + gate(1)->getState() + gate(3)->getState(), 0);
+    engine.lfos = {0, 1};
+    clock.advance(ALamp::kHoldTime + 1);
+    lfo->idle();
+    EXPECT_EQ(lfo->getPulseLamp()->getState(), 0) << "LFO 2's pulse is not LFO 1's";
+
+    write(457, 1.0f); // type 3
+    fake.calls.clear();
+    EXPECT_TRUE(filter(1)->mousePressed(50, 12, 1));
+    EXPECT_EQ(patch.filterTypes, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_TRUE(fake.calls.empty()) << "the patch sets the type, not the select parameter";
 }
 
 TEST_F(RackFixture, PanelsBindTheirInstanceAndDisableOnlyTheirJacks) {

@@ -3,6 +3,7 @@
 // its parameter in the instrument (and the sound, where it is heard); the chorus and phaser sets;
 // the step, clock, LFO and filter lamps; the joystick labels; the About box; a key held on the
 // keyboard while the view switches.
+#include "BridgeFakes.h"
 #include "PageTestSupport.h"
 
 #include "cables/ACable.h"
@@ -281,20 +282,9 @@ TEST_F(PagesTest, TheEffectAreaShowsTheBackgroundOfTheEffectShown) {
     }
 }
 
-namespace {
-/// The sequencer page with the engine's step given by the test.
-class SteppedSequencer : public ZalkSequencerPanel {
-public:
-    using ZalkSequencerPanel::ZalkSequencerPanel;
-    int step = 0;
-
-protected:
-    int engineStep() override { return step; }
-};
-} // namespace
-
-TEST_F(PagesTest, TheStepLampFollowsTheEnginesStepAndNoOtherValueIndexesTheLamps) {
-    SteppedSequencer page(&bridge());
+TEST_F(PagesTest, TheStepAndClockLampsFollowTheEngineAndNoOtherStepIndexesTheLamps) {
+    bridgefakes::FakeEngineStatus engine;
+    ZalkSequencerPanel page(&bridge(), &engine);
     auto lit = [&] {
         std::vector<int> on;
         for (int s = 0; s < PageLayouts::Sequencer::kStepCount; ++s) {
@@ -305,24 +295,28 @@ TEST_F(PagesTest, TheStepLampFollowsTheEnginesStepAndNoOtherValueIndexesTheLamps
         return on;
     };
     EXPECT_EQ(lit(), std::vector<int>{0}) << "step 1 lit at build";
-    page.step = 3;
+    engine.step = 3;
     page.idle();
     clock.advance(200); // past the lamps' hold
     page.idle();
     EXPECT_EQ(lit(), std::vector<int>{3});
-    page.step = 6;
+    engine.step = 6;
     page.idle();
     clock.advance(200);
     page.idle();
     EXPECT_EQ(lit(), std::vector<int>{6});
     for (int outside : {8, -1, 1000, -2147483647}) {
-        page.step = outside;
+        engine.step = outside;
         page.idle();
         clock.advance(200);
         page.idle();
         EXPECT_EQ(lit(), std::vector<int>{6}) << outside;
         EXPECT_EQ(page.getLastStepShown(), 6);
     }
+    EXPECT_EQ(page.getClockLamp()->getState(), 0);
+    engine.sequencerStatus = 1;
+    page.idle();
+    EXPECT_EQ(page.getClockLamp()->getState(), 1) << "the clock lamp shows the sequencer's pulse";
 }
 
 TEST_F(PagesTest, TheLfoAndHostInputLampsFollowTheEngine) {

@@ -213,7 +213,8 @@ TEST_F(ToolbarControlTest, EffectSwitchesAndTheirReceptor) {
 TEST_F(ToolbarControlTest, PageAndSizeButtonsActOnTheirSecondReport) {
     RecordingPanel panel;
     CFrame own(CRect(0, 0, 1016, 24), nullptr, nullptr);
-    auto* other = new ZalkBar(CRect(0, 0, 1016, 24), &own, nullptr, &lib(), &panel);
+    auto* other =
+        new ZalkBar(CRect(0, 0, 1016, 24), &own, nullptr, {.instrument = &lib(), .library = &lib()}, &panel);
     own.addView(other);
     auto press = [&](const CRect& r, bool releaseInside) {
         CPoint in((r.left + r.right) / 2, (r.top + r.bottom) / 2), out(in.x, 200);

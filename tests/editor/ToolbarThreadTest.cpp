@@ -15,7 +15,7 @@ namespace {
 
 TEST(ToolbarThreads, ReportsFromAnotherThreadAreShownAtTheIdle) {
     BitmapManager::regist();
-    auto* bar = new ZalkBar(CRect(0, 0, 1016, 24), nullptr, nullptr, nullptr, nullptr);
+    auto* bar = new ZalkBar(CRect(0, 0, 1016, 24), nullptr, nullptr, ToolbarBridges{}, nullptr);
     constexpr int kRounds = 3000;
     std::atomic<bool> done{false};
     std::thread audio([&] {
