@@ -1,7 +1,6 @@
 #include "editor/PageBuilder.h"
 
 #include "cables/ACable.h"
-#include "widgets/InstrumentInterface.h"
 #include "widgets/ADisplay.h"
 #include "widgets/AHitZone.h"
 #include "widgets/AJoystick.h"
@@ -12,6 +11,7 @@
 #include "widgets/ASelect.h"
 #include "widgets/ASlider.h"
 #include "widgets/ASwitch.h"
+#include "widgets/InstrumentInterface.h"
 
 #include <type_traits>
 
