@@ -86,10 +86,9 @@ void ZalkEditor::buildContent(int x, int y) {
         return;
     }
     const CRect hostRect(x, y + EditorToolbar::kHeight, x + kWidth, y + windowHeight);
-    widgetHost = new AFrame(hostRect, this, 0, nullptr, CPoint(x, y), frame, instrumentBridge, guiBridge);
-
     instrumentBridge = new ZalkInterface(instance, this);
     guiBridge = new ZalkGuiInterface();
+    widgetHost = new AFrame(hostRect, this, 0, nullptr, CPoint(x, y), frame, instrumentBridge, guiBridge);
     connections = EditorContent::makeConnectionManager(instrumentBridge, guiBridge);
 
     instrumentBridge->setGuiInterface(guiBridge);

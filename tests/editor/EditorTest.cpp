@@ -93,6 +93,8 @@ TEST_F(EditorTest, TheHostSeesAnEditorOf1016By646) {
     const CRect hostRect = editor->getWidgetHost()->getViewSize();
     EXPECT_EQ(hostRect, CRect(0, 24, 1016, 646)) << "622 pixels below the 24-pixel toolbar";
     EXPECT_EQ(editor->getWidgetHost()->getScrollOffset(), 322);
+    EXPECT_NE(editor->getWidgetHost()->getInstrumentInterface(), nullptr) << "the host knows both bridges";
+    EXPECT_NE(editor->getWidgetHost()->getGuiInterface(), nullptr);
     EXPECT_EQ(editor->getContentPanel()->panel()->getWidth(), 1016);
     EXPECT_EQ(editor->getContentPanel()->panel()->getHeight(), 1360);
     ASSERT_NE(editor->getToolbar(), nullptr);

@@ -143,9 +143,10 @@ private:
     Window window = 0;
 };
 
-// Runs the host's idle until `done` or the time runs out.
+// Runs the host's idle until `done` or the time runs out. The default limit only bounds a failing
+// wait: a page's first paint under the sanitizers on a loaded machine can take several seconds.
 inline bool pumpUntil(const std::function<void()>& idle, const std::function<bool()>& done, Display* dpy,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         idle();
