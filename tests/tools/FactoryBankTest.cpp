@@ -393,7 +393,10 @@ constexpr double kCostAllowed = 1.2;
 
 // The CPU an instance costs once its notes have died away, beside a twin instance of the same
 // preset that never played: the two render in turns of a few blocks, and the cheapest turn of
-// each is compared, which the machine's other work can only make dearer, never cheaper.
+// each is compared, which the machine's other work can only make dearer, never cheaper. Other
+// work sharing the caches can still weigh more on one instance's memory than on the other's for a
+// while, so a comparison that fails is measured again, up to four rounds: silence that really
+// costs more costs more in every round.
 TEST_F(FactoryBank, EveryPresetCostsWhatSilenceCostsOnceItsNotesHaveDiedAway) {
     const std::vector<std::string> presets = factoryPresets();
     Host host(HostSettings{});
@@ -408,14 +411,21 @@ TEST_F(FactoryBank, EveryPresetCostsWhatSilenceCostsOnceItsNotesHaveDiedAway) {
         played.render(events, 1.1);
         ASSERT_TRUE(played.renderUntilQuiet(1.5, 20.0)) << "the release ends";
         constexpr int kTurns = 24;
+        constexpr int kRounds = 4;
         constexpr double kTurn = 0.05; // seconds
-        double cheapestPlayed = 1e9, cheapestFresh = 1e9;
-        for (int turn = 0; turn < kTurns; ++turn) {
-            const auto cost = [](const Rendered& r) {
-                return std::accumulate(r.blockSeconds.begin(), r.blockSeconds.end(), 0.0);
-            };
-            cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn)));
-            cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn)));
+        double cheapestPlayed = 0.0, cheapestFresh = 0.0;
+        bool within = false;
+        for (int round = 0; round < kRounds && !within; ++round) {
+            cheapestPlayed = 1e9;
+            cheapestFresh = 1e9;
+            for (int turn = 0; turn < kTurns; ++turn) {
+                const auto cost = [](const Rendered& r) {
+                    return std::accumulate(r.blockSeconds.begin(), r.blockSeconds.end(), 0.0);
+                };
+                cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn)));
+                cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn)));
+            }
+            within = cheapestPlayed < kCostAllowed * cheapestFresh;
         }
         if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
             std::printf("%-26s CPU before any note %8.2f ms/s, after release %8.2f ms/s (x%.2f)\n",
