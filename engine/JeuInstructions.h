@@ -18,6 +18,14 @@
 //   base level. The engine is compiled without contraction of products and sums, so every form
 //   gives the same bits where its body does the same operations element by element.
 //
+// UNROLLING
+//   JEU_DEROULE(n) before a loop unrolls it n times, as `#pragma GCC unroll n` (GCC and clang).
+//   The builds instrumented for the tests (AddressSanitizer, ThreadSanitizer, the fuzzing build)
+//   keep those loops as written: they put a check, and a branch, on every memory access, and
+//   every unrolled copy of a body, in every level's form, multiplies those; the compilers' time
+//   grows much faster than the code (twelve minutes for the amplifier's sixteen-lane passes with
+//   clang). Unrolled or not, a loop does the same operations in the same order: the same bits.
+//
 // TESTS
 //   A test imposes a level with NiveauImpose (scoped); it must skip a level the machine lacks
 //   (Disponible), never run it as another. The level imposed lives with the other test switches
@@ -26,6 +34,20 @@
 
 #include <cstdint>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define JEU_INSTRUMENTE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define JEU_INSTRUMENTE 1
+#endif
+#endif
+#if defined(JEU_INSTRUMENTE)
+#define JEU_DEROULE(n)
+#else
+#define JEU_PRAGMA(texte) _Pragma(#texte)
+#define JEU_DEROULE(n) JEU_PRAGMA(GCC unroll n)
+#endif
 
 namespace jeu {
 
