@@ -18,6 +18,13 @@
 //   base level. The engine is compiled without contraction of products and sums, so every form
 //   gives the same bits where its body does the same operations element by element.
 //
+// PARTS
+//   A form is one function, its body inlined whole, and the compilers' optimisations take a time
+//   that grows faster than a function's size. A form that runs many kinds of passes (one per
+//   count of vectors, per variant of a step) runs each through APart<N>: the pass compiled for
+//   level N in a function of its own, never inlined into the form, at the cost of one call per
+//   pass. kNiveauDe<V> is the level whose registers are as wide as the vector type V.
+//
 // UNROLLING
 //   JEU_DEROULE(n) before a loop unrolls it n times, as `#pragma GCC unroll n` (GCC and clang).
 //   The builds instrumented for the tests (AddressSanitizer, ThreadSanitizer, the fuzzing build)
@@ -110,7 +117,33 @@ template <class F> __attribute__((target("avx512f"))) decltype(auto) FormeAvx512
     return corps(Constante<Niveau::Avx512>{});
 }
 
+template <class F> [[gnu::noinline]] void PartBase(F& corps) {
+    corps();
+}
+template <class F> __attribute__((target("avx2"), noinline)) void PartAvx2(F& corps) {
+    corps();
+}
+template <class F> __attribute__((target("avx512f"), noinline)) void PartAvx512(F& corps) {
+    corps();
+}
+
 } // namespace detail
+
+template <class V>
+inline constexpr Niveau kNiveauDe = sizeof(V) == 64   ? Niveau::Avx512
+                                    : sizeof(V) == 32 ? Niveau::Avx2
+                                                      : Niveau::Base;
+
+// Runs corps() compiled for N in a function of its own (corps: a lambda marked always_inline).
+template <Niveau N, class F> void APart(F&& corps) {
+    if constexpr (N == Niveau::Avx512) {
+        detail::PartAvx512(corps);
+    } else if constexpr (N == Niveau::Avx2) {
+        detail::PartAvx2(corps);
+    } else {
+        detail::PartBase(corps);
+    }
+}
 
 // Runs corps(Constante<N>{}) compiled for N, the level in use held at kMax (a routine whose
 // widest form is AVX2 says so: its AVX2 form then serves AVX-512 processors too). Answers what
