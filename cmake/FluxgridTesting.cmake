@@ -27,8 +27,12 @@ function(fluxgrid_add_memcheck name)
     add_test(NAME ${name}.memcheck
         COMMAND ${FLUXGRID_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=no --num-callers=40
                 $<TARGET_FILE:${name}>)
+    # COST: ctest starts them before the others (a fresh build has no record of the tests' times):
+    # each is a whole program under valgrind, the longest tests of the run, and one started last
+    # would run on alone after the others.
     set_tests_properties(${name}.memcheck PROPERTIES
         LABELS memcheck
+        COST 1000
         ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR};FLUXGRID_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         TIMEOUT 1800)
 endfunction()
