@@ -321,8 +321,10 @@ void CFiltrage::FiltrageVoie(int64_t voix) {
         v.Statut = kEtatVoixSilence;
     }
     if (v.FamilleDemandee == kFamilleZalk) {
+        ++VoixEchelles;
         EtapeZalk(voix, fenetre, sortie.Echantillons);
     } else {
+        ++VoixBiquads;
         EtapeBiquad(voix, fenetre, sortie.Echantillons);
     }
 }
