@@ -122,6 +122,9 @@ public:
     static constexpr int64_t kFamilleZalk = 1;    // types 12..15
     static constexpr int64_t kFamilleBiquad = 2;  // every other type
 
+    // Every voice's cutoff after Init, in Hz.
+    static constexpr float kCoupureDepart = 20000.0f;
+
     // Zeroes every member; the output records get their defaults. Buffers exist after Init.
     CFiltrage() = default;
     CFiltrage(const CFiltrage&) = delete;

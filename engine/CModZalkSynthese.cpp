@@ -304,7 +304,12 @@ void CModZalk::Voix(int64_t v) {
         }
     }
 
-    // 7. Filter cutoffs.
+    // 7. Filter cutoffs. The mono and unison modes filter every voice, silent or not. A voice
+    // that falls silent there is brought back to the filter a voice has before its first note (the
+    // low-pass biquad, open at the top of the band): it no longer spends its silence running the
+    // type it sounded with (the ladder steps twice per sample) on what its oscillators hold. Its
+    // next note sends its settings again. The band width stays: it is the filter's, not the voice's.
+    const bool repos = VoixPartagee != 0 && EtatVoix[v] != kEtatVoixSonne;
     for (int64_t f = 0; f < kNbrFiltres; ++f) {
         if (On.Filtre[f] == 0) {
             continue;
@@ -316,10 +321,10 @@ void CModZalk::Voix(int64_t v) {
         }
         coupure = coupure * r.FacteurBend * AccordGlobal;
         ParamFiltre.Voie = v;
-        ParamFiltre.Frequence = coupure;
-        ParamFiltre.Resonance = r.Resonance;
+        ParamFiltre.Frequence = repos ? CFiltrage::kCoupureDepart : coupure;
+        ParamFiltre.Resonance = repos ? 0.0f : r.Resonance;
         ParamFiltre.ValeurBrute = r.ValeurBrute;
-        ParamFiltre.TypeFiltre = r.Type;
+        ParamFiltre.TypeFiltre = repos ? kFiltrePasseBas : r.Type;
         ParamFiltre.Gain = r.Gain;
         Filtres[f].Parametrage(ParamFiltre, kFiltrageReglageVoie);
         ParamFiltre.EtatVoie = EtatVoix[v];
