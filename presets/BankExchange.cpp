@@ -557,7 +557,7 @@ void BankExchange::ErrImportMsg() {
 
 // --- The library's import ---
 
-int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
+int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName) {
     PluginSpecific* settings = tree.settings;
     auto bank = std::make_unique<CBank>(settings);
     BankExchange exchange(*bank);
@@ -585,6 +585,9 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
     }
     if (const int code = exchange.CreateBankDirectory(b); code != 0) {
         return code;
+    }
+    if (madeName != nullptr) {
+        *madeName = unique;
     }
     tree.AddBank(std::move(bank), false);
     tree.Sort();

@@ -130,7 +130,8 @@ public:
     // (-1 as well when the unique name does not fit PresetTree::kNameBufferSize bytes, or when save/Pn
     // holds a bank the tree does not know, the library having changed behind it: the tree then reads
     // the folders again, PresetTree::ReadFolders, so that a second attempt sees what is there).
-    static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file);
+    // The name the bank got goes into madeName, when given.
+    static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName = nullptr);
 
     // The bank name of an exchange file open for reading, read from its first two chunks; the file is
     // left after them. 0; -1 when the second chunk is not "BANK" (nothing is shown), -2 or -6 as ReadBank.
