@@ -1,6 +1,9 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CBank;
@@ -8,6 +11,7 @@ class CCPFileIO;
 class CChunk;
 class CPreset;
 class CSubBank;
+class PluginSpecific;
 class PresetTree;
 
 // Bank exchange files (".xqb"): a bank of the library, or one of its sub-banks or presets packed as a
@@ -117,6 +121,18 @@ public:
     int CreateBankDirectory(int b);
     // A modal notice with the warning icon: "Import failed" / "Your file seems to be corrupted !".
     static void ErrImportMsg();
+
+    // The hidden folder of the save folder in which an import builds bank folder target ("P" and its
+    // number) before it puts it in place: "." + target + ".import-" + the importing process's id.
+    static std::string ImportFolderName(const std::string& target);
+    // Whether name has that form (whatever the number and the process).
+    static bool IsImportFolderName(std::string_view name);
+    // Whether the import folder folder was left by an import that was killed: nothing in it has
+    // changed for TemporarySibling::kStaleAfter, far longer than an import takes, so that the folder
+    // of a live import (of this process or another sharing the library) is never taken.
+    static bool IsStaleImportFolder(const juce::File& folder, juce::Time now = juce::Time::getCurrentTime());
+    // Removes the stale import folders of the save folder; answers how many went.
+    static int RemoveStaleImportFolders(PluginSpecific* settings);
 
     // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
     // file, makes the bank's name unique among the tree's banks and "All" (PresetTree::MakeUniqueName:
