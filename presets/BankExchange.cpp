@@ -383,7 +383,38 @@ int BankExchange::ReadBank(CCPFileIO* file) {
     if (count < 1) {
         return CCPFileIO::kErrCount;
     }
-    return FillBank(count);
+    if (const int code = FillBank(count); code != 0) {
+        return code;
+    }
+    NameUnnamed();
+    return 0;
+}
+
+void BankExchange::NameUnnamed() {
+    // A generated name always fits: "Default" and a number.
+    std::string unique;
+    for (int s = 0; s < bank.GetNbSubBank(); ++s) {
+        CSubBank* subBank = bank.GetSubBankAt(s);
+        if (!lf::IsStorableName(subBank->GetName()) &&
+            PresetTree::MakeUniqueName(
+                subBank->GetName(), true,
+                [this](const std::string& name) { return bank.SearchSubBankName(name.c_str()) != -1; },
+                unique)) {
+            subBank->SetName(unique.c_str());
+        }
+        for (int p = 0; p < subBank->GetNbPresets(); ++p) {
+            CPreset* preset = subBank->GetPresetAt(p);
+            if (!lf::IsStorableName(preset->GetName()) &&
+                PresetTree::MakeUniqueName(
+                    preset->GetName(), true,
+                    [subBank](const std::string& name) {
+                        return subBank->SearchPresetName(name.c_str()) != -1;
+                    },
+                    unique)) {
+                preset->SetName(unique.c_str());
+            }
+        }
+    }
 }
 
 int BankExchange::FillBank(int count) {

@@ -111,7 +111,10 @@ public:
     int ImportBank(const std::string& root, CCPFileIO* file);
     // The reading half of the import: version, name and every group of the file into the bank; writes
     // nothing. A second chunk that is not "BANK" shows ErrImportMsg and answers -1; every other fault is
-    // silent. Groups beyond the counts are not read.
+    // silent. Groups beyond the counts are not read. A sub-bank or preset whose name the library refuses
+    // (empty, "." or "..": library_folders::IsStorableName) is named "Default" and the first number free
+    // among its siblings (PresetTree::MakeUniqueName), its content kept; the bank's name is left to
+    // the caller, whose scope is the library.
     int ReadBank(CCPFileIO* file);
     // The writing half: the bank in memory as the first free bank folder save/Pb (the first b whose name
     // file does not open), whose number it records in the bank's folderNumber. 0, or the first failing
@@ -176,6 +179,8 @@ private:
     int WriteCount(const char* id, int count);
 
     int FillBank(int count);
+    // Gives the sub-banks and presets read a name where the library refuses theirs (see ReadBank).
+    void NameUnnamed();
     int FillSubBanks(CSubBank* subBank, int s, int count);
     int FillPresets(CPreset* preset, int s, int p, int count);
     // The next chunk's payload as text; -6 when it is longer than kMaxText.
