@@ -1,11 +1,11 @@
 #include "midimap/SafeXmlReader.h"
 
+#include "midimap/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -228,16 +228,12 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse(const void* data, std::si
 
 std::unique_ptr<juce::XmlElement> SafeXmlReader::readFile(const juce::File& file) {
     // Only regular files: a FIFO would block the open and a device could be read for ever.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error)) {
-        return nullptr;
-    }
-    juce::FileInputStream in(file);
-    if (!in.openedOk()) {
+    const std::unique_ptr<juce::InputStream> in = RegularFile::openForReading(file);
+    if (in == nullptr) {
         return nullptr;
     }
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(kMaxFileBytes) + 1);
+    in->readIntoMemoryBlock(bytes, static_cast<ssize_t>(kMaxFileBytes) + 1);
     return parse(bytes.getData(), bytes.getSize());
 }
 

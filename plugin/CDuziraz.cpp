@@ -64,8 +64,8 @@ public:
     bool bankExists(const char* name) override {
         return ptree != nullptr && name != nullptr && ptree->SearchBankName(name) != -1;
     }
-    bool importBankFromFile(CCPFileIO* file) override {
-        return ptree != nullptr && BankExchange::ImportBankIntoTree(*ptree, file) >= 0;
+    bool importBankFromFile(CCPFileIO* file, std::string& bankName) override {
+        return ptree != nullptr && BankExchange::ImportBankIntoTree(*ptree, file, &bankName) >= 0;
     }
     std::string getAutoLoadPath() override {
         return PluginDataDirectory::getAutoloadPath(kNomDossierDonnees);

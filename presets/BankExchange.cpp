@@ -1,5 +1,6 @@
 #include "presets/BankExchange.h"
 
+#include "midimap/TemporarySibling.h"
 #include "presets/CBank.h"
 #include "presets/CCPFileIO.h"
 #include "presets/CChunk.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr const char* kPairCountId = "NBPA";
 constexpr const char* kParamId = "PARA";
 constexpr const char* kValueId = "PARV";
+// Between the bank folder's name and the process id in the name of an import folder.
+constexpr const char* kImportMarker = ".import-";
 
 // The parameter text's header lines begin with this token; they are not carried.
 constexpr const char* kHeaderToken = "Nom";
@@ -380,7 +383,38 @@ int BankExchange::ReadBank(CCPFileIO* file) {
     if (count < 1) {
         return CCPFileIO::kErrCount;
     }
-    return FillBank(count);
+    if (const int code = FillBank(count); code != 0) {
+        return code;
+    }
+    NameUnnamed();
+    return 0;
+}
+
+void BankExchange::NameUnnamed() {
+    // A generated name always fits: "Default" and a number.
+    std::string unique;
+    for (int s = 0; s < bank.GetNbSubBank(); ++s) {
+        CSubBank* subBank = bank.GetSubBankAt(s);
+        if (!lf::IsStorableName(subBank->GetName()) &&
+            PresetTree::MakeUniqueName(
+                subBank->GetName(), true,
+                [this](const std::string& name) { return bank.SearchSubBankName(name.c_str()) != -1; },
+                unique)) {
+            subBank->SetName(unique.c_str());
+        }
+        for (int p = 0; p < subBank->GetNbPresets(); ++p) {
+            CPreset* preset = subBank->GetPresetAt(p);
+            if (!lf::IsStorableName(preset->GetName()) &&
+                PresetTree::MakeUniqueName(
+                    preset->GetName(), true,
+                    [subBank](const std::string& name) {
+                        return subBank->SearchPresetName(name.c_str()) != -1;
+                    },
+                    unique)) {
+                preset->SetName(unique.c_str());
+            }
+        }
+    }
 }
 
 int BankExchange::FillBank(int count) {
@@ -497,8 +531,8 @@ int BankExchange::CreateBankDirectory(int b) {
     const std::string& save = settings->saveFolder;
     const std::string target = lf::Numbered(CCPFileIO::FICHIER_STRING, b);
     // Hidden, so no level takes it for one of its children while it is being built.
-    const std::string building = "." + target + ".import-" + std::to_string(::getpid());
-    lf::RemoveFolder(settings, save, building); // left by an import that was interrupted
+    const std::string building = ImportFolderName(target);
+    lf::RemoveFolder(settings, save, building); // left by an import of this process that was interrupted
 
     int code = lf::CreateFolderWithFiles(settings, save, building, {{CCPFileIO::PRESET_NAME, bank.name}});
     if (code != 0) {
@@ -549,6 +583,52 @@ int BankExchange::WritePresets(const std::string& subBankPath, int s, int p) {
         {{CCPFileIO::INSTRUMENT_NAME, preset->name}, {CCPFileIO::PARAMETERS_NAME, text}});
 }
 
+std::string BankExchange::ImportFolderName(const std::string& target) {
+    return "." + target + kImportMarker + std::to_string(::getpid());
+}
+
+bool BankExchange::IsImportFolderName(std::string_view name) {
+    const auto isNumber = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const std::string prefix = std::string(".") + CCPFileIO::FICHIER_STRING;
+    const size_t marker = name.find(kImportMarker);
+    return marker != std::string_view::npos && name.substr(0, prefix.size()) == prefix &&
+           marker >= prefix.size() && isNumber(name.substr(prefix.size(), marker - prefix.size())) &&
+           isNumber(name.substr(marker + std::strlen(kImportMarker)));
+}
+
+bool BankExchange::IsStaleImportFolder(const juce::File& folder, juce::Time now) {
+    if (!IsImportFolderName(folder.getFileName().toStdString()) || !folder.isDirectory() ||
+        folder.isSymbolicLink()) {
+        return false;
+    }
+    // The folder's own time changes only with its direct entries: the newest change below counts.
+    juce::Time newest = folder.getLastModificationTime();
+    for (const juce::File& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*")) {
+        newest = std::max(newest, entry.getLastModificationTime());
+    }
+    return now - newest > TemporarySibling::kStaleAfter;
+}
+
+int BankExchange::RemoveStaleImportFolders(PluginSpecific* settings) {
+    std::string data;
+    fileAccess(settings)->GetSavePath(data);
+    const juce::File save = juce::File(juce::String::fromUTF8(data.c_str()))
+                                .getChildFile(juce::String::fromUTF8(settings->saveFolder.c_str()));
+    int removed = 0;
+    // Only the names that match are looked at closer, however large the folder.
+    const juce::String pattern = juce::String(".") + CCPFileIO::FICHIER_STRING + "*" + kImportMarker + "*";
+    for (const juce::File& folder : save.findChildFiles(juce::File::findDirectories, false, pattern)) {
+        if (IsStaleImportFolder(folder) &&
+            lf::RemoveFolder(settings, settings->saveFolder, folder.getFileName().toStdString()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 void BankExchange::ErrImportMsg() {
     if (PresetDialogs* dialogs = PresetDialogs::current()) {
         dialogs->showMessageBox(kImportFailedTitle, kImportFailedMessage);
@@ -557,7 +637,7 @@ void BankExchange::ErrImportMsg() {
 
 // --- The library's import ---
 
-int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
+int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName) {
     PluginSpecific* settings = tree.settings;
     auto bank = std::make_unique<CBank>(settings);
     BankExchange exchange(*bank);
@@ -585,6 +665,9 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file) {
     }
     if (const int code = exchange.CreateBankDirectory(b); code != 0) {
         return code;
+    }
+    if (madeName != nullptr) {
+        *madeName = unique;
     }
     tree.AddBank(std::move(bank), false);
     tree.Sort();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CBank;
@@ -8,6 +11,7 @@ class CCPFileIO;
 class CChunk;
 class CPreset;
 class CSubBank;
+class PluginSpecific;
 class PresetTree;
 
 // Bank exchange files (".xqb"): a bank of the library, or one of its sub-banks or presets packed as a
@@ -107,7 +111,10 @@ public:
     int ImportBank(const std::string& root, CCPFileIO* file);
     // The reading half of the import: version, name and every group of the file into the bank; writes
     // nothing. A second chunk that is not "BANK" shows ErrImportMsg and answers -1; every other fault is
-    // silent. Groups beyond the counts are not read.
+    // silent. Groups beyond the counts are not read. A sub-bank or preset whose name the library refuses
+    // (empty, "." or "..": library_folders::IsStorableName) is named "Default" and the first number free
+    // among its siblings (PresetTree::MakeUniqueName), its content kept; the bank's name is left to
+    // the caller, whose scope is the library.
     int ReadBank(CCPFileIO* file);
     // The writing half: the bank in memory as the first free bank folder save/Pb (the first b whose name
     // file does not open), whose number it records in the bank's folderNumber. 0, or the first failing
@@ -117,6 +124,18 @@ public:
     int CreateBankDirectory(int b);
     // A modal notice with the warning icon: "Import failed" / "Your file seems to be corrupted !".
     static void ErrImportMsg();
+
+    // The hidden folder of the save folder in which an import builds bank folder target ("P" and its
+    // number) before it puts it in place: "." + target + ".import-" + the importing process's id.
+    static std::string ImportFolderName(const std::string& target);
+    // Whether name has that form (whatever the number and the process).
+    static bool IsImportFolderName(std::string_view name);
+    // Whether the import folder folder was left by an import that was killed: nothing in it has
+    // changed for TemporarySibling::kStaleAfter, far longer than an import takes, so that the folder
+    // of a live import (of this process or another sharing the library) is never taken.
+    static bool IsStaleImportFolder(const juce::File& folder, juce::Time now = juce::Time::getCurrentTime());
+    // Removes the stale import folders of the save folder; answers how many went.
+    static int RemoveStaleImportFolders(PluginSpecific* settings);
 
     // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
     // file, makes the bank's name unique among the tree's banks and "All" (PresetTree::MakeUniqueName:
@@ -130,7 +149,8 @@ public:
     // (-1 as well when the unique name does not fit PresetTree::kNameBufferSize bytes, or when save/Pn
     // holds a bank the tree does not know, the library having changed behind it: the tree then reads
     // the folders again, PresetTree::ReadFolders, so that a second attempt sees what is there).
-    static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file);
+    // The name the bank got goes into madeName, when given.
+    static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName = nullptr);
 
     // The bank name of an exchange file open for reading, read from its first two chunks; the file is
     // left after them. 0; -1 when the second chunk is not "BANK" (nothing is shown), -2 or -6 as ReadBank.
@@ -159,6 +179,8 @@ private:
     int WriteCount(const char* id, int count);
 
     int FillBank(int count);
+    // Gives the sub-banks and presets read a name where the library refuses theirs (see ReadBank).
+    void NameUnnamed();
     int FillSubBanks(CSubBank* subBank, int s, int count);
     int FillPresets(CPreset* preset, int s, int p, int count);
     // The next chunk's payload as text; -6 when it is longer than kMaxText.

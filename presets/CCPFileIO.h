@@ -63,7 +63,8 @@ public:
     virtual int NewWithFileDialog(const char* name, const char* extension, char* path) = 0;
     // Opens path, relative to the data directory (an absolute path is taken as it stands).
     virtual int Open(const char* path, const char* mode) = 0;
-    // Opens a full path: a mode holding 'w' for writing, any other for reading. -1 when it cannot.
+    // Opens a full path: a mode holding 'w' for writing, any other for reading. -1 when it cannot,
+    // and for reading when it is not a regular file (a FIFO or a device is never waited for).
     // A file opened for writing replaces the old one only when it is closed whole.
     virtual int OpenAbsolute(const char* path, const char* mode) = 0;
     // Closes what is open; a file being written then replaces the old file. -20 when nothing is open;

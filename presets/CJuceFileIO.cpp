@@ -1,5 +1,6 @@
 #include "presets/CJuceFileIO.h"
 
+#include "midimap/RegularFile.h"
 #include "midimap/TemporarySibling.h"
 #include "presets/FileOperations.h"
 #include "presets/PluginSpecific.h"
@@ -106,11 +107,9 @@ int CJuceFileIO::OpenAbsolute(const char* path, const char* mode) {
         writeTarget = file;
         writeFailed = false;
     } else {
-        if (!file.existsAsFile()) {
-            return kErrOpen;
-        }
-        auto fileStream = std::make_unique<juce::FileInputStream>(file);
-        if (!fileStream->openedOk()) {
+        // Only a regular file, opened without waiting: a FIFO must not hold the caller.
+        std::unique_ptr<juce::InputStream> fileStream = RegularFile::openForReading(file);
+        if (fileStream == nullptr) {
             return kErrOpen;
         }
         if (status == kStatusOpen) {

@@ -1,19 +1,63 @@
 #include "presets/IAutoloaderSupport.h"
 
+#include "midimap/RegularFile.h"
 #include "platform/vstgui/BundleResources.h"
 #include "presets/BankExchange.h"
 #include "presets/CCPFileIO.h"
+#include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace lf = library_folders;
 
 namespace {
 
 constexpr const char* kLockFileName = "autoload.lock";
+constexpr const char* kRecordFileName = "autoload.imported";
+// A key's hexadecimal digits, and the longest bank name a record line holds (that of a chunk).
+constexpr size_t kKeyDigits = 16;
+constexpr size_t kMaxNameBytes = 511;
+
+std::string toHex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0xF]);
+    }
+    return text;
+}
+
+// Whether text is an even number of hexadecimal digits; the bytes they stand for in bytes.
+bool fromHex(std::string_view text, std::string& bytes) {
+    const auto value = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (text.size() % 2 != 0) {
+        return false;
+    }
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = value(text[i]);
+        const int low = value(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}
 
 std::string fileNameWithoutExtension(const juce::File& file) {
     return file.getFileNameWithoutExtension().toStdString();
@@ -52,32 +96,60 @@ void IAutoloaderSupport::loadNewBanksIfNeeded() {
     const std::string dataFolder = getAutoLoadPath();
     juce::Array<juce::File> files = exchangeFiles(dataFolder, extension);
     files.addArray(exchangeFiles(getBundleAutoLoadPath(), extension));
-
-    int newFiles = 0;
-    for (const juce::File& file : files) {
-        if (!bankExists(fileNameWithoutExtension(file).c_str())) {
-            ++newFiles;
-        }
-    }
-    if (newFiles == 0) {
+    if (files.isEmpty()) {
         return;
     }
 
-    // The data directory holds the autoload folder, whether that exists or not.
+    // The data directory holds the autoload folder, whether that exists or not, and the record and
+    // the lock beside it.
     const juce::String dataPath = juce::String::fromUTF8(dataFolder.c_str());
-    std::unique_ptr<InterProcessLock> lock;
-    if (juce::File::isAbsolutePath(dataPath)) {
-        lock = std::make_unique<InterProcessLock>(
-            juce::File(dataPath).getParentDirectory().getChildFile(kLockFileName), true);
+    const bool located = juce::File::isAbsolutePath(dataPath);
+    const juce::File dataDirectory = located ? juce::File(dataPath).getParentDirectory() : juce::File();
+    const juce::File recordFile = located ? dataDirectory.getChildFile(kRecordFileName) : juce::File();
+    AutoloadRecord record;
+    if (located) {
+        record.read(recordFile);
     }
-    BankAutoLoader loader(this, &files);
+    // Nothing is opened while every file's bank is there.
+    const auto isNew = [this, &record](const juce::File& file) {
+        return !BankAutoLoader::holdsBankOf(*this, file, &record);
+    };
+    if (std::none_of(files.begin(), files.end(), isNew)) {
+        return;
+    }
+
+    std::unique_ptr<InterProcessLock> lock;
+    if (located) {
+        lock = std::make_unique<InterProcessLock>(dataDirectory.getChildFile(kLockFileName), true);
+        // Another process may have imported and recorded while this one waited.
+        record.read(recordFile);
+    }
+    BankAutoLoader loader(this, &files, &record);
     loader.run();
+    if (located) {
+        std::vector<std::string> keys;
+        for (const juce::File& file : files) {
+            keys.push_back(AutoloadRecord::keyOf(file));
+        }
+        record.write(recordFile, keys, getPluginSpecific());
+    }
 }
 
-BankAutoLoader::BankAutoLoader(IAutoloaderSupport* support, const juce::Array<juce::File>* files)
-    : juce::Thread("autoload"), support(support), files(files) {}
+BankAutoLoader::BankAutoLoader(IAutoloaderSupport* support, const juce::Array<juce::File>* files,
+                               AutoloadRecord* record)
+    : juce::Thread("autoload"), support(support), files(files), record(record) {}
 
 BankAutoLoader::~BankAutoLoader() = default;
+
+bool BankAutoLoader::holdsBankOf(IAutoloaderSupport& support, const juce::File& file,
+                                 const AutoloadRecord* record) {
+    if (support.bankExists(fileNameWithoutExtension(file).c_str())) {
+        return true;
+    }
+    const std::string* made = record != nullptr ? record->find(AutoloadRecord::keyOf(file)) : nullptr;
+    return made != nullptr &&
+           (support.bankExists(made->c_str()) || support.bankExists(lf::StoredName(*made).c_str()));
+}
 
 void BankAutoLoader::run() {
     for (const juce::File& file : *files) {
@@ -86,7 +158,7 @@ void BankAutoLoader::run() {
         // again: the file is then looked at once more against the banks read.
         for (int attempt = 0; attempt < 2; ++attempt) {
             // A bank imported by an earlier file of this run counts too.
-            if (support->bankExists(fileNameWithoutExtension(file).c_str())) {
+            if (holdsBankOf(*support, file, record)) {
                 break;
             }
             std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(support->getPluginSpecific()));
@@ -97,19 +169,103 @@ void BankAutoLoader::run() {
             const bool named = BankExchange::ReadBankName(io.get(), bankName) == 0;
             io->Close();
             if (named && support->bankExists(bankName.c_str())) {
+                remember(file, bankName);
                 break;
             }
             if (io->OpenAbsolute(path.c_str(), "rb") != 0) {
                 break;
             }
-            const bool imported = support->importBankFromFile(io.get());
+            std::string made;
+            const bool imported = support->importBankFromFile(io.get(), made);
             io->Close();
+            if (imported) {
+                remember(file, made);
+            }
             // A file that is no bank file fails the same way again: it is not tried twice.
             if (imported || !named) {
                 break;
             }
         }
     }
+}
+
+void BankAutoLoader::remember(const juce::File& file, const std::string& bankName) {
+    if (record != nullptr) {
+        record->set(AutoloadRecord::keyOf(file), bankName);
+    }
+}
+
+std::string AutoloadRecord::keyOf(const juce::File& file) {
+    // FNV-1a over the path's bytes, the size and the time of the last change.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto mix = [&hash](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 0x100000001b3ull;
+        }
+    };
+    const juce::String path = file.getFullPathName();
+    mix(path.toRawUTF8(), path.getNumBytesAsUTF8() + 1);
+    const juce::int64 size = file.getSize();
+    const juce::int64 modified = file.getLastModificationTime().toMilliseconds();
+    mix(&size, sizeof size);
+    mix(&modified, sizeof modified);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+void AutoloadRecord::read(const juce::File& recordFile) {
+    banks.clear();
+    changed = false;
+    const std::unique_ptr<juce::InputStream> in = RegularFile::openForReading(recordFile);
+    if (in == nullptr) {
+        return;
+    }
+    RegularFile::readLines(*in, [this](std::string_view line) {
+        const size_t space = line.find(' ');
+        std::string key, name;
+        if (space == kKeyDigits && fromHex(line.substr(0, space), key) &&
+            fromHex(line.substr(space + 1), name) && name.size() <= kMaxNameBytes) {
+            banks[std::string(line.substr(0, space))] = name;
+        }
+    });
+}
+
+bool AutoloadRecord::write(const juce::File& recordFile, const std::vector<std::string>& keys,
+                           PluginSpecific* settings) {
+    std::map<std::string, std::string> kept;
+    for (const std::string& key : keys) {
+        if (const std::string* name = find(key)) {
+            kept[key] = *name;
+        }
+    }
+    if (!changed && kept.size() == banks.size()) {
+        return true;
+    }
+    std::string text;
+    for (const auto& [key, name] : kept) {
+        text.append(key).append(" ").append(toHex(name)).append("\n");
+    }
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(settings));
+    if (io->OpenAbsolute(recordFile.getFullPathName().toRawUTF8(), "w") != 0) {
+        return false;
+    }
+    const int written = text.empty() ? 0 : io->Write(text.data(), 1, static_cast<int>(text.size()));
+    const int closed = io->Close();
+    banks = std::move(kept);
+    changed = false;
+    return written == 0 && closed == 0;
+}
+
+const std::string* AutoloadRecord::find(const std::string& key) const {
+    const auto found = banks.find(key);
+    return found != banks.end() ? &found->second : nullptr;
+}
+
+void AutoloadRecord::set(const std::string& key, const std::string& bankName) {
+    std::string& name = banks[key];
+    changed = changed || name != bankName || name.empty();
+    name = bankName;
 }
 
 InterProcessLock::InterProcessLock(const juce::File& file, bool wait) {

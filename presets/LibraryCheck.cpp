@@ -2,9 +2,11 @@
 // a level are moved into the recovered folder of the data directory (RecoveredItems), missing name files
 // are written with default names, an empty level gets its first sub-folder, and numbered sub-folders are
 // renamed so that their numbers run from 0 without gaps, in the order of their old numbers. The hidden
-// siblings that saves killed part-way left (TemporarySibling) are deleted instead.
+// siblings that saves killed part-way left (TemporarySibling), and the folders of killed imports, are
+// deleted instead, once old enough; younger ones are left to the writes that may still use them.
 
 #include "midimap/TemporarySibling.h"
+#include "presets/BankExchange.h"
 #include "presets/FileOperations.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
@@ -107,6 +109,13 @@ void PresetTree::RecoverEntry(const std::string& folder, const std::string& name
     if (entry.existsAsFile() && TemporarySibling::isSiblingName(entry.getFileName())) {
         if (TemporarySibling::isStale(entry)) {
             FileOperations::current().deleteFile(entry);
+        }
+        return;
+    }
+    // The same for the folder in which an import builds a bank.
+    if (entry.isDirectory() && BankExchange::IsImportFolderName(name)) {
+        if (BankExchange::IsStaleImportFolder(entry)) {
+            lf::RemoveFolder(settings, folder, name);
         }
         return;
     }

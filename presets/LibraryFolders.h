@@ -107,6 +107,17 @@ inline bool IsStorableName(const char* text) {
            std::string_view(text) != "..";
 }
 
+// The name a bank, sub-bank or preset bears once its name file is read again: the file's first token,
+// the first run of bytes 33..122 of name (empty when it has none). A name with a space, or with a byte
+// outside that range, comes back shorter than it was written.
+inline std::string StoredName(std::string_view name) {
+    const auto isTokenByte = [](char c) {
+        return static_cast<unsigned char>(c) >= 33 && static_cast<unsigned char>(c) <= 122;
+    };
+    const auto first = std::find_if(name.begin(), name.end(), isTokenByte);
+    return std::string(first, std::find_if_not(first, name.end(), isTokenByte));
+}
+
 // Copies text into name; 0, or -1 (name unchanged) for null.
 inline int CopyName(std::string& name, const char* text) {
     if (text == nullptr) {

@@ -1,5 +1,6 @@
 #include "presets/PresetTree.h"
 
+#include "presets/BankExchange.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetDialogs.h"
@@ -33,6 +34,7 @@ PresetTree::PresetTree(PluginSpecific* settings)
     std::memcpy(treeVersion, "0000", sizeof treeVersion);
     sessionNumber = GetNbSessions() + 1;
     CheckSessionFileLaunch();
+    BankExchange::RemoveStaleImportFolders(settings); // what imports killed part-way left
     if (BuildTreeCache() != 0) {
         // The cache was damaged (or a name file vanished): drop what the attempt appended and build
         // from the folders, which rewrites the cache.

@@ -1,12 +1,34 @@
 #include "presets/juce_zfgPreferencesManagerImplementation.h"
 
+#include "midimap/RegularFile.h"
+#include "midimap/SafeXmlReader.h"
 #include "presets/FileOperations.h"
 
 #include <memory>
+#include <string_view>
 
 namespace {
 constexpr size_t kWriteBufferSize = 32768;
 constexpr const char* kSaveFailedMessage = "Cannot save preferences file";
+
+// Reads the lines of the preferences file into values, each split at its first ":" into key and value.
+// The file is anyone's to damage: it is read as bytes, and a line becomes text only when it is
+// well-formed UTF-8. Every other line is left out, so that its key keeps its default; the file itself
+// is not touched, and the next save writes only what was taken.
+void readPreferences(juce::InputStream& in, juce::StringPairArray& values) {
+    RegularFile::readLines(in, [&values](std::string_view line) {
+        const size_t colon = line.find(':');
+        // A line without key (empty, or beginning with the colon) is ignored.
+        if (colon == 0 || line.empty() || !SafeXmlReader::isStrictUtf8(line.data(), line.size())) {
+            return;
+        }
+        const std::string_view key = line.substr(0, colon);
+        const std::string_view value =
+            colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
+        values.set(juce::String::fromUTF8(key.data(), static_cast<int>(key.size())),
+                   juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
+    });
+}
 } // namespace
 
 // JUCE deletes its DeletedAtShutdown objects, newest first, when its GUI runtime stops, and drops the
@@ -54,18 +76,8 @@ void juce_zfgPreferencesManagerImplementation::setPreferenceFile(const juce::Fil
     if (!file.existsAsFile()) {
         file.create();
     }
-    juce::FileInputStream in(file);
-    if (!in.openedOk()) {
-        return;
-    }
-    juce::StringPairArray& values = getAllProperties();
-    while (!in.isExhausted()) {
-        const juce::String line = in.readNextLine();
-        const int colon = line.indexOfChar(':');
-        const juce::String key = colon < 0 ? line : line.substring(0, colon);
-        if (key.isNotEmpty()) {
-            values.set(key, colon < 0 ? juce::String() : line.substring(colon + 1));
-        }
+    if (const std::unique_ptr<juce::InputStream> in = RegularFile::openForReading(file)) {
+        readPreferences(*in, getAllProperties());
     }
 }
 

@@ -38,8 +38,10 @@ public:
     ~juce_zfgPreferencesManagerImplementation() override;
 
     // Remembers file, creates it empty when it does not exist, and reads every line into the set
-    // (adding and replacing keys, removing none) without notifying a change. A file that cannot be
-    // read loads nothing.
+    // (adding and replacing keys, removing none) without notifying a change. A line feed, a carriage
+    // return, both, or a zero byte end a line. A line that is not well-formed UTF-8 is left out (its
+    // key keeps its default) and the file is left as it is. A file that cannot be read, or is not a
+    // regular file (a FIFO is never waited for), loads nothing.
     void setPreferenceFile(const juce::File& file);
     juce::File getPreferenceFile() const;
 

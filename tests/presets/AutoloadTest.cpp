@@ -22,9 +22,9 @@ public:
     TreeSupport(PresetTree& tree, PluginSpecific& settings) : tree(tree), settings(settings) {}
 
     bool bankExists(const char* name) override { return tree.SearchBankName(name) != -1; }
-    bool importBankFromFile(CCPFileIO* file) override {
+    bool importBankFromFile(CCPFileIO* file, std::string& bankName) override {
         ++imports;
-        const int code = BankExchange::ImportBankIntoTree(tree, file);
+        const int code = BankExchange::ImportBankIntoTree(tree, file, &bankName);
         return !answerImportResult || code >= 0;
     }
     std::string getAutoLoadPath() override {
@@ -166,6 +166,51 @@ TEST_F(AutoloadTest, TheBundlesFilesAreImportedOnceAfterThoseOfTheDataDirectory)
     EXPECT_EQ(imports, 3);
     EXPECT_THAT(construct(), ElementsAre("Factory", "Library", "Mine", "Pads"));
     EXPECT_EQ(imports, 3) << "a later construction imports nothing";
+}
+
+TEST_F(AutoloadTest, AFileWhoseBankCameInUnderAnotherNameIsImportedOnce) {
+    // The library reads back the first word of a name, keeps only bytes 33..122, and makes a name
+    // unique or gives one where the file has none.
+    autoloadFile("Space.xqb", "My Bank");
+    autoloadFile("Accent.xqb", "Caf\xC3\xA9");
+    autoloadFile("Dots.xqb", "..");
+    autoloadFile("All.xqb", "All");
+    EXPECT_THAT(construct(), ElementsAre("All0", "Caf\xC3\xA9", "Default0", "Library", "My Bank"));
+    for (int start = 1; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_THAT(construct(), ElementsAre("All0", "Caf", "Default0", "Library", "My"));
+    }
+    EXPECT_EQ(imports, 4);
+    // A bank deleted (or renamed) comes back from its file at the next start.
+    std::filesystem::remove_all(dataDir / "save/P4");
+    EXPECT_THAT(construct(), ElementsAre("All0", "Caf", "Default0", "Library", "My Bank"));
+    EXPECT_EQ(imports, 5);
+}
+
+TEST_F(AutoloadTest, ADamagedRecordOfTheImportedFilesOnlyMakesThemLookedAtAgain) {
+    autoloadFile("Pads.xqb", "Strings");
+    construct();
+    const std::string record = get("autoload.imported");
+    ASSERT_THAT(record, ::testing::MatchesRegex("[0-9a-f]{16} 537472696e6773\n"));
+    for (const std::string& damaged :
+         {std::string("\xFF\xFE garbage\n"), record.substr(0, 20), record.substr(0, 17) + "5",
+          std::string("0123 537472696e6773\n"), std::string(record.size(), '\0')}) {
+        SCOPED_TRACE(damaged);
+        put("autoload.imported", damaged);
+        EXPECT_THAT(construct(), ElementsAre("Library", "Strings"));
+        EXPECT_EQ(imports, 1);
+        EXPECT_EQ(get("autoload.imported"), record) << "written sound again";
+    }
+}
+
+TEST_F(AutoloadTest, AFifoInTheAutoloadFolderIsSkippedWithoutWaiting) {
+    putFifo("autoload/Pipe.xqb");
+    autoloadFile("Good.xqb", "Good");
+    std::vector<std::string> banks;
+    EXPECT_TRUE(returnsWithoutWaitingOn("autoload/Pipe.xqb", [&] { banks = construct(); }));
+    EXPECT_THAT(banks, ElementsAre("Good", "Library"));
+    EXPECT_TRUE(returnsWithoutWaitingOn("autoload/Pipe.xqb", [&] { banks = construct(); }));
+    EXPECT_EQ(imports, 1);
 }
 
 TEST_F(AutoloadTest, AProcessWhoseLibraryAnotherOneChangedReadsItAgainAndImportsNothing) {

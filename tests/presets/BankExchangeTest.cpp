@@ -415,6 +415,39 @@ TEST_F(ImportIntoTreeTest, ImportsUnderAUniqueNameIntoTheFolderOfItsIndex) {
     EXPECT_THAT(bankNames(), ElementsAre("Bass", "Bass0", "Bass1", "Zoo"));
 }
 
+TEST_F(ImportIntoTreeTest, NamesTheLibraryRefusesAreGeneratedKeepingEveryPresetsContent) {
+    writeExampleBank(0);
+    makeTree();
+    // Sub-banks "" and "."; presets "", "." and "..", and beside a preset already named Default0.
+    const Chunks chunks = {
+        {"ZALK", "0000"},     {"BANK", ".."}, {"NBSB", "02"},                //
+        {"SBNK", ""},         {"NBPR", "03"},                                //
+        {"PRST", ""},         {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "1"}, //
+        {"PRST", "."},        {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "2"}, //
+        {"PRST", ".."},       {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "3"}, //
+        {"SBNK", "."},        {"NBPR", "02"},                                //
+        {"PRST", ""},         {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "4"}, //
+        {"PRST", "Default0"}, {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "5"},
+    };
+    ASSERT_EQ(importIntoTree(streamOf(chunks)), 0);
+    EXPECT_THAT(bankNames(), ElementsAre("Bass", "Default0"));
+    EXPECT_EQ(get("save/P1/NomPreset"), "Default0");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"B0/NomBanque", "Default0"},        {"B0/I0/NomInstrument", "Default0"},
+        {"B0/I0/Parametres", "K 1\n"},       {"B0/I1/NomInstrument", "Default1"},
+        {"B0/I1/Parametres", "K 2\n"},       {"B0/I2/NomInstrument", "Default2"},
+        {"B0/I2/Parametres", "K 3\n"},       {"B1/NomBanque", "Default1"},
+        {"B1/I0/NomInstrument", "Default1"}, {"B1/I0/Parametres", "K 4\n"},
+        {"B1/I1/NomInstrument", "Default0"}, {"B1/I1/Parametres", "K 5\n"},
+    };
+    for (const auto& [file, content] : expected) {
+        EXPECT_EQ(get("save/P1/" + file), content) << file;
+    }
+    EXPECT_STREQ(tree->GetSubBankName(1, 1), "Default1");
+    EXPECT_STREQ(tree->GetPresetName(1, 1, 0), "Default1");
+    expectTreeMatchesFolders();
+}
+
 TEST_F(ImportIntoTreeTest, TheBankGoesToTheFolderTheTreeRecordsEvenWhenAnEarlierOneIsFree) {
     writeBank(0, "Alpha", {{"S", {{"p", "K 1\n"}}}});
     writeBank(1, "Beta", {{"S", {{"p", "K 1\n"}}}});

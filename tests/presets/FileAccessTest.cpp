@@ -268,6 +268,25 @@ TEST_F(FileAccessTest, ReadWriteAndErrorCodes) {
     EXPECT_EQ(file->Open("data", "rb"), -1) << "a folder is not a file to read";
 }
 
+TEST_F(FileAccessTest, OnlyRegularFilesAreOpenedForReadingAndNoneIsWaitedFor) {
+    putFifo("autoload/Pipe.xqb");
+    put("plain.txt", "plain");
+    std::filesystem::create_symlink(dataDir / "plain.txt", dataDir / "link.txt");
+    std::filesystem::create_symlink("/dev/zero", dataDir / "zero.txt");
+    auto file = newFile();
+    int fifo = 0;
+    EXPECT_TRUE(
+        returnsWithoutWaitingOn("autoload/Pipe.xqb", [&] { fifo = file->Open("autoload/Pipe.xqb", "rb"); }));
+    EXPECT_EQ(fifo, -1);
+    EXPECT_EQ(file->Open("zero.txt", "rb"), -1) << "a device is not read";
+    EXPECT_EQ(file->GetStatus(), 2);
+    ASSERT_EQ(file->Open("link.txt", "rb"), 0) << "a link to a regular file is read";
+    char buffer[5] = {};
+    EXPECT_EQ(file->Read(buffer, 5, 1), 1);
+    EXPECT_EQ(std::string(buffer, 5), "plain");
+    EXPECT_EQ(file->Close(), 0);
+}
+
 TEST_F(FileAccessTest, FolderOperations) {
     auto file = newFile();
     EXPECT_EQ(file->Mkdir("save", "P0/B1"), 0) << "missing parents are made";

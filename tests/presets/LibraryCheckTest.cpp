@@ -24,6 +24,12 @@ protected:
         put(folder + "/B0/I0/Parametres", folder);
     }
 
+    // Makes the entry look last changed a day ago.
+    static void age(const std::filesystem::path& path) {
+        ASSERT_TRUE(juce::File(path.string())
+                        .setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::days(1)));
+    }
+
     void putAll(const Files& files) {
         for (const auto& [path, bytes] : files) {
             put(path, bytes);
@@ -214,6 +220,39 @@ TEST_F(LibraryCheckTest, SiblingsLeftByKilledSavesAreDeletedNotRecovered) {
                                {"P0/B0/I0/Parametres", "save/P0"},
                                {"P0/B0/I0/.Parametres.tmp5e", "being written"},
                            }));
+    EXPECT_EQ(realBanks(t), "A[S(p)]");
+}
+
+// An import builds its bank in a hidden folder ".P<n>.import-<process>" of the save folder before it
+// puts it in place. One that a killed import left goes at the next start, and in the check; one in
+// which anything changed lately may still be written by a live import (of another process) and stays.
+TEST_F(LibraryCheckTest, FoldersLeftByKilledImportsGoOnceNothingInThemChangedForLong) {
+    completeBank("save/P0", "A");
+    put("save/controlMidi", "");
+    const auto killedImport = [this](const std::string& folder) {
+        completeBank(folder, "Half");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir / folder)) {
+            age(entry.path());
+        }
+        age(dataDir / folder);
+    };
+    killedImport("save/.P1.import-4242");
+    killedImport("save/.P2.import-4343");
+    put("save/.P2.import-4343/B0/I0/Parametres", "being written"); // deep inside, just now
+    killedImport("save/.P1.import-x");                             // not of the form: a stray
+    PresetTree& t = build({});
+    EXPECT_EQ(entries("save"),
+              (std::set<std::string>{"controlMidi", "P0", ".P2.import-4343", ".P1.import-x"}));
+
+    killedImport("save/.P3.import-77"); // killed while this run went on
+    EXPECT_EQ(t.CheckRootDir(), 0);
+    EXPECT_EQ(entries("save"), (std::set<std::string>{"controlMidi", "P0", ".P2.import-4343"}));
+    EXPECT_EQ(recoveredFiles(), (std::map<std::string, std::string>{
+                                    {"save/.P1.import-x/NomPreset", "Half"},
+                                    {"save/.P1.import-x/B0/NomBanque", "S"},
+                                    {"save/.P1.import-x/B0/I0/NomInstrument", "p"},
+                                    {"save/.P1.import-x/B0/I0/Parametres", "save/.P1.import-x"},
+                                }));
     EXPECT_EQ(realBanks(t), "A[S(p)]");
 }
 

@@ -50,6 +50,14 @@ public:
     std::vector<std::string> replaced;
 };
 
+std::string bytesFrom128To255() {
+    std::string bytes;
+    for (int c = 128; c < 256; ++c) {
+        bytes.push_back(static_cast<char>(c));
+    }
+    return bytes;
+}
+
 class PreferencesStoreTest : public DataDirectoryTest {
 protected:
     void SetUp() override {
@@ -118,6 +126,21 @@ TEST_F(PreferencesStoreTest, ReadsKeyColonValueLines) {
         {"nothing is trimmed", " key : value \n", {{" key ", " value "}}},
         {"UTF-8 text", "nom:\xC3\xA9t\xC3\xA9\n", {{"nom", "\xC3\xA9t\xC3\xA9"}}},
         {"an empty file", "", {}},
+        // A damaged file gives what parses: a line that is no UTF-8 is left out, its key keeps its default.
+        {"thirty bytes that are no UTF-8",
+         "\xE3\x9F\x01\xB7\xFF\xC2\x3A\x80\x9A\xF5\xEE\x0B\xC9\x7F\xD4\xA1\xFE\x88\x3A\xE0\x91\xC0\x80"
+         "\xBD\xF8\x12\x9C\xEB\xC4\xA7",
+         {}},
+        {"a line of the bytes 128 to 255",
+         "windowheight:800\n" + bytesFrom128To255() + "\nconfigimported:1\n",
+         {{"windowheight", "800"}, {"configimported", "1"}}},
+        {"a value that is no UTF-8 leaves its key out",
+         "windowheight:8\xFF"
+         "00\nother:x\n",
+         {{"other", "x"}}},
+        {"a cut sequence at the end of the file", "a:1\nb:\xE2\x82", {{"a", "1"}}},
+        {"overlong forms and surrogates are no UTF-8", "\xC0\xBA:1\nk\xED\xA0\x80:2\nk:3\n", {{"k", "3"}}},
+        {"a zero byte ends a line", std::string("a:1\0b:2\n", 8), {{"a", "1"}, {"b", "2"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,6 +180,24 @@ TEST_F(PreferencesStoreTest, FileThatCannotBeCreatedLeavesDefaults) {
     put("plain", "not a folder");
     Store store;
     store.setPreferenceFile(juce::File(juce::String((dataDir / "plain" / kPrefsFile).string())));
+    EXPECT_EQ(store.getAllProperties().size(), 0);
+    EXPECT_EQ(store.getIntValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 646), 646);
+}
+
+TEST_F(PreferencesStoreTest, AGarbledFileIsWrittenSoundByTheNextSave) {
+    put(kPrefsFile, "windowheight:800\n\x80\x81\xFE\xFF\nconfigimported:1\n");
+    Store store;
+    store.setPreferenceFile(prefsFile());
+    EXPECT_EQ(store.getIntValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 646), 800);
+    store.setValue("saved", "yes");
+    ASSERT_TRUE(store.savePendingChanges());
+    EXPECT_EQ(get(kPrefsFile), "windowheight:800\nconfigimported:1\nsaved:yes\n");
+}
+
+TEST_F(PreferencesStoreTest, AFifoInThePlaceOfTheFileIsNeverWaitedFor) {
+    putFifo(kPrefsFile);
+    Store store;
+    EXPECT_TRUE(returnsWithoutWaitingOn(kPrefsFile, [&store] { store.setPreferenceFile(prefsFile()); }));
     EXPECT_EQ(store.getAllProperties().size(), 0);
     EXPECT_EQ(store.getIntValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 646), 646);
 }

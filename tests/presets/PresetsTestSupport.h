@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -123,6 +128,31 @@ protected:
     }
 
     bool exists(const std::string& relative) const { return std::filesystem::exists(dataDir / relative); }
+
+    // Makes a FIFO (no writer ever comes) at a path of the data directory, with its folders.
+    void putFifo(const std::string& relative) {
+        const std::filesystem::path fifo = dataDir / relative;
+        std::filesystem::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    }
+
+    // Whether call returned without waiting on the FIFO at relative, run on a thread of its own. When it
+    // has not returned after a long while (it waits for a writer), writers open and close the FIFO until
+    // it does, so that the test ends and fails.
+    bool returnsWithoutWaitingOn(const std::string& relative, const std::function<void()>& call) {
+        std::future<void> done = std::async(std::launch::async, call);
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) {
+            return true;
+        }
+        const std::filesystem::path fifo = dataDir / relative;
+        while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        return false;
+    }
 
     // The names directly inside a folder of the data directory.
     std::set<std::string> entries(const std::string& relative) const {
