@@ -36,7 +36,8 @@ inline bool Write(const std::filesystem::path& file, const uint8_t* data, std::s
     if (f == nullptr) {
         return false;
     }
-    const bool whole = std::fwrite(data, 1, size, f) == size;
+    // libFuzzer tries the empty input first, with a null pointer that fwrite must not get.
+    const bool whole = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && whole;
 }
 
