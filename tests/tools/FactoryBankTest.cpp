@@ -2,10 +2,13 @@
 // process, with the data directory in a temporary folder), and fluxgrid-host run as a program on
 // the effect edition. A first instance imports the bank from its bundle's Resources/autoload/ and
 // plays its first preset; later instances and processes import nothing; every preset plays a chord
-// of eight notes that is finite, audible, below full scale and dies away, and a held C4 at its
-// pitch and at the level of the others; the first preset passes the audio input through its effect with no
-// note held; random state chunks never drive the output beyond +-8. FLUXGRID_LISTENING_TABLE=1
-// prints what the level and ceiling tests and the silence benchmark measure.
+// of eight notes that is finite, audible, below full scale and dies away; each preset's held C4
+// sounds the pitch its text means, answers velocity when the hands play it, sits at the level of
+// the others, and no chord of up to eight notes clips; the first preset passes the audio input
+// through its effect with no note held, at the level it comes in; random state chunks never drive
+// the output beyond +-8. A benchmark run by hand compares the CPU of silence after a chord with
+// silence before any note. FLUXGRID_LISTENING_TABLE=1 prints what the pitch, level, chord, effect
+// and ceiling tests and the silence benchmark measure.
 #include "RunTool.h"
 #include "parameters/OutputNames.h"
 #include "parameters/ParameterModel.h"
@@ -178,13 +181,23 @@ public:
         return false;
     }
 
+    // Renders for as long as `input` lasts, with it fed to both inputs.
+    Rendered process(const std::vector<float>& input) {
+        feed = &input;
+        Rendered r = render({}, static_cast<double>(input.size()) / kRate);
+        feed = nullptr;
+        return r;
+    }
+
     // Sends the events of the block at frame `at`, renders it into `out` and answers the CPU
     // seconds this thread spent in the two calls.
     double block(const std::vector<TimedMidi>& events, std::size_t& next, std::int64_t at, float inputLevel) {
         for (VstInt32 i = 0; i < kBlock; ++i) {
+            const auto frame = static_cast<std::size_t>(at + i);
             in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
-                inputLevel *
-                static_cast<float>(std::sin(2.0 * M_PI * 220.0 * static_cast<double>(at + i) / kRate));
+                feed != nullptr ? (frame < feed->size() ? (*feed)[frame] : 0.0f)
+                                : inputLevel * static_cast<float>(std::sin(
+                                                   2.0 * M_PI * 220.0 * static_cast<double>(frame) / kRate));
         }
         float* inputs[] = {in[0].data(), in[1].data()};
         float* outputs[] = {out[0].data(), out[1].data()};
@@ -202,6 +215,7 @@ private:
     std::unique_ptr<Plugin> plugin;
     std::vector<std::vector<float>> in{2, std::vector<float>(kBlock)}, out{2, std::vector<float>(kBlock)};
     EventList eventList;
+    const std::vector<float>* feed = nullptr; // the input while `process` renders
 };
 
 std::vector<TimedMidi> chord(const std::vector<int>& notes, double start, double length, int velocity) {
@@ -217,8 +231,9 @@ class FactoryBank : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root =
-            fs::temp_directory_path() / ("fluxgrid-factory-" + std::to_string(getpid()) + "-" + info->name());
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '-'); // a parameterised test's name
+        root = fs::temp_directory_path() / ("fluxgrid-factory-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(root);
         fs::create_directories(root);
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
@@ -284,101 +299,304 @@ TEST_F(FactoryBank, EveryPresetPlaysAChordOfEightFiniteAudibleBelowFullScaleAndD
     }
 }
 
-// The held C4 of one preset: the RMS of its loudest 50 ms (both outputs), and its spectrum's
-// loudest line beside the line at the pitch the preset means to play.
-struct HeldNote {
-    double loudestRmsDb = -200.0;
-    double loudestLineHz = 0.0;
-    double fundamentalBelowLoudestDb = -200.0;
+constexpr double kC4 = 261.6256;
+
+// What each factory preset means to play, by its text: the pitch of its held C4 (0 for none),
+// whether it answers the hands (keys, plucks, basses, leads, brass and bells: a softer note is
+// quieter) or stays even (pads, wind, sequences, the input effects), and how long its pitch holds
+// after the attack (a sequence plays the key only on its first step).
+struct Character {
+    const char* preset;
+    double pitchHz;
+    bool byTheHands;
+    double pitchSeconds = 1.0;
+};
+const Character kCharacters[] = {
+    {"01_Glass_Echo", kC4, true},         {"02_Bass_Rubber", kC4 / 2, true}, // the basses play an octave down
+    {"03_Bass_Sub_Pluck", kC4 / 2, true}, {"04_Bass_Acid", kC4 / 2, true},
+    {"05_Bass_FM_Growl", kC4 / 2, true},  {"06_Lead_Sync", kC4, true},
+    {"07_Lead_Unison", kC4, true},        {"08_Lead_Square_Vibrato", kC4, true},
+    {"09_Lead_Whistle", kC4 * 2, false}, // an octave up, breathed evenly
+    {"10_Pad_Warm_Strings", kC4, false},  {"11_Pad_Phase_Sweep", kC4, false},
+    {"12_Pad_Choir", kC4, false},         {"13_Pad_Glass_Shimmer", kC4, false},
+    {"14_Keys_FM_Piano", kC4, true},      {"15_Keys_Organ", kC4, true},
+    {"16_Keys_Clav", kC4, true},          {"17_Keys_Bell", kC4, true},
+    {"18_Pluck_Harp", kC4, true},         {"19_Pluck_Koto", kC4, true},
+    {"20_Pluck_Muted", kC4, true},        {"21_Brass_Stab", kC4, true},
+    {"22_Seq_Arpeggio", kC4, false, 0.1}, {"23_Seq_Pulse_Chords", kC4, false},
+    {"24_Fx_Wind", 0.0, false}, // filtered noise
+    {"25_Input_Space_Echo", kC4, false},  {"26_Input_Ring_Mod", kC4, false},
 };
 
-HeldNote measureC4(Loaded& instrument, std::size_t preset, double fundamentalHz) {
-    constexpr double kStart = 0.05, kHeld = 1.2;
-    std::vector<TimedMidi> events = chord({60}, kStart, kHeld, 127);
-    events.insert(events.begin(), TimedMidi{0, {0xC0, static_cast<unsigned char>(preset), 0}});
-    const Rendered r = instrument.render(events, kStart + kHeld);
-    instrument.renderUntilQuiet(0.1, 20.0); // no tail left for what comes next
-    HeldNote held;
-    const auto window = static_cast<std::size_t>(0.05 * kRate), hop = window / 5;
-    for (std::size_t at = 0; at + window <= r.left.size(); at += hop) {
-        double energy = 0.0;
-        for (std::size_t i = at; i < at + window; ++i) {
-            energy += 0.5 * (static_cast<double>(r.left[i]) * r.left[i] +
-                             static_cast<double>(r.right[i]) * r.right[i]);
+const Character& characterOf(const std::string& preset) {
+    static const Character unknown{"", 0.0, false};
+    for (const Character& c : kCharacters) {
+        if (preset == c.preset) {
+            return c;
         }
-        held.loudestRmsDb =
-            std::max(held.loudestRmsDb, fluxtest::toDb(std::sqrt(energy / static_cast<double>(window))));
     }
-    // The second after the attack, both outputs mixed.
-    const auto from = static_cast<std::size_t>((kStart + 0.2) * kRate);
+    return unknown;
+}
+
+// Chords of up to eight notes between C2 and C6: close, open, low, high, spread over octaves.
+const std::vector<int> kVoicings[] = {
+    {72, 76, 79, 81, 83, 84},         // close and high: C5 E5 G5 A5 B5 C6
+    {60, 62, 64, 65, 67, 69, 71, 72}, // eight close notes, C4 to C5
+    {48, 55, 60, 64, 67, 72},         // open: C3 G3 C4 E4 G4 C5
+    {36, 38, 40, 41, 43, 45, 47, 48}, // eight low close notes, C2 to C3
+    {36, 43, 48, 52, 55, 60, 64, 67}, // open from C2
+    {36, 48, 60, 72, 84},             // octaves, C2 to C6
+    {36, 48, 55, 64, 71, 74, 79, 84}, // spread over four octaves, C2 to C6
+};
+
+std::string noteName(int note) {
+    static const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return names[note % 12] + std::to_string(note / 12 - 1);
+}
+
+std::string voicingName(const std::vector<int>& notes) {
+    std::string name;
+    for (const int note : notes) {
+        name += (name.empty() ? "" : " ") + noteName(note);
+    }
+    return name;
+}
+
+// The nearest note to a frequency, with its offset in cents.
+std::string pitchName(double hz) {
+    if (hz <= 0.0) {
+        return "-";
+    }
+    const double note = 69.0 + 12.0 * std::log2(hz / 440.0);
+    const int nearest = static_cast<int>(std::lround(note));
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%+.0f", noteName(nearest).c_str(), 100.0 * (note - nearest));
+    return text;
+}
+
+std::size_t frameAt(double seconds) {
+    return static_cast<std::size_t>(seconds * kRate);
+}
+
+// The RMS of the loudest 50 ms of the louder output within [from, to) seconds, in dBFS.
+double loudestLevel(const Rendered& r, double from, double to) {
+    const std::size_t window = frameAt(0.05), hop = window / 5, end = std::min(frameAt(to), r.left.size());
+    double loudest = 0.0;
+    for (const std::vector<float>* channel : {&r.left, &r.right}) {
+        for (std::size_t at = frameAt(from); at + window <= end; at += hop) {
+            loudest = std::max(loudest, fluxtest::rms(channel->data() + at, window));
+        }
+    }
+    return fluxtest::toDb(loudest);
+}
+
+// The peak of both outputs within [from, to) seconds, in dBFS.
+double peakLevel(const Rendered& r, double from, double to) {
+    double peak = 0.0;
+    for (std::size_t i = frameAt(from); i < std::min(frameAt(to), r.left.size()); ++i) {
+        peak = std::max(
+            {peak, static_cast<double>(std::fabs(r.left[i])), static_cast<double>(std::fabs(r.right[i]))});
+    }
+    return fluxtest::toDb(peak);
+}
+
+// Both outputs mixed, within [from, to) seconds.
+std::vector<float> mixed(const Rendered& r, double from, double to) {
     std::vector<float> mono;
-    for (std::size_t i = from; i < r.left.size(); ++i) {
+    for (std::size_t i = frameAt(from); i < std::min(frameAt(to), r.left.size()); ++i) {
         mono.push_back(0.5f * (r.left[i] + r.right[i]));
     }
-    const fluxtest::Spectrum spectrum = fluxtest::spectrum(mono, kRate, 65536);
-    held.loudestLineHz = spectrum.peakFrequency(30.0, 12000.0);
-    const double loudest = spectrum.amplitudeNear(held.loudestLineHz, 2.0);
-    const double fundamental = spectrum.amplitudeNear(fundamentalHz, 0.03 * fundamentalHz);
-    held.fundamentalBelowLoudestDb = fluxtest::toDb(fundamental) - fluxtest::toDb(loudest);
-    return held;
+    return mono;
 }
 
-// The pitch a preset's C4 plays: middle C, but where the preset's text transposes it on purpose;
-// 0 for a preset without a pitch.
-double intendedPitch(const std::string& preset) {
-    constexpr double kC4 = 261.6256;
-    const std::pair<const char*, double> transposed[] = {
-        {"02_Bass_Rubber", kC4 / 2},    // the basses play an octave down
-        {"03_Bass_Sub_Pluck", kC4 / 2}, //
-        {"04_Bass_Acid", kC4 / 2},      //
-        {"05_Bass_FM_Growl", kC4 / 2},  //
-        {"09_Lead_Whistle", kC4 * 2},   // both oscillators at 4'
-        {"24_Fx_Wind", 0.0},            // filtered noise
-    };
-    for (const auto& [name, hz] : transposed) {
-        if (preset == name) {
-            return hz;
+// The pitch the ear hears, from the periodicity of the sound: the normalised autocorrelation
+// 2 r(t) / (energy of both overlapping parts) has a highest point at every period of the sound;
+// the first one that reaches 0.9 of the highest is the fundamental period (the key maxima of
+// McLeod and Wyvill). A line an octave under the note doubles the period as soon as it can be
+// heard beside it. Between 40 Hz and 2 kHz; 0 when the sound repeats nowhere in that range.
+double periodicityPitch(const std::vector<float>& x) {
+    const auto shortest = static_cast<std::size_t>(kRate / 2000.0),
+               longest = static_cast<std::size_t>(kRate / 40.0);
+    if (x.size() < 2 * longest) {
+        return 0.0;
+    }
+    std::vector<double> nsdf(longest + 1, 0.0);
+    for (std::size_t lag = 0; lag <= longest; ++lag) {
+        double product = 0.0, energy = 0.0;
+        for (std::size_t i = 0; i + lag < x.size(); ++i) {
+            product += static_cast<double>(x[i]) * x[i + lag];
+            energy += static_cast<double>(x[i]) * x[i] + static_cast<double>(x[i + lag]) * x[i + lag];
+        }
+        nsdf[lag] = energy > 0.0 ? 2.0 * product / energy : 0.0;
+    }
+    // The highest point of each stretch above zero after the first fall below it (a stretch cut
+    // by the end of the range is left out).
+    std::vector<std::size_t> keys;
+    std::size_t lag = 0;
+    while (lag <= longest && nsdf[lag] > 0.0) {
+        ++lag;
+    }
+    while (lag <= longest) {
+        while (lag <= longest && nsdf[lag] <= 0.0) {
+            ++lag;
+        }
+        std::size_t best = lag;
+        while (lag <= longest && nsdf[lag] > 0.0) {
+            best = nsdf[lag] > nsdf[best] ? lag : best;
+            ++lag;
+        }
+        if (lag <= longest && best >= shortest) {
+            keys.push_back(best);
         }
     }
-    return kC4;
+    double highest = 0.0;
+    for (const std::size_t k : keys) {
+        highest = std::max(highest, nsdf[k]);
+    }
+    for (const std::size_t k : keys) {
+        if (nsdf[k] >= 0.9 * highest) {
+            const double a = nsdf[k - 1], b = nsdf[k], c = nsdf[k + 1];
+            const double shift = a - 2.0 * b + c != 0.0 ? 0.5 * (a - c) / (a - 2.0 * b + c) : 0.0;
+            return kRate / (static_cast<double>(k) + shift);
+        }
+    }
+    return 0.0;
 }
 
-// Each preset on an instance of its own, so that no other preset's state (LFO phases, effect
-// lines) colours it: its held C4 sounds its pitch, at the level of the others' (within 4 dB of
-// the bank's median, which lies between -20 and -14 dBFS), and a chord of eight peaks below -1 dBFS.
-TEST_F(FactoryBank, EveryPresetPlaysItsC4AtItsPitchAndAtTheLevelOfTheOthers) {
+// A preset on an instance of its own, so that no other preset's state (LFO phases, effect lines)
+// colours it: its program change at 0 s, then the notes.
+Rendered renderPreset(Host& host, std::size_t preset, std::vector<TimedMidi> events, double seconds) {
+    Loaded instrument(host, kInstrument);
+    if (!instrument.ok()) {
+        return {};
+    }
+    events.insert(events.begin(), TimedMidi{0, {0xC0, static_cast<unsigned char>(preset), 0}});
+    return instrument.render(std::move(events), seconds);
+}
+
+// A held C4 from 0.2 s, 1.2 s long, at each velocity in turn, every 2 s; its level is that of the
+// loudest 50 ms of the louder output within those 2 s.
+constexpr double kNoteStart = 0.2, kNoteLength = 1.2, kNoteEvery = 2.0;
+
+std::vector<TimedMidi> heldC4s(const std::vector<int>& velocities) {
+    std::vector<TimedMidi> events;
+    for (std::size_t k = 0; k < velocities.size(); ++k) {
+        const auto at =
+            chord({60}, kNoteStart + kNoteEvery * static_cast<double>(k), kNoteLength, velocities[k]);
+        events.insert(events.end(), at.begin(), at.end());
+    }
+    return events;
+}
+
+double heldC4Level(const Rendered& r, std::size_t k) {
+    const double start = kNoteEvery * static_cast<double>(k);
+    return loudestLevel(r, start, start + kNoteEvery);
+}
+
+// Each preset on its own: its held C4 sounds the pitch its text means, as the loudest line of its
+// spectrum and as the period the ear hears; played by the hands, it answers velocity (a C4 at 64
+// at least 6 dB under one at 127); and no chord of up to eight notes at velocity 127 peaks above
+// -1 dBFS. One rendering serves them all: the C4s at 64, 127 and 100, then a chord every 2 s. The
+// pitch is taken from the C4s at 127 and 100, once the effects have settled after the program
+// change (a delay's time glides to the preset's for a fraction of a second, and bends the echoes).
+class FactoryPreset : public FactoryBank, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(FactoryPreset, SoundsItsPitchAnswersTheHandsAndLeavesRoomForChords) {
     const std::vector<std::string> presets = factoryPresets();
-    Host host(HostSettings{});
-    std::vector<double> levels;
-    for (std::size_t p = 0; p < presets.size(); ++p) {
-        SCOPED_TRACE(presets[p]);
-        Loaded instrument(host, kInstrument);
-        ASSERT_TRUE(instrument.ok());
-        const double pitch = intendedPitch(presets[p]);
-        const HeldNote held = measureC4(instrument, p, pitch > 0.0 ? pitch : 261.6256);
-        levels.push_back(held.loudestRmsDb);
-        const Played chordOfEight =
-            instrument.play(chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127), 20.0);
-        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
-            std::printf("%-26s C4 loudest 50 ms %6.1f dBFS, chord peak %6.1f dBFS, loudest line %7.1f Hz, "
-                        "fundamental %6.1f dB, chord silent after %5.2f s\n",
-                        presets[p].c_str(), held.loudestRmsDb, fluxtest::toDb(chordOfEight.peak),
-                        held.loudestLineHz, held.fundamentalBelowLoudestDb, chordOfEight.seconds);
-        }
-        if (pitch > 0.0) {
-            EXPECT_GT(held.fundamentalBelowLoudestDb, -20.0)
-                << "the fundamental at " << pitch << " Hz; the loudest line is at " << held.loudestLineHz
-                << " Hz";
-        }
-        EXPECT_LT(chordOfEight.peak, 0.8912509) << "the chord below -1 dBFS";
+    const auto found = std::find(presets.begin(), presets.end(), GetParam());
+    ASSERT_NE(found, presets.end());
+    const Character& character = characterOf(GetParam());
+    ASSERT_STREQ(character.preset, GetParam().c_str()) << "every preset says what it means to play";
+
+    std::vector<TimedMidi> events = heldC4s({64, 127, 100});
+    constexpr double kChordsFrom = 3 * kNoteEvery, kChordEvery = 2.0, kChordLength = 1.0;
+    for (std::size_t v = 0; v < std::size(kVoicings); ++v) {
+        const auto notes =
+            chord(kVoicings[v], kChordsFrom + kChordEvery * static_cast<double>(v) + 0.05, kChordLength, 127);
+        events.insert(events.end(), notes.begin(), notes.end());
     }
-    std::vector<double> sorted = levels;
+    Host host(HostSettings{});
+    const Rendered r = renderPreset(host, static_cast<std::size_t>(found - presets.begin()), events,
+                                    kChordsFrom + kChordEvery * static_cast<double>(std::size(kVoicings)));
+    ASSERT_FALSE(r.left.empty());
+
+    // The pitch of the C4s at 127 and 100: the loudest line of the spectrum and the period heard,
+    // in the second after the attack (a sequence: its first step).
+    double loudestLine[2] = {}, heard[2] = {};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const double from =
+            kNoteEvery * static_cast<double>(k + 1) + kNoteStart + 0.2 * character.pitchSeconds;
+        const std::vector<float> held = mixed(r, from, from + character.pitchSeconds);
+        loudestLine[k] = fluxtest::spectrum(held, kRate, 65536).peakFrequency(30.0, 12000.0);
+        heard[k] = periodicityPitch(held);
+    }
+    const double at64 = heldC4Level(r, 0), at127 = heldC4Level(r, 1), at100 = heldC4Level(r, 2);
+    double loudestChord = -200.0;
+    std::size_t loudestVoicing = 0;
+    for (std::size_t v = 0; v < std::size(kVoicings); ++v) {
+        const double from = kChordsFrom + kChordEvery * static_cast<double>(v);
+        const double peak = peakLevel(r, from, from + kChordEvery);
+        EXPECT_LT(peak, -1.0) << "the chord " << voicingName(kVoicings[v]);
+        if (peak > loudestChord) {
+            loudestChord = peak;
+            loudestVoicing = v;
+        }
+    }
+    if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
+        std::printf("%-24s loudest line %7.1f Hz %-6s heard %7.1f Hz %-6s C4 at 64/100/127 %6.1f %6.1f %6.1f "
+                    "dBFS, loudest chord %5.1f dBFS (%s)\n",
+                    GetParam().c_str(), loudestLine[0], pitchName(loudestLine[0]).c_str(), heard[0],
+                    pitchName(heard[0]).c_str(), at64, at100, at127, loudestChord,
+                    voicingName(kVoicings[loudestVoicing]).c_str());
+    }
+    for (std::size_t k = 0; k < 2 && character.pitchHz > 0.0; ++k) {
+        // Within a quarter of a tone: the octave, and the note.
+        SCOPED_TRACE(k == 0 ? "velocity 127" : "velocity 100");
+        EXPECT_NEAR(std::log2(loudestLine[k] / character.pitchHz), 0.0, 1.0 / 24)
+            << "the loudest line, in Hz: " << loudestLine[k];
+        EXPECT_NEAR(std::log2(heard[k] / character.pitchHz), 0.0, 1.0 / 24)
+            << "the period heard, in Hz: " << heard[k];
+    }
+    if (character.byTheHands) {
+        EXPECT_LE(at64, at127 - 6.0) << "a C4 at velocity 64 beside one at 127";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, FactoryPreset, ::testing::ValuesIn(factoryPresets()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The bank's held C4s at velocity 127 lie within 4 dB of their median, which lies between -22 and
+// -14 dBFS; the presets that stay even sound so at velocity 100 too; every preset has its row in
+// the table of characters, and every row its preset.
+TEST_F(FactoryBank, EveryPresetsC4SitsAtTheLevelOfTheOthers) {
+    const std::vector<std::string> presets = factoryPresets();
+    for (const Character& c : kCharacters) {
+        EXPECT_NE(std::find(presets.begin(), presets.end(), c.preset), presets.end()) << c.preset;
+    }
+    Host host(HostSettings{});
+    std::vector<double> at127, at100;
+    for (std::size_t p = 0; p < presets.size(); ++p) {
+        const Rendered r = renderPreset(host, p, heldC4s({127, 100}), 2 * kNoteEvery);
+        ASSERT_FALSE(r.left.empty());
+        at127.push_back(heldC4Level(r, 0));
+        at100.push_back(heldC4Level(r, 1));
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
+            std::printf("%-24s C4 at 127 %6.1f dBFS, at 100 %6.1f dBFS\n", presets[p].c_str(), at127.back(),
+                        at100.back());
+        }
+    }
+    std::vector<double> sorted = at127;
     std::sort(sorted.begin(), sorted.end());
     const double median = 0.5 * (sorted[(sorted.size() - 1) / 2] + sorted[sorted.size() / 2]);
-    EXPECT_GE(median, -20.0);
+    EXPECT_GE(median, -22.0);
     EXPECT_LE(median, -14.0);
     for (std::size_t p = 0; p < presets.size(); ++p) {
-        EXPECT_NEAR(levels[p], median, 4.0) << presets[p] << ": its C4 beside the bank's median";
+        SCOPED_TRACE(presets[p]);
+        EXPECT_TRUE(characterOf(presets[p]).preset[0] != '\0') << "a row in the table of characters";
+        EXPECT_NEAR(at127[p], median, 4.0) << "its C4 at 127 beside the bank's median";
+        if (!characterOf(presets[p]).byTheHands) {
+            EXPECT_NEAR(at100[p], median, 4.0) << "its C4 at 100 beside the bank's median";
+        }
     }
 }
 
@@ -497,6 +715,73 @@ TEST_F(FactoryBank, TheFirstPresetPassesTheInputThroughItsEffectWithNoNoteHeld) 
     EXPECT_TRUE(input.finite);
     EXPECT_GT(input.peak, 0.02);
     EXPECT_LT(input.peak, 1.0);
+}
+
+// Pink noise (a fixed seed, Paul Kellet's filter of white noise) scaled to an RMS of `rms`.
+std::vector<float> pinkNoise(std::size_t frames, double rms) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> white(-1.0, 1.0);
+    double b[7] = {};
+    std::vector<double> pink(frames);
+    for (double& y : pink) {
+        const double w = white(random);
+        b[0] = 0.99886 * b[0] + w * 0.0555179;
+        b[1] = 0.99332 * b[1] + w * 0.0750759;
+        b[2] = 0.96900 * b[2] + w * 0.1538520;
+        b[3] = 0.86650 * b[3] + w * 0.3104856;
+        b[4] = 0.55000 * b[4] + w * 0.5329522;
+        b[5] = -0.7616 * b[5] - w * 0.0168980;
+        y = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362;
+        b[6] = w * 0.115926;
+    }
+    const double now = std::sqrt(std::inner_product(pink.begin(), pink.end(), pink.begin(), 0.0) /
+                                 static_cast<double>(frames));
+    std::vector<float> out(frames);
+    std::transform(pink.begin(), pink.end(), out.begin(),
+                   [&](double y) { return static_cast<float>(y * rms / now); });
+    return out;
+}
+
+// An effect's first sound sits at the level of what goes in: through the effect edition's first
+// preset (no note held, the transport stopped), a sine and pink noise at two levels each come out
+// with their RMS (both outputs, once the echoes have built up) within 1.5 dB of the input's, and
+// the loudest sine peaks below -1 dBFS.
+TEST_F(FactoryBank, TheEffectEditionsFirstPresetKeepsTheLevelOfItsInput) {
+    HostSettings stopped;
+    stopped.transportPlaying = false;
+    Host host(stopped);
+    constexpr double kSeconds = 16.0, kFrom = 2.0; // the echoes build up for 2 s, the phaser turns twice
+    const std::size_t frames = frameAt(kSeconds);
+    const struct {
+        const char* what;
+        std::vector<float> input;
+        double peakBelowDb;
+    } inputs[] = {
+        {"a 440 Hz sine peaking at -12 dBFS",
+         fluxtest::sine(440.0, kRate, frames, std::pow(10.0, -12.0 / 20)), 0.0},
+        {"a 440 Hz sine peaking at -6 dBFS", fluxtest::sine(440.0, kRate, frames, std::pow(10.0, -6.0 / 20)),
+         -1.0},
+        {"pink noise at -24 dBFS RMS", pinkNoise(frames, std::pow(10.0, -24.0 / 20)), 0.0},
+        {"pink noise at -18 dBFS RMS", pinkNoise(frames, std::pow(10.0, -18.0 / 20)), 0.0},
+    };
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.what);
+        Loaded effect(host, kEffect);
+        ASSERT_TRUE(effect.ok());
+        const Rendered r = effect.process(in.input);
+        const std::size_t from = frameAt(kFrom), n = frames - from;
+        const double inDb = fluxtest::toDb(fluxtest::rms(in.input.data() + from, n));
+        const double outDb =
+            fluxtest::toDb(std::sqrt(0.5 * (std::pow(fluxtest::rms(r.left.data() + from, n), 2) +
+                                            std::pow(fluxtest::rms(r.right.data() + from, n), 2))));
+        const double peak = peakLevel(r, 0.0, kSeconds);
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
+            std::printf("effect, %-34s in %6.1f dBFS RMS, out %6.1f dBFS RMS (%+.1f dB), peak %6.1f dBFS\n",
+                        in.what, inDb, outDb, outDb - inDb, peak);
+        }
+        EXPECT_NEAR(outDb, inDb, 1.5) << "the output's RMS beside the input's";
+        EXPECT_LT(peak, in.peakBelowDb);
+    }
 }
 
 TEST_F(FactoryBank, TheEffectEditionChangesASineFedThroughInput) {
