@@ -27,19 +27,21 @@ function(fluxgrid_add_memcheck name)
     add_test(NAME ${name}.memcheck
         COMMAND ${FLUXGRID_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=no --num-callers=40
                 $<TARGET_FILE:${name}>)
+    # COST: ctest starts them before the others (a fresh build has no record of the tests' times):
+    # each is a whole program under valgrind, the longest tests of the run, and one started last
+    # would run on alone after the others.
     set_tests_properties(${name}.memcheck PROPERTIES
         LABELS memcheck
+        COST 1000
         ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR};FLUXGRID_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         TIMEOUT 1800)
 endfunction()
 
-# fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...] [TIMEOUT seconds]
-#                   [ALONE Suite.Test ...])
+# fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...] [TIMEOUT seconds])
 # One GoogleTest executable; each of its tests becomes a CTest test (TIMEOUT: each one's limit,
-# instead of ctest's --timeout). The tests named after ALONE (GoogleTest patterns) measure time:
-# ctest runs each of them while no other test runs.
+# instead of ctest's --timeout).
 function(fluxgrid_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ALONE" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     list(LENGTH T_LABELS labelCount)
     if(labelCount GREATER 1)
         message(FATAL_ERROR "fluxgrid_add_test(${name}): one label at most (gtest_discover_tests would split a list)")
@@ -62,14 +64,8 @@ function(fluxgrid_add_test name)
        AND NOT "xvfb" IN_LIST T_LABELS)
         fluxgrid_add_memcheck(${name})
     endif()
-    set(others "")
-    if(T_ALONE)
-        list(JOIN T_ALONE ":" alone)
-        set(others TEST_FILTER "-${alone}")
-    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        ${others}
         # One value per property: gtest_discover_tests splits a list value into separate
         # arguments, which would shift the properties after it (the labels were lost that way).
         PROPERTIES ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR}"
@@ -77,16 +73,6 @@ function(fluxgrid_add_test name)
                    ${limite}
                    # Last: without labels its value is empty, and dropped.
                    LABELS "${T_LABELS}")
-    if(T_ALONE)
-        gtest_discover_tests(${name}
-            DISCOVERY_TIMEOUT 60
-            TEST_FILTER "${alone}"
-            PROPERTIES ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR}"
-                       ENVIRONMENT_MODIFICATION "FLUXGRID_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
-                       RUN_SERIAL TRUE
-                       ${limite}
-                       LABELS "${T_LABELS}")
-    endif()
 endfunction()
 
 # fluxgrid_add_benchmark(name SOURCES ... LIBS ...)

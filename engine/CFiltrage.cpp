@@ -89,9 +89,9 @@ int64_t CFiltrage::Init(const ParamFiltrage& param, int64_t /*code*/, int64_t fr
         v.Etat = kEtatVoixSilence;
         v.Statut = kEtatVoixSilence;
         v.Q = 1.0f;
-        v.Coupure = 20000.0f;
-        v.CoupureLissee = 20000.0f;
-        v.Frequence = 20000.0f;
+        v.Coupure = kCoupureDepart;
+        v.CoupureLissee = kCoupureDepart;
+        v.Frequence = kCoupureDepart;
         v.TypeDemande = kFiltrePasseBas;
         v.TypeCourant = kFiltrePasseBas;
         v.FamilleDemandee = kFamilleBiquad;
@@ -321,8 +321,10 @@ void CFiltrage::FiltrageVoie(int64_t voix) {
         v.Statut = kEtatVoixSilence;
     }
     if (v.FamilleDemandee == kFamilleZalk) {
+        ++VoixEchelles;
         EtapeZalk(voix, fenetre, sortie.Echantillons);
     } else {
+        ++VoixBiquads;
         EtapeBiquad(voix, fenetre, sortie.Echantillons);
     }
 }

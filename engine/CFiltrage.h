@@ -122,6 +122,9 @@ public:
     static constexpr int64_t kFamilleZalk = 1;    // types 12..15
     static constexpr int64_t kFamilleBiquad = 2;  // every other type
 
+    // Every voice's cutoff after Init, in Hz.
+    static constexpr float kCoupureDepart = 20000.0f;
+
     // Zeroes every member; the output records get their defaults. Buffers exist after Init.
     CFiltrage() = default;
     CFiltrage(const CFiltrage&) = delete;
@@ -164,6 +167,9 @@ public:
     void Filtrage();
     // One voice's block (called by Filtrage).
     void FiltrageVoie(int64_t voix);
+    // Voice blocks filtered since construction, by family (TravailMoteur.h).
+    int64_t VoixBiquadsFiltrees() const { return VoixBiquads; }
+    int64_t VoixEchellesFiltrees() const { return VoixEchelles; }
 
 private:
     // Second-order section H(z) = (B0 + B1 z^-1 + B2 z^-2) / (1 + A1 z^-1 + A2 z^-2).
@@ -336,6 +342,7 @@ private:
     int64_t Actif = 0;
     int64_t EffacementEnAttente = 0;
     CompteurReferences Compteur;
+    int64_t VoixBiquads = 0, VoixEchelles = 0; // voice blocks filtered, by family
     int64_t ToutesVoix = 0;
 
     // Drift: logistic generator state and rate, smoothed drift value, smoothing and depth.

@@ -49,6 +49,7 @@
 #include "engine/ContratModule.h"
 #include "engine/ParamModZalk.h"
 #include "engine/TablesFonctions.h"
+#include "engine/TravailMoteur.h"
 
 #include <atomic>
 #include <cstdint>
@@ -148,6 +149,9 @@ public:
     // Renders one block of 44 samples of the stereo output into `gauche` and `droite` (the
     // output queue calls it). Nothing while the engine is not initialised.
     void Synthese(float* gauche, float* droite);
+    // What the instance has rendered since construction (TravailMoteur.h): its own counts and
+    // its modules'. Gathered on call; rendering only raises plain counters.
+    TravailMoteur Travail() const;
 
     // ---- Audio queues and editor queries (CModZalkFiles.cpp) ----
 
@@ -464,6 +468,9 @@ private:
     float CoefMoyen = 0.0f;     // 3 ms: aftertouch
     float CoefPanVolume = 0.0f; // bus pan gains and master volume
     float CoefNiveau = 0.0f;    // 100 ms: end-of-sound level follower
+
+    // The engine's own counts of what it renders: blocks, module blocks, sounding voices.
+    TravailMoteur Compte;
 
     // ---- Voices ----
     int64_t NbrVoixDemandees = 0; // command 101

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <numeric>
 
 namespace {
 
@@ -58,6 +60,7 @@ void CModZalk::Synthese(float* gauche, float* droite) {
     }
     // 1 to 4.
     LitActifs();
+    ++Compte.Blocs;
     for (CLfo& l : Lfo) {
         l.GestionLfo();
     }
@@ -193,6 +196,13 @@ void CModZalk::LitActifs() {
     for (int64_t k = 0; k < kNbrOscillateurs; ++k) {
         On.Osc[k] = Oscillateurs[k].OnOff();
     }
+    // The modules switched on, each rendering once in this block (the LFOs run whatever their
+    // flags, and the envelopes and the mixer always: the same in every block).
+    const auto somme = [](const auto& flags) {
+        return std::accumulate(std::begin(flags), std::end(flags), int64_t{0});
+    };
+    Compte.Modules += On.Noise + On.Formant + On.RingMod + On.Bodshift + somme(On.Vca) + somme(On.Sample) +
+                      somme(On.Suiveur) + somme(On.Filtre) + somme(On.Osc);
 }
 
 // Wheel, external input and pads: smoothed values in their (single) records while referenced.
@@ -256,6 +266,7 @@ void CModZalk::Voix(int64_t v) {
     if (!AuRepos(a) || !AuRepos(b)) {
         EtatVoix[v] = kEtatVoixSonne;
         change = true;
+        ++Compte.VoixSonnantes;
     } else {
         if (EtatVoix[v] == kEtatVoixSonne) {
             EtatVoix[v] = kEtatVoixSilence;
@@ -293,7 +304,12 @@ void CModZalk::Voix(int64_t v) {
         }
     }
 
-    // 7. Filter cutoffs.
+    // 7. Filter cutoffs. The mono and unison modes filter every voice, silent or not. A voice
+    // that falls silent there is brought back to the filter a voice has before its first note (the
+    // low-pass biquad, open at the top of the band): it no longer spends its silence running the
+    // type it sounded with (the ladder steps twice per sample) on what its oscillators hold. Its
+    // next note sends its settings again. The band width stays: it is the filter's, not the voice's.
+    const bool repos = VoixPartagee != 0 && EtatVoix[v] != kEtatVoixSonne;
     for (int64_t f = 0; f < kNbrFiltres; ++f) {
         if (On.Filtre[f] == 0) {
             continue;
@@ -305,10 +321,10 @@ void CModZalk::Voix(int64_t v) {
         }
         coupure = coupure * r.FacteurBend * AccordGlobal;
         ParamFiltre.Voie = v;
-        ParamFiltre.Frequence = coupure;
-        ParamFiltre.Resonance = r.Resonance;
+        ParamFiltre.Frequence = repos ? CFiltrage::kCoupureDepart : coupure;
+        ParamFiltre.Resonance = repos ? 0.0f : r.Resonance;
         ParamFiltre.ValeurBrute = r.ValeurBrute;
-        ParamFiltre.TypeFiltre = r.Type;
+        ParamFiltre.TypeFiltre = repos ? kFiltrePasseBas : r.Type;
         ParamFiltre.Gain = r.Gain;
         Filtres[f].Parametrage(ParamFiltre, kFiltrageReglageVoie);
         ParamFiltre.EtatVoie = EtatVoix[v];
@@ -562,4 +578,16 @@ void CModZalk::EffaceImpulsions() {
         }
         s[0].Trigg[kCelluleRetriggGlobal] = 0;
     }
+}
+
+TravailMoteur CModZalk::Travail() const {
+    TravailMoteur t = Compte;
+    for (const COscillateur& o : Oscillateurs) {
+        t.VoixOscillateurs += o.VoixGenerees();
+    }
+    for (const CFiltrage& f : Filtres) {
+        t.VoixBiquads += f.VoixBiquadsFiltrees();
+        t.VoixEchelles += f.VoixEchellesFiltrees();
+    }
+    return t;
 }

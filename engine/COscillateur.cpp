@@ -573,6 +573,7 @@ void COscillateur::Synthese() {
             };
             const bool tourne = iv < NbrVoix && (ToutesVoix || (v.Etat == kEtatVoixSonne && lue()));
             if (tourne) {
+                ++NbrVoixGenerees;
                 if (v.Depart) {
                     v.PositionEcriture = IndexLecture;
                 }

@@ -131,6 +131,8 @@ public:
     int64_t OnOff() const { return Actif; }
     int64_t GetNbrEchSynthese() const { return NbrEchSynthese; }
     int64_t GetNbrEchGarde() const { return NbrEchGarde; }
+    // Voice blocks generated since construction (TravailMoteur.h).
+    int64_t VoixGenerees() const { return NbrVoixGenerees; }
     // Does nothing.
     void ReStart() {}
 
@@ -310,6 +312,7 @@ private:
 
     // Module switching.
     int64_t Actif = 0;
+    int64_t NbrVoixGenerees = 0;
     int64_t EffacementEnAttente = 0;
     CompteurReferences TotalReferences;
 

@@ -54,7 +54,7 @@ template <int L, int G>
     const float* ms[G * L];
     float* ys[G * L];
     V dv[G];
-#pragma GCC unroll 32
+    JEU_DEROULE(32)
     for (int k = 0; k < G * L; ++k) {
         xs[k] = p.X[k0 + k];
         ms[k] = p.M[k0 + k];
@@ -62,10 +62,10 @@ template <int L, int G>
         dv[k / L][k % L] = p.D[k0 + k];
     }
     for (int64_t i = 0; i < n; ++i) {
-#pragma GCC unroll 2
+        JEU_DEROULE(2)
         for (int j = 0; j < G; ++j) {
             V xv, mv;
-#pragma GCC unroll 16
+            JEU_DEROULE(16)
             for (int l = 0; l < L; ++l) {
                 xv[l] = xs[j * L + l][i];
                 mv[l] = ms[j * L + l][i];
@@ -73,13 +73,13 @@ template <int L, int G>
             dv[j] = dv[j] * a + xv * b;
             dv[j] = (dv[j] + CVca::kAntiDenormal) - CVca::kAntiDenormal;
             const V yv = (xv - dv[j]) * mv * niveau;
-#pragma GCC unroll 16
+            JEU_DEROULE(16)
             for (int l = 0; l < L; ++l) {
                 ys[j * L + l][i] = yv[l];
             }
         }
     }
-#pragma GCC unroll 32
+    JEU_DEROULE(32)
     for (int k = 0; k < G * L; ++k) {
         p.D[k0 + k] = dv[k / L][k % L];
     }

@@ -91,12 +91,12 @@ template <class W, int64_t NV>
     constexpr int64_t L = kLargeur<W>;
     W somme[NV] = {};
     W difference[NV] = {};
-#pragma GCC unroll 16
+    JEU_DEROULE(16)
     for (int64_t k = 0; k < kDemiPrises; ++k) {
         W cs, cd;
         sommes::Diffuse(cs, t.Somme[k]);
         sommes::Diffuse(cd, t.Difference[k]);
-#pragma GCC unroll 3
+        JEU_DEROULE(3)
         for (int64_t j = 0; j < NV; ++j) {
             W a, b;
             Charge(a, X + n0 + L * j + k);
@@ -105,7 +105,7 @@ template <class W, int64_t NV>
             difference[j] += cd * (a - b);
         }
     }
-#pragma GCC unroll 3
+    JEU_DEROULE(3)
     for (int64_t j = 0; j < NV; ++j) {
         Range(s0 + n0 + L * j, somme[j] + difference[j]);
         Range(s1 + n0 + L * j, somme[j] - difference[j]);
@@ -118,11 +118,11 @@ template <class W, int64_t NV>
     constexpr int64_t L = kLargeur<W>;
     W pairs[NV] = {};
     W impairs[NV] = {};
-#pragma GCC unroll 17
+    JEU_DEROULE(17)
     for (int64_t j = 0; j <= kTermesDecimation / 2; ++j) {
         W c;
         sommes::Diffuse(c, t.Decimation[2 * j]);
-#pragma GCC unroll 3
+        JEU_DEROULE(3)
         for (int64_t v = 0; v < NV; ++v) {
             W a, b;
             Charge(a, P + n0 + L * v + j);
@@ -131,7 +131,7 @@ template <class W, int64_t NV>
         }
         if (2 * j + 1 < kTermesDecimation) {
             sommes::Diffuse(c, t.Decimation[2 * j + 1]);
-#pragma GCC unroll 3
+            JEU_DEROULE(3)
             for (int64_t v = 0; v < NV; ++v) {
                 W a, b;
                 Charge(a, I + n0 + L * v + j);
@@ -140,7 +140,7 @@ template <class W, int64_t NV>
             }
         }
     }
-#pragma GCC unroll 3
+    JEU_DEROULE(3)
     for (int64_t v = 0; v < NV; ++v) {
         Range(y + n0 + L * v, pairs[v] + impairs[v]);
     }

@@ -310,12 +310,26 @@ template <int L, bool kCourt>
             rhoUn = rhoUn && g[q].E.Rho[l] == 1.0f;
         }
     }
+    // Each kind of pass apart (JeuInstructions.h).
+    constexpr jeu::Niveau N = jeu::kNiveauDe<typename Groupe<L>::F>;
     if (groupes == 2) {
-        rhoUn ? Pas<L, 2, true, kCourt, false>(g, w, n) : Pas<L, 2, false, kCourt, false>(g, w, n);
+        if (rhoUn) {
+            jeu::APart<N>([&]() __attribute__((always_inline)) { Pas<L, 2, true, kCourt, false>(g, w, n); });
+        } else {
+            jeu::APart<N>([&]() __attribute__((always_inline)) { Pas<L, 2, false, kCourt, false>(g, w, n); });
+        }
     } else if (g[0].Nbr == 1) {
-        rhoUn ? Pas<L, 1, true, kCourt, true>(g, w, n) : Pas<L, 1, false, kCourt, true>(g, w, n);
+        if (rhoUn) {
+            jeu::APart<N>([&]() __attribute__((always_inline)) { Pas<L, 1, true, kCourt, true>(g, w, n); });
+        } else {
+            jeu::APart<N>([&]() __attribute__((always_inline)) { Pas<L, 1, false, kCourt, true>(g, w, n); });
+        }
     } else {
-        rhoUn ? Pas<L, 1, true, kCourt, false>(g, w, n) : Pas<L, 1, false, kCourt, false>(g, w, n);
+        if (rhoUn) {
+            jeu::APart<N>([&]() __attribute__((always_inline)) { Pas<L, 1, true, kCourt, false>(g, w, n); });
+        } else {
+            jeu::APart<N>([&]() __attribute__((always_inline)) { Pas<L, 1, false, kCourt, false>(g, w, n); });
+        }
     }
 }
 
@@ -561,18 +575,20 @@ template <int L, int G, Chaine M>
 template <int L, Chaine M>
 [[gnu::always_inline]] inline void PasChaines(Chaines<L>* g, int groupes, double* lanes, int64_t n) {
     static_assert(kVecteursChaines == 4);
+    // Each kind of pass apart (JeuInstructions.h).
+    constexpr jeu::Niveau N = jeu::kNiveauDe<typename Chaines<L>::D>;
     switch (groupes) {
     case 1:
-        PasChaines<L, 1, M>(g, lanes, n);
+        jeu::APart<N>([&]() __attribute__((always_inline)) { PasChaines<L, 1, M>(g, lanes, n); });
         break;
     case 2:
-        PasChaines<L, 2, M>(g, lanes, n);
+        jeu::APart<N>([&]() __attribute__((always_inline)) { PasChaines<L, 2, M>(g, lanes, n); });
         break;
     case 3:
-        PasChaines<L, 3, M>(g, lanes, n);
+        jeu::APart<N>([&]() __attribute__((always_inline)) { PasChaines<L, 3, M>(g, lanes, n); });
         break;
     default:
-        PasChaines<L, 4, M>(g, lanes, n);
+        jeu::APart<N>([&]() __attribute__((always_inline)) { PasChaines<L, 4, M>(g, lanes, n); });
         break;
     }
 }
@@ -741,10 +757,16 @@ template <int L> [[gnu::always_inline]] inline void CFiltrage::GroupesBiquads() 
         for (int k = 0; k < groupes; ++k) {
             q[k].Complete();
         }
+        // Each kind of pass apart (JeuInstructions.h).
+        constexpr jeu::Niveau N = jeu::kNiveauDe<typename Biquads<L>::D>;
         if (groupes == 2) {
-            PasBiquads<L, 2>(q, BufferLanes, kGlisseCoef, n);
+            jeu::APart<N>([&]() __attribute__((always_inline)) {
+                PasBiquads<L, 2>(q, BufferLanes, kGlisseCoef, n);
+            });
         } else {
-            PasBiquads<L, 1>(q, BufferLanes, kGlisseCoef, n);
+            jeu::APart<N>([&]() __attribute__((always_inline)) {
+                PasBiquads<L, 1>(q, BufferLanes, kGlisseCoef, n);
+            });
         }
         for (int64_t r = 0; r < kParPassage && debut + r < NbrDifferesBiquads; ++r) {
             Voix& v = Voies[DifferesBiquads[debut + r].Voix];

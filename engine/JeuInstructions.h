@@ -18,6 +18,21 @@
 //   base level. The engine is compiled without contraction of products and sums, so every form
 //   gives the same bits where its body does the same operations element by element.
 //
+// PARTS
+//   A form is one function, its body inlined whole, and the compilers' optimisations take a time
+//   that grows faster than a function's size. A form that runs many kinds of passes (one per
+//   count of vectors, per variant of a step) runs each through APart<N>: the pass compiled for
+//   level N in a function of its own, never inlined into the form, at the cost of one call per
+//   pass. kNiveauDe<V> is the level whose registers are as wide as the vector type V.
+//
+// UNROLLING
+//   JEU_DEROULE(n) before a loop unrolls it n times, as `#pragma GCC unroll n` (GCC and clang).
+//   The builds instrumented for the tests (AddressSanitizer, ThreadSanitizer, the fuzzing build)
+//   keep those loops as written: they put a check, and a branch, on every memory access, and
+//   every unrolled copy of a body, in every level's form, multiplies those; the compilers' time
+//   grows much faster than the code (twelve minutes for the amplifier's sixteen-lane passes with
+//   clang). Unrolled or not, a loop does the same operations in the same order: the same bits.
+//
 // TESTS
 //   A test imposes a level with NiveauImpose (scoped); it must skip a level the machine lacks
 //   (Disponible), never run it as another. The level imposed lives with the other test switches
@@ -26,6 +41,20 @@
 
 #include <cstdint>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define JEU_INSTRUMENTE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define JEU_INSTRUMENTE 1
+#endif
+#endif
+#if defined(JEU_INSTRUMENTE)
+#define JEU_DEROULE(n)
+#else
+#define JEU_PRAGMA(texte) _Pragma(#texte)
+#define JEU_DEROULE(n) JEU_PRAGMA(GCC unroll n)
+#endif
 
 namespace jeu {
 
@@ -88,7 +117,33 @@ template <class F> __attribute__((target("avx512f"))) decltype(auto) FormeAvx512
     return corps(Constante<Niveau::Avx512>{});
 }
 
+template <class F> [[gnu::noinline]] void PartBase(F& corps) {
+    corps();
+}
+template <class F> __attribute__((target("avx2"), noinline)) void PartAvx2(F& corps) {
+    corps();
+}
+template <class F> __attribute__((target("avx512f"), noinline)) void PartAvx512(F& corps) {
+    corps();
+}
+
 } // namespace detail
+
+template <class V>
+inline constexpr Niveau kNiveauDe = sizeof(V) == 64   ? Niveau::Avx512
+                                    : sizeof(V) == 32 ? Niveau::Avx2
+                                                      : Niveau::Base;
+
+// Runs corps() compiled for N in a function of its own (corps: a lambda marked always_inline).
+template <Niveau N, class F> void APart(F&& corps) {
+    if constexpr (N == Niveau::Avx512) {
+        detail::PartAvx512(corps);
+    } else if constexpr (N == Niveau::Avx2) {
+        detail::PartAvx2(corps);
+    } else {
+        detail::PartBase(corps);
+    }
+}
 
 // Runs corps(Constante<N>{}) compiled for N, the level in use held at kMax (a routine whose
 // widest form is AVX2 says so: its AVX2 form then serves AVX-512 processors too). Answers what

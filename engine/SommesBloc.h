@@ -108,20 +108,20 @@ template <class V, int64_t S, int64_t NV, bool kDemi>
     for (int64_t t = 0; t < T; ++t) {
         V coef[S];
         D coefDemi[S];
-#pragma GCC unroll 2
+        JEU_DEROULE(2)
         for (int64_t s = 0; s < S; ++s) {
             Diffuse(coef[s], c[S * t + s]);
             Moitie(coef[s], coefDemi[s]);
         }
         const double* xt = x + o[t] + n0;
-#pragma GCC unroll 6
+        JEU_DEROULE(6)
         for (int64_t j = 0; j < NV; ++j) {
             V e;
             std::memcpy(&e, xt + L * j, sizeof e);
             if constexpr (S > 1) {
                 EnRegistre(e); // one load for the S products
             }
-#pragma GCC unroll 2
+            JEU_DEROULE(2)
             for (int64_t s = 0; s < S; ++s) {
                 a[s][j] += coef[s] * e;
             }
@@ -129,15 +129,15 @@ template <class V, int64_t S, int64_t NV, bool kDemi>
         if constexpr (kDemi) {
             D e;
             std::memcpy(&e, xt + L * NV, sizeof e);
-#pragma GCC unroll 2
+            JEU_DEROULE(2)
             for (int64_t s = 0; s < S; ++s) {
                 ad[s] += coefDemi[s] * e;
             }
         }
     }
-#pragma GCC unroll 2
+    JEU_DEROULE(2)
     for (int64_t s = 0; s < S; ++s) {
-#pragma GCC unroll 6
+        JEU_DEROULE(6)
         for (int64_t j = 0; j < NV; ++j) {
             std::memcpy(y[s] + n0 + L * j, &a[s][j], sizeof(V));
         }
@@ -195,7 +195,7 @@ template <class V, int64_t NV, bool kDescendant, bool kAvance, bool kRetard>
     if constexpr (kRetard) {
         Diffuse(cb, c[tau - 2]);
     }
-#pragma GCC unroll 4
+    JEU_DEROULE(4)
     for (int64_t j = 0; j < NV; ++j) {
         V e;
         std::memcpy(&e, src + L * j, sizeof e);
@@ -232,7 +232,7 @@ template <class V, int64_t NV, bool kDescendant>
     PasDecime2<V, NV, kDescendant, false, true>(F, c, T, T + 1, p0, a, b);
     double* yA = kDescendant ? yImpairs : yPairs;
     double* yB = kDescendant ? yPairs : yImpairs;
-#pragma GCC unroll 4
+    JEU_DEROULE(4)
     for (int64_t j = 0; j < NV; ++j) {
         std::memcpy(yA + p0 + L * j, &a[j], sizeof(V));
         std::memcpy(yB + p0 + L * j, &b[j], sizeof(V));

@@ -3,10 +3,9 @@
 // the effect edition. A first instance imports the bank from its bundle's Resources/autoload/ and
 // plays its first preset; later instances and processes import nothing; every preset plays a chord
 // of eight notes that is finite, audible, below full scale and dies away, and a held C4 at its
-// pitch and at the level of the others; an instance that played costs, once silent again, what it
-// cost before its first note; the first preset passes the audio input through its effect with no
+// pitch and at the level of the others; the first preset passes the audio input through its effect with no
 // note held; random state chunks never drive the output beyond +-8. FLUXGRID_LISTENING_TABLE=1
-// prints what the level, cost and ceiling tests measure.
+// prints what the level and ceiling tests and the silence benchmark measure.
 #include "RunTool.h"
 #include "parameters/OutputNames.h"
 #include "parameters/ParameterModel.h"
@@ -383,49 +382,36 @@ TEST_F(FactoryBank, EveryPresetPlaysItsC4AtItsPitchAndAtTheLevelOfTheOthers) {
     }
 }
 
-// What silence after the notes may cost beside silence before them. The sanitizers' checks weigh
-// differently on the two instances' memory; the bound is the product's in an optimised build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kCostAllowed = 1.5;
-#else
-constexpr double kCostAllowed = 1.2;
-#endif
-
-// The CPU an instance costs once its notes have died away, beside a twin instance of the same
-// preset that never played: the two render in turns of a few blocks, and the cheapest turn of
-// each is compared, which the machine's other work can only make dearer, never cheaper. Other
-// work sharing the caches can still weigh more on one instance's memory than on the other's for a
-// while, so a comparison that fails is measured again, up to four rounds: silence that really
-// costs more costs more in every round.
-TEST_F(FactoryBank, EveryPresetCostsWhatSilenceCostsOnceItsNotesHaveDiedAway) {
+// Benchmark, run by hand (it measures time, which the machine's other work changes; the suite
+// holds the same in counts of work, plugin_silence_work_tests):
+//     FLUXGRID_LISTENING_TABLE=1 taskset -c N test_factory_bank
+//         --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Silence*'
+// The CPU an instance costs twelve seconds after a chord, beside a twin of the same preset that
+// never played, each preset on two new instances: the two render in turns of a few blocks, and the
+// cheapest turn of each is compared, which the machine's other work can only make dearer. The
+// bound is the product's in an optimised build.
+TEST_F(FactoryBank, DISABLED_SilenceCostsWhatItCostBeforeAnyNote) {
+    constexpr double kCostAllowed = 1.2;
     const std::vector<std::string> presets = factoryPresets();
     Host host(HostSettings{});
-    Loaded played(host, kInstrument), fresh(host, kInstrument);
-    ASSERT_TRUE(played.ok() && fresh.ok());
     for (std::size_t p = 0; p < presets.size(); ++p) {
         SCOPED_TRACE(presets[p]);
+        Loaded played(host, kInstrument), fresh(host, kInstrument);
+        ASSERT_TRUE(played.ok() && fresh.ok());
         const TimedMidi program{0, {0xC0, static_cast<unsigned char>(p), 0}};
-        fresh.render({program}, 0.2);
         std::vector<TimedMidi> events = chord({36, 43, 48, 52, 55, 60, 64, 67}, 0.05, 1.0, 127);
         events.insert(events.begin(), program);
-        played.render(events, 1.1);
-        ASSERT_TRUE(played.renderUntilQuiet(1.5, 20.0)) << "the release ends";
+        played.render(events, 12.0);
+        fresh.render({program}, 12.0);
         constexpr int kTurns = 24;
-        constexpr int kRounds = 4;
         constexpr double kTurn = 0.05; // seconds
-        double cheapestPlayed = 0.0, cheapestFresh = 0.0;
-        bool within = false;
-        for (int round = 0; round < kRounds && !within; ++round) {
-            cheapestPlayed = 1e9;
-            cheapestFresh = 1e9;
-            for (int turn = 0; turn < kTurns; ++turn) {
-                const auto cost = [](const Rendered& r) {
-                    return std::accumulate(r.blockSeconds.begin(), r.blockSeconds.end(), 0.0);
-                };
-                cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn)));
-                cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn)));
-            }
-            within = cheapestPlayed < kCostAllowed * cheapestFresh;
+        const auto cost = [](const Rendered& r) {
+            return std::accumulate(r.blockSeconds.begin(), r.blockSeconds.end(), 0.0);
+        };
+        double cheapestPlayed = 1e9, cheapestFresh = 1e9;
+        for (int turn = 0; turn < kTurns; ++turn) {
+            cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn)));
+            cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn)));
         }
         if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
             std::printf("%-26s CPU before any note %8.2f ms/s, after release %8.2f ms/s (x%.2f)\n",

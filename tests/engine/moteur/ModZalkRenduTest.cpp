@@ -308,6 +308,65 @@ TEST(ModZalkRendu, APanicRestartLeavesNothingOfALevelThatWentWrong) {
     }
 }
 
+// The work an engine does, from its own counts (TravailMoteur.h), over `blocs` blocks.
+TravailMoteur TravailSur(CModZalk& m, int64_t blocs) {
+    const TravailMoteur avant = m.Travail();
+    Rend(m, blocs);
+    TravailMoteur t = m.Travail();
+    for (const ChampTravail& c : kChampsTravail) {
+        t.*c.Champ -= avant.*c.Champ;
+    }
+    return t;
+}
+
+// The mono and unison modes run every voice, silent or not. Once its note has died away, a voice
+// does the work of a voice that never played: the same modules over the same voices, and filter
+// voices of the family they have before any note (a voice that sounded through a ladder used to
+// go on running its twice-oversampled steps on what its oscillator held). Its next note sounds
+// through its own filter again.
+TEST(ModZalkRendu, AVoiceOfTheSharedModesThatFellSilentWorksAsOneThatNeverPlayed) {
+    constexpr int64_t kSortieFiltre1 = 45, kEntreeFiltre1 = 84;
+    const struct {
+        int64_t Mode, Voix, Type;
+    } cas[] = {{0, 1, kFiltreZalkPasseBas},
+               {1, 4, kFiltreZalkPasseBas},
+               {0, 1, kFiltreZalkPasseBande},
+               {1, 3, kFiltrePasseHaut}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE("mode " + std::to_string(c.Mode) + ", type " + std::to_string(c.Type));
+        std::unique_ptr<CModZalk> moteurs[2];
+        for (auto& m : moteurs) {
+            m = Moteur();
+            Instrument(*m, 1, kSortieOsc1Scie); // oscillator 1's saw, then through filter 1
+            m->LibereConnectionEntree(kEntreeVca1);
+            m->ValideConnection(kSortieOsc1Scie, kEntreeFiltre1);
+            m->ValideConnection(kSortieFiltre1, kEntreeVca1);
+            patchs::Filtre(*m, 0, c.Type, 800.0f);
+            NbrVoix(*m, c.Voix);
+            ModeJeu(*m, c.Mode);
+        }
+        CModZalk &joue = *moteurs[0], &neuf = *moteurs[1];
+        NoteOn(joue, 48);
+        const TravailMoteur note = TravailSur(joue, 100);
+        EXPECT_EQ(note.VoixSonnantes, 100 * c.Voix);
+        EXPECT_EQ(c.Type == kFiltrePasseHaut ? note.VoixBiquads : note.VoixEchelles, 100 * c.Voix);
+        NoteOff(joue, 48);
+        Rend(joue, 1000); // the release (50 ms) is over
+        ASSERT_EQ(A::EtatVoix(joue, 0), kEtatVoixSilence);
+        Rend(neuf, 1100);
+
+        const TravailMoteur apres = TravailSur(joue, 200), jamais = TravailSur(neuf, 200);
+        EXPECT_EQ(jamais.VoixBiquads, 200 * c.Voix); // every voice filtered, silent or not
+        for (const ChampTravail& champ : kChampsTravail) {
+            EXPECT_EQ(apres.*champ.Champ, jamais.*champ.Champ) << champ.Nom;
+        }
+        NoteOn(joue, 48);
+        const TravailMoteur encore = TravailSur(joue, 10);
+        EXPECT_EQ(c.Type == kFiltrePasseHaut ? encore.VoixBiquads : encore.VoixEchelles, 10 * c.Voix);
+        EXPECT_GT(fluxtest::rms(Rend(joue, 10).G), 0.01);
+    }
+}
+
 // The final mix patched back into amplifier 1 at +12 dB closes a loop through bus 1 that
 // multiplies by about 4 every block, while bus 2 plays a sine into the mix. The loop stops
 // growing at the bound of the final-mix outputs: the output keeps sounding (a loop that overflows
