@@ -59,30 +59,43 @@ OSStatus VstAU::initializeLocked() {
     if (!isStereoInOut()) {
         return kAudioUnitErr_FormatNotSupported;
     }
-    VstInstrument* current = instrument.load(std::memory_order_acquire);
-    if (current == nullptr) {
-        loadTried = true;
-        int error = 0;
-        current = vsthost::loadVstInstrument(getVstBundleName(), vsthost::audioMasterCallback, this, error);
-        if (current == nullptr) {
+    const float sampleRate = static_cast<float>(GetOutput(0)->GetStreamFormat().mSampleRate);
+    if (VstInstrument* current = instrument.load(std::memory_order_acquire)) {
+        if (current->getEffect() == nullptr) {
             return kAudioUnitErr_FailedInitialization;
         }
-        instrument.store(current, std::memory_order_release);
-        if (error != 0) {
-            return kAudioUnitErr_FailedInitialization;
-        }
-    } else if (current->getEffect() == nullptr) {
+        current->dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+        return noErr;
+    }
+    loadTried = true;
+    int error = 0;
+    VstInstrument* loaded =
+        vsthost::loadVstInstrument(getVstBundleName(), vsthost::audioMasterCallback, this, error);
+    if (loaded == nullptr) {
         return kAudioUnitErr_FailedInitialization;
     }
-    current->dispatch(effSetSampleRate, 0, 0, nullptr,
-                      static_cast<float>(GetOutput(0)->GetStreamFormat().mSampleRate));
-    // A song's state the host restored before the effect was there.
-    if (pendingChunk) {
+    if (error != 0) {
+        instrument.store(loaded, std::memory_order_release); // without effect, for good
+        return kAudioUnitErr_FailedInitialization;
+    }
+    loaded->dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+    publish(loaded);
+    return noErr;
+}
+
+void VstAU::publish(VstInstrument* loaded) {
+    // The song's states the host restored before the effect was there go to it first, oldest
+    // first, and only then does the unit show it: a restore on another thread meanwhile waits as
+    // the newest state, and one that finds the effect shown comes after every waiting state.
+    std::unique_lock lock(pendingLock);
+    while (pendingChunk) {
         std::vector<std::uint8_t> chunk = std::move(*pendingChunk);
         pendingChunk.reset();
-        current->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
+        lock.unlock();
+        loaded->dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
+        lock.lock();
     }
-    return noErr;
+    instrument.store(loaded, std::memory_order_release);
 }
 
 OSStatus VstAU::Reset(AudioUnitScope, AudioUnitElement) {
@@ -310,7 +323,7 @@ OSStatus VstAU::SaveState(mac::CFObject** outData) {
     VstInstrument* current = getInstrument();
     if (current == nullptr || current->getEffect() == nullptr) {
         // A state restored before the effect was there is still the song's: it is saved as it came.
-        const std::lock_guard lock(loadLock);
+        const std::lock_guard lock(pendingLock);
         if (pendingChunk) {
             dictionary->setOwned(kDataKey, new mac::CFData(*pendingChunk));
             return noErr;
@@ -347,11 +360,11 @@ OSStatus VstAU::RestoreState(mac::CFObject* state) {
     if (data->bytes.empty()) {
         return noErr;
     }
-    VstInstrument* current = getInstrument();
-    if (current == nullptr || current->getEffect() == nullptr) {
+    VstInstrument* current = nullptr;
+    {
         // Hosts restore a song's state before or after initialising the unit: before, the state
-        // waits for the effect, which takes it when it is made.
-        const std::lock_guard lock(loadLock);
+        // waits for the effect, which takes it before the unit shows it.
+        const std::lock_guard lock(pendingLock);
         current = getInstrument();
         if (current == nullptr || current->getEffect() == nullptr) {
             pendingChunk = data->bytes;

@@ -93,6 +93,8 @@ public:
 
 private:
     OSStatus initializeLocked();
+    /// Gives the loaded effect every waiting state, then makes it the unit's (under loadLock).
+    void publish(VstInstrument* loaded);
 
     VstTimeInfo timeInfo{};
     std::atomic<VstInstrument*> instrument{nullptr};
@@ -100,7 +102,8 @@ private:
     std::vector<Vst2AUEditorCompHolder*> editorHolders;
     std::mutex loadLock;    ///< held while the effect loads
     bool loadTried = false; ///< under loadLock
+    std::mutex pendingLock; ///< held for moments, never while the effect is called
     /// A saved state the host restored before the effect was there, for the effect once it is
-    /// made (under loadLock).
+    /// made (under pendingLock).
     std::optional<std::vector<std::uint8_t>> pendingChunk;
 };

@@ -1,6 +1,6 @@
 #include "platform/au/AUBase.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace au {
@@ -73,6 +73,34 @@ AudioBufferList& AUIOElement::PrepareBuffer(UInt32 frames) {
         list.mBuffers[c] = AudioBuffer{1, static_cast<UInt32>(frames * sizeof(float)), storage[c].data()};
     }
     return list;
+}
+
+AUOutputElement::AUOutputElement(UInt32 maxFrames) : AUIOElement(maxFrames) {
+    layoutStorage.assign(static_cast<std::size_t>(format.mChannelsPerFrame) * maxFrames, 0.0f);
+}
+
+void AUOutputElement::Allocate(UInt32 maxFrames) {
+    AUIOElement::Allocate(maxFrames);
+    layoutStorage.assign(static_cast<std::size_t>(format.mChannelsPerFrame) * maxFrames, 0.0f);
+}
+
+bool AUOutputElement::UseOwnBuffers(const AudioBufferList& layout, UInt32 frames) {
+    std::uint64_t channels = 0;
+    for (UInt32 b = 0; b < layout.mNumberBuffers; ++b) {
+        channels += layout.mBuffers[b].mNumberChannels;
+    }
+    if (channels > format.mChannelsPerFrame) {
+        return false;
+    }
+    layoutList.mNumberBuffers = layout.mNumberBuffers;
+    float* next = layoutStorage.data();
+    for (UInt32 b = 0; b < layout.mNumberBuffers; ++b) {
+        const UInt32 n = layout.mBuffers[b].mNumberChannels;
+        layoutList.mBuffers[b] = AudioBuffer{n, static_cast<UInt32>(n * frames * sizeof(float)), next};
+        next += static_cast<std::size_t>(n) * frames;
+    }
+    current = &layoutList;
+    return true;
 }
 
 OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,
@@ -412,19 +440,19 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags* ioFlags, const AudioTimeSt
     if (frames > maxFramesPerSlice) {
         return kAudioUnitErr_TooManyFramesToProcess;
     }
-    // A list without data pointers asks for the unit's own buffers.
+    // A list without data pointers asks for the unit's own buffers, in the list's layout: the
+    // unit renders into them as into the host's and the list then points at them.
     const bool ownBuffers = ioData->mNumberBuffers > 0 && ioData->mBuffers[0].mData == nullptr;
-    if (ownBuffers) {
-        output->UseOwnBuffers(frames);
-    } else {
+    if (!ownBuffers) {
         output->SetBufferList(*ioData);
+    } else if (!output->UseOwnBuffers(*ioData, frames)) {
+        return kAudioUnitErr_FormatNotSupported;
     }
     const OSStatus result = Render(*ioFlags, *timeStamp, frames);
     if (ownBuffers) {
         const AudioBufferList& own = output->GetBufferList();
-        const UInt32 n = std::min(ioData->mNumberBuffers, own.mNumberBuffers);
-        for (UInt32 c = 0; c < n; ++c) {
-            ioData->mBuffers[c] = own.mBuffers[c];
+        for (UInt32 b = 0; b < own.mNumberBuffers; ++b) {
+            ioData->mBuffers[b] = own.mBuffers[b];
         }
     }
     return result;

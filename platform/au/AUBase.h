@@ -54,7 +54,7 @@ public:
     const AudioStreamBasicDescription& GetStreamFormat() const { return format; }
     void SetStreamFormat(const AudioStreamBasicDescription& newFormat, UInt32 maxFrames);
     /// Buffers for at most `maxFrames` frames (main thread).
-    void Allocate(UInt32 maxFrames);
+    virtual void Allocate(UInt32 maxFrames);
     /// The own buffers, sized for `frames` frames, as a buffer list.
     AudioBufferList& PrepareBuffer(UInt32 frames);
     /// The own buffer of `channel` (room for the slice size), null when there is none.
@@ -88,14 +88,21 @@ private:
 
 class AUOutputElement : public AUIOElement {
 public:
-    using AUIOElement::AUIOElement;
+    explicit AUOutputElement(UInt32 maxFrames);
+    void Allocate(UInt32 maxFrames) override;
     /// The buffers of the current render: the host's or the own ones.
     AudioBufferList& GetBufferList() { return *current; }
     void SetBufferList(AudioBufferList& hostList) { current = &hostList; }
-    void UseOwnBuffers(UInt32 frames) { current = &PrepareBuffer(frames); }
+    /// Own buffers for `frames` frames laid out as the host's list asks: as many buffers, each of
+    /// the channels the host's buffer of that place has, interleaved within it. They lie apart
+    /// from the per-channel buffers, which stay free for the unit's own use. False, the current
+    /// list unchanged, when the layout has more channels than the stream format.
+    bool UseOwnBuffers(const AudioBufferList& layout, UInt32 frames);
 
 private:
     AudioBufferList* current = &list;
+    std::vector<float> layoutStorage; ///< room for the slice size in every channel
+    AudioBufferList layoutList{};
 };
 
 class AUBase : public ComponentBase {

@@ -213,32 +213,31 @@ OSStatus Unit::render(UInt32 frames, AudioBufferList& buffers, AudioUnitRenderAc
     return status;
 }
 
-OSStatus Unit::renderIntoUnitBuffers(UInt32 frames, std::vector<float>& left, std::vector<float>& right) {
+OSStatus Unit::renderInto(UInt32 frames, const std::vector<UInt32>& layout, bool unitBuffers,
+                          std::vector<RenderedBuffer>& rendered) {
+    rendered.assign(layout.size(), RenderedBuffer{});
     AudioBufferList buffers{};
-    buffers.mNumberBuffers = 2;
-    buffers.mBuffers[0] = AudioBuffer{1, static_cast<UInt32>(frames * sizeof(float)), nullptr};
-    buffers.mBuffers[1] = AudioBuffer{1, static_cast<UInt32>(frames * sizeof(float)), nullptr};
+    if (layout.empty() || layout.size() > AudioBufferList::kMaxBuffers) {
+        return kAudioUnitErr_InvalidPropertyValue;
+    }
+    std::vector<std::vector<float>> own(layout.size());
+    buffers.mNumberBuffers = static_cast<UInt32>(layout.size());
+    for (std::size_t b = 0; b < layout.size(); ++b) {
+        own[b].assign(static_cast<std::size_t>(frames) * layout[b], 0.0f);
+        buffers.mBuffers[b] = AudioBuffer{layout[b], static_cast<UInt32>(own[b].size() * sizeof(float)),
+                                          unitBuffers ? nullptr : own[b].data()};
+    }
     AudioUnitRenderActionFlags flags = 0;
     const OSStatus status = render(frames, buffers, flags);
-    left.clear();
-    right.clear();
-    if (status == noErr && buffers.mBuffers[0].mData != nullptr && buffers.mBuffers[1].mData != nullptr) {
-        const auto* l = static_cast<const float*>(buffers.mBuffers[0].mData);
-        const auto* r = static_cast<const float*>(buffers.mBuffers[1].mData);
-        left.assign(l, l + frames);
-        right.assign(r, r + frames);
+    for (UInt32 b = 0; b < buffers.mNumberBuffers && b < layout.size(); ++b) {
+        const AudioBuffer& answered = buffers.mBuffers[b];
+        rendered[b].channels = answered.mNumberChannels;
+        if (answered.mData != nullptr) {
+            const auto* first = static_cast<const float*>(answered.mData);
+            rendered[b].samples.assign(first, first + answered.mDataByteSize / sizeof(float));
+        }
     }
     return status;
-}
-
-OSStatus Unit::renderOneBuffer(UInt32 frames, UInt32 channels, std::vector<float>& data) {
-    data.assign(static_cast<std::size_t>(frames) * channels, 0.0f);
-    AudioBufferList buffers{};
-    buffers.mNumberBuffers = 1;
-    buffers.mBuffers[0] =
-        AudioBuffer{channels, static_cast<UInt32>(data.size() * sizeof(float)), data.data()};
-    AudioUnitRenderActionFlags flags = 0;
-    return render(frames, buffers, flags);
 }
 
 mac::CFRef<mac::CFObject> Unit::saveState(OSStatus& status) {

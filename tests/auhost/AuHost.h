@@ -134,12 +134,18 @@ public:
                     AudioUnitRenderActionFlags* flags = nullptr);
     /// Renders into the host's own buffer list.
     OSStatus render(UInt32 frames, AudioBufferList& buffers, AudioUnitRenderActionFlags& flags);
-    /// Renders into the unit's own buffers (a list of two buffers without data pointers, which
-    /// the unit points at its buffers) and copies what they hold into `left` and `right`.
-    OSStatus renderIntoUnitBuffers(UInt32 frames, std::vector<float>& left, std::vector<float>& right);
-    /// Renders into one buffer of `channels` interleaved channels (`frames` x `channels` samples
-    /// into `data`, resized and cleared).
-    OSStatus renderOneBuffer(UInt32 frames, UInt32 channels, std::vector<float>& data);
+    /// One buffer of a list after a render: its channel count and the samples its byte size
+    /// covers (interleaved).
+    struct RenderedBuffer {
+        UInt32 channels = 0;
+        std::vector<float> samples;
+    };
+    /// Renders into a list of buffers of `layout[b]` interleaved channels each: the host's own
+    /// (cleared first), or, with `unitBuffers`, buffers without data pointers, which the unit
+    /// points at buffers of its own. `rendered` gets what each buffer of the list holds after the
+    /// render.
+    OSStatus renderInto(UInt32 frames, const std::vector<UInt32>& layout, bool unitBuffers,
+                        std::vector<RenderedBuffer>& rendered);
 
     /// The class-info property (null with the status when it fails).
     mac::CFRef<mac::CFObject> saveState(OSStatus& status);

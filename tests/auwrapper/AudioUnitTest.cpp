@@ -503,35 +503,48 @@ TEST_F(AudioUnitTest, SliceSizeFormatsAndResetSetBeforeRenderingAreTheOnesUsed) 
     EXPECT_EQ(journal.sampleRates, (std::vector<float>{96000.0f, 48000.0f}));
 }
 
-TEST_F(AudioUnitTest, RendersIntoItsOwnBuffersAndIntoASingleBuffer) {
+TEST_F(AudioUnitTest, RendersIntoItsOwnBuffersAsIntoTheHostsWhateverTheirLayout) {
     autest::searchOnly(FLUXGRID_FIXTURE_FOLDER);
     auto unit = openUnit();
     ASSERT_EQ(unit->initialize(), noErr);
     ASSERT_EQ(connectSines(*unit), noErr);
-    // The effect adds its input times its gain (1): what each layout holds is the input's.
-    std::vector<float> left, right;
-    ASSERT_EQ(unit->renderIntoUnitBuffers(kBlock, left, right), noErr);
-    ASSERT_EQ(left.size(), kBlock);
-    ASSERT_EQ(right.size(), kBlock);
-    for (UInt32 i = 0; i < kBlock; ++i) {
-        ASSERT_EQ(left[i], inputSample(0, i)) << i;
-        ASSERT_EQ(right[i], inputSample(1, i)) << i;
-    }
-    std::vector<float> both;
-    ASSERT_EQ(unit->renderOneBuffer(kBlock, 2, both), noErr);
-    for (UInt32 i = 0; i < kBlock; ++i) {
-        ASSERT_EQ(both[2 * i], inputSample(0, kBlock + i)) << i;
-        ASSERT_EQ(both[2 * i + 1], inputSample(1, kBlock + i)) << i;
-    }
-    // A lone mono buffer takes both channels.
-    std::vector<float> mono;
-    ASSERT_EQ(unit->renderOneBuffer(kBlock, 1, mono), noErr);
-    for (UInt32 i = 0; i < kBlock; ++i) {
-        ASSERT_EQ(mono[i], inputSample(0, 2 * kBlock + i) + inputSample(1, 2 * kBlock + i)) << i;
+    // The effect adds its input times its gain (1): a channel holds its input, a lone mono buffer
+    // both (their sum). The same layout into the host's buffers and into the unit's own holds
+    // the same samples, as many as the list asks.
+    const std::vector<std::vector<UInt32>> layouts = {{1, 1}, {2}, {1}};
+    double time = 0.0;
+    for (const std::vector<UInt32>& layout : layouts) {
+        for (bool unitBuffers : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << layout.size() << " buffer(s) of " << layout[0] << " channel(s), "
+                         << (unitBuffers ? "the unit's" : "the host's"));
+            std::vector<auhost::Unit::RenderedBuffer> rendered;
+            ASSERT_EQ(unit->renderInto(kBlock, layout, unitBuffers, rendered), noErr);
+            UInt32 channel = 0;
+            for (std::size_t b = 0; b < layout.size(); ++b) {
+                const UInt32 n = layout[b];
+                ASSERT_EQ(rendered[b].channels, n);
+                ASSERT_EQ(rendered[b].samples.size(), std::size_t{kBlock} * n);
+                for (UInt32 i = 0; i < kBlock; ++i) {
+                    for (UInt32 c = 0; c < n; ++c) {
+                        const float expected = layout == std::vector<UInt32>{1}
+                                                   ? inputSample(0, time + i) + inputSample(1, time + i)
+                                                   : inputSample(static_cast<int>(channel + c), time + i);
+                        ASSERT_EQ(rendered[b].samples[i * n + c], expected)
+                            << "frame " << i << ", channel " << c;
+                    }
+                }
+                channel += n;
+            }
+            time += kBlock;
+        }
     }
     // A buffer of more channels than the unit has is refused.
-    std::vector<float> wide;
-    EXPECT_EQ(unit->renderOneBuffer(kBlock, 3, wide), kAudioUnitErr_FormatNotSupported);
+    for (bool unitBuffers : {false, true}) {
+        std::vector<auhost::Unit::RenderedBuffer> rendered;
+        EXPECT_EQ(unit->renderInto(kBlock, {3}, unitBuffers, rendered), kAudioUnitErr_FormatNotSupported)
+            << unitBuffers;
+    }
 }
 
 TEST_F(AudioUnitTest, TheMidiRingKeepsEventsInTimeAndDropsOnlyTheNewest) {

@@ -1,11 +1,16 @@
 // The unit on the host's threads: a render that finds no effect beside an initialisation on
 // another thread (the effect is made once, by one of them, and neither waits for the other's
-// load while rendering); MIDI queued on the host's MIDI thread while its audio thread renders.
+// load while rendering); a state restored on another thread in the middle of the first
+// initialisation; MIDI queued on the host's MIDI thread while its audio thread renders.
 #include "AuTestSupport.h"
+
+#include "platform/vst2/VstAbi.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,6 +37,54 @@ TEST(AudioUnitThreads, ARenderBesideAnInitialisationLoadsTheEffectOnce) {
         audio.join();
         const std::lock_guard lock(journal.mutex);
         EXPECT_EQ(autest::countOf(journal.requests, fixture::kCreated), 1);
+    }
+}
+
+// A song's state restored before the first initialisation waits for the effect; the host restores
+// a newer one from another thread while the initialisation gives the effect its rate, or the
+// waiting state. The newer state is the effect's when both are done, whichever came to it first.
+TEST(AudioUnitThreads, AStateRestoredDuringTheFirstInitialisationOutlastsTheOneThatWaited) {
+    ::unsetenv("DISPLAY");
+    autest::searchOnly(FLUXGRID_FIXTURE_FOLDER);
+    fixture::Journal& journal = autest::journal();
+    const std::vector<std::uint8_t> older = {1, 2, 3}, newer = {4, 5, 6, 7};
+    const auto stateOf = [](const std::vector<std::uint8_t>& bytes) {
+        auto* state = new mac::CFDictionary;
+        state->setOwned("data", new mac::CFData(bytes));
+        return mac::CFRef<mac::CFDictionary>(state);
+    };
+    for (int request : {effSetSampleRate, effSetChunk}) {
+        SCOPED_TRACE(request == effSetSampleRate ? "during effSetSampleRate" : "during effSetChunk");
+        journal.clear();
+        auto unit = autest::openUnit();
+        ASSERT_EQ(unit->restoreState(stateOf(older).get()), noErr);
+        // The scheduler point: inside that request of the initialisation, the other thread restores
+        // and is waited for.
+        bool stepRan = false;
+        {
+            const std::lock_guard lock(journal.mutex);
+            journal.stepRequest = request;
+            journal.step = [&] {
+                std::thread host([&] { EXPECT_EQ(unit->restoreState(stateOf(newer).get()), noErr); });
+                host.join();
+                stepRan = true;
+            };
+        }
+        ASSERT_EQ(unit->initialize(), noErr);
+        EXPECT_TRUE(stepRan);
+        {
+            const std::lock_guard lock(journal.mutex);
+            ASSERT_FALSE(journal.chunks.empty());
+            EXPECT_EQ(journal.chunks.back(), newer);
+        }
+        OSStatus status = noErr;
+        const auto saved = unit->saveState(status);
+        ASSERT_EQ(status, noErr);
+        const auto* dictionary = mac::cfCast<mac::CFDictionary>(saved.get(), mac::CFKind::dictionary);
+        ASSERT_NE(dictionary, nullptr);
+        const auto* data = mac::cfCast<mac::CFData>(dictionary->get("data"), mac::CFKind::data);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->bytes, newer);
     }
 }
 

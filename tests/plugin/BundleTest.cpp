@@ -3,13 +3,18 @@
 // two instances and their teardown, a note at its pitch on a patched instrument, events at their
 // sample offsets, a chunk rendering the same in another instance, the host transport driving the
 // external trigger outputs, the MIDI channel filter, note offs past their block, the pin record,
-// refused and changed sample rates, and no child process started without a display.
+// refused and changed sample rates, no child process started without a display, and the host's
+// floating-point control word left as it was by the audio callbacks.
 #include "BundleTestSupport.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -370,6 +375,59 @@ TEST_F(BundleTest, MidiChannelFilterFromTheChunk) {
     Evenements(e, bon);
     EXPECT_GT(fluxtest::rms(Rend(e, 4096)), 0.1);
     Ferme(e);
+}
+
+// Both audio callbacks flush denormal numbers to zero while they render, and give the host back its
+// floating-point control word as it was: rounding, flush-to-zero and denormals-are-zero, exception
+// masks and the exception flags already raised, whatever the rendering raised or set.
+TEST_F(BundleTest, TheHostsFloatingPointControlWordComesBackFromBothCallbacks) {
+#if defined(__SSE__) || defined(__x86_64__)
+    constexpr unsigned kDefaut = 0x1F80; // every exception masked, rounding to nearest
+    const struct {
+        const char* nom;
+        unsigned mot;
+    } hotes[] = {
+        {"the default", kDefaut},
+        {"flush-to-zero and denormals-are-zero", kDefaut | 0x8040},
+        {"flush-to-zero", kDefaut | 0x8000},
+        {"denormals-are-zero", kDefaut | 0x0040},
+        {"rounding down", kDefaut | 0x2000},
+        {"rounding up", kDefaut | 0x4000},
+        {"rounding toward zero", kDefaut | 0x6000},
+        {"the denormal-operand exception unmasked", kDefaut & ~0x0100u},
+        {"every exception flag raised", kDefaut | 0x003F},
+    };
+    AEffect* e = Ouvre();
+    Patch(e);
+    ListeMidi note;
+    note.ajoute(0x90, 69, 100);
+    Evenements(e, note);
+    std::vector<float> g(512), d(512);
+    float* sorties[2] = {g.data(), d.data()};
+    const unsigned propre = _mm_getcsr();
+    for (bool remplace : {true, false}) {
+        if (!remplace) { // the note sounds through the replacing turns, its release decays after
+            ListeMidi fin;
+            fin.ajoute(0x80, 69, 0);
+            Evenements(e, fin);
+        }
+        for (const auto& h : hotes) {
+            _mm_setcsr(h.mot);
+            if (remplace) {
+                e->processReplacing(e, nullptr, sorties, 512);
+            } else {
+                e->process(e, nullptr, sorties, 512);
+            }
+            const unsigned rendu = _mm_getcsr();
+            _mm_setcsr(propre);
+            EXPECT_EQ(rendu, h.mot) << (remplace ? "processReplacing" : "process") << ", " << h.nom << ": 0x"
+                                    << std::hex << h.mot << " came back as 0x" << rendu;
+        }
+    }
+    Ferme(e);
+#else
+    GTEST_SKIP() << "no SSE control word on this processor";
+#endif
 }
 
 } // namespace

@@ -5,9 +5,10 @@
 //     the hash recorded from it, so any change to the arithmetic of a plain form shows.
 //   - The fast render takes the forms the product runs, with one instruction set imposed (the
 //     test's name ends with it; a set this processor lacks is skipped). Its samples may differ
-//     from the reference in their last bits, by at most 1e-5 of full scale (-100 dB) each: the
-//     ladder's short step rounds elsewhere than its plain step, and its resonance carries that
-//     on (the full patch, whose sum runs far above full scale, came within 5.8e-6).
+//     from the reference in their last bits: the typical patch by at most 1e-6 of full scale
+//     (-120 dB) each, the full patch by at most 1e-5 (-100 dB): the ladder's short step rounds
+//     elsewhere than its plain step, its resonance carries that on, and the full patch's sum runs
+//     far above full scale (it came within 5.8e-6).
 //
 // The render holds every voice for 2,000 blocks, then releases every other voice, so that the
 // last 1,000 blocks also run the path of voices falling silent and staying silent.
@@ -26,7 +27,8 @@ namespace {
 
 constexpr int64_t kBlocs = 3000;
 constexpr int64_t kRelache = 2000;
-constexpr double kEcartMax = 1e-5;
+constexpr double kEcartTypique = 1e-6;
+constexpr double kEcartComplet = 1e-5;
 
 using Patch = std::unique_ptr<CModZalk> (*)(float);
 
@@ -82,8 +84,9 @@ uint64_t Hache(const std::vector<float>& y) {
     return h;
 }
 
-// The reference's hash, then the fast render (the level imposed by the fixture) against it.
-void Verifie(Patch patch, float freqEch, int64_t voix, uint64_t empreinte) {
+// The reference's hash, then the fast render (the level imposed by the fixture) against it,
+// within `ecartMax` of full scale.
+void Verifie(Patch patch, float freqEch, int64_t voix, uint64_t empreinte, double ecartMax) {
     const std::vector<float> reference = RenduReference(patch, freqEch, voix); // at the base level
     EXPECT_EQ(Hache(reference), empreinte) << freqEch << " Hz: the plain forms no longer sound as they did";
     const std::vector<float> rapide = Rendu(patch, freqEch, voix);
@@ -97,9 +100,9 @@ void Verifie(Patch patch, float freqEch, int64_t voix, uint64_t empreinte) {
             pire = i;
         }
     }
-    EXPECT_LE(ecart, kEcartMax) << freqEch << " Hz: sample " << pire << " of block "
-                                << pire / (2 * kNbrEchSynthese) << " is " << rapide[pire]
-                                << ", the reference " << reference[pire];
+    EXPECT_LE(ecart, ecartMax) << freqEch << " Hz: sample " << pire << " of block "
+                               << pire / (2 * kNbrEchSynthese) << " is " << rapide[pire] << ", the reference "
+                               << reference[pire];
 }
 
 class Empreinte : public niveaux::ParNiveau {};
@@ -107,21 +110,22 @@ class Empreinte : public niveaux::ParNiveau {};
 // The full patch, one rate to a test (the longest renders). Its loudest passages go beyond the
 // output's ceiling of +-8, which holds them there: its hashes are those of the held output.
 TEST_P(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt44100) {
-    Verifie(patchs::Complet, 44100.0f, 32, 0x1ad60a662e7dafd2ull);
+    Verifie(patchs::Complet, 44100.0f, 32, 0x1ad60a662e7dafd2ull, kEcartComplet);
 }
 
 TEST_P(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt96000) {
-    Verifie(patchs::Complet, 96000.0f, 32, 0xcfa80407bf236a9aull);
+    Verifie(patchs::Complet, 96000.0f, 32, 0xcfa80407bf236a9aull, kEcartComplet);
 }
 
 TEST_P(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt48000) {
-    Verifie(patchs::Complet, 48000.0f, 32, 0x131f0ad769c32dc7ull); // the oscillators' middle band
+    // The oscillators' middle band.
+    Verifie(patchs::Complet, 48000.0f, 32, 0x131f0ad769c32dc7ull, kEcartComplet);
 }
 
-TEST_P(Empreinte, TheTypicalPatchStaysWithinAHundredThousandthOfItsReference) {
-    Verifie(patchs::Typique, 44100.0f, 8, 0xc7f077df9dfd4310ull);
-    Verifie(patchs::Typique, 96000.0f, 8, 0x4bc274029e895fe4ull);
-    Verifie(patchs::Typique, 48000.0f, 8, 0x8cd96616fccdb12dull);
+TEST_P(Empreinte, TheTypicalPatchStaysWithinAMillionthOfItsReference) {
+    Verifie(patchs::Typique, 44100.0f, 8, 0xc7f077df9dfd4310ull, kEcartTypique);
+    Verifie(patchs::Typique, 96000.0f, 8, 0x4bc274029e895fe4ull, kEcartTypique);
+    Verifie(patchs::Typique, 48000.0f, 8, 0x8cd96616fccdb12dull, kEcartTypique);
 }
 
 NIVEAUX_INSTANCIE(Empreinte);

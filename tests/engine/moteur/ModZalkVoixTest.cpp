@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -275,6 +276,55 @@ TEST(ModZalkUnisson, EveryVoiceInUseFollowsTheMonoVoice) {
     }
     NoteOff(m, 60);
     EXPECT_TRUE(VoixTenues(m).empty());
+}
+
+// The mono and unison modes run every voice's oscillators, sounding or not. A voice that falls
+// silent there goes back to the frequency it had before its first note (the oscillator's lowest,
+// 0.0107 Hz), instead of going on at the pitch of its last note.
+TEST(ModZalkUnisson, AVoiceThatFallsSilentRestsItsOscillatorsAtTheirLowestFrequency) {
+    for (const auto& [mode, voix] :
+         {std::pair{CModZalk::kModeMono, int64_t{1}}, std::pair{CModZalk::kModeUnisson, int64_t{4}}}) {
+        SCOPED_TRACE(mode == CModZalk::kModeMono ? "mono" : "unison");
+        auto m = Moteur();
+        NbrVoix(*m, voix);
+        ModeJeu(*m, mode);
+        Instrument(*m); // oscillator 1's sine into amplifier 1, a release of 50 ms
+        std::vector<const BufferAudio*> sinus;
+        for (int64_t v = 0; v < voix; ++v) {
+            sinus.push_back(m->RechercheAdresseSortie(kSortieOsc1Sinus, v));
+        }
+        // The sign changes of each voice's sine over 100 blocks (0.1 s).
+        const auto croisements = [&] {
+            std::vector<int> n(sinus.size(), 0);
+            std::vector<float> avant(sinus.size(), 0.0f);
+            for (int64_t b = 0; b < 100; ++b) {
+                Rend(*m, 1);
+                for (size_t v = 0; v < sinus.size(); ++v) {
+                    for (int64_t i = 0; i < kNbrEchSynthese; ++i) {
+                        const float x = sinus[v]->Echantillons[i];
+                        n[v] += (x < 0.0f) != (avant[v] < 0.0f) ? 1 : 0;
+                        avant[v] = x;
+                    }
+                }
+            }
+            return n;
+        };
+        NoteOn(*m, 69);
+        for (int n : croisements()) {
+            EXPECT_NEAR(n, 88, 2) << "440 Hz while the note sounds";
+        }
+        NoteOff(*m, 69);
+        Rend(*m, 1000); // the release (50 ms) is over after 460 ms
+        for (int64_t v = 0; v < voix; ++v) {
+            ASSERT_EQ(A::EtatVoix(*m, v), kEtatVoixSilence) << v;
+        }
+        for (int n : croisements()) {
+            EXPECT_LE(n, 1) << "at most one sign change at the lowest frequency";
+        }
+        for (int64_t v = 0; v < voix; ++v) {
+            m->LibereAdresseSortie(kSortieOsc1Sinus, v);
+        }
+    }
 }
 
 // ---- Voice spread ----
