@@ -230,13 +230,15 @@ void COptionMenu::takeFocus() {
         Held& operator=(const Held&) = delete;
     };
     auto held = std::make_shared<Held>(this);
-    kit::guiSeam().popupMenu(pParentFrame, *this, area, [this, held](COptionMenu* holder, long index) {
-        popped = false;
-        if (holder) {
-            pick(holder, index);
-        }
-        setDirty();
-    });
+    kit::guiSeam().popupMenu(pParentFrame, *this, area,
+                             [this, held](COptionMenu* holder, long index) mutable {
+                                 popped = false;
+                                 if (holder) {
+                                     pick(holder, index);
+                                 }
+                                 setDirty();
+                                 held.reset(); // answered: let go now
+                             });
 }
 
 void COptionMenu::pick(COptionMenu* holder, long index) {

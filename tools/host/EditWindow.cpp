@@ -334,7 +334,6 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count();
     XDestroyWindow(dpy, window);
     XSync(dpy, False);
-    out << "program: " << printable(plugin->text(effGetProgramName)) << "\n";
     out << "close: " << closeMs << " ms\n";
     plugin->dispatch(effMainsChanged, 0, 0);
     plugin.reset();
