@@ -42,6 +42,15 @@ VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
+// The instance running at 44.1 kHz, and its state chunk.
+std::vector<unsigned char> startedWithChunk(CDuziraz& instance) {
+    instance.setSampleRate(44100.0f);
+    instance.resume();
+    void* saved = nullptr;
+    const VstInt32 chunkSize = instance.getChunk(&saved);
+    return {static_cast<unsigned char*>(saved), static_cast<unsigned char*>(saved) + chunkSize};
+}
+
 TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
     fluxtest::XvfbHostWindow window(1016, 646);
     ASSERT_TRUE(window.usable());
@@ -49,12 +58,7 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
         fluxtest::TemporaryDataDirectory data;
         auto instance = fluxtest::makeInstance<CDuziraz>(true, quietHost);
         ZalkEditor* editor = fluxtest::editorOf(*instance);
-        instance->setSampleRate(44100.0f);
-        instance->resume();
-        void* saved = nullptr;
-        const VstInt32 chunkSize = instance->getChunk(&saved);
-        const std::vector<unsigned char> chunk(static_cast<unsigned char*>(saved),
-                                               static_cast<unsigned char*>(saved) + chunkSize);
+        const std::vector<unsigned char> chunk = startedWithChunk(*instance);
 
         ASSERT_TRUE(editor->open(window.parent()));
         RecordingReceiver receiver;
@@ -128,12 +132,7 @@ TEST(EditorThreads, TheEditorOnAThreadOfItsOwnWhileTheInstanceIsDrivenFromThisOn
     fluxtest::TemporaryDataDirectory data;
     auto instance = fluxtest::makeInstance<CDuziraz>(true, quietHost);
     ZalkEditor* editor = fluxtest::editorOf(*instance);
-    instance->setSampleRate(44100.0f);
-    instance->resume();
-    void* saved = nullptr;
-    const VstInt32 chunkSize = instance->getChunk(&saved);
-    std::vector<unsigned char> chunk(static_cast<unsigned char*>(saved),
-                                     static_cast<unsigned char*>(saved) + chunkSize);
+    std::vector<unsigned char> chunk = startedWithChunk(*instance);
 
     std::atomic<bool> shown{false}, closeAsked{false};
     bool dialogUp = false, upAfterClose = true;

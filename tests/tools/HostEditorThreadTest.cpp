@@ -11,16 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -50,33 +47,8 @@ class HostProcess {
 public:
     HostProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                 const fs::path& folder)
-        : outPath(folder / "host.out"), errPath(folder / "host.err") {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            env.emplace_back(*e);
-        }
-        env.insert(env.end(), environment.begin(), environment.end()); // the later entry wins
-        std::vector<char*> argv, envp;
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        for (const std::string& e : env) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
+        : outPath(folder / "host.out"), errPath(folder / "host.err"),
+          pid(fluxtest::spawnTool(args, environment, outPath, errPath)) {}
     ~HostProcess() {
         if (pid > 0) {
             kill(pid, SIGKILL);
@@ -99,15 +71,10 @@ public:
         }
         return std::nullopt;
     }
-    std::string out() const { return slurp(outPath); }
-    std::string err() const { return slurp(errPath); }
+    std::string out() const { return fluxtest::slurp(outPath); }
+    std::string err() const { return fluxtest::slurp(errPath); }
 
 private:
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
     fs::path outPath, errPath;
     pid_t pid = -1;
 };
@@ -220,17 +187,7 @@ public:
     std::vector<unsigned long> area(const Area& r) const { return pixels(dpy, window, r.x, r.y, r.w, r.h); }
 
     void click(int x, int y, unsigned int button = Button1) {
-        if (button == Button1) {
-            fluxtest::realClick(dpy, window, x, y);
-            return;
-        }
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
-        XTestFakeButtonEvent(dpy, button, True, CurrentTime);
-        XTestFakeButtonEvent(dpy, button, False, CurrentTime);
-        XFlush(dpy);
+        fluxtest::realClick(dpy, window, x, y, button);
     }
     void key(KeySym keysym, int times = 1) {
         for (int i = 0; i < times; ++i) {
@@ -249,11 +206,17 @@ public:
         return false;
     }
 
-    /// Clicks at (x, y) of the menu or dialog that is up.
-    void clickInPopup(int x, int y) {
-        const std::vector<Window> up = popups();
-        ASSERT_FALSE(up.empty());
-        fluxtest::realClick(dpy, up.front(), x, y);
+    /// Clicks at (x, y) of the dialog that is up until it has gone (a click that comes with the
+    /// pointer's move may reach it before it knows where the pointer is).
+    void clickInPopupUntilGone(int x, int y) {
+        for (const auto end = Clock::now() + kShowLimit; Clock::now() < end;) {
+            const std::vector<Window> up = popups();
+            if (up.empty()) {
+                return;
+            }
+            fluxtest::realClick(dpy, up.front(), x, y);
+            waitFor([&] { return popups().empty(); }, std::chrono::seconds(1));
+        }
     }
 
     /// The menus and dialogs up now (top-level windows beside the host's).
@@ -430,7 +393,7 @@ const Case kCases[] = {
          clickAndWaitPopup(s, kExportMenuX, kToolbarY);
          chooseDialog(s, 1);
      },
-     [](Session& s) { s.clickInPopup(kSaveButtonX, kSaveButtonY); }, // under the name it proposes
+     [](Session& s) { s.clickInPopupUntilGone(kSaveButtonX, kSaveButtonY); }, // under the name it proposes
      kNothing,
      [](const std::string&, const fs::path& data) {
          EXPECT_TRUE(fs::exists(data / "home" / "Factory.xqb"));
