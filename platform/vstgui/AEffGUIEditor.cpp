@@ -51,6 +51,11 @@ void AEffGUIEditor::setParameter(VstInt32, float) {}
 void AEffGUIEditor::doIdleStuff() {
     kit::GuiRuntime::dispatchPendingMessages();
     if (frame) {
+        // A host may hide the editor's window instead of closing the editor (Ardour's close
+        // button does): what the window had up goes with it, unanswered.
+        if (hasOwnDialog() && !frame->isWindowViewable()) {
+            kit::dismissDialogsOf(frame);
+        }
         frame->idle(!hasOwnDialog());
     }
 }

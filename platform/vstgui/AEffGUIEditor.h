@@ -31,7 +31,8 @@ public:
     bool open(void* ptr) override;
     /// Takes the frame's menus and dialogs down (unanswered) and forgets the host's window.
     void close() override;
-    /// Runs JUCE's pending messages, then the frame's idle (repaints).
+    /// Runs JUCE's pending messages, then the frame's idle (repaints). Menus and dialogs of a frame
+    /// whose window the host has hidden go, unanswered.
     void idle() override;
     /// The calling thread becomes the editor's thread for the time of the host's call.
     void hostCallBegins() override;

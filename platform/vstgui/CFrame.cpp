@@ -161,6 +161,8 @@ public:
         });
     }
 
+    bool isViewable() const { return !keys || keys->isViewable(); }
+
     const CTextEdit* textFieldOwner() const { return owner; }
     void dropTextField() { retireTextField(); }
 
@@ -225,6 +227,10 @@ CFrame::~CFrame() {
 
 juce::Component* CFrame::getComponent() const {
     return window.get();
+}
+
+bool CFrame::isWindowViewable() const {
+    return !window || window->isViewable();
 }
 
 void CFrame::idle(bool takeKeys) {

@@ -66,6 +66,9 @@ public:
     void* getSystemWindow() const { return systemWindow; }
     /// The JUCE component showing the frame; null when the frame is not in a window.
     juce::Component* getComponent() const;
+    /// False while the frame's window is in a window the host has hidden (asks the X server); true
+    /// without a window.
+    bool isWindowViewable() const;
 
     /// Tooltips: the text of the view under the mouse, when a CTooltipSupport is set.
     void setTooltipSupport(CTooltipSupport* support) { tooltipSupport = support; }

@@ -343,4 +343,28 @@ TEST_F(UnderXvfb, WhileItsDialogIsUpTheEditorPaintsTakesNoKeysAndItsCloseDismiss
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
+TEST_F(UnderXvfb, ItsDialogGoesUnansweredWhenTheHostHidesTheEditorsWindow) {
+    kit::ScopedGuiRuntime runtime;
+    ProbeEditor editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(host)));
+    const auto idle = [&] { editor.idle(); };
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return pixelAt(dpy, host, 50, 50) == 0xff0000; }, dpy));
+    bool answered = false;
+    kit::hostSeam().askOkCancel(editor.getFrame(), kit::DialogIcon::info, "Remove A?", "Sure?", "Yes", "No",
+                                [&](bool) { answered = true; });
+    pumpUntil(
+        idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
+    EXPECT_TRUE(editor.hasOwnDialog()) << "the window is shown: the dialog stays";
+    XUnmapWindow(dpy, host); // as Ardour's close button does, the editor left open
+    XSync(dpy, False);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return !editor.hasOwnDialog(); }, dpy))
+        << "the dialog stayed up";
+    pumpUntil(
+        idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
+    EXPECT_FALSE(answered);
+    editor.close();
+}
+
 } // namespace
