@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -446,11 +447,13 @@ TEST(EditorThreadHost, EveryMenuAndDialogAnswersAndAnEditorClosedUnderItClosesAt
     // The close of an editor with nothing up, the baseline of this run: the limit of a close under
     // a menu or dialog is a second, or twice the baseline on a machine so slow that it takes longer.
     long limitMs = kCloseLimitMs;
+    long baselineMs = -1;
     {
         Session baseline(server.display, folder);
         ASSERT_TRUE(baseline.isReady());
         baseline.closeHost(std::numeric_limits<long>::max());
-        limitMs = std::max(kCloseLimitMs, 2 * baseline.closeTime());
+        baselineMs = baseline.closeTime();
+        limitMs = std::max(kCloseLimitMs, 2 * baselineMs);
     }
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -473,6 +476,8 @@ TEST(EditorThreadHost, EveryMenuAndDialogAnswersAndAnEditorClosedUnderItClosesAt
             break;
         }
         const std::string out = session.closeHost(limitMs);
+        std::cout << c.name << ": closed in " << session.closeTime() << " ms (" << baselineMs
+                  << " ms with nothing up)\n";
         if (c.left) {
             c.left(out, folder);
         }
