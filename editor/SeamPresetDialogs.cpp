@@ -2,51 +2,60 @@
 
 #include "platform/vstgui/GuiSeam.h"
 
-SeamPresetDialogs::SeamPresetDialogs() : owner(std::this_thread::get_id()) {}
+#include <memory>
+#include <utility>
 
-bool SeamPresetDialogs::choose(bool save, const juce::String& title, const juce::File& initial,
-                               const juce::String& patterns, juce::File& chosen) {
-    if (!onOwnerThread()) {
-        return false;
+SeamPresetDialogs::SeamPresetDialogs(CFrame* owner, std::vector<Answer> answers)
+    : owner(std::this_thread::get_id()), ownerFrame(owner), answers(std::move(answers)) {}
+
+const SeamPresetDialogs::Answer* SeamPresetDialogs::answerOr(const Question& question) {
+    if (next < answers.size() && answers[next].kind == question.kind) {
+        return &answers[next++];
     }
-    kit::FileRequest request;
-    request.title = title.toStdString();
-    request.initialPath = initial.getFullPathName().toStdString();
-    request.patterns = patterns.toStdString();
-    const std::optional<std::string> path =
-        save ? kit::guiSeam().chooseFileToSave(request) : kit::guiSeam().chooseFileToOpen(request);
-    // Only a full path names a file the user chose.
-    if (!path || !juce::File::isAbsolutePath(juce::String::fromUTF8(path->c_str()))) {
-        return false;
+    if (!pending) {
+        pending = question;
     }
-    chosen = juce::File(juce::String::fromUTF8(path->c_str()));
-    return true;
+    return nullptr;
 }
 
 bool SeamPresetDialogs::browseForFileToOpen(const juce::String& title, const juce::File& initial,
                                             const juce::String& patterns, juce::File& chosen) {
-    return choose(false, title, initial, patterns, chosen);
+    if (!onOwnerThread()) {
+        return false;
+    }
+    const Answer* answer = answerOr({Kind::open, title, {}, {}, {}, initial, patterns});
+    if (answer) {
+        chosen = answer->file;
+    }
+    return answer != nullptr;
 }
 
 bool SeamPresetDialogs::browseForFileToSave(const juce::String& title, const juce::File& initial,
                                             const juce::String& patterns, juce::File& chosen) {
-    return choose(true, title, initial, patterns, chosen);
+    if (!onOwnerThread()) {
+        return false;
+    }
+    const Answer* answer = answerOr({Kind::save, title, {}, {}, {}, initial, patterns});
+    if (answer) {
+        chosen = answer->file;
+    }
+    return answer != nullptr;
 }
 
 bool SeamPresetDialogs::showOkCancelBox(const juce::String& title, const juce::String& message,
                                         const juce::String& okText, const juce::String& cancelText) {
     return onOwnerThread() &&
-           kit::guiSeam().askOkCancel(kit::DialogIcon::warning, title.toStdString(), message.toStdString(),
-                                      okText.toStdString(), cancelText.toStdString());
+           answerOr({Kind::okCancel, title, message, okText, cancelText, {}, {}}) != nullptr;
 }
 
 void SeamPresetDialogs::showMessageBox(const juce::String& title, const juce::String& message) {
     if (onOwnerThread()) {
-        kit::guiSeam().showMessage(kit::DialogIcon::warning, title.toStdString(), message.toStdString());
+        kit::guiSeam().showMessage(ownerFrame, kit::DialogIcon::warning, title.toStdString(),
+                                   message.toStdString());
     }
 }
 
-ScopedSeamPresetDialogs::ScopedSeamPresetDialogs() {
+ScopedSeamPresetDialogs::ScopedSeamPresetDialogs(CFrame* owner) : dialogs(owner) {
     if (PresetDialogs::current() == nullptr) {
         PresetDialogs::install(&dialogs);
         installed = true;
@@ -57,4 +66,61 @@ ScopedSeamPresetDialogs::~ScopedSeamPresetDialogs() {
     if (installed && PresetDialogs::current() == &dialogs) {
         PresetDialogs::install(nullptr);
     }
+}
+
+namespace {
+
+using Answer = SeamPresetDialogs::Answer;
+using Kind = SeamPresetDialogs::Kind;
+
+void runWithAnswers(CFrame* owner, std::shared_ptr<const std::function<void()>> call,
+                    std::vector<Answer> answers) {
+    SeamPresetDialogs dialogs(owner, answers);
+    {
+        PresetDialogs* previous = PresetDialogs::current();
+        PresetDialogs::install(&dialogs);
+        (*call)();
+        PresetDialogs::install(previous);
+    }
+    if (!dialogs.unanswered()) {
+        return;
+    }
+    const SeamPresetDialogs::Question question = *dialogs.unanswered();
+    // The call again, from the start, with one answer more.
+    auto answered = [owner, call, answers = std::move(answers),
+                     kind = question.kind](juce::File file) mutable {
+        answers.push_back({kind, std::move(file)});
+        runWithAnswers(owner, call, std::move(answers));
+    };
+    if (question.kind == Kind::okCancel) {
+        kit::guiSeam().askOkCancel(owner, kit::DialogIcon::warning, question.title.toStdString(),
+                                   question.message.toStdString(), question.okText.toStdString(),
+                                   question.cancelText.toStdString(), [answered](bool ok) mutable {
+                                       if (ok) {
+                                           answered({});
+                                       }
+                                   });
+        return;
+    }
+    kit::FileRequest request;
+    request.title = question.title.toStdString();
+    request.initialPath = question.initial.getFullPathName().toStdString();
+    request.patterns = question.patterns.toStdString();
+    auto chosen = [answered](std::optional<std::string> path) mutable {
+        // Only a full path names a file the user chose.
+        if (path && juce::File::isAbsolutePath(juce::String::fromUTF8(path->c_str()))) {
+            answered(juce::File(juce::String::fromUTF8(path->c_str())));
+        }
+    };
+    if (question.kind == Kind::save) {
+        kit::guiSeam().chooseFileToSave(owner, request, chosen);
+    } else {
+        kit::guiSeam().chooseFileToOpen(owner, request, chosen);
+    }
+}
+
+} // namespace
+
+void askingLibrary(CFrame* owner, std::function<void()> call) {
+    runWithAnswers(owner, std::make_shared<const std::function<void()>>(std::move(call)), {});
 }

@@ -308,7 +308,7 @@ void ZalkBar::valueChanged(CControl* control) {
     {
         const HandlerScope scope(handlerDepth);
         // The library's file choosers and notices go through the GUI seam while the handler runs.
-        const ScopedSeamPresetDialogs dialogs;
+        const ScopedSeamPresetDialogs dialogs(getFrame());
         if (widgetHost) {
             widgetHost->hideMenu(false);
         }

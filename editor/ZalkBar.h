@@ -15,10 +15,11 @@
 // program changes and library changes may come from any thread: they are only recorded (atomics)
 // and applied at the next idle.
 //
-// Modal boxes. A handler may show modal boxes (renaming, the learn menu, the library's file
-// choosers and notices), and while one is up the host may idle or close the editor. So while a
-// handler runs a second report is dropped, the idle does nothing (menus stay as the handler saw
-// them), and isHandling() tells the editor to put off a close until the handler has returned.
+// Boxes. A handler may show boxes (renaming, the learn menu, the library's file choosers and
+// notices); they never wait for the user: the handler returns, the host's idle goes on, and an
+// answer is carried out when given (a box taken down with the window does nothing). While a
+// handler runs, a second report is dropped, the idle does nothing, and isHandling() tells the
+// editor to put off a close until the handler has returned.
 //
 // The preset menus are rebuilt as a whole at the idle after a request; they copy every name they
 // show. A pick is decoded against the build it was made in, and one whose bank, sub-bank or
@@ -148,7 +149,7 @@ public:
     /// Closes the instance's learn window.
     void closeLearnWindow() override;
 
-    /// True while a handler runs (a modal box may be up): the editor then closes only after it.
+    /// True while a handler runs: the editor then closes only after it.
     bool isHandling() const override { return handlerDepth > 0; }
 
     // ---- Preset section ----

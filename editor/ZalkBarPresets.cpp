@@ -394,15 +394,15 @@ bool ZalkBar::checkName(const char* text) {
 }
 
 void ZalkBar::errorRenameExists() {
-    kit::guiSeam().showMessage(kit::DialogIcon::info, kRenameTitle, kRenameExistsText);
+    kit::guiSeam().showMessage(getFrame(), kit::DialogIcon::info, kRenameTitle, kRenameExistsText);
 }
 
 void ZalkBar::errorRenameFactory() {
-    kit::guiSeam().showMessage(kit::DialogIcon::info, kRenameTitle, kRenameFactoryText);
+    kit::guiSeam().showMessage(getFrame(), kit::DialogIcon::info, kRenameTitle, kRenameFactoryText);
 }
 
 void ZalkBar::errorPresetFormat() {
-    kit::guiSeam().showMessage(kit::DialogIcon::info, kRenameTitle, kPresetFormatText);
+    kit::guiSeam().showMessage(getFrame(), kit::DialogIcon::info, kRenameTitle, kPresetFormatText);
 }
 
 void ZalkBar::handleRename(long tag) {

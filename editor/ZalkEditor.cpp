@@ -5,6 +5,7 @@
 #include "editor/ZalkInterface.h"
 #include "midimap/ControlMapClient.h"
 #include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/GuiSeam.h"
 #include "plugin/CDuziraz.h"
 #include "presets/PresetTree.h"
 #include "presets/Singleton.h"
@@ -164,6 +165,10 @@ bool ZalkEditor::open(void* ptr) {
 }
 
 void ZalkEditor::close() {
+    // The window's menus and dialogs go first, unanswered: nothing they would do is left to do.
+    if (frame) {
+        kit::dismissDialogsOf(frame);
+    }
     if (toolbar && toolbar->isHandling()) {
         // The handler still uses the toolbar, the bridges and the controls under it.
         closePending = true;
@@ -306,16 +311,6 @@ void ZalkEditor::idle() {
             client->handleAssignmentRequest();
         }
     }
-}
-
-void ZalkEditor::modalIdle() {
-    const int64_t now = getTimeMillis();
-    if (widgetHost && widgetHost->isVisible() && redrawDue(now)) {
-        const CPoint& moved = widgetHost->getLastMovePoint();
-        widgetHost->idlevst(static_cast<int>(moved.x), static_cast<int>(moved.y));
-        lastRedraw = now;
-    }
-    AEffGUIEditor::modalIdle();
 }
 
 bool ZalkEditor::onKeyDown(VstKeyCode& keyCode) {

@@ -6,7 +6,8 @@
 // destroys, the widget host with the content panel and the whole widget tree, the toolbar, both
 // bridges (ZalkInterface, ZalkGuiInterface) and the connection model (see EditorContent).
 //
-// Threads. The host's GUI thread constructs, opens, idles, closes and sends keys and the wheel.
+// Threads. The host's editor thread (docs/threads.md) opens, idles, closes and sends keys and the
+// wheel; the instance may construct and destroy the editor on another thread.
 // The instance's notifications (values, notes, program changes, the MIDI channel, library
 // changes) come on whatever thread caused them, the audio thread included, often with the
 // engine lock held: the editor only records them (GuiReports, lock-free) and hands them to the
@@ -66,9 +67,10 @@ public:
     /// Builds everything inside the host's window `ptr` (an X11 window id; null: a window that
     /// shows nothing, for drawing offscreen) and answers true.
     bool open(void* ptr) override;
-    /// Takes everything down; the next open builds it anew. While a toolbar handler runs (one of
-    /// its modal boxes is up), the close is put off until the handler has returned: it is carried
-    /// out right after (JUCE's next message), or at the next idle, open or destruction.
+    /// Takes the window's menus and dialogs down unanswered, then everything else; the next open
+    /// builds it anew. While a toolbar handler runs, the close is put off until the handler has
+    /// returned: it is carried out right after (JUCE's next message), or at the next idle, open or
+    /// destruction.
     void close() override;
     /// Whether a close waits for a toolbar handler to return.
     bool isClosePending() const { return closePending; }
@@ -76,10 +78,6 @@ public:
     /// Hands out what the instance reported, paces the redraws, refreshes the session tree and
     /// applies the learn requests.
     void idle() override;
-    /// While one of our modal dialogs runs: the paced redraw of the widget host and the repaint
-    /// only; what the instance reported, the toolbar, the library and the learn requests wait for
-    /// the host's next idle (a rack rebuilt now could take the dialog's handler away).
-    void modalIdle() override;
     /// The key goes to the widget host; false without one.
     bool onKeyDown(VstKeyCode& keyCode) override;
     /// The host's wheel (reaching the editor through the instance's vendor call): to the kit

@@ -2,6 +2,7 @@
 
 #include "editor/EditorContent.h"
 #include "editor/OscillatorDrivers.h"
+#include "editor/SeamPresetDialogs.h"
 #include "editor/ZalkEditor.h"
 #include "editor/ZalkGuiInterface.h"
 #include "midimap/ControlManager.h"
@@ -485,16 +486,23 @@ void ZalkInterface::saveAs(int bank, int subBank, int preset) {
     presetClean();
 }
 
+CFrame* ZalkInterface::dialogOwner() const {
+    return editor ? editor->getFrame() : nullptr;
+}
+
 void ZalkInterface::importBank() {
-    std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(instance->getPluginSpecific()));
-    if (!file) {
-        return;
-    }
-    char none[1] = {};
-    if (file->OpenWithFileDialog(instance, none, none, none) == 0) {
-        instance->ImportBank(file.get());
-        presetClean();
-    }
+    // The file is asked first; the import runs once it is chosen.
+    askingLibrary(dialogOwner(), [this] {
+        std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(instance->getPluginSpecific()));
+        if (!file) {
+            return;
+        }
+        char none[1] = {};
+        if (file->OpenWithFileDialog(instance, none, none, none) == 0) {
+            instance->ImportBank(file.get());
+            presetClean();
+        }
+    });
 }
 
 void ZalkInterface::exportCurrent(Export what) {
@@ -503,24 +511,27 @@ void ZalkInterface::exportCurrent(Export what) {
     const char* current = what == Export::bank      ? getBankName(bank)
                           : what == Export::subBank ? getSubBankName(bank, subBank)
                                                     : getPresetName(bank, subBank, getCurrentPreset());
-    // A copy: the tree's names change with the library, which the dialog may let happen.
+    // A copy: the tree's names change with the library while the dialog is up.
     const std::string name = current ? current : "";
-    std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(instance->getPluginSpecific()));
-    if (!file) {
-        return;
-    }
     PluginSpecific* settings = instance->getPluginSpecific();
     const std::string extension = settings ? settings->bankExtension : std::string();
-    if (file->NewWithFileDialog(name.c_str(), extension.c_str(), nullptr) == 0) {
-        if (what == Export::bank) {
-            instance->ExportBank(file.get());
-        } else if (what == Export::subBank) {
-            instance->ExportSubbank(file.get());
-        } else {
-            instance->ExportPreset(file.get());
+    // The file (and whether to replace it) is asked first; the export runs once it is chosen.
+    askingLibrary(dialogOwner(), [this, what, name, extension] {
+        std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(instance->getPluginSpecific()));
+        if (!file) {
+            return;
         }
-    }
-    file->Close();
+        if (file->NewWithFileDialog(name.c_str(), extension.c_str(), nullptr) == 0) {
+            if (what == Export::bank) {
+                instance->ExportBank(file.get());
+            } else if (what == Export::subBank) {
+                instance->ExportSubbank(file.get());
+            } else {
+                instance->ExportPreset(file.get());
+            }
+        }
+        file->Close();
+    });
 }
 
 void ZalkInterface::exportBank() {

@@ -26,6 +26,7 @@
 class AMidiLearnWindow;
 class CDuziraz;
 class ControlMapClient;
+class CFrame;
 class ZalkEditor;
 class ZalkGuiInterface;
 
@@ -153,6 +154,8 @@ public:
     void save() override;
     /// Saves into (bank, subBank, preset); an index equal to its level's count makes a new entry.
     void saveAs(int bank, int subBank, int preset) override;
+    /// Import and export ask their file (and export whether to replace it) first, through the
+    /// editor window's dialogs, and run once answered (askingLibrary).
     void importBank() override;
     void exportBank() override;
     void exportSubbank() override;
@@ -186,6 +189,8 @@ private:
     static int polyphonyCap(float polyphony);
     enum class Export { bank, subBank, preset };
     void exportCurrent(Export what);
+    /// The editor's kit frame, which owns the library's dialogs; null without an editor.
+    CFrame* dialogOwner() const;
 
     ZalkGuiInterface* zalkGui = nullptr;
     CDuziraz* instance;

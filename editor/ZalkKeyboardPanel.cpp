@@ -5,6 +5,7 @@
 #include "editor/ZalkGuiInterface.h"
 #include "platform/vstgui/GuiSeam.h"
 #include "widgets/ADisplay.h"
+#include "widgets/AFrame.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/ALamp.h"
 #include "widgets/InstrumentInterface.h"
@@ -96,7 +97,9 @@ std::string ZalkKeyboardPanel::aboutMessage() {
 }
 
 void ZalkKeyboardPanel::ClicInZone(int) {
-    kit::guiSeam().showMessage(kit::DialogIcon::info, kProductName, aboutMessage());
+    AFrame* host = getFrame();
+    kit::guiSeam().showMessage(host ? host->getFrame() : nullptr, kit::DialogIcon::info, kProductName,
+                               aboutMessage());
 }
 
 void ZalkKeyboardPanel::releaseKeyboard() {

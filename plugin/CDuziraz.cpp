@@ -243,6 +243,7 @@ void CDuziraz::Construit(FabriqueEditeur fabrique, audioMasterCallback audioMast
 CDuziraz::~CDuziraz() {
     // An editor window still open closes first, while the instance and the JUCE runtime stand.
     if (editeur != nullptr && editeur->vstEditor()->isOpen()) {
+        const AEffEditor::HostCall call(editeur->vstEditor());
         editeur->vstEditor()->close();
     }
     Demonte();

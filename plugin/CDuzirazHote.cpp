@@ -88,6 +88,7 @@ VstPlugCategory CDuziraz::getPlugCategory() {
 
 VstIntPtr CDuziraz::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     if (editeur != nullptr && index == kVendorStCA) {
+        const AEffEditor::HostCall call(editeur->vstEditor());
         return value == kVendorWhee && editeur->onWheel(opt) ? 1 : 0;
     }
     if (index != kVendorPlmX) {

@@ -5,7 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -58,6 +60,11 @@ void juceTerminate() {
         return;
     }
     if (--runtimeUsers == 0) {
+        // No editor is left to run JUCE: the windows go on this thread, which is JUCE's message
+        // thread from here on.
+        if (auto* messages = juce::MessageManager::getInstanceWithoutCreating()) {
+            messages->setCurrentThreadAsMessageThread();
+        }
         kit::GuiRuntime::setWindowSetup(nullptr);
         if (tooltipWindow) {
             tooltipWindow->removeFromDesktop();
@@ -83,11 +90,11 @@ void juceTerminate() {
 }
 
 void jucePostDeletePeerHandling() {
-    juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (!messages) {
+    if (!juce::MessageManager::getInstanceWithoutCreating()) {
         return;
     }
     for (int i = 0; i < kPeerHandlingRuns; ++i) {
-        messages->runDispatchLoopUntil(kPeerHandlingMs);
+        kit::GuiRuntime::dispatchPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPeerHandlingMs));
     }
 }

@@ -11,7 +11,9 @@
 // child process, which a host that never opens an editor must not see. Calls nest; the outermost
 // juceTerminate removes them again.
 //
-// Call both on the host's GUI thread, which then is JUCE's message thread.
+// Call both on the thread that makes and destroys the instance. JUCE's message thread is the
+// editor's thread while an editor is open (kit::GuiThreadScope); the last juceTerminate, with no
+// editor left, makes its own thread the message thread to take the windows down.
 
 /// Takes one reference on JUCE's GUI runtime, starting it and making the fallback font and the
 /// dialog look when it is the first; the default look and the tooltip window wait for a window.
@@ -22,6 +24,6 @@ void juceInit();
 /// no more either). A call without a juceInit before it does nothing.
 void juceTerminate();
 
-/// Runs JUCE's message loop three times for 2 ms, so that the window system is done with a
+/// Runs JUCE's pending messages three times, 2 ms apart, so that the window system is done with a
 /// window just deleted before the next one goes. Does nothing while JUCE is stopped.
 void jucePostDeletePeerHandling();

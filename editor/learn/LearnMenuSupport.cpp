@@ -51,55 +51,69 @@ void LearnMenuSupport::process(CControl* control, ControlMapClient& client) {
     }
 }
 
+namespace {
+
+// Carries out `action` on the control maps; a refusal of the repository is shown to the user.
+template <typename Action> void refusalShown(CFrame* owner, Action&& action) {
+    auto showError = [owner](const std::exception& error) {
+        kit::guiSeam().showMessage(owner, kit::DialogIcon::info, "Error", error.what());
+    };
+    try {
+        action();
+    } catch (const ControlMapAlreadyExists& error) {
+        showError(error);
+    } catch (const ControlMapNotFound& error) {
+        showError(error);
+    }
+}
+
+} // namespace
+
+CFrame* LearnMenuSupport::ownerFrame() const {
+    return menu ? menu->getFrame() : nullptr;
+}
+
 void LearnMenuSupport::processMenu(CControl* control, ControlMapClient& client) {
     const float value = control->getValue();
     const long index = std::isfinite(value) ? static_cast<long>(value) : -1;
-    // The text of a configuration's entry, copied before any box can let the menu change.
+    // The text of a configuration's entry, copied before the menu can change.
     std::string chosen;
     if (index >= kFirstConfigEntry && menu) {
         if (const CMenuItem* item = menu->getEntry(index)) {
             chosen = item->getTitle();
         }
     }
-
-    auto showError = [](const std::exception& error) {
-        kit::guiSeam().showMessage(kit::DialogIcon::info, "Error", error.what());
-    };
-    try {
-        switch (index) {
-        case 0: {
-            std::string name;
-            if (learnSaveAs(name)) {
-                client.create(name);
-            }
-            break;
-        }
-        case 1: {
-            std::string name;
-            if (learnSaveAs(name)) {
-                client.duplicate(name);
-            }
-            break;
-        }
-        case 2:
-            deleteCurrentConfig(client);
-            break;
-        default:
-            // A configuration another instance removed meanwhile is not selected: the menu is
-            // rebuilt without it.
-            if (index >= kFirstConfigEntry && !chosen.empty() &&
-                client.getControlMap(chosen) != ControlMapRepository::getEmptyMap()) {
+    switch (index) {
+    case 0:
+    case 1:
+        // The name comes later; the menu is rebuilt then.
+        learnSaveAs([this, &client, duplicate = index == 1](const std::string& name) {
+            refusalShown(ownerFrame(), [&] {
+                if (duplicate) {
+                    client.duplicate(name);
+                } else {
+                    client.create(name);
+                }
+            });
+            updateLearnMenu(client);
+        });
+        break;
+    case 2:
+        deleteCurrentConfig(client);
+        break;
+    default:
+        // A configuration another instance removed meanwhile is not selected: the menu is
+        // rebuilt without it.
+        if (index >= kFirstConfigEntry && !chosen.empty() &&
+            client.getControlMap(chosen) != ControlMapRepository::getEmptyMap()) {
+            refusalShown(ownerFrame(), [&] {
                 client.mLearnMode = false;
                 client.load(chosen);
-                // The button shows that learning stopped.
-                updateLearnMode(client);
-            }
-            break;
+            });
+            // The button shows that learning stopped.
+            updateLearnMode(client);
         }
-    } catch (const ControlMapAlreadyExists& error) {
-        showError(error);
-    } catch (const ControlMapNotFound& error) {
-        showError(error);
+        break;
     }
     updateLearnMenu(client);
 }
@@ -115,21 +129,27 @@ void LearnMenuSupport::deleteCurrentConfig(ControlMapClient& client) {
     const bool stored = current && !current->mName.empty() && client.getControlMap(current->mName) == current;
     if (count < 2 || !stored) {
         if (count == 1 || current) {
-            kit::guiSeam().showMessage(kit::DialogIcon::info, kLastConfigTitle, kLastConfigMessage);
+            kit::guiSeam().showMessage(ownerFrame(), kit::DialogIcon::info, kLastConfigTitle,
+                                       kLastConfigMessage);
         }
         return;
     }
     const std::string name = current->mName;
-    if (!kit::guiSeam().askOkCancel(kit::DialogIcon::info, "Remove " + name + "?",
-                                    "Are you sure you want to remove " + name + "?", "Yes", "No")) {
-        return;
-    }
-    // Another instance may have removed or replaced it while the box was up: only the
-    // configuration the user was asked about is removed.
-    ControlMap* now = client.mCurrentMap;
-    if (now && now->mName == name && client.getControlMap(name) == now) {
-        client.remove();
-    }
+    kit::guiSeam().askOkCancel(ownerFrame(), kit::DialogIcon::info, "Remove " + name + "?",
+                               "Are you sure you want to remove " + name + "?", "Yes", "No",
+                               [this, &client, name](bool yes) {
+                                   if (!yes) {
+                                       return;
+                                   }
+                                   // Another instance may have removed or replaced it while the
+                                   // box was up: only the configuration the user was asked about
+                                   // is removed.
+                                   ControlMap* now = client.mCurrentMap;
+                                   if (now && now->mName == name && client.getControlMap(name) == now) {
+                                       client.remove();
+                                   }
+                                   updateLearnMenu(client);
+                               });
 }
 
 void LearnMenuSupport::updateLearnMenu(ControlMapClient& client) {
@@ -161,7 +181,7 @@ void LearnMenuSupport::updateLearnMode(ControlMapClient& client) {
     learnButton->setDirty();
 }
 
-bool LearnMenuSupport::learnSaveAs(std::string& name) {
+void LearnMenuSupport::learnSaveAs(std::function<void(const std::string& name)> named) {
     if (listener) {
         listener->closeLearnWindow();
     }
@@ -173,10 +193,10 @@ bool LearnMenuSupport::learnSaveAs(std::string& name) {
     prompt.initialText = kControlNewConfigMenuEntry;
     prompt.okText = "Save";
     prompt.cancelText = "Cancel";
-    const std::optional<std::string> typed = kit::guiSeam().promptText(prompt);
-    if (!typed) {
-        return false;
-    }
-    name = *typed;
-    return true;
+    kit::guiSeam().promptText(ownerFrame(), prompt,
+                              [named = std::move(named)](std::optional<std::string> typed) {
+                                  if (typed) {
+                                      named(*typed);
+                                  }
+                              });
 }

@@ -8,16 +8,19 @@
 // file of the "control" folder (ControlMapInvalidName), and that refusal, like
 // ControlMapAlreadyExists, shows in the "Error" box and changes nothing.
 //
-// GUI thread only. The boxes are modal: the toolbar that calls process never lets a second
-// command in while one runs.
+// GUI thread only. A box answers later, from the GUI thread's idle: a typed name or a confirmation
+// is carried out then (and the menu rebuilt); a box taken down with the editor's window does
+// nothing.
 #pragma once
 
 #include "platform/vstgui/KitTypes.h"
 
+#include <functional>
 #include <string>
 
 class CControl;
 class CControlListener;
+class CFrame;
 class COnOffButton;
 class COptionMenu;
 class CViewContainer;
@@ -65,13 +68,16 @@ public:
     void updateLearnMenu(ControlMapClient& client);
     /// The learn button shows the client's learn mode.
     void updateLearnMode(ControlMapClient& client);
-    /// Asks a configuration name (the learn window closed first); true with `name` set on "Save".
-    bool learnSaveAs(std::string& name);
+    /// Asks a configuration name (the learn window closed first); `named` gets it on "Save",
+    /// later (nothing on "Cancel", nor when the window closes first).
+    void learnSaveAs(std::function<void(const std::string& name)> named);
 
     COptionMenu* getMenu() const { return menu; }
     COnOffButton* getLearnButton() const { return learnButton; }
 
 private:
+    /// The frame the menu shows in, which owns the learn menu's dialogs.
+    CFrame* ownerFrame() const;
     void createLearnMenu(ControlMapClient& client);
     void deleteCurrentConfig(ControlMapClient& client);
 

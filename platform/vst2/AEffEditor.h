@@ -67,6 +67,32 @@ public:
         return false;
     }
 
+    /// Bracket each of the host's calls into the editor above (the dispatcher makes them, on the
+    /// host's thread): an editor whose windows depend on the calling thread sets it up here.
+    /// Nothing by default.
+    virtual void hostCallBegins() {}
+    virtual void hostCallEnds() {}
+
+    /// One host call into `editor` (may be null), bracketed for its scope.
+    class HostCall {
+    public:
+        explicit HostCall(AEffEditor* editor) : editor(editor) {
+            if (editor != nullptr) {
+                editor->hostCallBegins();
+            }
+        }
+        ~HostCall() {
+            if (editor != nullptr) {
+                editor->hostCallEnds();
+            }
+        }
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+
+    private:
+        AEffEditor* editor;
+    };
+
 protected:
     AudioEffect* effect = nullptr; ///< not owned
     void* systemWindow = nullptr;  ///< the host's parent window while open, else null

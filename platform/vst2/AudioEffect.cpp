@@ -127,28 +127,35 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         return 0;
     case effEditGetRect:
         if (editor != nullptr && ptr != nullptr) {
+            const AEffEditor::HostCall call(editor);
             return editor->getRect(static_cast<ERect**>(ptr)) ? 1 : 0;
         }
         return 0;
-    case effEditOpen:
+    case effEditOpen: {
+        const AEffEditor::HostCall call(editor);
         return editor != nullptr && editor->open(ptr) ? 1 : 0;
+    }
     case effEditClose:
         if (editor != nullptr) {
+            const AEffEditor::HostCall call(editor);
             editor->close();
         }
         return 0;
     case effEditIdle:
         if (editor != nullptr) {
+            const AEffEditor::HostCall call(editor);
             editor->idle();
         }
         return 0;
     case effEditTop:
         if (editor != nullptr) {
+            const AEffEditor::HostCall call(editor);
             editor->top();
         }
         return 0;
     case effEditSleep:
         if (editor != nullptr) {
+            const AEffEditor::HostCall call(editor);
             editor->sleep();
         }
         return 0;

@@ -81,12 +81,15 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
             // opt carries the modifier bits as a float; anything outside a byte is no modifier.
             const unsigned char modifiers = opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
             VstKeyCode keyCode{index, static_cast<unsigned char>(value), modifiers};
+            const AEffEditor::HostCall call(editor);
             const bool taken = editor->hostKey(keyCode, opcode == effEditKeyDown);
             return taken ? 1 : 0;
         }
         return 0;
-    case effSetEditKnobMode:
+    case effSetEditKnobMode: {
+        const AEffEditor::HostCall call(editor);
         return editor != nullptr && editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
+    }
     case effGetMidiProgramName:
         return ptr != nullptr ? getMidiProgramName(index, static_cast<MidiProgramName*>(ptr)) : 0;
     case effGetCurrentMidiProgram:

@@ -2,13 +2,13 @@
 
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/GuiRuntime.h"
+#include "platform/vstgui/GuiSeam.h"
 
 #include <chrono>
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
 
 AEffGUIEditor::~AEffGUIEditor() {
-    kit::ModalIdle::remove(this);
     delete frame;
     frame = nullptr;
 }
@@ -20,19 +20,26 @@ bool AEffGUIEditor::getRect(ERect** r) {
 
 bool AEffGUIEditor::open(void* ptr) {
     AEffEditor::open(ptr);
-    kit::ModalIdle::add(this);
     return true;
 }
 
 void AEffGUIEditor::close() {
-    kit::ModalIdle::remove(this);
+    if (frame) {
+        kit::dismissDialogsOf(frame);
+    }
     AEffEditor::close();
 }
 
-void AEffGUIEditor::modalIdle() {
-    if (frame) {
-        frame->idle(false);
-    }
+void AEffGUIEditor::hostCallBegins() {
+    kit::GuiRuntime::enterEditorThread();
+}
+
+void AEffGUIEditor::hostCallEnds() {
+    kit::GuiRuntime::leaveEditorThread();
+}
+
+bool AEffGUIEditor::hasOwnDialog() const {
+    return frame && kit::hasDialogOf(frame);
 }
 
 void AEffGUIEditor::idle() {
@@ -44,11 +51,19 @@ void AEffGUIEditor::setParameter(VstInt32, float) {}
 void AEffGUIEditor::doIdleStuff() {
     kit::GuiRuntime::dispatchPendingMessages();
     if (frame) {
-        frame->idle();
+        // A host may hide the editor's window instead of closing the editor (Ardour's close
+        // button does): what the window had up goes with it, unanswered.
+        if (hasOwnDialog() && !frame->isWindowViewable()) {
+            kit::dismissDialogsOf(frame);
+        }
+        frame->idle(!hasOwnDialog());
     }
 }
 
 bool AEffGUIEditor::gatedKey(kit::KeyGate::Road road, VstKeyCode& keyCode, bool down) {
+    if (hasOwnDialog()) {
+        return false;
+    }
     if (!down) {
         return onKeyUp(keyCode);
     }

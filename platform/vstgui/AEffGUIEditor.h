@@ -5,16 +5,21 @@
 // puts the frame inside the host's window. effEditIdle reaches idle(): JUCE's pending messages
 // run and the frame repaints what changed. effEditClose reaches close(); the subclass deletes
 // its frame there. getRect answers the window rectangle the subclass keeps in `rect`.
+//
+// The thread of each host call is JUCE's message thread for the time of the call (GuiThreadScope):
+// the editor's windows, menus and dialogs live on the thread that opens and idles it. Dialogs
+// never wait for an answer inside a host call; while a menu or dialog of the frame's own is up, the
+// editor takes no keys (they go back to the host, or to the menu), JUCE keeps the clicks from it,
+// and it paints on.
 #pragma once
 
 #include "platform/vst2/AEffEditor.h"
 #include "platform/vstgui/CView.h"
 #include "platform/vstgui/KeyGate.h"
-#include "platform/vstgui/ModalIdle.h"
 
 class CFrame;
 
-class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface, public kit::ModalIdle::Client {
+class AEffGUIEditor : public AEffEditor, public VSTGUIEditorInterface {
 public:
     explicit AEffGUIEditor(AudioEffect* effect);
     /// Deletes a frame the subclass left behind.
@@ -24,13 +29,16 @@ public:
     bool getRect(ERect** rect) override;
     /// Keeps the host's window for the frame the subclass makes; answers true.
     bool open(void* ptr) override;
-    /// Forgets the host's window.
+    /// Takes the frame's menus and dialogs down (unanswered) and forgets the host's window.
     void close() override;
-    /// While one of our modal dialogs runs, instead of the host's idle: repaints what is dirty,
-    /// takes no keys (kit::ModalIdle).
-    void modalIdle() override;
-    /// Runs JUCE's pending messages, then the frame's idle (repaints).
+    /// Runs JUCE's pending messages, then the frame's idle (repaints). Menus and dialogs of a frame
+    /// whose window the host has hidden go, unanswered.
     void idle() override;
+    /// The calling thread becomes the editor's thread for the time of the host's call.
+    void hostCallBegins() override;
+    void hostCallEnds() override;
+    /// Whether one of the frame's menus or dialogs is up: the editor then takes no keys.
+    bool hasOwnDialog() const;
 
     /// A parameter changed in the effect; nothing by default.
     virtual void setParameter(VstInt32 index, float value);

@@ -4,6 +4,7 @@
 #include "platform/vstgui/CDrawContext.h"
 #include "platform/vstgui/CTooltipSupport.h"
 #include "platform/vstgui/GuiRuntime.h"
+#include "platform/vstgui/GuiSeam.h"
 #include "platform/vstgui/NativeKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,7 +69,6 @@ public:
 
     ~Window() override {
         keys.reset();
-        juce::PopupMenu::dismissAllActiveMenus();
         textField.reset();
         retired.clear();
         removeFromDesktop();
@@ -142,20 +142,26 @@ public:
         }
     }
 
-    /// The keys that reached the window since the last call go to the editor; while a text field
-    /// is being edited they are the field's (JUCE hands them to it).
-    void takeKeys() {
+    /// The keys that reached the window since the last call go to the editor (or, when `toEditor`
+    /// is false, back to the host's window); while a text field is being edited they are the
+    /// field's (JUCE hands them to it).
+    void takeKeys(bool toEditor) {
         if (!keys) {
             return;
         }
-        keys->poll([this](VstKeyCode& key, bool down) {
+        keys->poll([this, toEditor](VstKeyCode& key, bool down) {
             if (textField) {
                 return true;
+            }
+            if (!toEditor) {
+                return false;
             }
             VSTGUIEditorInterface* editor = frame.getEditor();
             return editor ? editor->windowKey(key, down) : false;
         });
     }
+
+    bool isViewable() const { return !keys || keys->isViewable(); }
 
     const CTextEdit* textFieldOwner() const { return owner; }
     void dropTextField() { retireTextField(); }
@@ -207,6 +213,7 @@ CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* edi
 }
 
 CFrame::~CFrame() {
+    kit::dismissDialogsOf(this);
     focusView = nullptr;
     removeAll(true);
     if (tooltipSupport) {
@@ -222,10 +229,14 @@ juce::Component* CFrame::getComponent() const {
     return window.get();
 }
 
+bool CFrame::isWindowViewable() const {
+    return !window || window->isViewable();
+}
+
 void CFrame::idle(bool takeKeys) {
     // Keys first: what they change is painted below.
-    if (window && takeKeys) {
-        window->takeKeys();
+    if (window) {
+        window->takeKeys(takeKeys);
     }
     forEachDirtyView([this](CView* view) {
         CRect r = view->getViewSize();

@@ -26,11 +26,12 @@ class CTooltipSupport;
 class CFrame : public CViewContainer {
 public:
     CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
-    /// Releases every view and takes the window down.
+    /// Takes its menus and dialogs down unanswered, releases every view and takes the window down.
     ~CFrame() override;
 
-    /// Idle work: the keys that reached the frame's window go to the editor (unless `takeKeys`
-    /// is false), and the views marked dirty are repainted (in a window: at once).
+    /// Idle work: the keys that reached the frame's window go to the editor (with `takeKeys`
+    /// false they go back to the host's window, untaken), and the views marked dirty are
+    /// repainted (in a window: at once).
     void idle(bool takeKeys = true);
     /// Resizes the frame (and its window) to width x height pixels.
     bool setSize(CCoord width, CCoord height);
@@ -65,6 +66,9 @@ public:
     void* getSystemWindow() const { return systemWindow; }
     /// The JUCE component showing the frame; null when the frame is not in a window.
     juce::Component* getComponent() const;
+    /// False while the frame's window is in a window the host has hidden (asks the X server); true
+    /// without a window.
+    bool isWindowViewable() const;
 
     /// Tooltips: the text of the view under the mouse, when a CTooltipSupport is set.
     void setTooltipSupport(CTooltipSupport* support) { tooltipSupport = support; }

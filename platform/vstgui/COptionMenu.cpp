@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------------
 // CMenuItem
@@ -215,15 +216,29 @@ void COptionMenu::takeFocus() {
     localToFrame(area);
     popped = true;
     invalid();
-    remember(); // kept until the pop-up answers, whoever lets the menu go meanwhile
-    kit::guiSeam().popupMenu(pParentFrame, *this, area, [this](COptionMenu* holder, long index) {
-        popped = false;
-        if (holder) {
-            pick(holder, index);
+    // Kept until the pop-up has answered or was taken down unanswered (its answer then goes
+    // unused), whoever lets the menu go meanwhile.
+    struct Held {
+        COptionMenu* menu;
+        explicit Held(COptionMenu* m) : menu(m) { menu->remember(); }
+        ~Held() {
+            menu->popped = false;
+            menu->setDirty();
+            menu->forget();
         }
-        setDirty();
-        forget();
-    });
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    };
+    auto held = std::make_shared<Held>(this);
+    kit::guiSeam().popupMenu(pParentFrame, *this, area,
+                             [this, held](COptionMenu* holder, long index) mutable {
+                                 popped = false;
+                                 if (holder) {
+                                     pick(holder, index);
+                                 }
+                                 setDirty();
+                                 held.reset(); // answered: let go now
+                             });
 }
 
 void COptionMenu::pick(COptionMenu* holder, long index) {

@@ -24,6 +24,8 @@ namespace {
 
 std::mutex runtimeMutex;
 int runtimeUsers = 0;
+// Held by every GuiThreadScope.
+std::recursive_mutex guiThreadMutex;
 // Plain pointers, never destroyed by a static destructor: a host may unload the library, or end
 // the process, while users still hold the runtime, and by then JUCE's own static objects may be
 // gone. JUCE is then left standing; only the last stop() takes it down.
@@ -122,6 +124,17 @@ void kit::GuiRuntime::stop() {
     if (library != nullptr) {
         dlclose(library);
     }
+}
+
+void kit::GuiRuntime::enterEditorThread() {
+    guiThreadMutex.lock();
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating()) {
+        messages->setCurrentThreadAsMessageThread(); // a store, and only when the thread changes
+    }
+}
+
+void kit::GuiRuntime::leaveEditorThread() {
+    guiThreadMutex.unlock();
 }
 
 bool kit::GuiRuntime::isRunning() {

@@ -11,6 +11,11 @@
 //
 // JUCE's windows cannot work without an X display (they crash): everything that would show one
 // asks isDisplayAvailable() first.
+//
+// JUCE's message thread is the editor's thread: the thread of the host's call into an editor
+// running now (GuiThreadScope), whichever thread started the runtime. Hosts that make instances on
+// one thread and open and idle their editors on another (Ardour) get every window, menu, dialog
+// and continuation on the editor's thread, as hosts that use one thread for both.
 #pragma once
 
 namespace kit {
@@ -40,9 +45,27 @@ public:
     using WindowSetup = void (*)();
     static void setWindowSetup(WindowSetup setup);
 
+    /// Makes the calling thread JUCE's message thread, holding the lock of GuiThreadScope until
+    /// the matching leaveEditorThread (calls nest).
+    static void enterEditorThread();
+    static void leaveEditorThread();
+
     /// Runs the JUCE messages that are pending now (at most a bounded number, never waiting).
     /// Does nothing while the runtime is not running.
     static void dispatchPendingMessages();
+};
+
+/// The time of a host's call into an editor (open, idle, close, keys) or of other work with
+/// JUCE's windows outside one: the calling thread is JUCE's message thread while it lasts. Work of
+/// two threads (a host idling editors from two threads) runs one call at a time: the scope holds
+/// a lock of the process (re-entrant). Nothing done inside waits for another thread, so a host
+/// thread that wants the lock waits for one call at most.
+class GuiThreadScope {
+public:
+    GuiThreadScope() { GuiRuntime::enterEditorThread(); }
+    ~GuiThreadScope() { GuiRuntime::leaveEditorThread(); }
+    GuiThreadScope(const GuiThreadScope&) = delete;
+    GuiThreadScope& operator=(const GuiThreadScope&) = delete;
 };
 
 /// Starts the runtime for the lifetime of a scope (tests, the command-line host).

@@ -11,3 +11,15 @@ kit::GuiSeam& kit::guiSeam() {
 void kit::setGuiSeam(GuiSeam* seam) {
     installedSeam = seam;
 }
+
+void kit::dismissDialogsOf(const CFrame* owner) {
+    GuiSeam& current = guiSeam();
+    current.dismissAll(owner);
+    if (&current != &hostSeam()) {
+        hostSeam().dismissAll(owner);
+    }
+}
+
+bool kit::hasDialogOf(const CFrame* owner) {
+    return guiSeam().hasDialog(owner) || (&guiSeam() != &hostSeam() && hostSeam().hasDialog(owner));
+}

@@ -100,6 +100,15 @@ NativeKeys::NativeKeys(unsigned long window, unsigned long hostWindow)
 
 NativeKeys::~NativeKeys() = default;
 
+bool NativeKeys::isViewable() const {
+    if (!xlib) {
+        return true;
+    }
+    XWindowAttributes attributes{};
+    return xlib->getWindowAttributes(xlib->display, window, &attributes) == 0 ||
+           attributes.map_state == IsViewable;
+}
+
 void NativeKeys::poll(const Handler& handler) {
     if (!xlib) {
         return;

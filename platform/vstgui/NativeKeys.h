@@ -41,6 +41,10 @@ public:
     /// (A release the editor takes while its press went on to the host still goes on.)
     void poll(const Handler& handler);
 
+    /// Whether the window is viewable now (it and every ancestor mapped; asks the X server). True
+    /// when nothing is watched.
+    bool isViewable() const;
+
 private:
     struct Xlib;
 

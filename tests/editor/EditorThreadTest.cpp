@@ -2,17 +2,22 @@
 // thread, while an audio thread renders, plays notes and automates parameters and a third thread
 // loads state chunks: every notification the instance sends from those threads waits for the
 // next idle, so the widget tree and the bridges are only touched here. Run under
-// ThreadSanitizer as well.
+// ThreadSanitizer as well. And the editor on a thread of its own, as Ardour runs it, while this
+// thread drives the instance.
 //
 // Without Xvfb the editor is opened without a window; the threads are the same.
 #include "EditorTestSupport.h"
 
 #include "editor/EditorContent.h"
+#include "editor/ZalkBar.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
 #include "editor/ZalkPanel.h"
 #include "editor/racks/Racks.h"
 #include "platform/vstgui/CFrame.h"
+#include "platform/vstgui/COptionMenu.h"
+#include "platform/vstgui/GuiRuntime.h"
+#include "platform/vstgui/GuiSeam.h"
 #include "widgets/ADoubleKnob.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/APanel.h"
@@ -37,6 +42,15 @@ VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
+// The instance running at 44.1 kHz, and its state chunk.
+std::vector<unsigned char> startedWithChunk(CDuziraz& instance) {
+    instance.setSampleRate(44100.0f);
+    instance.resume();
+    void* saved = nullptr;
+    const VstInt32 chunkSize = instance.getChunk(&saved);
+    return {static_cast<unsigned char*>(saved), static_cast<unsigned char*>(saved) + chunkSize};
+}
+
 TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
     fluxtest::XvfbHostWindow window(1016, 646);
     ASSERT_TRUE(window.usable());
@@ -44,12 +58,7 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
         fluxtest::TemporaryDataDirectory data;
         auto instance = fluxtest::makeInstance<CDuziraz>(true, quietHost);
         ZalkEditor* editor = fluxtest::editorOf(*instance);
-        instance->setSampleRate(44100.0f);
-        instance->resume();
-        void* saved = nullptr;
-        const VstInt32 chunkSize = instance->getChunk(&saved);
-        const std::vector<unsigned char> chunk(static_cast<unsigned char*>(saved),
-                                               static_cast<unsigned char*>(saved) + chunkSize);
+        const std::vector<unsigned char> chunk = startedWithChunk(*instance);
 
         ASSERT_TRUE(editor->open(window.parent()));
         RecordingReceiver receiver;
@@ -112,6 +121,56 @@ TEST(EditorThreads, AudioAutomationAndChunksWhileTheEditorIdles) {
         keyboard.reset();
         editor->close();
     }
+}
+
+// As Ardour runs it: the instance made, driven and destroyed on this thread, its editor opened,
+// idled and closed through the dispatcher on a thread of its own, with a real dialog and a pop-up
+// menu of its own up meanwhile. Every call returns; the close takes the dialog and the menu down.
+TEST(EditorThreads, TheEditorOnAThreadOfItsOwnWhileTheInstanceIsDrivenFromThisOne) {
+    fluxtest::XvfbHostWindow window(1016, 646);
+    ASSERT_TRUE(window.usable());
+    fluxtest::TemporaryDataDirectory data;
+    auto instance = fluxtest::makeInstance<CDuziraz>(true, quietHost);
+    ZalkEditor* editor = fluxtest::editorOf(*instance);
+    std::vector<unsigned char> chunk = startedWithChunk(*instance);
+
+    std::atomic<bool> shown{false}, closeAsked{false};
+    bool dialogUp = false, upAfterClose = true;
+    std::thread editorThread([&] {
+        instance->dispatcher(effEditOpen, 0, 0, window.parent(), 0.0f);
+        for (int idles = 0; !closeAsked.load(); ++idles) {
+            instance->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+            if (idles == 5 && window.parent() != nullptr) {
+                // As a click would open them, inside one of the host's calls.
+                const kit::GuiThreadScope call;
+                kit::hostSeam().showMessage(editor->getFrame(), kit::DialogIcon::info, "About", "Fluxgrid");
+                auto* bar = dynamic_cast<ZalkBar*>(editor->getToolbar());
+                if (bar) {
+                    bar->getMidiChannelMenu()->takeFocus();
+                }
+                dialogUp = editor->hasOwnDialog();
+                shown = true;
+            }
+            std::this_thread::yield();
+        }
+        const CFrame* frame = editor->getFrame();
+        instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+        upAfterClose = kit::hostSeam().hasDialog(frame); // only compared
+    });
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    for (int n = 0; n < 20 || (window.parent() != nullptr && !shown.load()); ++n) {
+        instance->setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()));
+        instance->setParameterAutomated(20, static_cast<float>(n % 10) / 10.0f);
+        instance->dispatcher(effSetProgram, 0, 0, nullptr, 0.0f);
+        instance->processReplacing(nullptr, outputs, 256);
+    }
+    closeAsked = true;
+    editorThread.join();
+    EXPECT_EQ(dialogUp, window.parent() != nullptr);
+    EXPECT_FALSE(upAfterClose) << "the close left a menu or dialog up";
+    EXPECT_FALSE(editor->isOpen());
+    instance.reset();
 }
 
 // Every knob of the tree under panel (the double knobs aside), with the frame it shows.

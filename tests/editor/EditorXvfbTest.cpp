@@ -4,7 +4,8 @@
 // close, and do it again; in this process a click sent to the window reaches the widget under it,
 // an instance destroyed with its window open takes the window down, keys typed into the editor's
 // window unplug the selected cable and switch pages while the others reach the host's window,
-// and the editor keeps painting while a real dialog runs.
+// and while one of its real dialogs is up the editor paints, leaves the keys to the host and
+// closes at once, taking the dialog down unanswered.
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
@@ -334,27 +335,28 @@ TEST_F(OpenEditorUnderXvfb, KeysInTheEditorsWindowUnplugTheSelectedCableSwitchPa
     EXPECT_EQ(event.xkey.keycode, XKeysymToKeycode(dpy, XK_space));
 }
 
-TEST_F(OpenEditorUnderXvfb, TheEditorKeepsPaintingWhileOneOfItsDialogsRuns) {
+TEST_F(OpenEditorUnderXvfb, WhileOneOfItsDialogsIsUpTheEditorPaintsTakesNoKeysAndClosesWithoutWaiting) {
     const std::vector<unsigned long> modulesRow = row();
-    // While the message box is up, a page switch waits for the editor's idle; the box closes once
-    // the window shows the new page, or after ten seconds.
-    bool shown = false;
-    const auto start = std::chrono::steady_clock::now();
-    std::function<void()> watch = [&] {
-        shown = row() != modulesRow;
-        if (shown || std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        } else {
-            juce::Timer::callAfterDelay(20, watch);
-        }
-    };
-    juce::Timer::callAfterDelay(50, [&] {
-        editor->getContentPanel()->setPage(EditorContentPanel::SEQUENCER_PAGE, true);
-        watch();
-    });
-    kit::hostSeam().showMessage(kit::DialogIcon::info, "Export", "The bank was exported.");
-    EXPECT_TRUE(shown) << "the editor did not repaint while the dialog ran";
+    bool answered = false;
+    kit::hostSeam().askOkCancel(editor->getFrame(), kit::DialogIcon::info, "Remove A?", "Sure?", "Yes", "No",
+                                [&](bool) { answered = true; });
+    ASSERT_TRUE(editor->hasOwnDialog());
+    // The host's idle goes on under the box: a page switch shows.
+    editor->getContentPanel()->setPage(EditorContentPanel::SEQUENCER_PAGE, true);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return row() != modulesRow; }, dpy))
+        << "the editor did not repaint while the dialog was up";
     EXPECT_EQ(scrollOffset(), 0);
+    EXPECT_EQ(instance->dispatcher(effEditKeyDown, 0, VKEY_NUMPAD1, nullptr, 0.0f), 0)
+        << "the host keeps its keys while the dialog is up";
+    EXPECT_EQ(scrollOffset(), 0);
+
+    instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0)
+        << "the dialog is gone with the window";
+    pumpUntil([] { kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; }, dpy,
+              std::chrono::milliseconds(100));
+    EXPECT_FALSE(answered);
 }
 
 } // namespace

@@ -408,8 +408,9 @@ TEST_F(ToolbarControlTest, TensionSliderSetsTheCablesSpring) {
 class IntrudingSeam : public kit::ScriptedSeam {
 public:
     std::function<void()> intrude;
-    void showMessage(kit::DialogIcon icon, const std::string& title, const std::string& message) override {
-        ScriptedSeam::showMessage(icon, title, message);
+    void showMessage(CFrame* owner, kit::DialogIcon icon, const std::string& title,
+                     const std::string& message) override {
+        ScriptedSeam::showMessage(owner, icon, title, message);
         if (intrude) {
             intrude();
         }

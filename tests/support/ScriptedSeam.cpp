@@ -44,33 +44,32 @@ void ScriptedSeam::endTextEdit(CTextEdit& edit) {
     std::erase(pendingEdits, &edit);
 }
 
-void ScriptedSeam::showMessage(DialogIcon, const std::string& title, const std::string& message) {
+void ScriptedSeam::showMessage(CFrame*, DialogIcon, const std::string& title, const std::string& message) {
     log.push_back({"message", title, message});
 }
 
-bool ScriptedSeam::askOkCancel(DialogIcon, const std::string& title, const std::string& message,
-                               const std::string&, const std::string&) {
+void ScriptedSeam::askOkCancel(CFrame*, DialogIcon, const std::string& title, const std::string& message,
+                               const std::string&, const std::string&, ChoiceDone done) {
     log.push_back({"okcancel", title, message});
-    if (okAnswers.empty()) {
-        return false;
+    bool ok = false;
+    if (!okAnswers.empty()) {
+        ok = okAnswers.front();
+        okAnswers.pop_front();
     }
-    const bool ok = okAnswers.front();
-    okAnswers.pop_front();
-    return ok;
+    done(ok);
 }
 
-std::optional<std::string> ScriptedSeam::chooseFileToOpen(const FileRequest& request) {
+void ScriptedSeam::chooseFileToOpen(CFrame*, const FileRequest& request, PathDone done) {
     log.push_back({"open", request.title, request.initialPath});
-    if (fileAnswers.empty()) {
-        return std::nullopt;
-    }
-    auto answer = std::move(fileAnswers.front());
-    fileAnswers.pop_front();
-    return answer;
+    done(nextFile());
 }
 
-std::optional<std::string> ScriptedSeam::chooseFileToSave(const FileRequest& request) {
+void ScriptedSeam::chooseFileToSave(CFrame*, const FileRequest& request, PathDone done) {
     log.push_back({"save", request.title, request.initialPath});
+    done(nextFile());
+}
+
+std::optional<std::string> ScriptedSeam::nextFile() {
     if (fileAnswers.empty()) {
         return std::nullopt;
     }
@@ -79,14 +78,14 @@ std::optional<std::string> ScriptedSeam::chooseFileToSave(const FileRequest& req
     return answer;
 }
 
-std::optional<std::string> ScriptedSeam::promptText(const TextPrompt& prompt) {
+void ScriptedSeam::promptText(CFrame*, const TextPrompt& prompt, PromptDone done) {
     log.push_back({"prompt", prompt.title, prompt.message});
-    if (promptAnswers.empty()) {
-        return std::nullopt;
+    std::optional<std::string> answer;
+    if (!promptAnswers.empty()) {
+        answer = std::move(promptAnswers.front());
+        promptAnswers.pop_front();
     }
-    auto answer = std::move(promptAnswers.front());
-    promptAnswers.pop_front();
-    return answer;
+    done(std::move(answer));
 }
 
 } // namespace kit

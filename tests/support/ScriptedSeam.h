@@ -12,7 +12,8 @@
 namespace kit {
 
 /// Answers from a script, for tests. Each request takes the next answer of its kind; when none
-/// is queued it takes the default answer (as without a display). Every request is recorded.
+/// is queued it takes the default answer (as without a display). The answer reaches the
+/// continuation before the request returns. Every request is recorded.
 class ScriptedSeam : public GuiSeam {
 public:
     struct Request {
@@ -39,14 +40,17 @@ public:
     void popupMenu(CFrame* frame, COptionMenu& menu, const CRect& area, MenuDone done) override;
     void beginTextEdit(CFrame* frame, CTextEdit& edit, const CRect& area, TextDone done) override;
     void endTextEdit(CTextEdit& edit) override;
-    void showMessage(DialogIcon icon, const std::string& title, const std::string& message) override;
-    bool askOkCancel(DialogIcon icon, const std::string& title, const std::string& message,
-                     const std::string& okText, const std::string& cancelText) override;
-    std::optional<std::string> chooseFileToOpen(const FileRequest& request) override;
-    std::optional<std::string> chooseFileToSave(const FileRequest& request) override;
-    std::optional<std::string> promptText(const TextPrompt& prompt) override;
+    void showMessage(CFrame* owner, DialogIcon icon, const std::string& title,
+                     const std::string& message) override;
+    void askOkCancel(CFrame* owner, DialogIcon icon, const std::string& title, const std::string& message,
+                     const std::string& okText, const std::string& cancelText, ChoiceDone done) override;
+    void chooseFileToOpen(CFrame* owner, const FileRequest& request, PathDone done) override;
+    void chooseFileToSave(CFrame* owner, const FileRequest& request, PathDone done) override;
+    void promptText(CFrame* owner, const TextPrompt& prompt, PromptDone done) override;
 
 private:
+    std::optional<std::string> nextFile();
+
     std::deque<std::vector<long>> menuAnswers;
     std::deque<std::string> textAnswers;
     std::deque<bool> okAnswers;

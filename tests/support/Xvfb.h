@@ -211,15 +211,16 @@ inline void sendClick(Display* dpy, Window target, int x, int y) {
     XFlush(dpy);
 }
 
-/// A click of the first button at (x, y) of `target` as the X server makes it from the pointer
-/// (XTest): it goes where a user's click would, and gives the focus where a click gives it.
-inline void realClick(Display* dpy, Window target, int x, int y) {
+/// A click of `button` (the first by default) at (x, y) of `target` as the X server makes it from
+/// the pointer (XTest): it goes where a user's click would, and gives the focus where a click gives
+/// it.
+inline void realClick(Display* dpy, Window target, int x, int y, unsigned int button = Button1) {
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(dpy, target, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(dpy, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(dpy, Button1, False, CurrentTime);
+    XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, button, False, CurrentTime);
     XFlush(dpy);
 }
 

@@ -24,15 +24,11 @@ struct ToolRun {
     std::string err;
 };
 
-/// Runs args[0] with the arguments that follow; `environment` entries ("NAME=value") are added
-/// to (or replace those of) the test's own environment.
-inline ToolRun runTool(const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment = {}) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path();
-    const std::string stem = "fluxgrid-tool-" + std::to_string(getpid()) + "-";
-    const fs::path outPath = dir / (stem + "out"), errPath = dir / (stem + "err");
-
+/// Starts args[0] with the arguments that follow, its standard output and error going to the
+/// files `outPath` and `errPath` and no standard input; `environment` entries ("NAME=value") are
+/// added to (or replace those of) the test's own environment. The process id, or -1.
+inline pid_t spawnTool(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                       const std::filesystem::path& outPath, const std::filesystem::path& errPath) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -64,19 +60,34 @@ inline ToolRun runTool(const std::vector<std::string>& args,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    ToolRun run;
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : -1;
+}
+
+/// The whole content of a file; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// Runs args[0] with the arguments that follow (environment as spawnTool's) until it ends.
+inline ToolRun runTool(const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment = {}) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path();
+    const std::string stem = "fluxgrid-tool-" + std::to_string(getpid()) + "-";
+    const fs::path outPath = dir / (stem + "out"), errPath = dir / (stem + "err");
+
+    ToolRun run;
+    const pid_t pid = spawnTool(args, environment, outPath, errPath);
+    if (pid > 0) {
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             run.status = WEXITSTATUS(status);
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
-    const auto slurp = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
     run.out = slurp(outPath);
     run.err = slurp(errPath);
     std::error_code ec;

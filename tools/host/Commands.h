@@ -69,6 +69,9 @@ struct EditOptions {
     double seconds = 0.0;             ///< 0: until the window is closed (or kScreenshotSeconds)
     std::filesystem::path screenshot; ///< optional PNG of the window written before it closes
     int keypad = -1;                  ///< 0..9: that keypad key is pressed once the editor is open
+    /// The editor opens, idles and closes on a thread of its own, the instance stays on the main
+    /// thread (as Ardour runs Linux VST editors).
+    bool editorThread = false;
 };
 /// How long the editor shows when only a screenshot is asked for.
 inline constexpr double kScreenshotSeconds = 2.0;

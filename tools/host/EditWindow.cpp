@@ -2,7 +2,9 @@
 // idles it. The window is the parent handed to effEditOpen; the plug-in puts its own window
 // inside it. Only the VST 2.4 editor calls are used, so any maker's plug-in with an editor works.
 // Keys that reach the window (while it has the focus, or passed on by the plug-in's window) go
-// to the editor through effEditKeyDown and effEditKeyUp, as Linux hosts forward them.
+// to the editor through effEditKeyDown and effEditKeyUp, as Linux hosts forward them. With
+// --editor-thread the instance lives on the main thread and the editor's calls come from a thread
+// of their own (EditorThread), as in Ardour.
 #include "tools/host/Commands.h"
 #include "tools/host/PluginHost.h"
 
@@ -16,10 +18,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fluxhost {
 
@@ -123,6 +128,76 @@ void forwardKey(const Plugin& plugin, XKeyEvent& key) {
                     static_cast<float>(code.modifier));
 }
 
+/// The editor's host calls made on a thread of their own, as Ardour makes them for Linux VST
+/// editors: open, then idle every kEditIdleMs until a close is asked. Each call holds the lock;
+/// the thread that asks for the close takes it, sets the request and waits until the editor's
+/// thread has closed the editor. Keys are handed to the editor's thread, which passes them on
+/// before its next idle.
+class EditorThread {
+public:
+    EditorThread(const Plugin& plugin, Window parent, int keypad) : plugin(plugin) {
+        thread = std::thread([this, parent, keypad] { run(parent, keypad); });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return opened; });
+    }
+    ~EditorThread() {
+        close();
+        thread.join();
+    }
+    EditorThread(const EditorThread&) = delete;
+    EditorThread& operator=(const EditorThread&) = delete;
+
+    /// Runs `call` while the editor's thread is between two of its calls.
+    template <typename F> void betweenCalls(F&& call) {
+        const std::lock_guard lock(mutex);
+        call();
+    }
+    void queueKey(const XKeyEvent& key) {
+        const std::lock_guard lock(mutex);
+        keys.push_back(key);
+    }
+    /// Asks for the close and waits until it is done (nothing when it already is).
+    void close() {
+        std::unique_lock lock(mutex);
+        closeAsked = true;
+        changed.wait(lock, [this] { return closed; });
+    }
+
+private:
+    void run(Window parent, int keypad) {
+        std::unique_lock lock(mutex);
+        plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+        if (keypad >= 0) {
+            plugin.dispatch(effEditKeyDown, 0, VKEY_NUMPAD0 + keypad);
+            plugin.dispatch(effEditKeyUp, 0, VKEY_NUMPAD0 + keypad);
+        }
+        opened = true;
+        changed.notify_all();
+        while (!closeAsked) {
+            for (XKeyEvent& key : keys) {
+                forwardKey(plugin, key);
+            }
+            keys.clear();
+            plugin.dispatch(effEditIdle);
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kEditIdleMs));
+            lock.lock();
+        }
+        plugin.dispatch(effEditClose);
+        closed = true;
+        changed.notify_all();
+    }
+
+    const Plugin& plugin;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<XKeyEvent> keys;
+    bool opened = false;
+    bool closeAsked = false;
+    bool closed = false;
+    std::thread thread;
+};
+
 } // namespace
 
 int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out, std::ostream& err) {
@@ -171,15 +246,30 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window));
+    std::unique_ptr<EditorThread> editorThread;
+    // Calls the plug-in may answer with a host callback run between two of the editor's calls.
+    const auto betweenCalls = [&](auto&& call) {
+        if (editorThread) {
+            editorThread->betweenCalls(call);
+        } else {
+            call();
+        }
+    };
+    if (options.editorThread) {
+        editorThread = std::make_unique<EditorThread>(*plugin, window, options.keypad);
+    } else {
+        plugin->dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(window));
+    }
     // Some plug-ins know their size only once open.
     int openedWidth = width, openedHeight = height;
-    if (editorSize(*plugin, openedWidth, openedHeight) && (openedWidth != width || openedHeight != height)) {
+    bool resized = false;
+    betweenCalls([&] { resized = editorSize(*plugin, openedWidth, openedHeight); });
+    if (resized && (openedWidth != width || openedHeight != height)) {
         width = openedWidth;
         height = openedHeight;
         XResizeWindow(dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     }
-    if (options.keypad >= 0) {
+    if (options.keypad >= 0 && !editorThread) {
         plugin->dispatch(effEditKeyDown, 0, VKEY_NUMPAD0 + options.keypad);
         plugin->dispatch(effEditKeyUp, 0, VKEY_NUMPAD0 + options.keypad);
     }
@@ -198,23 +288,33 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
             if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
                 closed = true;
             } else if (event.type == KeyPress || event.type == KeyRelease) {
-                forwardKey(*plugin, event.xkey);
+                if (editorThread) {
+                    editorThread->queueKey(event.xkey);
+                } else {
+                    forwardKey(*plugin, event.xkey);
+                }
             }
         }
         int w = 0, h = 0;
-        if (host.takeSizeRequest(w, h) && w <= kMaxEditorSide && h <= kMaxEditorSide) {
+        bool sizeAsked = false;
+        betweenCalls([&] { sizeAsked = host.takeSizeRequest(w, h); });
+        if (sizeAsked && w <= kMaxEditorSide && h <= kMaxEditorSide) {
             width = w;
             height = h;
             XResizeWindow(dpy, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
         }
-        plugin->dispatch(effEditIdle);
+        if (!editorThread) {
+            plugin->dispatch(effEditIdle);
+        }
         XSync(dpy, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(kEditIdleMs));
     }
 
     int status = 0;
     if (!options.screenshot.empty()) {
-        plugin->dispatch(effEditIdle);
+        if (!editorThread) {
+            plugin->dispatch(effEditIdle);
+        }
         XSync(dpy, False);
         if (writeScreenshot(dpy, window, options.screenshot, error)) {
             out << "screenshot: " << options.screenshot.string() << " (" << width << " x " << height << ")\n";
@@ -224,9 +324,17 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
         }
     }
 
-    plugin->dispatch(effEditClose);
+    const auto closing = Clock::now();
+    if (editorThread) {
+        editorThread.reset();
+    } else {
+        plugin->dispatch(effEditClose);
+    }
+    const auto closeMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count();
     XDestroyWindow(dpy, window);
     XSync(dpy, False);
+    out << "close: " << closeMs << " ms\n";
     plugin->dispatch(effMainsChanged, 0, 0);
     plugin.reset();
     out << "editor: " << (title.empty() ? path.string() : title) << ", " << width << " x " << height << "\n";

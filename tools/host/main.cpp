@@ -24,7 +24,8 @@ void usage(std::ostream& out) {
            "                [--cpu-report]\n"
            "  fluxgrid-host bench PLUGIN [--voices N] [--seconds T] [--rate HZ] [--block FRAMES]\n"
            "                [--chunk FILE] [--preset N]\n"
-           "  fluxgrid-host edit PLUGIN [--seconds N] [--screenshot FILE.png] [--keypad K]\n"
+           "  fluxgrid-host edit PLUGIN [--seconds N] [--screenshot FILE.png] [--keypad K] "
+           "[--editor-thread]\n"
            "  fluxgrid-host edit PLUGIN --timing BASELINE [--rounds N]\n"
            "PLUGIN is a bundle folder (Name.vst holding Name.so) or a plug-in library (.so).\n"
            "--input feeds the WAV file to the plug-in's inputs; --preset N selects preset N (from 0) after\n"
@@ -38,7 +39,10 @@ void usage(std::ostream& out) {
            "closed, or for N seconds; --screenshot writes the window as a PNG before it closes (after 2 s\n"
            "without --seconds); --keypad K presses keypad key K once the editor is open (Fluxgrid shows its\n"
            "modules page for 1, its sequencer page for 2 and its keyboard page for 3); keys typed into the\n"
-           "window go to the editor (effEditKeyDown, effEditKeyUp).\n"
+           "window go to the editor (effEditKeyDown, effEditKeyUp). --editor-thread makes the instance on\n"
+           "the main thread and opens, idles and closes the editor on a thread of its own, as Ardour does:\n"
+           "each idle holds a lock, and the main thread asks for the close and waits for the editor's\n"
+           "thread to carry it out. Before it exits, edit prints how long the editor's close took.\n"
            "edit --timing measures the editor and the BASELINE plug-in's editor in turns, N rounds\n"
            "(5), each in a process of its own: first open (effEditOpen and the first effEditIdle),\n"
            "reopen, the longest idle while the window moves and the pointer sweeps, and the CPU at\n"
@@ -211,6 +215,8 @@ int edit(const std::string& plugin, Arguments args) {
             }
         } else if (option == "--screenshot") {
             ok = file(args, option, options.screenshot);
+        } else if (option == "--editor-thread") {
+            options.editorThread = true;
         } else if (option == "--keypad") {
             ok = number(args, option, options.keypad) && options.keypad >= 0 && options.keypad <= 9;
             if (!ok && args.error.empty()) {

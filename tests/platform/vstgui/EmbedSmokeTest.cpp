@@ -1,8 +1,8 @@
 // Smoke tests under a virtual X server (Xvfb, started here on a free display): an editor frame
 // opened in a host's X11 window paints, takes a click and closes, twenty times in a row; real
 // JUCE dialogs and pop-up menus show and answer; keys typed while the frame's window has the
-// focus reach the editor, and those it does not take reach the host's window; the frame keeps
-// painting while a real dialog runs.
+// focus reach the editor, and those it does not take reach the host's window; while one of its
+// real dialogs is up the editor paints and takes no keys, and its close takes the dialog down.
 //
 // Skipped when Xvfb is not installed.
 
@@ -144,21 +144,46 @@ TEST_F(UnderXvfb, EditorFrameInTheHostWindowPaintsTakesAClickAndClosesTwentyTime
     EXPECT_EQ(CBaseObject::getLiveCount(), liveBefore);
 }
 
+// The modal component JUCE shows on top, as the alert window it is; null when none is up.
+juce::AlertWindow* shownAlert() {
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    return modal.getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*>(modal.getModalComponent(0))
+                                             : nullptr;
+}
+
 TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     kit::ScopedGuiRuntime runtime;
-    // Each dialog is closed from inside its own modal loop, as a user would close it.
-    const auto closeSoon = [] {
-        juce::Timer::callAfterDelay(
-            300, [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
-    };
-    closeSoon();
-    EXPECT_FALSE(kit::hostSeam().askOkCancel(kit::DialogIcon::info, "Remove A?",
-                                             "Are you sure you want to remove A?", "Yes", "No"));
-    closeSoon();
+    const auto dispatch = [] { kit::GuiRuntime::dispatchPendingMessages(); };
+    // Each request returns at once; the answer comes from the idle once the user gives it.
+    std::vector<std::string> answers;
+    kit::hostSeam().askOkCancel(nullptr, kit::DialogIcon::info, "Remove A?",
+                                "Are you sure you want to remove A?", "Yes", "No",
+                                [&](bool ok) { answers.push_back(ok ? "yes" : "no"); });
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_TRUE(kit::hostSeam().hasDialog(nullptr));
+    EXPECT_TRUE(answers.empty());
+    shownAlert()->exitModalState(1); // the first button
+    ASSERT_TRUE(pumpUntil(
+        dispatch, [&] { return !answers.empty(); }, dpy));
+    EXPECT_EQ(answers, std::vector<std::string>{"yes"});
+
     kit::TextPrompt prompt;
     prompt.title = "New configuration name";
     prompt.initialText = "New Config";
-    EXPECT_EQ(kit::hostSeam().promptText(prompt), std::nullopt);
+    const auto typed = [&](std::optional<std::string> text) { answers.push_back(text.value_or("(none)")); };
+    kit::hostSeam().promptText(nullptr, prompt, typed);
+    ASSERT_NE(shownAlert(), nullptr);
+    EXPECT_EQ(shownAlert()->getTextEditorContents("text"), "New Config");
+    shownAlert()->getTextEditor("text")->setText("Live");
+    shownAlert()->exitModalState(1);
+    ASSERT_TRUE(pumpUntil(
+        dispatch, [&] { return answers.size() == 2; }, dpy));
+    kit::hostSeam().promptText(nullptr, prompt, typed);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); // closed: cancelled
+    ASSERT_TRUE(pumpUntil(
+        dispatch, [&] { return answers.size() == 3; }, dpy));
+    EXPECT_EQ(answers, (std::vector<std::string>{"yes", "Live", "(none)"}));
+    EXPECT_FALSE(kit::hostSeam().hasDialog(nullptr));
 
     CFrame* frame = new CFrame(CRect(0, 0, 200, 120), reinterpret_cast<void*>(host), nullptr);
     auto* menu = new COptionMenu(CRect(10, 10, 60, 30), nullptr, 1);
@@ -197,8 +222,22 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     EXPECT_EQ(listener.reports[0].tag, 20);
     EXPECT_EQ(edit->getText(), "Lead");
 
+    // A menu up when its frame goes closes with it, unanswered.
+    kittest::RecordingListener picks;
+    menu->setListener(&picks);
+    menu->takeFocus();
+    pumpUntil(
+        idle, [] { return false; }, dpy, std::chrono::milliseconds(200));
+    const long liveWithMenu = CBaseObject::getLiveCount();
     delete frame;
-    kit::GuiRuntime::dispatchPendingMessages();
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i) {
+        EXPECT_FALSE(juce::Desktop::getInstance().getComponent(i)->isVisible())
+            << "the frame's menu is still up";
+    }
+    pumpUntil([] { kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; }, dpy,
+              std::chrono::milliseconds(100));
+    EXPECT_TRUE(picks.reports.empty());
+    EXPECT_LT(CBaseObject::getLiveCount(), liveWithMenu) << "the menu was let go";
 }
 
 TEST_F(UnderXvfb, KeysTypedInTheFramesWindowReachTheEditorAndTheRestReachTheHostWindow) {
@@ -265,7 +304,7 @@ TEST_F(UnderXvfb, KeysTypedInTheFramesWindowReachTheEditorAndTheRestReachTheHost
     editor.close();
 }
 
-TEST_F(UnderXvfb, TheFrameKeepsPaintingWhileARealDialogRuns) {
+TEST_F(UnderXvfb, WhileItsDialogIsUpTheEditorPaintsTakesNoKeysAndItsCloseDismissesItUnanswered) {
     kit::ScopedGuiRuntime runtime;
     ProbeEditor editor;
     ASSERT_TRUE(editor.open(reinterpret_cast<void*>(host)));
@@ -273,26 +312,58 @@ TEST_F(UnderXvfb, TheFrameKeepsPaintingWhileARealDialogRuns) {
     ASSERT_TRUE(pumpUntil(
         idle, [&] { return pixelAt(dpy, host, 50, 50) == 0xff0000; }, dpy));
 
-    // While the message box is up (the host's idle cannot run), the view turns green; the box
-    // closes once the window shows it, or after five seconds.
-    unsigned long during = 0;
-    const auto start = std::chrono::steady_clock::now();
-    std::function<void()> watch = [&] {
-        during = pixelAt(dpy, host, 50, 50);
-        if (during == 0x00ff00 || std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
-            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        } else {
-            juce::Timer::callAfterDelay(20, watch);
-        }
-    };
-    juce::Timer::callAfterDelay(50, [&] {
-        editor.probe()->colour = kGreenCColor;
-        editor.probe()->setDirty(true);
-        watch();
-    });
-    kit::hostSeam().showMessage(kit::DialogIcon::info, "Saved", "The preset was saved.");
-    EXPECT_EQ(during, 0x00ff00u) << "the dirty view was not repainted while the dialog ran";
+    // Another frame's dialog, which the editor's close leaves alone.
+    CFrame other(CRect(0, 0, 10, 10), nullptr, nullptr);
+    int answers = 0;
+    kit::hostSeam().askOkCancel(&other, kit::DialogIcon::info, "Other", "Stays", "Yes", "No",
+                                [&](bool) { ++answers; });
+    kit::hostSeam().askOkCancel(editor.getFrame(), kit::DialogIcon::info, "Remove A?", "Sure?", "Yes", "No",
+                                [&](bool) { ++answers; });
+    EXPECT_TRUE(editor.hasOwnDialog());
 
+    // The host's idle goes on: a view that changes is painted.
+    editor.probe()->colour = kGreenCColor;
+    editor.probe()->setDirty(true);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return pixelAt(dpy, host, 50, 50) == 0x00ff00; }, dpy))
+        << "the dirty view was not repainted while the dialog was up";
+    VstKeyCode deleteKey{0, VKEY_DELETE, 0};
+    EXPECT_FALSE(editor.hostKey(deleteKey, true)) << "a key goes back to the host while the dialog is up";
+    EXPECT_TRUE(editor.downs.empty());
+
+    editor.close();
+    EXPECT_FALSE(kit::hostSeam().hasDialog(editor.getFrame()));
+    EXPECT_TRUE(kit::hostSeam().hasDialog(&other));
+    ASSERT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1)
+        << "the closed editor's dialog is gone at once";
+    pumpUntil([] { kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; }, dpy,
+              std::chrono::milliseconds(100));
+    EXPECT_EQ(answers, 0) << "a dismissed dialog is not answered";
+    kit::dismissDialogsOf(&other);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F(UnderXvfb, ItsDialogGoesUnansweredWhenTheHostHidesTheEditorsWindow) {
+    kit::ScopedGuiRuntime runtime;
+    ProbeEditor editor;
+    ASSERT_TRUE(editor.open(reinterpret_cast<void*>(host)));
+    const auto idle = [&] { editor.idle(); };
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return pixelAt(dpy, host, 50, 50) == 0xff0000; }, dpy));
+    bool answered = false;
+    kit::hostSeam().askOkCancel(editor.getFrame(), kit::DialogIcon::info, "Remove A?", "Sure?", "Yes", "No",
+                                [&](bool) { answered = true; });
+    pumpUntil(
+        idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
+    EXPECT_TRUE(editor.hasOwnDialog()) << "the window is shown: the dialog stays";
+    XUnmapWindow(dpy, host); // as Ardour's close button does, the editor left open
+    XSync(dpy, False);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return !editor.hasOwnDialog(); }, dpy))
+        << "the dialog stayed up";
+    pumpUntil(
+        idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
+    EXPECT_FALSE(answered);
     editor.close();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,14 +33,20 @@ protected:
 TEST_F(NoDisplay, DialogsTakeTheirDefaultAnswers) {
     EXPECT_FALSE(kit::GuiRuntime::isDisplayAvailable());
     kit::GuiSeam& seam = kit::hostSeam();
-    seam.showMessage(kit::DialogIcon::info, "Unable to rename", "You cannot rename factory presets");
-    EXPECT_FALSE(seam.askOkCancel(kit::DialogIcon::info, "Remove A?", "Are you sure?", "Yes", "No"));
-    EXPECT_EQ(seam.chooseFileToOpen({"Import", "", "*.xqb"}), std::nullopt);
-    EXPECT_EQ(seam.chooseFileToSave({"Export", "/tmp/Bank.xqb", "*.xqb"}), std::nullopt);
+    seam.showMessage(nullptr, kit::DialogIcon::info, "Unable to rename", "You cannot rename factory presets");
+    // Each answer reaches its continuation before the request returns.
+    std::vector<std::string> answers;
+    const auto path = [&](std::optional<std::string> p) { answers.push_back(p.value_or("none")); };
+    seam.askOkCancel(nullptr, kit::DialogIcon::info, "Remove A?", "Are you sure?", "Yes", "No",
+                     [&](bool ok) { answers.push_back(ok ? "ok" : "cancel"); });
+    seam.chooseFileToOpen(nullptr, {"Import", "", "*.xqb"}, path);
+    seam.chooseFileToSave(nullptr, {"Export", "/tmp/Bank.xqb", "*.xqb"}, path);
     kit::TextPrompt prompt;
     prompt.title = "New configuration name";
     prompt.initialText = "New Config";
-    EXPECT_EQ(seam.promptText(prompt), std::nullopt);
+    seam.promptText(nullptr, prompt, path);
+    EXPECT_EQ(answers, (std::vector<std::string>{"cancel", "none", "none", "none"}));
+    EXPECT_FALSE(seam.hasDialog(nullptr));
 }
 
 TEST_F(NoDisplay, FrameGivenAWindowStaysHeadlessAndMenusAnswerNothing) {
