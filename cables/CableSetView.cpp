@@ -103,27 +103,21 @@ void CableSetView::getChangeRange(CRect& range) const {
         range = kWholeRange;
         return;
     }
+    // For every cable that moved: where it was drawn last, which the picture must cover again,
+    // and where it is drawn now. A cable that never drew left nothing behind; a hidden one is not
+    // drawn. A range partly outside the panel (a cable swung past its left or top edge) counts
+    // whole, and the caller limits it to the panel.
     range = kEmptyRect;
-    bool found = false;
     for (const auto& cable : cables) {
-        if (!cable->getStyle().hasChanged(cable->getNodes())) {
+        const CableStyle& style = cable->getStyle();
+        if (!style.hasChanged(cable->getNodes())) {
             continue;
         }
-        // A cable that never drew left nothing to erase. One that drew partly outside the
-        // panel (swung past its left or top edge) did: its whole area counts, and the caller
-        // limits it to the panel.
-        if (!cable->getStyle().hasDrawn()) {
-            continue;
+        if (style.hasDrawn()) {
+            range.unite(style.getRange());
         }
-        const CRect r = cable->getRange();
-        if (!found) {
-            range = r;
-            found = true;
-        } else {
-            range.left = std::min(range.left, r.left);
-            range.top = std::min(range.top, r.top);
-            range.right = std::max(range.right, r.right);
-            range.bottom = std::max(range.bottom, r.bottom);
+        if (!filter->isFiltered(cable.get())) {
+            range.unite(style.getRange(cable->getNodes()));
         }
     }
 }

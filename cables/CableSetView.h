@@ -53,7 +53,8 @@ public:
     /// last drawing.
     bool hasChanged() const;
     /// The area to redraw: kWholeRange after a change of the set, selection or filter; else the
-    /// union of the previous areas of the cables that moved (kEmptyRect when none did).
+    /// union of the areas the cables that moved were drawn in last and are drawn in now (a hidden
+    /// cable's only the former), kEmptyRect when none moved.
     void getChangeRange(CRect& range) const;
     /// The front-most shown cable under (x, y), none when there is none.
     Cable* getCableAt(int x, int y) const;
