@@ -357,6 +357,25 @@ TEST_F(CableViewTest, DepthOrderFollowsTheCrossingsAfterMoves) {
     EXPECT_EQ(order(), (std::vector<Cable*>{a, b}));
 }
 
+// Two cables that trade places in the depth order are drawn the other way round where they cross:
+// neither moved, yet both must be drawn again.
+TEST_F(CableViewTest, CablesTheSortReordersCountAsChanged) {
+    Cable* a = add(100, 300, 490, 300, nullptr);
+    Cable* b = add(300, 280, 300, 670, nullptr);
+    drawAll();
+    const CRect areas = CRect(a->getRange()).unite(b->getRange());
+    view.sortStep();
+    ASSERT_EQ(order(), (std::vector<Cable*>{b, a}));
+    EXPECT_TRUE(view.hasChanged());
+    CRect range;
+    view.getChangeRange(range);
+    EXPECT_EQ(range, areas);
+    drawAll();
+    EXPECT_FALSE(view.hasChanged());
+    view.sortStep();
+    EXPECT_FALSE(view.hasChanged()) << "a step that swaps nothing changes nothing";
+}
+
 TEST_F(CableViewTest, ViewSettingsReachThePhysics) {
     Physics& physics = view.getPhysics();
     view.setCableTension(25.0);
