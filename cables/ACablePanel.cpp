@@ -19,6 +19,7 @@ ACablePanel::~ACablePanel() {
     }
     delete cableView;
     delete offscreen;
+    delete edgeColumn;
 }
 
 CableConnectionManager* ACablePanel::connectionManager() const {
@@ -141,8 +142,10 @@ void ACablePanel::makeOffscreen() {
         return;
     }
     delete offscreen;
+    delete edgeColumn;
     AFrame* host = getFrame();
     offscreen = new COffscreenContext(host ? host->getFrame() : nullptr, width, height, kBlackCColor);
+    edgeColumn = new COffscreenContext(nullptr, 1, height, kBlackCColor);
     repaint(); // a new picture: the children are painted anew
 }
 
@@ -150,31 +153,41 @@ bool ACablePanel::isUpToDate() {
     return !cableView->hasChanged() && APanel::isUpToDate();
 }
 
-void ACablePanel::drawOver(CDrawContext* context, int px, int py, const CRect& area, bool clipCables) {
+void ACablePanel::drawOver(CDrawContext* context, int px, int py, const CRect& area) {
     const CRect whole(px, py, px + width, py + height);
+    CRect drawn = area;
+    drawn.bound(whole);
+    // The kit's rasteriser puts what a stroke has beyond the clip's right edge into the clip's
+    // last column. Within the panel the cables are drawn one column wider than the area, and that
+    // column is given back as it was (when the context can be read: an offscreen).
+    auto* target = dynamic_cast<COffscreenContext*>(context);
+    const CRect column(drawn.right, drawn.top, drawn.right + 1, drawn.bottom);
+    const bool widen = target && !drawn.isEmpty() && drawn.right < whole.right;
+    if (widen) {
+        target->copyFrom(edgeColumn, CRect(0, 0, 1, column.height()), target->toDevice(column).getTopLeft());
+        drawn.right += 1;
+    }
+    context->setClipRect(drawn);
+    offscreen->copyFrom(context, drawn, CPoint(drawn.left - px, drawn.top - py));
+    cableView->draw(context, perspectiveX, perspectiveY, perspective, drawn);
+    if (widen) {
+        context->setClipRect(column);
+        edgeColumn->copyFrom(context, column, CPoint(0, 0));
+    }
     context->setClipRect(whole);
-    offscreen->copyFrom(context, area, CPoint(area.left - px, area.top - py));
-    if (clipCables) {
-        CRect clip = area;
-        context->setClipRect(clip.bound(whole));
-    }
-    cableView->draw(context, perspectiveX, perspectiveY, perspective, area);
-    if (clipCables) {
-        context->setClipRect(whole);
-    }
 }
 
 void ACablePanel::paint(CDrawContext* context, int px, int py) {
     makeOffscreen();
     APanel::paint(offscreen, 0, 0);
-    drawOver(context, px, py, CRect(px, py, px + width, py + height), false);
+    drawOver(context, px, py, CRect(px, py, px + width, py + height));
 }
 
 void ACablePanel::paint(CDrawContext* context, int px, int py, const CRect& area) {
     makeOffscreen();
     CRect local = area;
     APanel::paint(offscreen, 0, 0, local.offset(-px, -py));
-    drawOver(context, px, py, area, true);
+    drawOver(context, px, py, area);
 }
 
 void ACablePanel::measureQuality(int64_t now, bool cablesChanged) {
@@ -218,6 +231,9 @@ void ACablePanel::update(CDrawContext* context, int px, int py, CRect& dirty) {
         dirty = kEmptyRect;
         return;
     }
+    // Where cables moved: where they were and where they are now. Everything within dirty is
+    // then drawn as a full paint draws it, the cables that cross it clipped to it, and nothing
+    // outside it changes, so copying dirty to the screen leaves the screen equal to a full paint.
     dirty.offset(px, py);
     if (cablesChanged) {
         CRect range;
@@ -229,10 +245,8 @@ void ACablePanel::update(CDrawContext* context, int px, int py, CRect& dirty) {
             dirty.unite(range);
             dirty.bound(whole);
         }
-        drawOver(context, px, py, dirty, false);
-    } else {
-        drawOver(context, px, py, dirty, true);
     }
+    drawOver(context, px, py, dirty);
     if (window) {
         CRect box(window->getX(), window->getY(), window->getX() + window->getWidth(),
                   window->getY() + window->getHeight());

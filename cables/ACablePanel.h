@@ -2,13 +2,14 @@
 // content panel derives from it).
 //
 // It keeps a picture of its children in an offscreen of its own size, so that moving cables are
-// redrawn over it without repainting any widget: an update copies back from the picture only
-// what the cables (or changed children) covered, and draws the cables crossing it. Its idle runs
-// the connection model's throttled rebuild and the simulation; a press on a cable selects it
-// (the children do not see that press), Backspace or Delete unplugs the selected cable, the
-// pointer moves the simulation's finger, and window moves swing the cables. When ten updates in
-// a row with moving cables take more than a second, the cables lose their shaded top line until
-// ten fit into one second again.
+// redrawn over it without repainting any widget: an update copies back from the picture only what
+// changed children and moving cables cover, where the cables were and where they are now, draws
+// the cables crossing that area within it, and answers the area, outside which nothing changed.
+// Its idle runs the connection model's throttled rebuild and the simulation; a press on a cable
+// selects it (the children do not see that press), Backspace or Delete unplugs the selected
+// cable, the pointer moves the simulation's finger, and window moves swing the cables. When ten
+// updates in a row with moving cables take more than a second, the cables lose their shaded top
+// line until ten fit into one second again.
 //
 // The panel is drawn at the origin of the host control's picture, so content coordinates (in
 // which the cables live), panel coordinates and the picture's coordinates are the same.
@@ -88,11 +89,14 @@ protected:
     /// The quality measure of one update.
     void measureQuality(int64_t now, bool cablesChanged);
     /// Copies `area` (context coordinates) of the picture to `context` and draws the cables
-    /// meeting it; with `clipCables` they are clipped to it.
-    void drawOver(CDrawContext* context, int px, int py, const CRect& area, bool clipCables);
+    /// meeting it, clipped to it: `area` then shows what a full paint shows there, and nothing
+    /// outside it is touched.
+    void drawOver(CDrawContext* context, int px, int py, const CRect& area);
 
     CableSetView* cableView;
     COffscreenContext* offscreen = nullptr;
+    /// One column of the panel's height: what drawOver keeps of the column right of its area.
+    COffscreenContext* edgeColumn = nullptr;
     int32_t lastWindowX = -1;
     int32_t lastWindowY = -1;
     int32_t perspectiveX = 500;

@@ -65,19 +65,32 @@ void CableSetView::sortStep() {
     if (++sortCursor >= count) {
         sortCursor = 0;
     }
-    const auto at = [this](int32_t i) -> std::unique_ptr<Cable>& {
-        return cables[static_cast<std::size_t>(i)];
+    // Two cables that trade places are drawn in the other order where they cross: both are drawn
+    // again, even when neither moves.
+    const auto swapIfInFront = [this](int32_t first) {
+        std::unique_ptr<Cable>& back = cables[static_cast<std::size_t>(first)];
+        std::unique_ptr<Cable>& front = cables[static_cast<std::size_t>(first) + 1];
+        if (!back->isInFrontOf(*front)) {
+            return;
+        }
+        for (const Cable* cable : {back.get(), front.get()}) {
+            if (cable->getStyle().hasDrawn()) {
+                reordered.unite(cable->getRange());
+            }
+        }
+        std::swap(back, front);
     };
-    if (sortCursor > 0 && at(sortCursor - 1)->isInFrontOf(*at(sortCursor))) {
-        std::swap(at(sortCursor - 1), at(sortCursor));
+    if (sortCursor > 0) {
+        swapIfInFront(sortCursor - 1);
     }
-    if (sortCursor + 1 < count && at(sortCursor)->isInFrontOf(*at(sortCursor + 1))) {
-        std::swap(at(sortCursor), at(sortCursor + 1));
+    if (sortCursor + 1 < count) {
+        swapIfInFront(sortCursor);
     }
 }
 
 void CableSetView::draw(CDrawContext* context, int px, int py, double pers, const CRect& rect) {
     changed = false;
+    reordered = kEmptyRect;
     filter->resetChanged();
     physics->setPersX(px);
     physics->setPersY(py);
@@ -90,7 +103,7 @@ void CableSetView::draw(CDrawContext* context, int px, int py, double pers, cons
 }
 
 bool CableSetView::hasChanged() const {
-    if (changed || filter->hasChanged()) {
+    if (changed || filter->hasChanged() || !reordered.isEmpty()) {
         return true;
     }
     return std::any_of(cables.begin(), cables.end(), [](const std::unique_ptr<Cable>& cable) {
@@ -103,27 +116,21 @@ void CableSetView::getChangeRange(CRect& range) const {
         range = kWholeRange;
         return;
     }
-    range = kEmptyRect;
-    bool found = false;
+    // The cables the depth sort reordered, and for every cable that moved: where it was drawn
+    // last, which the picture must cover again, and where it is drawn now. A cable that never drew
+    // left nothing behind; a hidden one is not drawn. A range partly outside the panel (a cable
+    // swung past its left or top edge) counts whole, and the caller limits it to the panel.
+    range = reordered;
     for (const auto& cable : cables) {
-        if (!cable->getStyle().hasChanged(cable->getNodes())) {
+        const CableStyle& style = cable->getStyle();
+        if (!style.hasChanged(cable->getNodes())) {
             continue;
         }
-        // A cable that never drew left nothing to erase. One that drew partly outside the
-        // panel (swung past its left or top edge) did: its whole area counts, and the caller
-        // limits it to the panel.
-        if (!cable->getStyle().hasDrawn()) {
-            continue;
+        if (style.hasDrawn()) {
+            range.unite(style.getRange());
         }
-        const CRect r = cable->getRange();
-        if (!found) {
-            range = r;
-            found = true;
-        } else {
-            range.left = std::min(range.left, r.left);
-            range.top = std::min(range.top, r.top);
-            range.right = std::max(range.right, r.right);
-            range.bottom = std::max(range.bottom, r.bottom);
+        if (!filter->isFiltered(cable.get())) {
+            range.unite(style.getRange(cable->getNodes()));
         }
     }
 }

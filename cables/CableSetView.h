@@ -44,16 +44,18 @@ public:
     /// simulation due at `now` (ms of getTimeMillis).
     void idle(int64_t now);
     /// One step of the depth sort: the cable at the sort cursor trades places with a neighbour
-    /// that it should be drawn before or after.
+    /// that it should be drawn before or after; both count as changed until the next drawing.
     void sortStep();
     /// Draws every shown cable whose area meets `rect`, back to front. The perspective centre
     /// (px, py) and factor `pers` are kept for the finger.
     void draw(CDrawContext* context, int px, int py, double pers, const CRect& rect);
-    /// Whether the set, the selection, the filter or a cable's drawn shape changed since the
-    /// last drawing.
+    /// Whether the set, the selection, the filter, the drawing order or a cable's drawn shape
+    /// changed since the last drawing.
     bool hasChanged() const;
     /// The area to redraw: kWholeRange after a change of the set, selection or filter; else the
-    /// union of the previous areas of the cables that moved (kEmptyRect when none did).
+    /// union of the areas of the cables the depth sort reordered and of the areas the cables that
+    /// moved were drawn in last and are drawn in now (a hidden cable's only the former),
+    /// kEmptyRect when nothing changed.
     void getChangeRange(CRect& range) const;
     /// The front-most shown cable under (x, y), none when there is none.
     Cable* getCableAt(int x, int y) const;
@@ -82,6 +84,8 @@ private:
     bool changed = false;
     std::vector<std::unique_ptr<Cable>> cables;
     int32_t sortCursor = 0;
+    /// The drawn areas of the cables the depth sort reordered since the last drawing.
+    CRect reordered = kEmptyRect;
     std::unique_ptr<CableDisplayFilter> filter;
     int64_t lastSort = 0;
 };

@@ -46,14 +46,17 @@ bool overAlong(CCoord a1, CCoord b1, CCoord a2, CCoord b2, CCoord a, CCoord b) {
     return std::abs(static_cast<CCoord>(across)) <= 3;
 }
 
-/// The pixels the points span: their box, right and bottom exclusive.
-CRect pointBox(const CPoint* points, int count) {
-    CRect box(points[0].x, points[0].y, points[0].x + 1, points[0].y + 1);
-    for (int i = 1; i < count; ++i) {
-        box.left = std::min(box.left, points[i].x);
-        box.top = std::min(box.top, points[i].y);
-        box.right = std::max(box.right, points[i].x + 1);
-        box.bottom = std::max(box.bottom, points[i].y + 1);
+/// The pixels that `count` points (at least one; `point` answers each) span: their box, right
+/// and bottom exclusive.
+template <class PointAt> CRect pointBox(std::size_t count, PointAt point) {
+    const CPoint first = point(0);
+    CRect box(first.x, first.y, first.x + 1, first.y + 1);
+    for (std::size_t i = 1; i < count; ++i) {
+        const CPoint p = point(i);
+        box.left = std::min(box.left, p.x);
+        box.top = std::min(box.top, p.y);
+        box.right = std::max(box.right, p.x + 1);
+        box.bottom = std::max(box.bottom, p.y + 1);
     }
     return box;
 }
@@ -113,7 +116,7 @@ void CableStyle::draw(CDrawContext* context, std::span<const CableNode> nodes, b
         points[static_cast<std::size_t>(i)] = rounded(nodes[static_cast<std::size_t>(i)]);
     }
     drawn = true;
-    const CRect box = pointBox(points.data(), n);
+    const CRect box = pointBox(static_cast<std::size_t>(n), [this](std::size_t i) { return points[i]; });
     NarrowClip clip(context);
     context->setLineStyle(kLineSolid);
     for (int k = 0; k < layers; ++k) {
@@ -169,11 +172,15 @@ bool CableStyle::mouseOver(CCoord x, CCoord y) const {
 }
 
 CRect CableStyle::getRange() const {
-    CRect range = segmentBox(points[0], points[0], kMargin);
-    for (const CPoint& p : points) {
-        range.unite(segmentBox(p, p, kMargin));
+    return pointBox(points.size(), [this](std::size_t i) { return points[i]; }).inset(-kMargin, -kMargin);
+}
+
+CRect CableStyle::getRange(std::span<const CableNode> nodes) const {
+    const std::size_t n = std::min(points.size(), nodes.size());
+    if (n == 0) {
+        return kEmptyRect;
     }
-    return range;
+    return pointBox(n, [nodes](std::size_t i) { return rounded(nodes[i]); }).inset(-kMargin, -kMargin);
 }
 
 bool CableStyle::intersects(const CRect& rect) const {

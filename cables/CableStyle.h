@@ -43,6 +43,8 @@ public:
     static bool over(CCoord x1, CCoord y1, CCoord x2, CCoord y2, CCoord x, CCoord y);
     /// The box of the kept points grown by kMargin pixels on every side.
     CRect getRange() const;
+    /// The same box for the points the nodes are drawn at now: where a drawing of them paints.
+    CRect getRange(std::span<const CableNode> nodes) const;
     /// Whether a kept segment's box, grown by kMargin, meets `rect`. A style that has not
     /// drawn yet meets every rectangle, so a new cable shows at the first drawing that follows.
     bool intersects(const CRect& rect) const;

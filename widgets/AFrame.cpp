@@ -62,11 +62,17 @@ CRect AFrame::shownArea() const {
     return dest.offset(-offsetX, -offsetY);
 }
 
+CRect AFrame::shownPart(CRect content) const {
+    const CRect shown = shownArea();
+    content.offset(shown.left, shown.top - scrollOffset);
+    return content.bound(shown);
+}
+
 void AFrame::draw(CDrawContext* context) {
     if (!contentPanel || !context) {
         return;
     }
-    updateOffscreen();
+    const CRect changed = shownPart(updateOffscreen());
     if (!offscreen) {
         return;
     }
@@ -91,6 +97,17 @@ void AFrame::draw(CDrawContext* context) {
                 context->drawRect(r, kDrawFilled);
             }
         }
+    }
+
+    // What this draw owes the screen beyond the part the kit asked for (the whole view after a
+    // scroll, or what the tree changed since the idle drew it: a value that arrived meanwhile)
+    // is redrawn at the kit's next redraw, since no later idle reports it again.
+    CRect owed = isDirty() ? shownArea() : changed;
+    CRect clip;
+    context->getClipRect(clip);
+    CRect drawn = owed;
+    if (pParentFrame && !owed.isEmpty() && !(drawn.bound(clip) == owed)) {
+        pParentFrame->invalidRect(localToFrame(owed));
     }
 }
 
@@ -223,10 +240,8 @@ void AFrame::idlevst(int px, int py) {
         return;
     }
     // The tree draws into the bitmap now, so that only what it changed is copied to the screen.
-    CRect changed = updateOffscreen();
-    const CRect shown = shownArea();
-    changed.offset(shown.left, shown.top - scrollOffset);
-    if (!changed.bound(shown).isEmpty()) {
+    CRect changed = shownPart(updateOffscreen());
+    if (!changed.isEmpty()) {
         pParentFrame->invalidRect(localToFrame(changed));
     }
 }

@@ -40,7 +40,9 @@ public:
     ~AFrame() override;
 
     /// Updates the tree into the offscreen bitmap (made at the first draw), paints the shown
-    /// window over it, and copies the visible part over the control's rectangle.
+    /// window over it, and copies the visible part over the control's rectangle (within the
+    /// context's clip). What is left owed outside that clip (the whole view after a scroll, or
+    /// what the update changed) is invalidated.
     void draw(CDrawContext* context) override;
     /// Press: to the tree; remembers the scroll position for a drag-scroll.
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
@@ -137,6 +139,9 @@ private:
     CRect updateOffscreen();
     /// Where the visible part is copied: the control's rectangle less the offset point.
     CRect shownArea() const;
+    /// Where the content area `content` shows, limited to the shown area (empty when it is not
+    /// visible).
+    CRect shownPart(CRect content) const;
     void takeMenuOff(bool release);
 
     int scrollOffset = 0;

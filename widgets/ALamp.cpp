@@ -1,5 +1,6 @@
 #include "widgets/ALamp.h"
 
+#include "widgets/APanel.h"
 #include "widgets/ASwitch.h"
 #include "widgets/TimeMillis.h"
 
@@ -39,6 +40,11 @@ void ALamp::idle() {
 }
 
 void ALamp::paint(CDrawContext* context, int px, int py) {
+    // What lies behind comes first: a frame with transparent parts (the glow of a lit lamp, the
+    // rim of a dark one) must not show the frame drawn before it.
+    if (auto* holder = dynamic_cast<APanel*>(container)) {
+        holder->paintBack(context, CRect(px, py, px + width, py + height), CPoint(x, y), 255);
+    }
     const int n = style->positionCount();
     int k = style->reversed ? n - 1 - state : state;
     k = k < 0 ? 0 : (k > n - 1 ? n - 1 : k);

@@ -1,7 +1,8 @@
 // ALamp: an indicator set by the panel that owns it (it is no parameter receptor). It lights at
 // once and, once lit, stays lit for at least kHoldTime ms, so that a lamp switched on and off
 // between two idles still shows; a lamp that stays on is never put out by the hold. The frame
-// shown is the state given (a filmstrip of the switches' style), held within the positions.
+// shown is the state given (a filmstrip of the switches' style), held within the positions, over
+// its container's background.
 //
 // GUI thread (its owners set it from their idle and from values handed out at idle).
 #pragma once
@@ -25,7 +26,8 @@ public:
     void setValue(int state);
     int getState() const { return state; }
 
-    /// Frame `state` (reversed by the style), without background, whether or not visible.
+    /// The container's background, then frame `state` (reversed by the style), whether or not
+    /// visible.
     void paint(CDrawContext* context, int px, int py) override;
     /// Puts out a lamp whose hold has passed.
     void idle() override;

@@ -1,9 +1,11 @@
 // Speed of the cable panel: one editor idle with 40 swinging cables over a full page of widgets
 // (the content panel's 1016 x 1360 pixels, a 1016 x 646 window): the throttled rebuild, the
-// simulation, and the redraw of what the cables covered and of the cables, into the widget host's
-// picture and onto the screen. Goal: under 16 ms per idle. Baseline of the same run: the same idle
-// with the whole panel repainted each time (the widgets and every cable), as it would be without
-// the panel's picture of its children.
+// simulation, and the redraw of what the cables covered and cover now and of the cables, into the
+// widget host's picture, then onto the screen only what the idle reports changed, as a VST host's
+// window system redraws it. Goal: under 16 ms per idle. Baselines of the same run: the same idle
+// with the whole visible part copied to the screen each time, and with the whole panel repainted
+// each time (the widgets and every cable), as it would be without the panel's picture of its
+// children. The counter copied_px is the area copied to the screen per idle.
 #include "cables/ACable.h"
 #include "cables/ACableConnectorStyle.h"
 #include "cables/ACablePanel.h"
@@ -119,7 +121,7 @@ struct Page {
         }
         // The first drawing and rebuild, then a second of hanging.
         for (int i = 0; i < 30; ++i) {
-            idle(false);
+            idle(kFullCopy);
         }
     }
     ~Page() {
@@ -130,29 +132,44 @@ struct Page {
         strip->forget();
         setTimeMillisSource(nullptr);
     }
+    enum Redraw { kChanged, kFullCopy, kFullRepaint };
     /// One editor idle: the window shakes a little so the cables keep swinging, the tree idles,
-    /// and the host control draws.
-    void idle(bool fullRepaint) {
+    /// and the screen is redrawn as `redraw` says; answers the area copied to the screen.
+    int64_t idle(Redraw redraw) {
         benchNow += 34;
         swing = (swing + 1) % 4;
         host->setCurrentPosition(200 + (swing < 2 ? 0 : 24), 100);
+        if (redraw == kChanged) {
+            host->idlevst(-100, -100);
+            const CRect asked = frame->getInvalidRect();
+            if (asked.isEmpty()) {
+                return 0;
+            }
+            frame->drawRect(&screen, asked);
+            return static_cast<int64_t>(asked.width() * asked.height());
+        }
         host->idle(-100, -100);
-        if (fullRepaint) {
+        if (redraw == kFullRepaint) {
             panel->repaint();
         }
         host->draw(&screen);
+        return static_cast<int64_t>(kWidth) * kWindowHeight;
     }
 };
 
-void Idle(benchmark::State& state, bool fullRepaint) {
+void Idle(benchmark::State& state, Page::Redraw redraw) {
     Page page;
+    int64_t copied = 0;
     for (auto _ : state) {
-        page.idle(fullRepaint);
+        copied += page.idle(redraw);
     }
     state.counters["cables"] = page.panel->getCableView()->getCableCount();
     state.counters["top_line"] = page.panel->getCableView()->getPhysics().renderingQuality;
+    state.counters["copied_px"] =
+        benchmark::Counter(static_cast<double>(copied), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK_CAPTURE(Idle, swinging_cables, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Idle, baseline_full_repaint, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Idle, swinging_cables, Page::kChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Idle, baseline_full_copy, Page::kFullCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Idle, baseline_full_repaint, Page::kFullRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace

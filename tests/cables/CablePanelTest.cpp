@@ -1,10 +1,12 @@
 // The cable panel: a press selects the cable under it before any widget sees the press, Delete
 // and Backspace unplug the selected cable, window moves swing the cables, the widgets' picture is
-// kept in an offscreen and only the cables are redrawn over it while they move, and slow drawing
-// switches the cables' top line off.
+// kept in an offscreen and only the cables are redrawn over it while they move, what reaches the
+// screen is what a full repaint shows, and slow drawing switches the cables' top line off.
 #include "JackTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace jacktest;
 using bridgetest::Call;
@@ -182,6 +184,85 @@ TEST_F(CablePanel, CablesSwungPastTheLeftEdgeLeaveNothingBehind) {
         }
     }
     kittest::writePngOnFailure(fresh, "-before-repaint");
+}
+
+// The widget host draws the tree at each idle and has the kit copy to the screen only what the
+// panel reports changed; after every idle the screen must be what a full repaint shows, whatever
+// the cables do: fall, swing, follow a drag, appear and go.
+TEST_F(CablePanel, AfterEveryIdleTheScreenIsAFullRepaint) {
+    const auto idleOnScreen = [this] {
+        clock.advance(34);
+        host->idlevst(-500, -500);
+        const CRect asked = frame->getInvalidRect(); // the window system redraws only that
+        if (!asked.isEmpty()) {
+            frame->drawRect(&screen, asked);
+        }
+    };
+    COffscreenContext full(nullptr, 200, 100);
+    const auto differences = [&] {
+        panel->paint(&full, 0, 0);
+        int count = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                count += kittest::pixel(screen, x, y) != kittest::pixel(full, x, y);
+            }
+        }
+        return count;
+    };
+    // Idles until no cable moves any more.
+    const auto settle = [&] {
+        CableSetView& view = *panel->getCableView();
+        const auto drawn = [&] {
+            std::vector<CPoint> points;
+            for (int32_t i = 0; i < view.getCableCount(); ++i) {
+                for (int p = 0; p < Cable::kNodeCount; ++p) {
+                    points.push_back(view.getCable(i)->getStyle().getPoint(p));
+                }
+            }
+            return points;
+        };
+        for (int i = 0, still = 0; i < 1000 && still < 3; ++i) {
+            const std::vector<CPoint> before = drawn();
+            idleOnScreen();
+            still = drawn() == before ? still + 1 : 0;
+        }
+    };
+    paneltest::FakeChild widget("w", 60, 30, 40, 60, kGreenCColor);
+    panel->addComponent(&widget);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a cable is plugged and falls", [&] { load(600, 10.0f); }},
+        {"the window moves",
+         [&] {
+             host->setCurrentPosition(100, 100);
+             host->setCurrentPosition(60, 80);
+         }},
+        {"a widget under the resting cable changes",
+         [&] {
+             settle();
+             widget.repaint(); // only its box is redrawn, and the cable crosses its edges
+         }},
+        {"a cable is dragged from an output", [&] { press(centre(*outB)); }},
+        {"the dragged end moves", [&] { drag(CPoint(90, 85)); }},
+        {"it moves on", [&] { drag(CPoint(130, 45)); }},
+        {"it is dropped on an input", [&] { release(centre(*in2)); }},
+        {"a cable is unplugged", [&] { load(600, -1.0f); }},
+    };
+    idleOnScreen();
+    for (const Step& step : steps) {
+        step.act();
+        for (int i = 0; i < 20 && !HasFailure(); ++i) { // 680 ms: the cables move and the rebuild runs
+            idleOnScreen();
+            EXPECT_EQ(differences(), 0) << step.name << ", idle " << i;
+        }
+    }
+    EXPECT_EQ(fake.values[601], 11.0f) << "the drop connected the input";
+    kittest::writePngOnFailure(screen);
+    kittest::writePngOnFailure(full, "-full");
+    panel->removeComponent(&widget);
 }
 
 TEST_F(CablePanel, SlowDrawingSwitchesTheTopLineOff) {

@@ -275,7 +275,7 @@ TEST_F(CableViewTest, SelectionMarksOneCableAndDeleteUnplugsItsInput) {
     EXPECT_FALSE(dragged->isSelected());
 }
 
-TEST_F(CableViewTest, MovingCablesReportTheirPreviousAreaAsChange) {
+TEST_F(CableViewTest, MovingCablesReportTheAreasTheyWereAndAreDrawnInAsChange) {
     Cable* left = add(20, 100, 200, 100, nullptr);
     Cable* right = add(300, 50, 500, 80, nullptr);
     view.draw(&context, 500, 300, 0.001, CRect(0, 0, kWidth, kHeight));
@@ -287,17 +287,24 @@ TEST_F(CableViewTest, MovingCablesReportTheirPreviousAreaAsChange) {
     left->setEndPos(220, 120);
     EXPECT_TRUE(view.hasChanged());
     view.getChangeRange(range);
-    EXPECT_EQ(range, CRect(15, 95, 206, 106)) << "the area left was drawn in";
+    EXPECT_EQ(range, CRect(15, 95, 226, 126)) << "(15, 95, 206, 106) drawn in, and where it lies now";
 
-    right->move(0, 4);
+    right->move(0, 4); // (295, 45, 506, 86) drawn in, down to 88 now
     view.getChangeRange(range);
-    EXPECT_EQ(range, CRect(15, 45, 506, 106));
+    EXPECT_EQ(range, CRect(15, 45, 506, 126));
 
     view.draw(&context, 500, 300, 0.001, CRect(0, 0, kWidth, kHeight));
     EXPECT_FALSE(view.hasChanged());
     view.getDisplayFilter()->setSolo(false);
     view.getChangeRange(range);
     EXPECT_EQ(range, CRect(0, 0, 1010, 1360));
+
+    // A hidden cable is not drawn where it moves to: only the area it was drawn in counts.
+    view.getDisplayFilter()->maskColor(CableDisplayFilter::CABLE_DISPLAY_WHITE);
+    view.getDisplayFilter()->resetChanged();
+    left->setEndPos(200, 100);
+    view.getChangeRange(range);
+    EXPECT_EQ(range, CRect(15, 95, 226, 126));
 }
 
 TEST_F(CableViewTest, NewCableIsDrawnByTheFirstDrawingWhateverItsRectangle) {
@@ -348,6 +355,25 @@ TEST_F(CableViewTest, DepthOrderFollowsTheCrossingsAfterMoves) {
     EXPECT_EQ(order(), (std::vector<Cable*>{a, b}));
     view.sortStep();
     EXPECT_EQ(order(), (std::vector<Cable*>{a, b}));
+}
+
+// Two cables that trade places in the depth order are drawn the other way round where they cross:
+// neither moved, yet both must be drawn again.
+TEST_F(CableViewTest, CablesTheSortReordersCountAsChanged) {
+    Cable* a = add(100, 300, 490, 300, nullptr);
+    Cable* b = add(300, 280, 300, 670, nullptr);
+    drawAll();
+    const CRect areas = CRect(a->getRange()).unite(b->getRange());
+    view.sortStep();
+    ASSERT_EQ(order(), (std::vector<Cable*>{b, a}));
+    EXPECT_TRUE(view.hasChanged());
+    CRect range;
+    view.getChangeRange(range);
+    EXPECT_EQ(range, areas);
+    drawAll();
+    EXPECT_FALSE(view.hasChanged());
+    view.sortStep();
+    EXPECT_FALSE(view.hasChanged()) << "a step that swaps nothing changes nothing";
 }
 
 TEST_F(CableViewTest, ViewSettingsReachThePhysics) {

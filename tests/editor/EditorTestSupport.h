@@ -64,11 +64,13 @@ struct DeleteInstance {
 };
 template <typename T> using InstancePtr = std::unique_ptr<T, DeleteInstance>;
 
-/// An instance made with the editor (or none), for the life of the object.
-template <typename T = CDuziraz>
-InstancePtr<T> makeInstance(bool withEditor = true, audioMasterCallback host = FakeHost::callback) {
+/// An instance made with the editor (or none), for the life of the object; `args` follow the host
+/// in its constructor (an edition).
+template <typename T = CDuziraz, typename... Args>
+InstancePtr<T> makeInstance(bool withEditor = true, audioMasterCallback host = FakeHost::callback,
+                            const Args&... args) {
     CDuziraz::InstalleFabriqueEditeur(withEditor ? ZalkEditor::create : nullptr);
-    InstancePtr<T> instance(new T(host));
+    InstancePtr<T> instance(new T(host, args...));
     CDuziraz::InstalleFabriqueEditeur(nullptr);
     return instance;
 }

@@ -4,8 +4,9 @@
 // close, and do it again; in this process a click sent to the window reaches the widget under it,
 // an instance destroyed with its window open takes the window down, keys typed into the editor's
 // window unplug the selected cable and switch pages while the others reach the host's window,
-// and while one of its real dialogs is up the editor paints, leaves the keys to the host and
-// closes at once, taking the dialog down unanswered.
+// while one of its real dialogs is up the editor paints, leaves the keys to the host and
+// closes at once, taking the dialog down unanswered, and what the window shows after cables moved
+// is what a full repaint shows.
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
@@ -22,6 +23,7 @@
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
+#include "platform/vstgui/KitTestSupport.h"
 #include "widgets/AComponent.h"
 #include "widgets/AFrame.h"
 
@@ -29,6 +31,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -221,7 +224,7 @@ protected:
         kit::setResourcesFolder(
             (std::filesystem::path(FLUXGRID_ZALKFLUXGRID2_LIBRARY).parent_path() / "Resources").string());
         parent = makeHostWindow(1016, 646);
-        instance = fluxtest::makeInstance<CDuziraz>(true);
+        instance = makeEditorInstance();
         editor = fluxtest::editorOf(*instance);
         ASSERT_TRUE(instance->dispatcher(effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f));
         // The first paint takes long on a loaded machine under the sanitizers.
@@ -243,6 +246,10 @@ protected:
         EditorUnderXvfb::TearDown();
     }
 
+    /// The instance whose editor opens: the instrument.
+    virtual fluxtest::InstancePtr<CDuziraz> makeEditorInstance() {
+        return fluxtest::makeInstance<CDuziraz>(true);
+    }
     int scrollOffset() const { return editor->getWidgetHost()->getScrollOffset(); }
     std::vector<unsigned long> row() const {
         std::vector<unsigned long> pixels;
@@ -358,5 +365,210 @@ TEST_F(OpenEditorUnderXvfb, WhileOneOfItsDialogsIsUpTheEditorPaintsTakesNoKeysAn
               std::chrono::milliseconds(100));
     EXPECT_FALSE(answered);
 }
+
+// The editor of each edition in a host's window, on a clock of the test's own: whatever moved the
+// cables, once the idle drew the change the window shows what a full repaint of the widget tree
+// shows, pixel for pixel, and still does after an expose (the window covered and uncovered). The
+// clock stands still while the screen is compared, so nothing moves meanwhile.
+class EditorScreenUnderXvfb : public OpenEditorUnderXvfb,
+                              public ::testing::WithParamInterface<const EditionPlugin*> {
+protected:
+    /// How long the window system may take to show what was drawn; only a failure waits it out.
+    static constexpr auto kPatience = std::chrono::seconds(20);
+
+    fluxtest::InstancePtr<CDuziraz> makeEditorInstance() override {
+        return fluxtest::makeInstance<CDuziraz>(true, fluxtest::FakeHost::callback, *GetParam());
+    }
+
+    /// One host idle 34 ms later: a paced redraw, which steps the cables.
+    void step() {
+        clock.advance(34);
+        editor->idle();
+        XSync(dpy, False);
+    }
+    CableSetView* cableView() const {
+        return dynamic_cast<ACablePanel*>(editor->getContentPanel()->panel())->getCableView();
+    }
+    /// A step; answers whether it moved a drawn cable.
+    bool stepMovesCables() {
+        const auto drawn = [this] {
+            std::vector<CPoint> points;
+            for (int32_t i = 0; i < cableView()->getCableCount(); ++i) {
+                const CableStyle& style = cableView()->getCable(i)->getStyle();
+                for (int p = 0; p < style.getPointCount(); ++p) {
+                    points.push_back(style.getPoint(p));
+                }
+            }
+            return points;
+        };
+        const std::vector<CPoint> before = drawn();
+        step();
+        return drawn() != before;
+    }
+    /// Where the widget host shows in the window.
+    CRect shown() const { return editor->getWidgetHost()->getViewSize(); }
+    /// A point of the content panel in the kit frame's coordinates.
+    CPoint onFrame(int x, int y) const { return CPoint(shown().left + x, shown().top + y - scrollOffset()); }
+
+    /// What a full repaint of the tree shows in the widget host's part of the window, now.
+    juce::Image fullRepaint() const {
+        APanel* panel = editor->getContentPanel()->panel();
+        COffscreenContext full(nullptr, panel->getWidth(), panel->getHeight());
+        panel->paint(&full, 0, 0);
+        CRect dirty = kEmptyRect;
+        panel->paintWindow(&full, 0, 0, dirty);
+        const CRect area = shown();
+        return full.getImage()
+            .getClippedImage(juce::Rectangle<int>(0, scrollOffset(), static_cast<int>(area.width()),
+                                                  static_cast<int>(area.height())))
+            .createCopy();
+    }
+    /// The widget host's part of the window as the X server shows it.
+    juce::Image screen() const {
+        const CRect area = shown();
+        const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+        juce::Image picture(juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+        XImage* image = XGetImage(dpy, parent, static_cast<int>(area.left), static_cast<int>(area.top),
+                                  static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!image) {
+            return picture;
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                picture.setPixelAt(x, y,
+                                   juce::Colour(static_cast<juce::uint8>(p >> 16),
+                                                static_cast<juce::uint8>(p >> 8),
+                                                static_cast<juce::uint8>(p)));
+            }
+        }
+        XDestroyImage(image);
+        return picture;
+    }
+    static int differences(const juce::Image& a, const juce::Image& b) {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y) {
+            for (int x = 0; x < a.getWidth(); ++x) {
+                count += a.getPixelAt(x, y).getARGB() != b.getPixelAt(x, y).getARGB();
+            }
+        }
+        return count;
+    }
+    /// Covers the editor with a window of the host's and takes it away again: the window system
+    /// asks the editor for its whole window.
+    void expose() {
+        const Window cover = XCreateSimpleWindow(dpy, parent, 0, 0, 1016, 646, 0, 0, 0);
+        XMapRaised(dpy, cover);
+        XSync(dpy, False);
+        XDestroyWindow(dpy, cover);
+        XSync(dpy, False);
+    }
+
+    /// The window comes to show a full repaint of this moment, and shows it again after an
+    /// expose.
+    void expectTheScreenIsAFullRepaint(const std::string& after) {
+        SCOPED_TRACE("after " + after);
+        const juce::Image expected = fullRepaint();
+        juce::Image seen;
+        int differing = 0;
+        const auto same = [&] {
+            seen = screen();
+            differing = differences(seen, expected);
+            return differing == 0;
+        };
+        const bool shown = pumpUntil(idle, same, dpy, kPatience);
+        EXPECT_TRUE(shown) << differing << " pixels differ";
+        expose();
+        const bool exposed = pumpUntil(idle, same, dpy, kPatience);
+        EXPECT_TRUE(exposed) << differing << " pixels differ after an expose";
+        if (!shown || !exposed) {
+            const std::string name =
+                std::string("EditorScreen-") + (GetParam()->instrument ? "instrument" : "effect");
+            ADD_FAILURE() << "seen: " << kittest::writePng(seen, name + "-seen")
+                          << ", a full repaint: " << kittest::writePng(expected, name + "-full");
+        }
+    }
+
+    fluxtest::ManualClock clock;
+};
+
+TEST_P(EditorScreenUnderXvfb, ShowsAFullRepaintAfterCablesSwingADropAWindowMoveAndAPageSwitch) {
+    ASSERT_GT(cableView()->getCableCount(), 0) << "the patch has cables";
+    for (int i = 0; i < 5; ++i) {
+        step();
+    }
+    EXPECT_TRUE(stepMovesCables()) << "the cables still fall into their sag";
+    expectTheScreenIsAFullRepaint("cables swing");
+
+    // A cable dragged from an output to a free input, both shown on the modules and the sequencer
+    // page (content rows 322 to 622).
+    CableConnectionManager* connections = editor->getConnectionManager();
+    const auto placed = [](ACable* jack) {
+        return jack->isVisible() && jack->getCentreY() > 360 && jack->getCentreY() < 560;
+    };
+    ACableOutput* from = nullptr;
+    for (const auto& [id, jack] : connections->getAudioOutputs()) {
+        if (!from && placed(jack)) {
+            from = jack;
+        }
+    }
+    ACableInput* to = nullptr;
+    for (const auto& [id, jack] : connections->getAudioInputs()) {
+        if (!to && placed(jack) && instance->getParameter(id) == -1.0f && from &&
+            std::abs(jack->getCentreX() - from->getCentreX()) > 200) {
+            to = jack;
+        }
+    }
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    CFrame* frame = editor->getFrame();
+    CPoint at = onFrame(from->getCentreX(), from->getCentreY());
+    frame->onMouseDown(at, kLButton);
+    step();
+    for (int i = 1; i <= 4; ++i) {
+        at = onFrame(from->getCentreX() + (to->getCentreX() - from->getCentreX()) * i / 4,
+                     from->getCentreY() + (to->getCentreY() - from->getCentreY()) * i / 4);
+        frame->onMouseMoved(at, kLButton);
+        step();
+    }
+    frame->onMouseUp(at, kLButton);
+    ASSERT_TRUE(pumpUntil([this] { step(); },
+                          [&] {
+                              return instance->getParameter(to->getId()) ==
+                                         static_cast<float>(from->getId()) &&
+                                     !connections->isDragging();
+                          },
+                          dpy, kPatience))
+        << "the drop connected nothing";
+    for (int i = 0; i < 20; ++i) { // the rebuild makes the new cable
+        step();
+    }
+    expectTheScreenIsAFullRepaint("a drag and drop");
+
+    // The host's window moves; the editor learns it when the pointer crosses its window.
+    XMoveWindow(dpy, parent, 48, 36);
+    XWarpPointer(dpy, None, editorWindow, 0, 0, 0, 0, 500, 300);
+    XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, 1500, 1300);
+    XSync(dpy, False);
+    ASSERT_TRUE(pumpUntil([this] { step(); },
+                          [&] {
+                              CCoord x = 0, y = 0;
+                              return frame->getPosition(x, y) && x == 48 && y == 36;
+                          },
+                          dpy, kPatience));
+    EXPECT_TRUE(stepMovesCables()) << "the cables swing";
+    expectTheScreenIsAFullRepaint("a window move");
+
+    editor->getContentPanel()->setPage(EditorContentPanel::SEQUENCER_PAGE, true);
+    ASSERT_TRUE(pumpUntil([this] { step(); }, [&] { return scrollOffset() == 0; }, dpy, kPatience));
+    EXPECT_TRUE(stepMovesCables()) << "the cables still swing";
+    expectTheScreenIsAFullRepaint("a page switch");
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, EditorScreenUnderXvfb,
+                         ::testing::Values(&kEditionInstrument, &kEditionEffet),
+                         [](const ::testing::TestParamInfo<const EditionPlugin*>& info) {
+                             return std::string(info.param->instrument ? "Instrument" : "Effect");
+                         });
 
 } // namespace

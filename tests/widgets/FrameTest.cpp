@@ -215,6 +215,48 @@ TEST_F(FrameTest, IdleAsksForARedrawOnlyWhenTheTreeIsStale) {
     EXPECT_EQ(pixel(screen, 15, 55), child.colour);
 }
 
+// The kit may redraw a part of the window before all that the tree owes the screen is drawn: a
+// value that reaches a widget after the idle drew the tree, a scroll whose whole redraw is still
+// due. What that redraw paints into the bitmap, or leaves undrawn, must still reach the screen.
+TEST_F(FrameTest, WhatAPartialRedrawLeavesOwedStillReachesTheScreen) {
+    COffscreenContext screen(nullptr, 200, 100);
+    FakeChild first("a", 10, 130, 30, 20, kGreenCColor);
+    FakeChild second("b", 100, 130, 30, 20, kGreenCColor);
+    root->addComponent(&first);
+    root->addComponent(&second);
+    scrollTo(100);
+    frame->draw(&screen);
+    frame->draw(&screen);
+    // The kit at its idles: what is dirty is invalidated, what is invalid is redrawn, as a window
+    // system does, until nothing is.
+    const auto kitRedraws = [&] {
+        for (int i = 0; i < 3; ++i) {
+            frame->idle(false);
+            if (frame->getInvalidRect().isEmpty()) {
+                break;
+            }
+            frame->drawRect(&screen, frame->getInvalidRect());
+        }
+    };
+
+    first.colour = kYellowCColor;
+    first.repaint();
+    host->idlevst(0, 0);
+    ASSERT_EQ(frame->getInvalidRect(), CRect(10, 50, 40, 70));
+    second.colour = kYellowCColor;
+    second.repaint();
+    kitRedraws();
+    EXPECT_EQ(pixel(screen, 15, 55), kYellowCColor);
+    EXPECT_EQ(pixel(screen, 105, 55), kYellowCColor) << "the second change stayed in the bitmap";
+
+    host->setScrollOffset(120);
+    frame->drawRect(&screen, CRect(150, 80, 160, 90)); // an expose of a small part first
+    kitRedraws();
+    EXPECT_EQ(pixel(screen, 15, 35), kYellowCColor) << "content (10, 130) shows at (10, 30) now";
+    EXPECT_EQ(pixel(screen, 15, 55), kBlueCColor);
+    kittest::writePngOnFailure(screen);
+}
+
 TEST_F(FrameTest, TheVisiblePartIsCopiedAtTheScrollOffsetAndScrollingRepaintsNothing) {
     COffscreenContext screen(nullptr, 200, 100);
     FakeChild child("c", 10, 130, 30, 20, kGreenCColor);

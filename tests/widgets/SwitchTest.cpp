@@ -219,4 +219,25 @@ TEST_F(SwitchTest, LampsShowTheirStateHeldWithinTheFrames) {
     EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[0]);
 }
 
+// The editor's lamps are drawn with transparent parts: a glow around the lit lamp, nothing
+// around the dark one. A lamp put out must leave no trace of its glow.
+TEST_F(SwitchTest, ALampPutOutShowsNoTraceOfItsGlow) {
+    constexpr CColor kKeyedOut{0, 255, 0, 255}, kDark{40, 40, 40, 255}, kLit{255, 255, 0, 255},
+        kGlow{255, 200, 0, 255};
+    ASwitchStyle style(bitmap(kittest::makeImage(20, 20,
+                                                 [&](int x, int y) {
+                                                     const bool middle = x >= 6 && x < 14;
+                                                     return y < 10 ? (middle ? kDark : kKeyedOut)
+                                                                   : (middle ? kLit : kGlow);
+                                                 })),
+                       20, 10, 2, true, nullptr);
+    ALamp* lamp = add(new ALamp(&style), kX, kY);
+    lamp->setValue(1);
+    EXPECT_EQ(shownAt(kX + 1, kY + 5), kGlow);
+    clock.now += ALamp::kHoldTime + 1;
+    lamp->setValue(0);
+    EXPECT_EQ(shownAt(kX + 10, kY + 5), kDark);
+    EXPECT_EQ(shownAt(kX + 1, kY + 5), kBlueCColor) << "the panel shows again around the dark lamp";
+}
+
 } // namespace
