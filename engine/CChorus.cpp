@@ -447,12 +447,16 @@ void CChorus::Tranche(const float* entree, float* sortieG, float* sortieD, int64
         TempsPrise(delai, facteurs, decalageG, decalageD, tempsG[p], tempsD[p], n, plageG, plageD);
     }
 
-    // Silence in and a line holding only zeros: every tap reads 0 and the outputs get nothing;
-    // the line only takes the zeros.
-    if (!sEssai.LignesSansSilence && Ligne.Muette() && CGestionFifo::Nuls(x, n)) {
-        Ligne.EntreeFifoBloc(x, n);
+    // Silence in (CGestionFifo::kSeuilSilence) and nothing but silence where the taps reach: every
+    // tap would read less than the bound. The line takes zeros instead and the outputs get nothing.
+    CGestionFifo::Plage plage = plageG;
+    plage.Ajoute(plageD.Max);
+    if (!sEssai.LignesSansSilence && CGestionFifo::Faibles(x, n) && Ligne.SilencieuseSur(plage)) {
+        const float zeros[kTranche] = {};
+        Ligne.EntreeFifoBloc(zeros, n);
         return;
     }
+    ++Lectures;
 
     float lusG[3][kTranche];
     float lusD[3][kTranche];

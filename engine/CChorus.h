@@ -166,6 +166,10 @@ public:
     // glide from there to the targets set); modulator phases and tap factors stay.
     void ReStart();
 
+    // Runs of samples (up to 64, one per engine block) for which the taps were read: every one
+    // but those left out in silence (Tranche). A count of work for the engine's counters.
+    int64_t TranchesLues() const { return Lectures; }
+
 private:
     // Samples processed together (stack arrays of that length).
     static constexpr int64_t kTranche = 64;
@@ -191,4 +195,5 @@ private:
     float DecalageG = 0.0f; // ms
     float DecalageD = 0.0f; // ms
     int64_t Pret = 0;       // 1 once the line and the tables are allocated
+    int64_t Lectures = 0;   // TranchesLues
 };

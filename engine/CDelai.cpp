@@ -149,25 +149,14 @@ void CDelai::Traitement(const float* entreeG, const float* entreeD, float* sorti
 // read and written in turn sample by sample.
 void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG, float* sortieD, int64_t n,
                      bool fige) {
-    // Silence in and lines holding only zeros: every read is 0, every value written is 0 and the
-    // outputs get nothing; the lines only take the zeros, and the glides (when not arrived) step.
     const bool arrive = fige && TempsCourants[0] == TempsCibles[0] && TempsCourants[1] == TempsCibles[1];
-    const bool silence = !sEssai.LignesSansSilence && LigneG.Muette() && LigneD.Muette() &&
-                         CGestionFifo::Nuls(entreeG, n) && CGestionFifo::Nuls(entreeD, n);
     float gains[kNbrGains][kTranche];
     float wet[kTranche];
     float temps[2][kTranche];
     CGestionFifo::Plage plages[2];
-    if (silence && arrive) {
-        // Nothing to step, nothing to read.
-    } else if (arrive) {
+    if (arrive) {
         // Everything arrived: a glide step leaves each value as it is.
-        std::fill(wet, wet + n, WetCourant);
-        for (int64_t k = 0; k < kNbrGains; ++k) {
-            std::fill(gains[k], gains[k] + n, Gains[k]);
-        }
         for (int64_t c = 0; c < 2; ++c) {
-            std::fill(temps[c], temps[c] + n, TempsCourants[c]);
             plages[c].Ajoute(TempsCourants[c]);
         }
     } else {
@@ -190,11 +179,26 @@ void CDelai::Tranche(const float* entreeG, const float* entreeD, float* sortieG,
         }
     }
 
-    if (silence) {
+    // Silence in (CGestionFifo::kSeuilSilence) and nothing but silence where the reads reach:
+    // every read would answer less than the bound, and the lines would give the outputs and take
+    // back no more than that times the gains. The lines take zeros instead and the outputs get
+    // nothing; the glides (when not arrived) have stepped above.
+    if (!sEssai.LignesSansSilence && CGestionFifo::Faibles(entreeG, n) && CGestionFifo::Faibles(entreeD, n) &&
+        LigneG.SilencieuseSur(plages[0]) && LigneD.SilencieuseSur(plages[1])) {
         const float zeros[kTranche] = {};
         LigneG.EntreeFifoBloc(zeros, n);
         LigneD.EntreeFifoBloc(zeros, n);
         return;
+    }
+    ++Lectures;
+    if (arrive) {
+        std::fill(wet, wet + n, WetCourant);
+        for (int64_t k = 0; k < kNbrGains; ++k) {
+            std::fill(gains[k], gains[k] + n, Gains[k]);
+        }
+        for (int64_t c = 0; c < 2; ++c) {
+            std::fill(temps[c], temps[c] + n, TempsCourants[c]);
+        }
     }
 
     float lus[2][kTranche];

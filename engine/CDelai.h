@@ -83,6 +83,10 @@ public:
     // Empties both lines and puts the wet, gain and time glides back where Init puts them.
     void ReStart();
 
+    // Runs of samples (up to 64, one per engine block) for which the lines were read: every one
+    // but those left out in silence (Tranche). A count of work for the engine's counters.
+    int64_t TranchesLues() const { return Lectures; }
+
 private:
     // Samples processed together (stack arrays of that length).
     static constexpr int64_t kTranche = 64;
@@ -107,4 +111,5 @@ private:
     float TempsCibles[2] = {};   // ms
     float TempsCourants[2] = {}; // ms
     int64_t Pret = 0;            // 1 once both lines are allocated
+    int64_t Lectures = 0;        // TranchesLues
 };

@@ -12,6 +12,7 @@
 #include "engine/JeuInstructions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <new>
 
@@ -46,6 +47,7 @@ int64_t CGestionFifo::AllocationFifo() {
     }
     Buffer = contrat::AlloueTableau<float>(Taille2N);
     NulsEcrits = N;
+    FaiblesEcrits = N;
     return Buffer == nullptr ? 1 : 0;
 }
 
@@ -68,6 +70,7 @@ void CGestionFifo::EntreeFifo(float x) {
     Buffer[Ecriture] = x;
     Buffer[Miroir] = x;
     NulsEcrits = x == 0.0f ? NulsEcrits + 1 : 0;
+    FaiblesEcrits = std::fabs(x) < kSeuilSilence ? FaiblesEcrits + 1 : 0;
     Dernier = Ecriture;
     ++Ecriture;
     ++Miroir;
@@ -85,9 +88,14 @@ void CGestionFifo::EntreeFifoBloc(const float* x, int64_t n) {
     while (dernierNonNul >= 0 && x[dernierNonNul] == 0.0f) {
         --dernierNonNul;
     }
+    int64_t dernierFort = dernierNonNul;
+    while (dernierFort >= 0 && std::fabs(x[dernierFort]) < kSeuilSilence) {
+        --dernierFort;
+    }
     // Zeros into a line holding only zeros change none of its samples.
     const bool copie = !(dernierNonNul < 0 && Muette());
     NulsEcrits = dernierNonNul < 0 ? NulsEcrits + n : n - 1 - dernierNonNul;
+    FaiblesEcrits = dernierFort < 0 ? FaiblesEcrits + n : n - 1 - dernierFort;
     // In runs up to the end of the upper half, each copied to both halves.
     while (n > 0) {
         const int64_t k = std::min(n, Taille2N - Ecriture);
@@ -203,11 +211,22 @@ bool CGestionFifo::SplineBlocPossible(const Plage& plage, int64_t n, int64_t dec
     return decalage + (n - 1) - kMin <= 0 && decalage - kMax >= 1 + fifo::kVoisinsSpline - N;
 }
 
+bool CGestionFifo::SilencieuseSur(const Plage& plage) const {
+    if (Buffer == nullptr) {
+        return true;
+    }
+    // The deepest read starts k samples behind the most recent one and takes two older ones.
+    float f;
+    const int64_t k = fifo::Retard(plage.Max, EchParMs, static_cast<float>(N - 1 - fifo::kVoisinsSpline), f);
+    return FaiblesEcrits >= k + 1 + fifo::kVoisinsSpline;
+}
+
 void CGestionFifo::ReInitFifo() {
     if (Buffer != nullptr) {
         std::fill(Buffer, Buffer + Taille2N, 0.0f);
     }
     NulsEcrits = N;
+    FaiblesEcrits = N;
 }
 
 void CGestionFifo::LiberationFifo() {

@@ -33,6 +33,7 @@
 // Threads: engine thread only; Init and AllocationFifo allocate, everything else is real-time safe.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Settings of a line: the first word is not read; Mode is the read mode (sub-command kCodeMode).
@@ -143,6 +144,29 @@ public:
         return nuls;
     }
 
+    // The magnitude below which the effects take a value for silence (1e-15, -300 dBFS): hundreds
+    // of dB below hearing, yet far above where an echo's float values reach exact zero (around
+    // 1e-32, where the 1e-25 guard of the recursive sums rounds them away). An echo that loses
+    // 20 dB a second takes 17 s more to get from here to zero, and its line a whole line's length
+    // of zeros after that (6.5 s for the delay's) to hold nothing but zeros (Muette). What an
+    // effect leaves out by not reading below it stays under 1e-13 (-260 dBFS) of its output.
+    static constexpr float kSeuilSilence = 1e-15f;
+
+    // True when the n values all lie below kSeuilSilence in magnitude (a NaN does not).
+    static bool Faibles(const float* x, int64_t n) {
+        bool faibles = true;
+        for (int64_t i = 0; i < n; ++i) {
+            faibles = faibles && std::fabs(x[i]) < kSeuilSilence;
+        }
+        return faibles;
+    }
+
+    // True when every spline read at a delay within `plage`, from the current most recent sample
+    // on, meets only samples below kSeuilSilence: the writes it reaches back to all were (or the
+    // line was zeroed since). Such a read answers less than kSeuilSilence; an effect whose input
+    // is as faint may leave its reads out and write zeros.
+    bool SilencieuseSur(const Plage& plage) const;
+
 private:
     // Most recent sample minus i, and f, for a read t ms back whose interpolation needs
     // `voisins` older samples; the delay is clamped into the line (see the header comment).
@@ -151,10 +175,11 @@ private:
     float* Buffer = nullptr;
     int64_t N = 0;
     int64_t Taille2N = 0;
-    int64_t Dernier = 0;    // position of the most recent sample, in [N, 2N)
-    int64_t Ecriture = 0;   // next write position in the upper half
-    int64_t NulsEcrits = 0; // writes since the last one that was not 0, or N once zeroed
-    int64_t Miroir = 0;     // next write position in the lower half: Ecriture - N
+    int64_t Dernier = 0;       // position of the most recent sample, in [N, 2N)
+    int64_t Ecriture = 0;      // next write position in the upper half
+    int64_t NulsEcrits = 0;    // writes since the last one that was not 0, or N once zeroed
+    int64_t FaiblesEcrits = 0; // writes since the last one of kSeuilSilence or more, or N once zeroed
+    int64_t Miroir = 0;        // next write position in the lower half: Ecriture - N
     float FreqEch = 0.0f;
     float EchParMs = 0.0f;
     float EtatPasseTout = 0.0f;

@@ -589,5 +589,9 @@ TravailMoteur CModZalk::Travail() const {
         t.VoixBiquads += f.VoixBiquadsFiltrees();
         t.VoixEchelles += f.VoixEchellesFiltrees();
     }
+    for (int64_t b = 0; b < kNbrBus; ++b) {
+        t.BlocsDelais += Delais[b].TranchesLues();
+        t.BlocsChorus += Chorus[b].TranchesLues();
+    }
     return t;
 }

@@ -396,8 +396,10 @@ TEST_P(CChorusParNiveau, LfoRunsOfFactorsMatchSingleFactors) {
 
 NIVEAUX_INSTANCIE(CChorusParNiveau);
 
-// Silent input into a line holding only zeros leaves the taps' reads out: the chorus sounds as
-// when it always reads, its modulators running on through the silence.
+// Silent input into a line whose taps reach only silence (CGestionFifo::kSeuilSilence) leaves
+// their reads out: the chorus sounds as when it always reads, to the bit, its modulators running
+// on through the silence. The reads stop once the taps (at most about 40 ms back here) have
+// passed the last sound, not once a whole line (1000 x 96 samples) of zeros has gone in.
 TEST(CChorus, SilenceLeavesTheReadsOutAndTheModulatorsRunOn) {
     const auto rendu = [](bool toujours, std::vector<float>& sg, std::vector<float>& sd) {
         GardeEssai garde;
@@ -412,13 +414,16 @@ TEST(CChorus, SilenceLeavesTheReadsOutAndTheModulatorsRunOn) {
         std::fill(x.begin() + static_cast<std::ptrdiff_t>(banc.Echantillons(0.2)),
                   x.begin() + static_cast<std::ptrdiff_t>(banc.Echantillons(2.5)), 0.0f);
         banc.Rendu(x, sg, sd);
+        return banc.E.TranchesLues();
     };
     std::vector<float> sg, sd, tg, td;
-    rendu(false, sg, sd);
-    rendu(true, tg, td);
+    const int64_t lus = rendu(false, sg, sd);
+    const int64_t toujoursLus = rendu(true, tg, td);
     EXPECT_NE(sg.back(), 0.0f);
     EXPECT_EQ(sg, tg);
     EXPECT_EQ(sd, td);
+    // 0.7 s of sound and 2.3 s of silence: the reads go on for 50 ms of the silence at most.
+    EXPECT_LE(lus, toujoursLus * 75 / 300) << toujoursLus;
 }
 
 TEST(CChorus, FailedInitIsReportedAndTheChorusStaysSilent) {

@@ -238,11 +238,17 @@ TEST(CDelai, InputsMayBeTheOutputs) {
 // glide (10000-sample time constant) from 1000 ms to echoes shorter than a block (read sample by
 // sample between the writes) and back up (read over the whole block). The gains stay put: they
 // settle within the first block, which both render as one call.
-// Silent input into lines holding only zeros leaves the reads out (the line's own test shows when
-// it is silent): the delay sounds as when it always reads, through an echo tail that rings for
-// seconds with feedback, the long silence after it and an echo of a second impulse.
+// Silent input into lines whose reads reach only silence (values below
+// CGestionFifo::kSeuilSilence, -300 dBFS) leaves the reads out. Through an echo tail that rings
+// for about two seconds with feedback, the long silence after it and the echo of a
+// second impulse, the delay sounds as when it always reads: to the bit wherever that lies above
+// -300 dBFS, and within 1e-14 (-280 dBFS) of it everywhere. The reads stop within a few blocks
+// of the echo's fall below the bound, not once a whole line (3000 x 96 samples) of zeros has
+// gone in after the echo's last float above zero (another second).
 TEST(CDelai, SilenceLeavesTheReadsOutButNeverCutsAnEcho) {
-    const auto rendu = [](bool toujours, std::vector<float>& sg, std::vector<float>& sd) {
+    constexpr size_t kBlocs = 12000; // 12 s
+    const auto rendu = [](bool toujours, std::vector<float>& sg, std::vector<float>& sd,
+                          std::vector<int64_t>& lus) {
         GardeEssai garde;
         sEssai.LignesSansSilence = toujours;
         Banc b(44100.0f);
@@ -253,19 +259,46 @@ TEST(CDelai, SilenceLeavesTheReadsOutButNeverCutsAnEcho) {
         b.Param.TempsDelai[0] = 10.0f;
         b.Param.TempsDelai[1] = 7.0f;
         b.Commande();
-        std::vector<float> x(N * 12000, 0.0f); // 12 s: the line is 3000 x 96 samples deep
+        std::vector<float> x(N * kBlocs, 0.0f);
         x[3] = 1.0f;
         x[N * 11000 + 5] = -0.5f;
-        b.Mono(x, sg, sd);
+        sg.assign(x.size(), 0.0f);
+        sd.assign(x.size(), 0.0f);
+        for (size_t i = 0; i < x.size(); i += N) {
+            b.Delai.TraitementMono(x.data() + i, sg.data() + i, sd.data() + i, N);
+            lus.push_back(b.Delai.TranchesLues());
+        }
     };
     std::vector<float> sg, sd, tg, td;
-    rendu(false, sg, sd);
-    rendu(true, tg, td);
-    EXPECT_NE(sg[44100], 0.0f); // still ringing after a second
+    std::vector<int64_t> lus, toujoursLus;
+    rendu(false, sg, sd, lus);
+    rendu(true, tg, td, toujoursLus);
+    ASSERT_EQ(toujoursLus.back(), static_cast<int64_t>(kBlocs));
+    // Still ringing after a second.
+    EXPECT_TRUE(std::any_of(sg.begin() + 44100, sg.begin() + 44100 + 882, [](float e) { return e != 0.0f; }));
     EXPECT_TRUE(
         std::any_of(sg.begin() + N * 11000, sg.begin() + N * 11100, [](float e) { return e != 0.0f; }));
-    EXPECT_EQ(sg, tg);
-    EXPECT_EQ(sd, td);
+    // The block after which the reference's echo stays below the bound.
+    size_t fin = 0;
+    for (size_t i = 0; i < N * 11000; ++i) {
+        const float e = std::max(std::fabs(tg[i]), std::fabs(td[i]));
+        ASSERT_TRUE(std::isfinite(e));
+        fin = e >= CGestionFifo::kSeuilSilence ? i / N + 1 : fin;
+    }
+    EXPECT_GT(fin, 1000u);
+    EXPECT_LT(fin, 3000u);
+    // Once a little more than the deepest read (10 ms, 10 blocks) has gone by, no reads until the
+    // second impulse; then they read again.
+    EXPECT_EQ(lus[11000 - 1], lus[fin + 12]);
+    EXPECT_GT(lus.back(), lus[11000 - 1]);
+    for (const auto& [a, b] : {std::pair{&sg, &tg}, std::pair{&sd, &td}}) {
+        for (size_t i = 0; i < a->size(); ++i) {
+            if ((*a)[i] != (*b)[i]) {
+                ASSERT_LT(std::fabs((*b)[i]), CGestionFifo::kSeuilSilence) << i;
+                ASSERT_LT(std::fabs((*a)[i] - (*b)[i]), 1e-14f) << i;
+            }
+        }
+    }
 }
 
 TEST(CDelai, BlocksSoundAsSampleBySample) {

@@ -194,6 +194,64 @@ TEST(CGestionFifo, SilentOnlyWhenEverySampleItHoldsIsZero) {
     EXPECT_FALSE(CGestionFifo::Nuls(std::vector<float>{0.0f, 1e-30f}.data(), 2));
 }
 
+// For the effects' idle test, a line is silent at a delay once every write a spline read there
+// reaches (the d + 3 latest at d samples) lay below kSeuilSilence, or the line was zeroed since;
+// one value at the bound or beyond (a NaN too) ends it until that many faint writes follow,
+// whether written one sample or a run at a time. A read there answers less than the bound.
+TEST(CGestionFifo, SilentAtADelayOnceEveryWriteItsReadsReachIsFaint) {
+    constexpr float kFaible = 0.99f * CGestionFifo::kSeuilSilence;
+    CGestionFifo f;
+    ASSERT_EQ(f.Init(kUnEchParMs, 10.0f), 0);
+    const int64_t n = f.Taille();
+    const auto plage = [](float ms) {
+        CGestionFifo::Plage p;
+        p.Ajoute(ms);
+        return p;
+    };
+    const auto ecrit = [&](const std::vector<float>& v, bool bloc) {
+        if (bloc) {
+            f.EntreeFifoBloc(v.data(), static_cast<int64_t>(v.size()));
+        } else {
+            for (float e : v) {
+                f.EntreeFifo(e);
+            }
+        }
+    };
+    EXPECT_TRUE(f.SilencieuseSur(plage(1e9f))); // zeroed by Init
+    for (const float x :
+         {CGestionFifo::kSeuilSilence, -0.5f, std::numeric_limits<float>::quiet_NaN(), -kFaible}) {
+        for (bool bloc : {false, true}) {
+            SCOPED_TRACE(testing::Message() << x << (bloc ? " in a run" : " alone"));
+            ecrit({kFaible, x, -kFaible}, bloc);
+            const bool faible = std::fabs(x) < CGestionFifo::kSeuilSilence;
+            // Writes since x: 1. A read at 5 samples reaches x until 8 faint writes have followed.
+            for (int64_t depuis = 1; depuis <= 9; ++depuis) {
+                EXPECT_EQ(f.SilencieuseSur(plage(5.0f)), faible || depuis >= 8) << depuis;
+                EXPECT_EQ(f.SilencieuseSur(plage(0.0f)), faible || depuis >= 3) << depuis;
+                if (f.SilencieuseSur(plage(5.0f))) {
+                    for (float t = 0.0f; t <= 5.0f; t += 0.25f) {
+                        ASSERT_LT(std::fabs(f.SortieFifoSpline(t)), CGestionFifo::kSeuilSilence) << t;
+                    }
+                }
+                ecrit({depuis % 2 == 0 ? 0.0f : kFaible}, bloc);
+            }
+            // Delays beyond the line read at its depth: they reach x until n faint writes follow.
+            EXPECT_EQ(f.SilencieuseSur(plage(1e9f)), faible);
+            ecrit(std::vector<float>(static_cast<size_t>(n - 10), -kFaible), bloc);
+            EXPECT_TRUE(f.SilencieuseSur(plage(1e9f)));
+        }
+    }
+    f.EntreeFifo(1.0f);
+    EXPECT_FALSE(f.SilencieuseSur(plage(0.0f)));
+    f.ReInitFifo();
+    EXPECT_TRUE(f.SilencieuseSur(plage(1e9f)));
+    EXPECT_TRUE(CGestionFifo::Faibles(std::vector<float>{0.0f, kFaible, -kFaible, -0.0f}.data(), 4));
+    for (const float x : {CGestionFifo::kSeuilSilence, -CGestionFifo::kSeuilSilence,
+                          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        EXPECT_FALSE(CGestionFifo::Faibles(std::vector<float>{0.0f, x}.data(), 2)) << x;
+    }
+}
+
 TEST(CGestionFifo, RateChangeKeepsMillisecondsAndDepth) {
     CGestionFifo fifo;
     ASSERT_EQ(fifo.Init(44100.0f, 10.0f), 0);
