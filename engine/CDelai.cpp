@@ -242,7 +242,6 @@ void CDelai::ReStart() {
     for (float& g : Gains) {
         g = 1.0f;
     }
-    for (float& t : TempsCourants) {
-        t = kTempsInitialMs;
-    }
+    // The times stay where they glided: sent back to 1000 ms, the echoes of the first notes after
+    // every restart (a preset load) would bend for half a second while they glide back.
 }

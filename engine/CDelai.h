@@ -80,7 +80,8 @@ public:
     // The same with one input feeding both lines.
     void TraitementMono(const float* entree, float* sortieG, float* sortieD, int64_t n);
 
-    // Empties both lines and puts the wet, gain and time glides back where Init puts them.
+    // Empties both lines and puts the wet and gain glides back where Init puts them; the times keep
+    // their place.
     void ReStart();
 
     // Runs of samples (up to 64, one per engine block) for which the lines were read: every one

@@ -4,11 +4,12 @@
 // plays its first preset; later instances and processes import nothing; every preset plays a chord
 // of eight notes that is finite, audible, below full scale and dies away; each preset's held C4
 // sounds the pitch its text means, answers velocity when the hands play it, sits at the level of
-// the others, and no chord of up to eight notes clips; the first preset passes the audio input
-// through its effect with no note held, at the level it comes in; random state chunks never drive
-// the output beyond +-8. A benchmark run by hand compares the CPU of silence after a chord with
-// silence before any note. FLUXGRID_LISTENING_TABLE=1 prints what the pitch, level, chord, effect
-// and ceiling tests and the silence benchmark measure.
+// the others, and no chord of up to eight notes clips, however its notes start; the first preset's
+// notes echo clearly, and it passes the audio input through its effect with no note held, at the
+// level it comes in; random state chunks never drive the output beyond +-8. A benchmark run by
+// hand compares the CPU of silence after a chord with silence before any note.
+// FLUXGRID_LISTENING_TABLE=1 prints what the pitch, level, chord, echo, effect and ceiling tests
+// and the silence benchmark measure.
 #include "RunTool.h"
 #include "parameters/OutputNames.h"
 #include "parameters/ParameterModel.h"
@@ -347,7 +348,18 @@ const std::vector<int> kVoicings[] = {
     {36, 43, 48, 52, 55, 60, 64, 67}, // open from C2
     {36, 48, 60, 72, 84},             // octaves, C2 to C6
     {36, 48, 55, 64, 71, 74, 79, 84}, // spread over four octaves, C2 to C6
+    {36, 43, 48, 55, 60, 67, 72, 84}, // octaves and fifths, C2 to C6
 };
+
+// How loud a chord peaks depends on where each note's oscillators start their cycle: every
+// oscillator draws a new start phase for each note it starts, from a chaotic sequence whose values
+// crowd at both ends of the cycle, so that the notes of a chord often start near the same point
+// and add up. A voicing played again on the same instance draws again; its loudest peak over four
+// draws lies up to about 2.5 dB under its loudest over fifty (measured on the whole bank). The bank
+// is set so that fifty draws of every voicing stay under -1.5 dBFS, and the four each voicing gets
+// here are held to that bound: the chords never reach -1 dBFS, whatever the draws.
+constexpr int kDraws = 6;
+constexpr double kChordPeakDb = -1.0;
 
 std::string noteName(int note) {
     static const char* names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
@@ -496,9 +508,10 @@ double heldC4Level(const Rendered& r, std::size_t k) {
 // Each preset on its own: its held C4 sounds the pitch its text means, as the loudest line of its
 // spectrum and as the period the ear hears; played by the hands, it answers velocity (a C4 at 64
 // at least 6 dB under one at 127); and no chord of up to eight notes at velocity 127 peaks above
-// -1 dBFS. One rendering serves them all: the C4s at 64, 127 and 100, then a chord every 2 s. The
-// pitch is taken from the C4s at 127 and 100, once the effects have settled after the program
-// change (a delay's time glides to the preset's for a fraction of a second, and bends the echoes).
+// -1 dBFS, each voicing played kDraws times in a row. One rendering serves them all: the C4s at
+// 64, 127 and 100, then a chord every 2 s. The pitch is taken from the C4s at 127 and 100, once the
+// effects of the new instance have settled (its delay's time glides from where a new delay starts
+// to the preset's for a fraction of a second, and bends the echoes).
 class FactoryPreset : public FactoryBank, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(FactoryPreset, SoundsItsPitchAnswersTheHandsAndLeavesRoomForChords) {
@@ -510,14 +523,16 @@ TEST_P(FactoryPreset, SoundsItsPitchAnswersTheHandsAndLeavesRoomForChords) {
 
     std::vector<TimedMidi> events = heldC4s({64, 127, 100});
     constexpr double kChordsFrom = 3 * kNoteEvery, kChordEvery = 2.0, kChordLength = 1.0;
-    for (std::size_t v = 0; v < std::size(kVoicings); ++v) {
-        const auto notes =
-            chord(kVoicings[v], kChordsFrom + kChordEvery * static_cast<double>(v) + 0.05, kChordLength, 127);
+    constexpr std::size_t kChords = std::size(kVoicings) * kDraws;
+    const auto voicingOf = [](std::size_t c) { return c / kDraws; };
+    const auto chordStart = [&](std::size_t c) { return kChordsFrom + kChordEvery * static_cast<double>(c); };
+    for (std::size_t c = 0; c < kChords; ++c) {
+        const auto notes = chord(kVoicings[voicingOf(c)], chordStart(c) + 0.05, kChordLength, 127);
         events.insert(events.end(), notes.begin(), notes.end());
     }
     Host host(HostSettings{});
-    const Rendered r = renderPreset(host, static_cast<std::size_t>(found - presets.begin()), events,
-                                    kChordsFrom + kChordEvery * static_cast<double>(std::size(kVoicings)));
+    const Rendered r =
+        renderPreset(host, static_cast<std::size_t>(found - presets.begin()), events, chordStart(kChords));
     ASSERT_FALSE(r.left.empty());
 
     // The pitch of the C4s at 127 and 100: the loudest line of the spectrum and the period heard,
@@ -533,13 +548,13 @@ TEST_P(FactoryPreset, SoundsItsPitchAnswersTheHandsAndLeavesRoomForChords) {
     const double at64 = heldC4Level(r, 0), at127 = heldC4Level(r, 1), at100 = heldC4Level(r, 2);
     double loudestChord = -200.0;
     std::size_t loudestVoicing = 0;
-    for (std::size_t v = 0; v < std::size(kVoicings); ++v) {
-        const double from = kChordsFrom + kChordEvery * static_cast<double>(v);
-        const double peak = peakLevel(r, from, from + kChordEvery);
-        EXPECT_LT(peak, -1.0) << "the chord " << voicingName(kVoicings[v]);
+    for (std::size_t c = 0; c < kChords; ++c) {
+        const double peak = peakLevel(r, chordStart(c), chordStart(c) + kChordEvery);
+        EXPECT_LT(peak, kChordPeakDb) << "the chord " << voicingName(kVoicings[voicingOf(c)]) << ", draw "
+                                      << c % kDraws + 1;
         if (peak > loudestChord) {
             loudestChord = peak;
-            loudestVoicing = v;
+            loudestVoicing = voicingOf(c);
         }
     }
     if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
@@ -715,6 +730,33 @@ TEST_F(FactoryBank, TheFirstPresetPassesTheInputThroughItsEffectWithNoNoteHeld) 
     EXPECT_TRUE(input.finite);
     EXPECT_GT(input.peak, 0.02);
     EXPECT_LT(input.peak, 1.0);
+}
+
+// The first preset is named for its echo: a short C4 comes back clearly, its first echo (left at
+// 375 ms, right at 500 ms) between 4 and 10 dB under the note on each output, once the new
+// instance's delay has glided to its times.
+TEST_F(FactoryBank, TheFirstPresetsNotesEchoClearly) {
+    Host host(HostSettings{});
+    constexpr double kAt = 2.0, kLength = 0.15;
+    const Rendered r = renderPreset(host, 0, chord({60}, kAt, kLength, 100), kAt + 1.5);
+    ASSERT_FALSE(r.left.empty());
+    const struct {
+        const char* output;
+        const std::vector<float>& samples;
+        double echoSeconds;
+    } outputs[] = {{"left", r.left, 0.375}, {"right", r.right, 0.5}};
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.output);
+        const Rendered alone{o.samples, o.samples, {}};
+        const double note = loudestLevel(alone, kAt, kAt + 0.3);
+        const double echo = loudestLevel(alone, kAt + o.echoSeconds - 0.02, kAt + o.echoSeconds + 0.3);
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
+            std::printf("01, %-5s note %6.1f dBFS, first echo %6.1f dBFS (%+.1f dB)\n", o.output, note, echo,
+                        echo - note);
+        }
+        EXPECT_GT(echo, note - 10.0) << "the note " << note << " dBFS";
+        EXPECT_LT(echo, note - 4.0) << "the note " << note << " dBFS";
+    }
 }
 
 // Pink noise (a fixed seed, Paul Kellet's filter of white noise) scaled to an RMS of `rms`.

@@ -214,6 +214,17 @@ TEST(CDelai, WetLevelAndReStart) {
     for (float v : sg) {
         ASSERT_EQ(v, 0.0f);
     }
+
+    // The time stays where it glided: the next impulse echoes at the set time at once, as before
+    // the restart, with nothing gliding back from the time Init starts with.
+    banc.Delai.ReStart();
+    x.assign(x.size(), 0.0f);
+    x[0] = 1.0f;
+    banc.Mono(x, sg, sd);
+    const auto apres = effets::Echos(sg, 0, static_cast<int64_t>(sg.size()));
+    ASSERT_EQ(apres.size(), 1u);
+    EXPECT_NEAR(apres[0].Centre, CentreAttendu(10.0, 48000.0), 0.01);
+    EXPECT_NEAR(apres[0].Somme, echos[0].Somme, 1e-6);
 }
 
 TEST(CDelai, InputsMayBeTheOutputs) {
