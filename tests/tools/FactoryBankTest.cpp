@@ -354,10 +354,10 @@ const std::vector<int> kVoicings[] = {
 // How loud a chord peaks depends on where each note's oscillators start their cycle: every
 // oscillator draws a new start phase for each note it starts, from a chaotic sequence whose values
 // crowd at both ends of the cycle, so that the notes of a chord often start near the same point
-// and add up. A voicing played again on the same instance draws again; its loudest peak over four
-// draws lies up to about 2.5 dB under its loudest over fifty (measured on the whole bank). The bank
-// is set so that fifty draws of every voicing stay under -1.5 dBFS, and the four each voicing gets
-// here are held to that bound: the chords never reach -1 dBFS, whatever the draws.
+// and add up. A voicing played again on the same instance draws again; its loudest peak over six
+// draws lies up to about 3 dB under its loudest over fifty (measured on the whole bank). The bank
+// is set so that fifty draws of every voicing stay under -1.5 dBFS; the six each voicing gets here
+// are held to -1 dBFS.
 constexpr int kDraws = 6;
 constexpr double kChordPeakDb = -1.0;
 
@@ -550,8 +550,8 @@ TEST_P(FactoryPreset, SoundsItsPitchAnswersTheHandsAndLeavesRoomForChords) {
     std::size_t loudestVoicing = 0;
     for (std::size_t c = 0; c < kChords; ++c) {
         const double peak = peakLevel(r, chordStart(c), chordStart(c) + kChordEvery);
-        EXPECT_LT(peak, kChordPeakDb) << "the chord " << voicingName(kVoicings[voicingOf(c)]) << ", draw "
-                                      << c % kDraws + 1;
+        EXPECT_LT(peak, kChordPeakDb)
+            << "the chord " << voicingName(kVoicings[voicingOf(c)]) << ", draw " << c % kDraws + 1;
         if (peak > loudestChord) {
             loudestChord = peak;
             loudestVoicing = voicingOf(c);
