@@ -39,3 +39,12 @@ inline constexpr ChampTravail kChampsTravail[] = {
     {"delay blocks read", &TravailMoteur::BlocsDelais, true},
     {"chorus blocks read", &TravailMoteur::BlocsChorus, true},
 };
+
+// The work done between two readings of the counts: `apres` minus `avant`, count by count.
+inline TravailMoteur TravailEntre(const TravailMoteur& avant, const TravailMoteur& apres) {
+    TravailMoteur t = apres;
+    for (const ChampTravail& c : kChampsTravail) {
+        t.*c.Champ -= avant.*c.Champ;
+    }
+    return t;
+}

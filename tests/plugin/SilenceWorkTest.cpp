@@ -67,11 +67,7 @@ float Rend(Mesuree& i, int blocs, ListeMidi* evenements = nullptr, std::vector<f
 TravailMoteur TravailSur(Mesuree& i, int blocs) {
     const TravailMoteur avant = i.Travail();
     Rend(i, blocs);
-    TravailMoteur t = i.Travail();
-    for (const ChampTravail& c : kChampsTravail) {
-        t.*c.Champ -= avant.*c.Champ;
-    }
-    return t;
+    return TravailEntre(avant, i.Travail());
 }
 
 class SilenceWork : public ::testing::Test {

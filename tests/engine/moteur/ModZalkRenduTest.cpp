@@ -312,11 +312,7 @@ TEST(ModZalkRendu, APanicRestartLeavesNothingOfALevelThatWentWrong) {
 TravailMoteur TravailSur(CModZalk& m, int64_t blocs) {
     const TravailMoteur avant = m.Travail();
     Rend(m, blocs);
-    TravailMoteur t = m.Travail();
-    for (const ChampTravail& c : kChampsTravail) {
-        t.*c.Champ -= avant.*c.Champ;
-    }
-    return t;
+    return TravailEntre(avant, m.Travail());
 }
 
 // The mono and unison modes run every voice, silent or not. Once its note has died away, a voice
