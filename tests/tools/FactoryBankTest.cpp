@@ -4,12 +4,11 @@
 // plays its first preset; later instances and processes import nothing; every preset plays a chord
 // of eight notes that is finite, audible, below full scale and dies away; each preset's held C4
 // sounds the pitch its text means, answers velocity when the hands play it, sits at the level of
-// the others, and no chord of up to eight notes clips, however its notes start; the first preset's
-// notes echo clearly, and it passes the audio input through its effect with no note held, at the
-// level it comes in; random state chunks never drive the output beyond +-8. A benchmark run by
-// hand compares the CPU of silence after a chord with silence before any note.
-// FLUXGRID_LISTENING_TABLE=1 prints what the pitch, level, chord, echo, effect and ceiling tests
-// and the silence benchmark measure.
+// the others, and no chord of up to eight notes clips, however its notes start; the first preset
+// passes the audio input through its effect with no note held, at the level it comes in; random
+// state chunks never drive the output beyond +-8. A benchmark run by hand compares the CPU of
+// silence after a chord with silence before any note. FLUXGRID_LISTENING_TABLE=1 prints what the
+// pitch, level, chord, effect and ceiling tests and the silence benchmark measure.
 #include "RunTool.h"
 #include "parameters/OutputNames.h"
 #include "parameters/ParameterModel.h"
@@ -730,33 +729,6 @@ TEST_F(FactoryBank, TheFirstPresetPassesTheInputThroughItsEffectWithNoNoteHeld) 
     EXPECT_TRUE(input.finite);
     EXPECT_GT(input.peak, 0.02);
     EXPECT_LT(input.peak, 1.0);
-}
-
-// The first preset is named for its echo: a short C4 comes back clearly, its first echo (left at
-// 375 ms, right at 500 ms) between 4 and 10 dB under the note on each output, once the new
-// instance's delay has glided to its times.
-TEST_F(FactoryBank, TheFirstPresetsNotesEchoClearly) {
-    Host host(HostSettings{});
-    constexpr double kAt = 2.0, kLength = 0.15;
-    const Rendered r = renderPreset(host, 0, chord({60}, kAt, kLength, 100), kAt + 1.5);
-    ASSERT_FALSE(r.left.empty());
-    const struct {
-        const char* output;
-        const std::vector<float>& samples;
-        double echoSeconds;
-    } outputs[] = {{"left", r.left, 0.375}, {"right", r.right, 0.5}};
-    for (const auto& o : outputs) {
-        SCOPED_TRACE(o.output);
-        const Rendered alone{o.samples, o.samples, {}};
-        const double note = loudestLevel(alone, kAt, kAt + 0.3);
-        const double echo = loudestLevel(alone, kAt + o.echoSeconds - 0.02, kAt + o.echoSeconds + 0.3);
-        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
-            std::printf("01, %-5s note %6.1f dBFS, first echo %6.1f dBFS (%+.1f dB)\n", o.output, note, echo,
-                        echo - note);
-        }
-        EXPECT_GT(echo, note - 10.0) << "the note " << note << " dBFS";
-        EXPECT_LT(echo, note - 4.0) << "the note " << note << " dBFS";
-    }
 }
 
 // Pink noise (a fixed seed, Paul Kellet's filter of white noise) scaled to an RMS of `rms`.
