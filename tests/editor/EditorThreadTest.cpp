@@ -3,9 +3,11 @@
 // loads state chunks: every notification the instance sends from those threads waits for the
 // next idle, so the widget tree and the bridges are only touched here. Run under
 // ThreadSanitizer as well. And the editor on a thread of its own, as Ardour runs it, while this
-// thread drives the instance.
+// thread drives the instance; and two instances' editors on one such thread, a dialog of one up
+// while the other works and closes.
 //
-// Without Xvfb the editor is opened without a window; the threads are the same.
+// Without Xvfb the editor is opened without a window; the threads are the same. The two editors
+// need their windows, and are skipped.
 #include "EditorTestSupport.h"
 
 #include "editor/EditorContent.h"
@@ -14,6 +16,7 @@
 #include "editor/ZalkInterface.h"
 #include "editor/ZalkPanel.h"
 #include "editor/racks/Racks.h"
+#include "platform/vstgui/BundleResources.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiRuntime.h"
@@ -24,9 +27,19 @@
 
 #include <gtest/gtest.h>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -171,6 +184,300 @@ TEST(EditorThreads, TheEditorOnAThreadOfItsOwnWhileTheInstanceIsDrivenFromThisOn
     EXPECT_FALSE(upAfterClose) << "the close left a menu or dialog up";
     EXPECT_FALSE(editor->isOpen());
     instance.reset();
+}
+
+using Clock = std::chrono::steady_clock;
+
+long millisecondsSince(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// As Ardour's LXVSTEventLoop: one thread that opens, idles and closes the editors of every
+// instance, and carries out what another thread (Ardour's GUI thread, here the test's) asks of it
+// between two rounds of idles while that thread waits. Every wait is bounded: when the loop does
+// not answer in time the test program ends, since nothing it holds can be taken down under it.
+class EditorLoop {
+public:
+    static constexpr auto kAnswerLimit = std::chrono::seconds(60);
+
+    EditorLoop() : thread([this] { run(); }) {}
+    ~EditorLoop() {
+        quit = true;
+        thread.join();
+    }
+    EditorLoop(const EditorLoop&) = delete;
+    EditorLoop& operator=(const EditorLoop&) = delete;
+
+    /// Runs `job` on the loop's thread, as a click would run it (inside a host call), and waits.
+    void ask(std::function<void()> job) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> answer = done->get_future();
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back([job = std::move(job), done] {
+                const kit::GuiThreadScope call;
+                job();
+                done->set_value();
+            });
+        }
+        if (answer.wait_for(kAnswerLimit) != std::future_status::ready) {
+            ADD_FAILURE() << "the editor thread did not answer within a minute";
+            std::cerr.flush();
+            std::abort();
+        }
+    }
+    /// Opens the editor of `instance` in `window` and idles it from now on (on the loop's thread).
+    void open(CDuziraz& instance, void* window) {
+        instance.dispatcher(effEditOpen, 0, 0, window, 0.0f);
+        idled.push_back(&instance);
+    }
+    /// Closes the editor of `instance` (on the loop's thread); the milliseconds its close took.
+    long close(CDuziraz& instance) {
+        idled.erase(std::remove(idled.begin(), idled.end(), &instance), idled.end());
+        const auto start = Clock::now();
+        instance.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+        return millisecondsSince(start);
+    }
+    std::thread::id id() const { return thread.get_id(); }
+
+private:
+    void run() {
+        while (!quit.load()) {
+            std::deque<std::function<void()>> now;
+            {
+                std::lock_guard lock(mutex);
+                now.swap(jobs);
+            }
+            for (auto& job : now) {
+                job();
+            }
+            for (CDuziraz* instance : idled) {
+                instance->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::mutex mutex;
+    std::deque<std::function<void()>> jobs;
+    std::vector<CDuziraz*> idled; // the loop's thread only
+    std::atomic<bool> quit{false};
+    std::thread thread;
+};
+
+// Two host windows side by side on one virtual X server, clear of the middle of the screen where a
+// dialog shows, and the test's own connection to look at them.
+class TwoHostWindows {
+public:
+    static constexpr unsigned long kBackground = 0xffffff;
+
+    TwoHostWindows() : server("3000x800x24") {
+        if (server.display.empty()) {
+            return;
+        }
+        // The bundle's bitmaps, so that the editors paint as they do in a host.
+        kit::setResourcesFolder(
+            (std::filesystem::path(FLUXGRID_ZALKFLUXGRID2_LIBRARY).parent_path() / "Resources").string());
+        setenv("DISPLAY", server.display.c_str(), 1);
+        previousHandler = XSetErrorHandler(ignoreGoneWindows);
+        dpy = XOpenDisplay(server.display.c_str());
+        if (dpy) {
+            a = make(0);
+            b = make(1960);
+            XSync(dpy, False);
+        }
+    }
+    ~TwoHostWindows() {
+        if (dpy) {
+            XDestroyWindow(dpy, a);
+            XDestroyWindow(dpy, b);
+            XCloseDisplay(dpy);
+        }
+        if (!server.display.empty()) {
+            XSetErrorHandler(previousHandler);
+            unsetenv("DISPLAY");
+            kit::setResourcesFolder("");
+        }
+    }
+    TwoHostWindows(const TwoHostWindows&) = delete;
+    TwoHostWindows& operator=(const TwoHostWindows&) = delete;
+
+    bool painted(Window w) const {
+        const unsigned long content = fluxtest::pixelAt(dpy, w, 500, 300);
+        const unsigned long toolbar = fluxtest::pixelAt(dpy, w, 500, 10);
+        return content != kBackground && content != 0 && toolbar != kBackground;
+    }
+    /// Pixels of `w` every 8 pixels, to tell whether it changed.
+    std::vector<unsigned long> sample(Window w) const {
+        std::vector<unsigned long> values;
+        if (XImage* image = XGetImage(dpy, w, 0, 0, 1016, 646, AllPlanes, ZPixmap)) {
+            for (int y = 0; y < 646; y += 8) {
+                for (int x = 0; x < 1016; x += 8) {
+                    values.push_back(XGetPixel(image, x, y) & 0xffffff);
+                }
+            }
+            XDestroyImage(image);
+        }
+        return values;
+    }
+    /// Whether a top-level window other than the host's two is up (a dialog).
+    bool dialogShown() const {
+        bool shown = false;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count) != 0) {
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes{};
+                shown = shown || (children[i] != a && children[i] != b &&
+                                  XGetWindowAttributes(dpy, children[i], &attributes) != 0 &&
+                                  attributes.map_state == IsViewable && attributes.width >= 60 &&
+                                  attributes.height >= 40); // a tooltip is lower
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+        return shown;
+    }
+    /// Polls `done` until it holds or `limit` runs out (which only ends a failing wait).
+    bool waitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+        for (const auto end = Clock::now() + limit; Clock::now() < end;) {
+            XSync(dpy, False);
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    fluxtest::Xvfb server;
+    Display* dpy = nullptr;
+    Window a = 0, b = 0;
+
+private:
+    // A window of the editors' thread may go between the listing of the top-level windows and a
+    // look at it: that error is not the test's (Xlib's own handler would end the process).
+    static int ignoreGoneWindows(Display* display, XErrorEvent* error) {
+        return error->error_code == BadWindow || previousHandler == nullptr ? 0
+                                                                            : previousHandler(display, error);
+    }
+    static inline XErrorHandler previousHandler = nullptr;
+
+    Window make(int x) const {
+        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, 0, 1016, 646, 0,
+                                             BlackPixel(dpy, 0), WhitePixel(dpy, 0));
+        XMapWindow(dpy, w);
+        return w;
+    }
+};
+
+// Two instances made on this thread, their editors opened, idled and closed on one thread of
+// their own as Ardour runs them, the closes asked from this thread. A question of A's stays up
+// while B takes a change of its instrument and closes, and answers after; A closed with its next
+// question up returns at once and that question goes unanswered.
+TEST(EditorThreads, TwoEditorsOnOneEditorThreadKeepTheirOwnDialogs) {
+    TwoHostWindows windows;
+    if (windows.server.display.empty()) {
+        GTEST_SKIP() << "Xvfb is not available";
+    }
+    ASSERT_NE(windows.dpy, nullptr);
+    constexpr int kNone = -1;
+    // A close that waited for its dialog would never return; this one takes tens of milliseconds.
+    constexpr long kCloseLimitMs = 2000;
+    fluxtest::TemporaryDataDirectory data;
+    auto a = fluxtest::makeInstance<CDuziraz>(true, quietHost);
+    auto b = fluxtest::makeInstance<CDuziraz>(true, quietHost);
+    ZalkEditor* editorA = fluxtest::editorOf(*a);
+    ZalkEditor* editorB = fluxtest::editorOf(*b);
+    EditorLoop loop;
+
+    loop.ask([&] {
+        loop.open(*a, reinterpret_cast<void*>(windows.a));
+        loop.open(*b, reinterpret_cast<void*>(windows.b));
+    });
+    ASSERT_TRUE(windows.waitFor([&] { return windows.painted(windows.a) && windows.painted(windows.b); },
+                                std::chrono::seconds(60)))
+        << "the editors never painted";
+
+    // A question in A, as a click in A would ask it.
+    std::atomic<int> firstAnswer{kNone}, secondAnswer{kNone};
+    std::atomic<bool> answeredOnTheLoop{false};
+    bool upInA = false, upInB = true;
+    const auto askInA = [&](std::atomic<int>& answer) {
+        loop.ask([&] {
+            kit::guiSeam().askOkCancel(editorA->getFrame(), kit::DialogIcon::question, "Remove?", "Sure?",
+                                       "Yes", "No",
+                                       [&answeredOnTheLoop, result = &answer, thread = loop.id()](bool ok) {
+                                           answeredOnTheLoop = std::this_thread::get_id() == thread;
+                                           *result = ok ? 1 : 0;
+                                       });
+            upInA = editorA->hasOwnDialog();
+            upInB = editorB->hasOwnDialog();
+        });
+    };
+    askInA(firstAnswer);
+    ASSERT_TRUE(upInA);
+    EXPECT_FALSE(upInB);
+    ASSERT_TRUE(windows.waitFor([&] { return windows.dialogShown(); })) << "A's question never showed";
+
+    // B takes a change of its instrument (another module in the first slot) and shows it.
+    const auto moduleInB = [&] {
+        int module = -2;
+        loop.ask([&] {
+            module = dynamic_cast<ZalkPanel*>(editorB->getContentPanel())->getRack2U()->getModuleIndex(0);
+        });
+        return module;
+    };
+    const int module = moduleInB() == 3 ? 2 : 3;
+    const std::vector<unsigned long> before = windows.sample(windows.b);
+    b->setParameter(412, static_cast<float>(module));
+    EXPECT_TRUE(windows.waitFor([&] { return moduleInB() == module && windows.sample(windows.b) != before; }))
+        << "B did not show its new module while A's question was up";
+
+    // B closed: A's question stays, and answers.
+    loop.ask([&] { loop.close(*b); });
+    loop.ask([&] { upInA = editorA->hasOwnDialog(); });
+    EXPECT_TRUE(upInA) << "closing B took A's question down";
+    EXPECT_TRUE(windows.waitFor([&] { return fluxtest::childCount(windows.dpy, windows.b) == 0; }))
+        << "B's window stayed";
+    EXPECT_TRUE(windows.dialogShown());
+    EXPECT_EQ(firstAnswer.load(), kNone);
+    loop.ask([] {
+        if (auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent())) {
+            box->triggerButtonClick("Yes");
+        }
+    });
+    EXPECT_TRUE(windows.waitFor([&] { return firstAnswer.load() != kNone; }))
+        << "A's question never answered";
+    EXPECT_EQ(firstAnswer.load(), 1);
+    EXPECT_TRUE(answeredOnTheLoop.load());
+    EXPECT_TRUE(windows.waitFor([&] { return !windows.dialogShown(); }));
+
+    // A closed with its next question up: the close returns at once, the question goes unanswered.
+    askInA(secondAnswer);
+    ASSERT_TRUE(upInA);
+    ASSERT_TRUE(windows.waitFor([&] { return windows.dialogShown(); })) << "A's second question never showed";
+    long closeMs = -1;
+    const auto asked = Clock::now();
+    loop.ask([&] { closeMs = loop.close(*a); });
+    const long askedMs = millisecondsSince(asked);
+    std::cout << "A's close with its question up: " << closeMs << " ms, " << askedMs << " ms as asked\n";
+    EXPECT_LT(closeMs, kCloseLimitMs);
+    int modal = -1;
+    for (int round = 0; round < 20; ++round) { // what JUCE still has queued runs; no answer comes
+        loop.ask([&] {
+            kit::GuiRuntime::dispatchPendingMessages();
+            modal = juce::ModalComponentManager::getInstance()->getNumModalComponents();
+        });
+    }
+    EXPECT_EQ(modal, 0);
+    EXPECT_TRUE(windows.waitFor([&] { return !windows.dialogShown(); })) << "A's question stayed up";
+    EXPECT_EQ(secondAnswer.load(), kNone) << "a dismissed question answered";
+    EXPECT_FALSE(editorA->isOpen());
+    EXPECT_FALSE(editorB->isOpen());
 }
 
 // Every knob of the tree under panel (the double knobs aside), with the frame it shows.
