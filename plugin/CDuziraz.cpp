@@ -84,7 +84,9 @@ void* CDuziraz::operator new(std::size_t taille) {
     return p;
 }
 
-void CDuziraz::operator delete(void* p) noexcept {
+// Kept out of line: inlined into a delete expression, GCC (-O1) takes the free for a mismatch with
+// the new expression's operator new, though the two are this pair.
+[[gnu::noinline]] void CDuziraz::operator delete(void* p) noexcept {
     std::free(p);
 }
 
