@@ -76,7 +76,9 @@ private:
     CDuziraz& instance;
 };
 
-void* CDuziraz::operator new(std::size_t taille) {
+// Both kept out of line: where GCC inlines one of the pair into the creation and not the other
+// (-O1 and -O3 differ), it takes calloc and free, or this new and this delete, for a mismatch.
+[[gnu::noinline]] void* CDuziraz::operator new(std::size_t taille) {
     void* p = std::calloc(1, taille);
     if (p == nullptr) {
         throw std::bad_alloc();
@@ -84,8 +86,6 @@ void* CDuziraz::operator new(std::size_t taille) {
     return p;
 }
 
-// Kept out of line: inlined into a delete expression, GCC (-O1) takes the free for a mismatch with
-// the new expression's operator new, though the two are this pair.
 [[gnu::noinline]] void CDuziraz::operator delete(void* p) noexcept {
     std::free(p);
 }
