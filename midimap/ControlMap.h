@@ -158,16 +158,20 @@ public:
     // mapping that is aimed at the control's position; state (may be null) gets an entry for it.
     virtual void handleAssignmentRequest(ControlMapSmoothingState* state);
 
-    // Reads a configuration file into this configuration (adding to its rows), under
-    // gControlMapMutex. The file is untrusted: a file that cannot be read or parsed changes nothing,
-    // and rows whose parameter lies outside kFirstParameter..kLastParameter, whose bounds are not
-    // finite floats or whose control is not valid are skipped.
+    // Reads a configuration file into this configuration (adding to its rows); the file is read
+    // first, then taken in under gControlMapMutex. The file is untrusted: a file that cannot be read
+    // or parsed changes nothing, and rows whose parameter lies outside kFirstParameter..kLastParameter,
+    // whose bounds are not finite floats or whose control is not valid are skipped.
     void load(const juce::File& file) override;
+    // load, answering whether the file held a configuration: false when it could not be read or
+    // parsed, or its root is not a "map".
+    bool read(const juce::File& file);
     // Writes the configuration file (UTF-8, lines wrapped at 60 columns), under gControlMapMutex.
     void save(const juce::File& file) const override;
 
-    // The same two on a parsed document, for load and save and for checking the format.
-    void loadXml(const juce::XmlElement& root);
+    // The same on a parsed document, for load and save and for checking the format. loadXml answers
+    // whether root is a configuration (a "map"); the name and id of any other root are still taken.
+    bool loadXml(const juce::XmlElement& root);
     std::unique_ptr<juce::XmlElement> createXml() const;
 
 private:

@@ -81,13 +81,16 @@ Type readType(const juce::XmlElement& control) {
 } // namespace
 
 void ControlMap::load(const juce::File& file) {
-    std::lock_guard lock(gControlMapMutex);
-    if (const auto root = SafeXmlReader::readFile(file)) {
-        loadXml(*root);
-    }
+    read(file);
 }
 
-void ControlMap::loadXml(const juce::XmlElement& root) {
+bool ControlMap::read(const juce::File& file) {
+    // The file is read before loadXml takes gControlMapMutex, which the audio thread tries.
+    const auto root = SafeXmlReader::readFile(file);
+    return root != nullptr && loadXml(*root);
+}
+
+bool ControlMap::loadXml(const juce::XmlElement& root) {
     std::lock_guard lock(gControlMapMutex);
     if (const juce::String* name = SafeXmlReader::findAttribute(root, kMainMapNameAttribute)) {
         mName = name->toStdString();
@@ -96,7 +99,7 @@ void ControlMap::loadXml(const juce::XmlElement& root) {
         mId = readInt(root, kMainMapIDAttribute, -1).value_or(-1);
     }
     if (!root.hasTagName(kMainMapTag)) {
-        return;
+        return false;
     }
 
     for (const auto* map : root.getChildWithTagNameIterator(kMapTag)) {
@@ -123,6 +126,7 @@ void ControlMap::loadXml(const juce::XmlElement& root) {
             }
         }
     }
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> ControlMap::createXml() const {

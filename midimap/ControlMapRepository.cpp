@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -36,6 +37,35 @@ bool isReadablePropertiesFile(const juce::File& file) {
     return root != nullptr && root->hasTagName("PROPERTIES");
 }
 
+// Moves a file that could not be read out of the way, to "<its name>.unreadable" beside it, or when
+// that name is taken to "<its name> (2).unreadable" and so on, and logs where it went; writing names
+// what is to take its place ("" for nothing). Answers whether it moved.
+bool moveAside(const juce::File& file, const juce::String& writing) {
+    const juce::String suffix = ControlMapRepository::kUnreadableSuffix;
+    juce::File aside = file.getSiblingFile(file.getFileName() + suffix);
+    for (int n = 2; aside.exists() || aside.isSymbolicLink(); ++n) {
+        aside = file.getSiblingFile(file.getFileName() + " (" + juce::String(n) + ")" + suffix);
+    }
+    // rename, not juce::File::moveFileTo, which refuses what exists() does not see (a dangling link);
+    // the file may be of any kind.
+    const bool moved =
+        std::rename(file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0;
+    juce::String text = "Control map: " + file.getFullPathName() + " could not be read";
+    if (moved) {
+        text << "; kept as " << aside.getFullPathName();
+        if (writing.isNotEmpty()) {
+            text << " before " << writing << " is written";
+        }
+    } else {
+        text << " and cannot be moved aside; it is left as it is";
+        if (writing.isNotEmpty()) {
+            text << " and " << writing << " is not written";
+        }
+    }
+    juce::Logger::writeToLog(text);
+    return moved;
+}
+
 } // namespace
 
 std::unique_ptr<ControlMap> ControlMapRepository::sEmptyMap;
@@ -60,6 +90,7 @@ void ControlMapRepository::init(const juce::File& folder) {
 void ControlMapRepository::load() {
     std::lock_guard lock(mLock);
     clear();
+    mUnreadable.clear();
     if (!mSaveDirectory.isDirectory()) {
         return;
     }
@@ -78,12 +109,18 @@ void ControlMapRepository::load() {
             continue;
         }
         ControlMap map(-1, {});
-        map.load(file);
+        const bool readable = map.read(file);
         if (getBusyIds().count(map.mId) != 0) {
             map.mId = takeAvailableId();
         }
         map.mName = name;
         add(name, map);
+        if (!readable) {
+            mUnreadable[name] = get(name)->createXml()->toString();
+            juce::Logger::writeToLog("Control map: " + file.getFullPathName() +
+                                     " could not be read; configuration \"" + toJuce(name) +
+                                     "\" starts empty and the file is left as it is");
+        }
     }
 
     mDefault = mMaps.find(readDefaultName());
@@ -98,17 +135,46 @@ void ControlMapRepository::saveAll() {
         return;
     }
     for (const juce::File& file : mFilesToDelete) {
-        if (isInSaveDirectory(file) && file.existsAsFile()) {
+        if (!isInSaveDirectory(file)) {
+            continue;
+        }
+        // A removed configuration whose file could not be read: the file is kept aside, not deleted.
+        const auto unreadable = mUnreadable.find(file.getFileNameWithoutExtension().toStdString());
+        if (unreadable != mUnreadable.end() && fileFor(unreadable->first) == file) {
+            releaseUnreadable(unreadable, {});
+            continue;
+        }
+        if (file.existsAsFile()) {
             file.deleteFile();
         }
     }
     mFilesToDelete.clear();
     for (const auto& [name, map] : mMaps) {
-        if (const juce::File file = fileFor(map.mName); isInSaveDirectory(file)) {
+        if (const juce::File file = fileFor(map.mName);
+            isInSaveDirectory(file) && mayWriteOverUnreadable(map.mName, map)) {
             map.save(file);
         }
     }
     writeDefaultName();
+}
+
+bool ControlMapRepository::mayWriteOverUnreadable(const std::string& name, const ControlMap& map) {
+    const auto unreadable = mUnreadable.find(name);
+    if (unreadable == mUnreadable.end()) {
+        return true;
+    }
+    // Nothing but what was made of the file: it stays as it is.
+    return map.createXml()->toString() != unreadable->second &&
+           releaseUnreadable(unreadable, "configuration \"" + toJuce(name) + "\"");
+}
+
+bool ControlMapRepository::releaseUnreadable(Unreadable::iterator unreadable, const juce::String& writing) {
+    const juce::File file = fileFor(unreadable->first);
+    if ((file.exists() || file.isSymbolicLink()) && !moveAside(file, writing)) {
+        return false;
+    }
+    mUnreadable.erase(unreadable);
+    return true;
 }
 
 void ControlMapRepository::clear() {
@@ -275,9 +341,9 @@ std::string ControlMapRepository::readDefaultName() const {
 
 void ControlMapRepository::writeDefaultName() const {
     const juce::File file = mSaveDirectory.getChildFile(kMapRepositoryFile);
-    // A file JUCE must not read is replaced; its keys could not have been read anyway.
-    if (file.existsAsFile() && !isReadablePropertiesFile(file)) {
-        file.deleteFile();
+    // A file JUCE must not read is moved aside: its keys could not be read, but it may hold them.
+    if (file.existsAsFile() && !isReadablePropertiesFile(file) && !moveAside(file, "the default's name")) {
+        return;
     }
     juce::PropertiesFile properties(file, propertiesOptions());
     if (mDefault != mMaps.end()) {

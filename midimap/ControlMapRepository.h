@@ -39,6 +39,12 @@ public:
 // Configurations are edited in memory; the folder is written back when the repository goes (its last
 // reference is released), and only when init opened a folder.
 //
+// A file that could not be read (cut, garbled, not a configuration, not a regular file) is never
+// replaced by what the repository made of it: its configuration, empty, is not written while it stays
+// as it was loaded. When it changed, or was removed, the file is first moved aside to a free name
+// "<file name>.unreadable" beside it, and the log says so; when it cannot be moved, it stays and the
+// configuration is not written. "configurations.props" is kept aside the same way.
+//
 // Used on the host's GUI and main threads only. Its own lock serialises the operations that change
 // the set of configurations; it comes after gControlMapClientMutex and before gControlMapMutex.
 class ControlMapRepository {
@@ -63,10 +69,12 @@ public:
     void init(const juce::File& folder);
     // Reads the save directory: every "*.xml" file as a configuration named after the file (ids
     // already taken are replaced by fresh ones, files whose name is not a valid configuration name are
-    // skipped), and the default from "configurations.props", else the first name.
+    // skipped; a file that cannot be read gives an empty configuration and is logged), and the
+    // default from "configurations.props", else the first name.
     void load();
     // Deletes the files of removed configurations, writes every configuration and the default's
-    // name. Nothing when init never opened a folder.
+    // name; files that could not be read are kept as described above. Nothing when init never opened
+    // a folder.
     void saveAll();
     // Drops every configuration; no default.
     void clear();
@@ -94,6 +102,9 @@ public:
     // default moves to the next name, or the first. Throws ControlMapNotFound for a name not held.
     void remove(const std::string& name);
 
+    // Suffix of the name under which a file that could not be read is kept aside.
+    static constexpr const char* kUnreadableSuffix = ".unreadable";
+
     // Whether name can be a configuration's name, i.e. its file name without ".xml": not empty,
     // at most kMaxNameBytes of valid UTF-8, not starting with a dot, without '/', '\' or control
     // characters (NUL included).
@@ -114,11 +125,22 @@ private:
     bool isInSaveDirectory(const juce::File& file) const;
     std::string readDefaultName() const;
     void writeDefaultName() const;
+    using Unreadable = std::map<std::string, juce::String>;
+
+    // Whether map may be written under name: yes unless its file could not be read; then not while
+    // it is as it was loaded, and otherwise once releaseUnreadable moved the file aside.
+    bool mayWriteOverUnreadable(const std::string& name, const ControlMap& map);
+    // Moves the file of an entry of mUnreadable aside (writing names what is to take its place, ""
+    // for nothing) and forgets the entry; also when the file is gone. False when the file stays.
+    bool releaseUnreadable(Unreadable::iterator unreadable, const juce::String& writing);
 
     juce::File mSaveDirectory;
     Maps mMaps;
     Maps::iterator mDefault = mMaps.end();
     std::vector<juce::File> mFilesToDelete;
+    // The configurations whose file could not be read and is still in its place, with their form
+    // (createXml) as they were loaded.
+    Unreadable mUnreadable;
     std::set<int> mReservedIds;
     mutable std::recursive_mutex mLock;
     bool mInitialised = false;

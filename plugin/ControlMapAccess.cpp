@@ -35,6 +35,12 @@ public:
     explicit AccesControlManager(MidiNRPNListener* listener) : manager(listener) {}
 
     void openRepository(const juce::File& folder) override {
+        // Made when missing, so that the configurations made in this session can be written there
+        // when the repository goes; an empty folder holds none, and the start is the same.
+        if (const juce::Result made = folder.createDirectory(); made.failed()) {
+            juce::Logger::writeToLog("Control map: cannot create " + folder.getFullPathName() + ": " +
+                                     made.getErrorMessage());
+        }
         // A counted reference for the time of the first load; the client keeps its own.
         auto repository = RefCountedSingleton<ControlMapRepository>::getInstance();
         if (repository) {

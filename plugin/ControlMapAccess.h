@@ -33,8 +33,9 @@ public:
 
     virtual ~ControlMapAccess() = default;
 
-    /// First instance of the process only: reads every configuration of `folder` into the
-    /// process-wide repository and makes its default configuration this client's current one.
+    /// First instance of the process only: creates `folder` when missing, reads every configuration
+    /// of it into the process-wide repository and makes its default configuration this client's
+    /// current one.
     virtual void openRepository(const juce::File& folder) = 0;
 
     /// Feeds one Control Change to the NRPN/RPN parser; true when it consumed it (controllers

@@ -1,5 +1,6 @@
 // Fuzz target of the control-map file reader: any bytes must load without a crash, keep the
-// configuration's indexes in step, yield only valid rows, and come back unchanged through the writer.
+// configuration's indexes in step, yield only valid rows, and come back unchanged through the writer,
+// whose document always reads as a configuration (one that did not would never be written over).
 #include "midimap/ControlMap.h"
 #include "midimap/SafeXmlReader.h"
 
@@ -36,14 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     ControlMap map;
-    map.loadXml(*root);
+    const bool isConfiguration = map.loadXml(*root);
+    check(isConfiguration == root->hasTagName(ControlMap::kMainMapTag));
     checkRows(map);
 
     const juce::String text = map.createXml()->toString();
     const auto written = SafeXmlReader::parse(text.toRawUTF8(), text.getNumBytesAsUTF8());
     check(written != nullptr);
     ControlMap reread;
-    reread.loadXml(*written);
+    check(reread.loadXml(*written));
     check(reread.mId == map.mId && reread.mName == map.mName);
     check(reread.getEntries().size() == map.getEntries().size());
     auto a = map.getEntries().begin();

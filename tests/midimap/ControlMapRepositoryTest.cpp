@@ -7,10 +7,13 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
+
+using namespace std::string_literals;
 
 std::string configuration(int id, const std::string& rows = {}, const std::string& name = "ignored") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map name=\"" + name + "\" id=\"" +
@@ -42,6 +45,45 @@ juce::String propertyValue(const juce::File& file, const juce::String& key) {
         }
     }
     return "<absent>";
+}
+
+std::string bytesOf(const juce::File& file) {
+    juce::MemoryBlock bytes;
+    return file.loadFileAsData(bytes)
+               ? std::string(static_cast<const char*>(bytes.getData()), bytes.getSize())
+               : "<missing>";
+}
+
+// Collects what is written to the log while it lives.
+class CollectedLog final : public juce::Logger {
+public:
+    CollectedLog() { juce::Logger::setCurrentLogger(this); }
+    ~CollectedLog() override { juce::Logger::setCurrentLogger(nullptr); }
+    CollectedLog(const CollectedLog&) = delete;
+    CollectedLog& operator=(const CollectedLog&) = delete;
+
+    // Whether a line holds all of these texts.
+    bool has(std::initializer_list<juce::String> texts) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const juce::String& line) {
+            return std::all_of(texts.begin(), texts.end(),
+                               [&](const juce::String& text) { return line.contains(text); });
+        });
+    }
+
+    juce::StringArray lines;
+
+private:
+    void logMessage(const juce::String& message) override { lines.add(message); }
+};
+
+// A configuration file with rows, cut to its first 200 bytes as a full disk or a crash leaves it.
+std::string cutConfiguration() {
+    std::string rows;
+    for (int param = 0; param < 8; ++param) {
+        rows += "<control type=\"cc\" id=\"" + std::to_string(param) + "\"><entry param=\"" +
+                std::to_string(param) + "\" min=\"0\" max=\"1\"/></control>";
+    }
+    return configuration(4, rows, "Pads").substr(0, 200);
 }
 
 class ControlMapRepositoryTest : public testing::Test {
@@ -173,14 +215,125 @@ TEST_F(ControlMapRepositoryTest, SiblingsLeftByKilledSavesAreRemovedAtStartAndNe
 }
 
 TEST_F(ControlMapRepositoryTest, UnreadablePropertiesFileIsReplaced) {
+    const std::string unreadable = "CPRP\x01\x02\x03 not a properties file";
     write("A.xml", configuration(0));
-    write("configurations.props", "CPRP\x01\x02\x03 not a properties file");
+    write("configurations.props", unreadable);
     {
         ControlMapRepository repository;
         repository.init(control);
         EXPECT_EQ(repository.getDefault()->mName, "A");
     }
     EXPECT_EQ(propertyValue(control.getChildFile("configurations.props"), "default"), "A");
+    // What it held is kept aside.
+    EXPECT_EQ(bytesOf(control.getChildFile("configurations.props.unreadable")), unreadable);
+}
+
+// A file the repository could not read is never replaced by the empty configuration it made of it:
+// the file stays as it is, the others are written, and the log names it.
+TEST_F(ControlMapRepositoryTest, UnreadableFileIsLeftAsItIsWhenItsConfigurationIsUnchanged) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"cut", cutConfiguration()}, Case{"garbled", "\x89PNG\r\n\x1a\0\xff<map"s},
+                          Case{"not XML", "Pads: cc 7 -> 10\n"},
+                          Case{"another document", properties("<VALUE name=\"default\" val=\"Pads\"/>")}}) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder other;
+        const juce::File dir = other.root();
+        const juce::File pads = dir.getChildFile("Pads.xml");
+        pads.replaceWithData(c.bytes.data(), c.bytes.size());
+        dir.getChildFile("Live.xml").replaceWithText(configuration(0));
+        CollectedLog log;
+        {
+            ControlMapRepository repository;
+            repository.init(dir);
+            ASSERT_TRUE(repository.exists("Pads"));
+            EXPECT_TRUE(rowsOf(*repository.get("Pads")).empty());
+            EXPECT_TRUE(log.has({pads.getFullPathName(), "could not be read"}));
+            repository.get("Live")->addEntry(kTypeCC, 1, 2);
+            repository.update("Pads", *repository.get("Pads")); // the client's save: nothing new
+            repository.saveAll();
+        }
+        EXPECT_EQ(bytesOf(pads), c.bytes);
+        EXPECT_EQ(fileNames(dir), (std::vector<std::string>{"Live.xml", "Pads.xml", "configurations.props"}));
+        ControlMap live;
+        live.load(dir.getChildFile("Live.xml"));
+        EXPECT_EQ(rowsOf(live), (std::vector<Row>{{kTypeCC, 1, 2}}));
+    }
+}
+
+// When the configuration of such a file is changed, or removed, or removed and made again under its
+// name, the user's will is done, and the file is first kept aside under a free name.
+TEST_F(ControlMapRepositoryTest, UnreadableFileIsKeptAsideBeforeItsConfigurationIsWrittenOrRemoved) {
+    enum class Action { Change, Remove, RemoveAndCreate };
+    struct Case {
+        const char* what;
+        Action action;
+        bool earlierAside;              // a file kept aside before is already there
+        std::vector<Row> written;       // the rows of Pads.xml afterwards; none: no Pads.xml
+        std::vector<std::string> files; // the folder afterwards
+    };
+    const std::string cut = cutConfiguration();
+    for (const Case& c :
+         {Case{"changed",
+               Action::Change,
+               false,
+               {{kTypeCC, 9, 9}},
+               {"Pads.xml", "Pads.xml.unreadable", "configurations.props"}},
+          Case{"removed", Action::Remove, false, {}, {"Pads.xml.unreadable", "configurations.props"}},
+          Case{"removed and made again",
+               Action::RemoveAndCreate,
+               false,
+               {{kTypeNRPN, 300, 3}},
+               {"Pads.xml", "Pads.xml.unreadable", "configurations.props"}},
+          Case{"changed, an earlier one aside",
+               Action::Change,
+               true,
+               {{kTypeCC, 9, 9}},
+               {"Pads.xml", "Pads.xml (2).unreadable", "Pads.xml.unreadable", "configurations.props"}}}) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder other;
+        const juce::File dir = other.root();
+        const juce::File pads = dir.getChildFile("Pads.xml");
+        pads.replaceWithData(cut.data(), cut.size());
+        if (c.earlierAside) {
+            dir.getChildFile("Pads.xml.unreadable").replaceWithText("earlier");
+        }
+        CollectedLog log;
+        {
+            ControlMapRepository repository;
+            repository.init(dir);
+            switch (c.action) {
+            case Action::Change:
+                repository.get("Pads")->addEntry(kTypeCC, 9, 9);
+                break;
+            case Action::Remove:
+                repository.remove("Pads");
+                break;
+            case Action::RemoveAndCreate: {
+                repository.remove("Pads");
+                ControlMap again(repository.takeAvailableId(), "Pads");
+                again.addEntry(kTypeNRPN, 300, 3);
+                repository.add("Pads", again);
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(fileNames(dir), c.files);
+        const juce::File aside =
+            dir.getChildFile(c.earlierAside ? "Pads.xml (2).unreadable" : "Pads.xml.unreadable");
+        EXPECT_EQ(bytesOf(aside), cut);
+        EXPECT_TRUE(log.has({pads.getFullPathName(), aside.getFullPathName()}));
+        if (c.earlierAside) {
+            EXPECT_EQ(bytesOf(dir.getChildFile("Pads.xml.unreadable")), "earlier");
+        }
+        if (!c.written.empty()) {
+            ControlMap written;
+            ASSERT_TRUE(written.read(pads));
+            EXPECT_EQ(rowsOf(written), c.written);
+        }
+    }
 }
 
 TEST_F(ControlMapRepositoryTest, RemovingMovesTheDefaultAndDeletesTheFile) {
