@@ -731,6 +731,62 @@ TEST_F(FactoryBank, TheFirstPresetPassesTheInputThroughItsEffectWithNoNoteHeld) 
     EXPECT_LT(input.peak, 1.0);
 }
 
+// The time, in seconds, after which both outputs hold nothing but exact zeros.
+double endOfSound(const Rendered& r) {
+    std::size_t end = r.left.size();
+    while (end > 0 && r.left[end - 1] == 0.0f && r.right[end - 1] == 0.0f) {
+        --end;
+    }
+    return static_cast<double>(end) / kRate;
+}
+
+// A host that starts a song sends the program change and the first notes in the instance's first
+// block (as fluxgrid-host does with --preset and a note at 0). The first preset keeps voice 0 for
+// its input path, held by a gate that no block has raised yet, so such a note takes voice 0. Alone
+// or in a chord of eight, it dies away into exact zeros, as the same notes 20 ms later do and
+// within half a second of them; so do notes that come back to the first preset from another one
+// with their program change, at the first frame of a later block.
+TEST_F(FactoryBank, NotesInTheFirstBlockEndInExactZerosAsLaterOnesDo) {
+    constexpr double kSeconds = 16.0, kLater = 0.02;
+    const std::vector<int> note = {60}, eight = {48, 52, 55, 60, 64, 67, 71, 72};
+    const double aLaterBlock = 86.0 * kBlock / kRate;
+    const struct {
+        const char* what;
+        const std::vector<int>& notes;
+        double at;         // the program change to the first preset, and the notes
+        int previous = -1; // a preset selected at 0 s before, or none
+    } cases[] = {
+        {"a note with the first block's program change", note, 0.0},
+        {"a chord of eight with the first block's program change", eight, 0.0},
+        {"a chord of eight coming back from the third preset", eight, aLaterBlock, 2},
+    };
+    const auto program = [](double at, int preset) {
+        return TimedMidi{static_cast<std::int64_t>(frameAt(at)),
+                         {0xC0, static_cast<unsigned char>(preset), 0}};
+    };
+    Host host(HostSettings{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double ends[2] = {};
+        for (const int k : {0, 1}) {
+            Loaded instrument(host, kInstrument);
+            ASSERT_TRUE(instrument.ok());
+            std::vector<TimedMidi> events;
+            if (c.previous >= 0) {
+                events.push_back(program(0.0, c.previous));
+            }
+            events.push_back(program(c.at, 0));
+            const auto notes = chord(c.notes, c.at + k * kLater, 1.0, 100);
+            events.insert(events.end(), notes.begin(), notes.end());
+            const Rendered r = instrument.render(events, kSeconds);
+            EXPECT_GT(peakLevel(r, c.at, c.at + 1.0), -40.0) << "the notes sound";
+            ends[k] = endOfSound(r);
+        }
+        EXPECT_LT(ends[1], kSeconds - 1.0) << "the later notes end in exact zeros";
+        EXPECT_NEAR(ends[0], ends[1] - kLater, 0.5) << "the first block's notes end where the later ones do";
+    }
+}
+
 // Pink noise (a fixed seed, Paul Kellet's filter of white noise) scaled to an RMS of `rms`.
 std::vector<float> pinkNoise(std::size_t frames, double rms) {
     std::mt19937 random(7);
