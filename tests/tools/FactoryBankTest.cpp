@@ -576,6 +576,28 @@ TEST_P(FactoryPreset, SoundsItsPitchAnswersTheHandsAndLeavesRoomForChords) {
     }
 }
 
+// The first chord of a new instance: every oscillator's sequence of start phases begins from the
+// same seed on every new instance, so the first chord it plays is a draw of its own, which the
+// chords above, played after the C4s, never make. Every voicing played first at velocity 127 peaks
+// below -1 dBFS, as later draws do.
+TEST_P(FactoryPreset, EveryVoicingPlayedFirstByANewInstanceLeavesRoom) {
+    const std::vector<std::string> presets = factoryPresets();
+    const auto found = std::find(presets.begin(), presets.end(), GetParam());
+    ASSERT_NE(found, presets.end());
+    Host host(HostSettings{});
+    for (const std::vector<int>& voicing : kVoicings) {
+        const Rendered r = renderPreset(host, static_cast<std::size_t>(found - presets.begin()),
+                                        chord(voicing, 0.05, 1.0, 127), 2.0);
+        ASSERT_FALSE(r.left.empty());
+        const double peak = peakLevel(r, 0.0, 2.0);
+        EXPECT_LT(peak, kChordPeakDb) << "the chord " << voicingName(voicing);
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
+            std::printf("%-24s first chord %-24s %6.2f dBFS\n", GetParam().c_str(),
+                        voicingName(voicing).c_str(), peak);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Factory, FactoryPreset, ::testing::ValuesIn(factoryPresets()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
