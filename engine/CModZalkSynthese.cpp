@@ -15,11 +15,12 @@
 // to rest and one last round of messages.
 //
 // BUSES. Bus k (k = 1, 2) renders while amplifier envelope k runs (the routing runs it while
-// amplifier k's audio input is patched): the voices' amplifier outputs, weighted by their pan
-// weights, are summed; then the filter bank (doubling the gains), the pan gains (times the dry
-// gains of the effects that are on, gliding with a 10 ms time constant when they move by more
-// than 1e-4), and the chorus or phaser and the delay, which add their wet signals. Bus 1 writes
-// the outputs, bus 2 writes them when bus 1 did not render and adds to them otherwise.
+// amplifier k's audio input is patched): the amplifier outputs of the sounding voices whose
+// envelope k has not finished, weighted by their pan weights, are summed; then the filter bank
+// (doubling the gains), the pan gains (times the dry gains of the effects that are on, gliding
+// with a 10 ms time constant when they move by more than 1e-4), and the chorus or phaser and the
+// delay, which add their wet signals. Bus 1 writes the outputs, bus 2 writes them when bus 1 did
+// not render and adds to them otherwise.
 //
 // Recursive sums (voice sum, level follower, gliding gains) add and subtract 1e-25 to keep
 // denormal numbers away.
@@ -395,10 +396,16 @@ void CModZalk::BusSortie(int64_t b, float* gauche, float* droite) {
     float* x = bus.Buffer;
     const int64_t n = NbrEchSynthese;
 
-    // 3. Voice sum.
+    // 3. Voice sum: the sounding voices whose envelope on this amplifier still runs. A voice ends
+    // on its bus when that envelope finishes, as a voice of one amplifier does when it falls
+    // silent. The finished envelope holds its last block (below 1e-4) until the voice is put to
+    // rest, which waits for the other amplifier: summed, that block would keep the finished
+    // note's oscillators on the bus 80 dB down for as long as the other amplifier plays, and
+    // forever on a voice that a gate of the patch holds (a note taken by such a voice before the
+    // first block had shown it busy).
     const float* poids = b == 0 ? PoidsBus1 : PoidsBus2;
     for (int64_t v = 0; v < NbrVoix; ++v) {
-        if (EtatVoix[v] != kEtatVoixSonne) {
+        if (EtatVoix[v] != kEtatVoixSonne || AuRepos(Adsr[b].SortieEtat(v))) {
             continue;
         }
         const float* y = SortiesVca[b][v]->Echantillons;

@@ -576,6 +576,28 @@ TEST_P(FactoryPreset, SoundsItsPitchAnswersTheHandsAndLeavesRoomForChords) {
     }
 }
 
+// The first chord of a new instance: every oscillator's sequence of start phases begins from the
+// same seed on every new instance, so the first chord it plays is a draw of its own, which the
+// chords above, played after the C4s, never make. Every voicing played first at velocity 127 peaks
+// below -1 dBFS, as later draws do.
+TEST_P(FactoryPreset, EveryVoicingPlayedFirstByANewInstanceLeavesRoom) {
+    const std::vector<std::string> presets = factoryPresets();
+    const auto found = std::find(presets.begin(), presets.end(), GetParam());
+    ASSERT_NE(found, presets.end());
+    Host host(HostSettings{});
+    for (const std::vector<int>& voicing : kVoicings) {
+        const Rendered r = renderPreset(host, static_cast<std::size_t>(found - presets.begin()),
+                                        chord(voicing, 0.05, 1.0, 127), 2.0);
+        ASSERT_FALSE(r.left.empty());
+        const double peak = peakLevel(r, 0.0, 2.0);
+        EXPECT_LT(peak, kChordPeakDb) << "the chord " << voicingName(voicing);
+        if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
+            std::printf("%-24s first chord %-24s %6.2f dBFS\n", GetParam().c_str(),
+                        voicingName(voicing).c_str(), peak);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Factory, FactoryPreset, ::testing::ValuesIn(factoryPresets()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
@@ -729,6 +751,62 @@ TEST_F(FactoryBank, TheFirstPresetPassesTheInputThroughItsEffectWithNoNoteHeld) 
     EXPECT_TRUE(input.finite);
     EXPECT_GT(input.peak, 0.02);
     EXPECT_LT(input.peak, 1.0);
+}
+
+// The time, in seconds, after which both outputs hold nothing but exact zeros.
+double endOfSound(const Rendered& r) {
+    std::size_t end = r.left.size();
+    while (end > 0 && r.left[end - 1] == 0.0f && r.right[end - 1] == 0.0f) {
+        --end;
+    }
+    return static_cast<double>(end) / kRate;
+}
+
+// A host that starts a song sends the program change and the first notes in the instance's first
+// block (as fluxgrid-host does with --preset and a note at 0). The first preset keeps voice 0 for
+// its input path, held by a gate that no block has raised yet, so such a note takes voice 0. Alone
+// or in a chord of eight, it dies away into exact zeros, as the same notes 20 ms later do and
+// within half a second of them; so do notes that come back to the first preset from another one
+// with their program change, at the first frame of a later block.
+TEST_F(FactoryBank, NotesInTheFirstBlockEndInExactZerosAsLaterOnesDo) {
+    constexpr double kSeconds = 16.0, kLater = 0.02;
+    const std::vector<int> note = {60}, eight = {48, 52, 55, 60, 64, 67, 71, 72};
+    const double aLaterBlock = 86.0 * kBlock / kRate;
+    const struct {
+        const char* what;
+        const std::vector<int>& notes;
+        double at;         // the program change to the first preset, and the notes
+        int previous = -1; // a preset selected at 0 s before, or none
+    } cases[] = {
+        {"a note with the first block's program change", note, 0.0},
+        {"a chord of eight with the first block's program change", eight, 0.0},
+        {"a chord of eight coming back from the third preset", eight, aLaterBlock, 2},
+    };
+    const auto program = [](double at, int preset) {
+        return TimedMidi{static_cast<std::int64_t>(frameAt(at)),
+                         {0xC0, static_cast<unsigned char>(preset), 0}};
+    };
+    Host host(HostSettings{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double ends[2] = {};
+        for (const int k : {0, 1}) {
+            Loaded instrument(host, kInstrument);
+            ASSERT_TRUE(instrument.ok());
+            std::vector<TimedMidi> events;
+            if (c.previous >= 0) {
+                events.push_back(program(0.0, c.previous));
+            }
+            events.push_back(program(c.at, 0));
+            const auto notes = chord(c.notes, c.at + k * kLater, 1.0, 100);
+            events.insert(events.end(), notes.begin(), notes.end());
+            const Rendered r = instrument.render(events, kSeconds);
+            EXPECT_GT(peakLevel(r, c.at, c.at + 1.0), -40.0) << "the notes sound";
+            ends[k] = endOfSound(r);
+        }
+        EXPECT_LT(ends[1], kSeconds - 1.0) << "the later notes end in exact zeros";
+        EXPECT_NEAR(ends[0], ends[1] - kLater, 0.5) << "the first block's notes end where the later ones do";
+    }
 }
 
 // Pink noise (a fixed seed, Paul Kellet's filter of white noise) scaled to an RMS of `rms`.

@@ -132,6 +132,7 @@ inline constexpr int64_t kSortieEnvVca2 = 50;
 inline constexpr int64_t kSortieMixe1 = 57;
 inline constexpr int64_t kSortieTriggClavier = 77;
 inline constexpr int64_t kSortieBlanc0 = 88;
+inline constexpr int64_t kSortieTriggExtern1 = 121;
 inline constexpr int64_t kSortieExterneLeft = 136;
 inline constexpr int64_t kEntreeFm1Osc1 = 0;
 inline constexpr int64_t kEntreeMixe1 = 100;

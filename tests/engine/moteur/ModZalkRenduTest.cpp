@@ -308,6 +308,40 @@ TEST(ModZalkRendu, APanicRestartLeavesNothingOfALevelThatWentWrong) {
     }
 }
 
+// A gate of the patch (here external gate 1) holds one amplifier open on voice 0, as a preset that
+// passes its audio input on a voice of its own does; before the first block shows voice 0 busy, a
+// note takes it on the other amplifier. Bus 1 plays left only, bus 2 right only. Once the note's
+// envelope has finished, its bus is exact zeros while the voice sounds on, and the holding
+// amplifier goes on at its level: the finished envelope's last block, which it holds until the
+// voice rests, no longer keeps the note on its bus 80 dB down for as long as the gate stays up.
+TEST(ModZalkRendu, ANoteThatFinishedOnAVoiceTheOtherAmplifierHoldsLeavesItsBusSilent) {
+    for (const int64_t k : {1, 2}) {
+        SCOPED_TRACE("the note on amplifier " + std::to_string(k));
+        const int64_t tenu = 3 - k;
+        auto m = Moteur();
+        Instrument(*m, k);
+        RegleEnveloppe(*m, 1 + tenu, 1.0f, 10.0f, 1.0f, 50.0f);
+        RegleVca(*m, tenu);
+        m->ValideConnection(kSortieOsc1Sinus, kEntreeVca1 + tenu - 1);
+        m->ValideConnection(kSortieTriggExtern1, kEntreeTriggEnvVca1 + tenu - 1);
+        Pan(*m, 1.0f, 0.0f, 0.0f, 1.0f);
+        Commande(*m, kCmdTriggExtern1, [](ParamModZalk& p) { p.Etat = 1; });
+        NoteOn(*m, 69, 127);
+        Rend(*m, 200);
+        ASSERT_EQ(A::Note(*m, 0), 69) << "the note shares voice 0 with the gate";
+        NoteOff(*m, 69);
+        const Rendu r = Rend(*m, 1000); // the release (50 ms) ends below 1e-4 after 460 ms
+        EXPECT_EQ(A::EtatVoix(*m, 0), kEtatVoixSonne);
+        EXPECT_EQ(A::EtatEnveloppe(*m, k - 1, 0), CAdsr::ETAT_FIN_RELEASE);
+        const std::vector<float>& fini = k == 1 ? r.G : r.D;
+        const std::vector<float>& tient = k == 1 ? r.D : r.G;
+        EXPECT_EQ(Fin(fini, 22050), std::vector<float>(22050, 0.0f));
+        // The sine at 1, the envelope at 1, 0 dB, voice 0's pan weight into the holding bus.
+        const double poids = static_cast<double>(tenu == 1 ? A::PoidsBus1(*m, 0) : A::PoidsBus2(*m, 0));
+        EXPECT_NEAR(fluxtest::rms(Fin(tient, 22050)) * std::sqrt(2.0) / poids, 1.0, 0.005);
+    }
+}
+
 // The work an engine does, from its own counts (TravailMoteur.h), over `blocs` blocks.
 TravailMoteur TravailSur(CModZalk& m, int64_t blocs) {
     const TravailMoteur avant = m.Travail();
