@@ -132,7 +132,9 @@ public:
     static bool IsImportFolderName(std::string_view name);
     // Whether the import folder folder was left by an import that was killed: nothing in it has
     // changed for TemporarySibling::kStaleAfter, far longer than an import takes, so that the folder
-    // of a live import (of this process or another sharing the library) is never taken.
+    // of a live import (of this process or another sharing the library) is never taken. A symbolic
+    // link is never followed: neither the folder when it is one (false) nor one inside it, which counts
+    // by its own time; the removal takes such a link away as a link, leaving what it points to.
     static bool IsStaleImportFolder(const juce::File& folder, juce::Time now = juce::Time::getCurrentTime());
     // Removes the stale import folders of the save folder; answers how many went.
     static int RemoveStaleImportFolders(PluginSpecific* settings);
