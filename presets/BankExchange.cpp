@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace lf = library_folders;
@@ -40,6 +43,38 @@ std::string BrandId(const PluginSpecific* settings) {
 
 std::unique_ptr<CCPFileIO> fileAccess(PluginSpecific* settings) {
     return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(settings));
+}
+
+// The time of the last change of the entry at path itself: a symbolic link's own, not its target's.
+bool ChangeTime(const std::filesystem::path& path, juce::Time& time) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    time = juce::Time(static_cast<juce::int64>(status.st_mtim.tv_sec) * 1000 +
+                      status.st_mtim.tv_nsec / 1000000);
+    return true;
+}
+
+// The time of the newest change within folder: its own and that of every entry below it. A symbolic
+// link is an entry like a file and is never followed, so that a link to the folder itself, to a folder
+// above it or to "/" neither loops nor takes the walk out of the folder. False when some of it cannot
+// be looked at.
+bool NewestChangeWithin(const juce::File& folder, juce::Time& newest) {
+    const std::filesystem::path top(folder.getFullPathName().toStdString());
+    if (!ChangeTime(top, newest)) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator entry(top, std::filesystem::directory_options::none, error);
+    for (; !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+        juce::Time time;
+        if (!ChangeTime(entry->path(), time)) {
+            return false;
+        }
+        newest = std::max(newest, time);
+    }
+    return !error;
 }
 
 // The tokens of a parameter text, read byte by byte: runs of bytes 33..122, any other byte separating
@@ -605,11 +640,8 @@ bool BankExchange::IsStaleImportFolder(const juce::File& folder, juce::Time now)
         return false;
     }
     // The folder's own time changes only with its direct entries: the newest change below counts.
-    juce::Time newest = folder.getLastModificationTime();
-    for (const juce::File& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*")) {
-        newest = std::max(newest, entry.getLastModificationTime());
-    }
-    return now - newest > TemporarySibling::kStaleAfter;
+    juce::Time newest;
+    return NewestChangeWithin(folder, newest) && now - newest > TemporarySibling::kStaleAfter;
 }
 
 int BankExchange::RemoveStaleImportFolders(PluginSpecific* settings) {

@@ -112,9 +112,9 @@ public:
     // The reading half of the import: version, name and every group of the file into the bank; writes
     // nothing. A second chunk that is not "BANK" shows ErrImportMsg and answers -1; every other fault is
     // silent. Groups beyond the counts are not read. A sub-bank or preset whose name the library refuses
-    // (empty, "." or "..": library_folders::IsStorableName) is named "Default" and the first number free
-    // among its siblings (PresetTree::MakeUniqueName), its content kept; the bank's name is left to
-    // the caller, whose scope is the library.
+    // (read back empty, "." or "..": library_folders::IsStorableName) is named "Default" and the first
+    // number free among its siblings (PresetTree::MakeUniqueName), its content kept; the bank's name is
+    // left to the caller, whose scope is the library.
     int ReadBank(CCPFileIO* file);
     // The writing half: the bank in memory as the first free bank folder save/Pb (the first b whose name
     // file does not open), whose number it records in the bank's folderNumber. 0, or the first failing
@@ -132,7 +132,9 @@ public:
     static bool IsImportFolderName(std::string_view name);
     // Whether the import folder folder was left by an import that was killed: nothing in it has
     // changed for TemporarySibling::kStaleAfter, far longer than an import takes, so that the folder
-    // of a live import (of this process or another sharing the library) is never taken.
+    // of a live import (of this process or another sharing the library) is never taken. A symbolic
+    // link is never followed: neither the folder when it is one (false) nor one inside it, which counts
+    // by its own time; the removal takes such a link away as a link, leaving what it points to.
     static bool IsStaleImportFolder(const juce::File& folder, juce::Time now = juce::Time::getCurrentTime());
     // Removes the stale import folders of the save folder; answers how many went.
     static int RemoveStaleImportFolders(PluginSpecific* settings);
@@ -140,7 +142,7 @@ public:
     // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
     // file, makes the bank's name unique among the tree's banks and "All" (PresetTree::MakeUniqueName:
     // a bank named "All" comes in as "All0", since banks are found again by name, and a bank without a
-    // name, or named "." or "..", as "Default" and a number),
+    // name the library reads back, or one it reads back as "." or "..", as "Default" and a number),
     // writes the bank into the folder save/Pn that the tree gives its new bank (n = its number of
     // banks), adds it there, sorts the tree, tells its listeners of the bank list and marks
     // the other sessions (PresetTree::FileSessionModified), as every change of the tree does. The

@@ -3,6 +3,7 @@
 #include "midimap/RegularFile.h"
 #include "platform/vstgui/BundleResources.h"
 #include "presets/BankExchange.h"
+#include "presets/BoundedLines.h"
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
@@ -26,6 +27,9 @@ constexpr const char* kRecordFileName = "autoload.imported";
 // A key's hexadecimal digits, and the longest bank name a record line holds (that of a chunk).
 constexpr size_t kKeyDigits = 16;
 constexpr size_t kMaxNameBytes = 511;
+// The longest line of the record: a key, a space and a name in hexadecimal digits; and with its end.
+constexpr size_t kMaxLineBytes = kKeyDigits + 1 + 2 * kMaxNameBytes;
+constexpr size_t kMaxEntryBytes = kMaxLineBytes + 1;
 
 std::string toHex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -61,6 +65,12 @@ bool fromHex(std::string_view text, std::string& bytes) {
 
 std::string fileNameWithoutExtension(const juce::File& file) {
     return file.getFileNameWithoutExtension().toStdString();
+}
+
+// Whether the library holds a bank of that name: as the name stands (a bank made in this run), or as the
+// library reads it back from its name file ("My Bank" comes back as "My").
+bool holdsBankNamed(IAutoloaderSupport& support, const std::string& name) {
+    return support.bankExists(name.c_str()) || support.bankExists(lf::StoredName(name).c_str());
 }
 
 // The exchange files directly inside the folder at path, by name; none when it is not a full path to
@@ -108,7 +118,7 @@ void IAutoloaderSupport::loadNewBanksIfNeeded() {
     const juce::File recordFile = located ? dataDirectory.getChildFile(kRecordFileName) : juce::File();
     AutoloadRecord record;
     if (located) {
-        record.read(recordFile);
+        record.read(recordFile, static_cast<size_t>(files.size()));
     }
     // Nothing is opened while every file's bank is there.
     const auto isNew = [this, &record](const juce::File& file) {
@@ -122,7 +132,7 @@ void IAutoloaderSupport::loadNewBanksIfNeeded() {
     if (located) {
         lock = std::make_unique<InterProcessLock>(dataDirectory.getChildFile(kLockFileName), true);
         // Another process may have imported and recorded while this one waited.
-        record.read(recordFile);
+        record.read(recordFile, static_cast<size_t>(files.size()));
     }
     BankAutoLoader loader(this, &files, &record);
     loader.run();
@@ -147,8 +157,7 @@ bool BankAutoLoader::holdsBankOf(IAutoloaderSupport& support, const juce::File& 
         return true;
     }
     const std::string* made = record != nullptr ? record->find(AutoloadRecord::keyOf(file)) : nullptr;
-    return made != nullptr &&
-           (support.bankExists(made->c_str()) || support.bankExists(lf::StoredName(*made).c_str()));
+    return made != nullptr && holdsBankNamed(support, *made);
 }
 
 void BankAutoLoader::run() {
@@ -168,7 +177,9 @@ void BankAutoLoader::run() {
             std::string bankName;
             const bool named = BankExchange::ReadBankName(io.get(), bankName) == 0;
             io->Close();
-            if (named && support->bankExists(bankName.c_str())) {
+            // Also a bank an earlier start made of this file, found without a record (one that could
+            // not be written, or was damaged since) by the name the library reads back.
+            if (named && holdsBankNamed(*support, bankName)) {
                 remember(file, bankName);
                 break;
             }
@@ -214,14 +225,14 @@ std::string AutoloadRecord::keyOf(const juce::File& file) {
     return text;
 }
 
-void AutoloadRecord::read(const juce::File& recordFile) {
+void AutoloadRecord::read(const juce::File& recordFile, size_t entries) {
     banks.clear();
     changed = false;
     const std::unique_ptr<juce::InputStream> in = RegularFile::openForReading(recordFile);
     if (in == nullptr) {
         return;
     }
-    RegularFile::readLines(*in, [this](std::string_view line) {
+    BoundedLines::Read(*in, kMaxLineBytes, entries * kMaxEntryBytes, [this](std::string_view line) {
         const size_t space = line.find(' ');
         std::string key, name;
         if (space == kKeyDigits && fromHex(line.substr(0, space), key) &&

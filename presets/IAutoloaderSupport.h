@@ -33,10 +33,12 @@ public:
     // Imports every file "*" + bankExtension directly inside the data directory's autoload folder, then
     // every one of the bundle's (the extension in any case, hidden files too, no sub-folder), each folder
     // in file name order, unless a bank exists that bears the file's name without its extension or the
-    // bank name held in the file, or the bank an earlier start made of the same file (AutoloadRecord):
-    // a file whose bank came in under another name (made unique, or shortened when the library read
-    // its name again) is thus imported once, not again at every start. A file that does not open, or is
-    // not a regular file, is skipped; a file whose import fails too (the import shows what it shows).
+    // bank name held in the file (as it stands, or as the library reads it back: "My Bank" as "My"), or
+    // the bank an earlier start made of the same file (AutoloadRecord): a file whose bank came in under
+    // another name (made unique, or shortened when the library read its name again) is thus imported
+    // once, not again at every start; one whose bank the library reads back shortened, also when the
+    // record is damaged or cannot be written. A file that does not open, or is not a regular file, is
+    // skipped; a file whose import fails too (the import shows what it shows).
     // Runs on the calling thread; reports nothing. A start that finds nothing new opens no file.
     //
     // Processes that share the data directory (a host and its plug-in scanner) import one at a time:
@@ -55,14 +57,17 @@ protected:
 // (the bank its import made, or the one of its name that the library held already). The file
 // "autoload.imported" of the data directory keeps it, one line per file: the key and the bank name, each
 // in hexadecimal digits, separated by a space. A line of any other form is left out; a missing or
-// damaged record only makes the next start look at the files again.
+// damaged record only makes the next start look at the files again (and import again only a file whose
+// bank bears a name that the import had to make up).
 class AutoloadRecord {
 public:
     // The file's key: 16 hexadecimal digits.
     static std::string keyOf(const juce::File& file);
 
-    // Replaces what is held with the record file's lines (nothing when it cannot be read).
-    void read(const juce::File& recordFile);
+    // Replaces what is held with the record file's lines (nothing when it cannot be read, or is no
+    // regular file): only as much of the file as the entries of that many files can fill is read, and a
+    // line longer than an entry is passed over.
+    void read(const juce::File& recordFile, size_t entries);
     // Writes the entries of the keys given, and no other, when that changes the record file. False when
     // it could not be written.
     bool write(const juce::File& recordFile, const std::vector<std::string>& keys, PluginSpecific* settings);

@@ -99,14 +99,6 @@ template <typename List> int IndexOfName(const List& list, const char* text) {
     return -1;
 }
 
-// Whether text may be written as the name of a bank, sub-bank or preset: not null, not empty, and
-// neither "." nor "..", which would stand for folders where a name becomes a file name (the export's
-// proposed file).
-inline bool IsStorableName(const char* text) {
-    return text != nullptr && text[0] != '\0' && std::string_view(text) != "." &&
-           std::string_view(text) != "..";
-}
-
 // The name a bank, sub-bank or preset bears once its name file is read again: the file's first token,
 // the first run of bytes 33..122 of name (empty when it has none). A name with a space, or with a byte
 // outside that range, comes back shorter than it was written.
@@ -116,6 +108,18 @@ inline std::string StoredName(std::string_view name) {
     };
     const auto first = std::find_if(name.begin(), name.end(), isTokenByte);
     return std::string(first, std::find_if_not(first, name.end(), isTokenByte));
+}
+
+// Whether text may be written as the name of a bank, sub-bank or preset: not null, and what the library
+// reads back of it (StoredName) is neither empty nor "." nor "..", which would stand for folders where
+// a name becomes a file name (the export's proposed file). " ", "{}", "~~" or a lone accented letter
+// come back empty, "\t." as ".": each would reach the tree nameless from the next start on.
+inline bool IsStorableName(const char* text) {
+    if (text == nullptr) {
+        return false;
+    }
+    const std::string stored = StoredName(text);
+    return !stored.empty() && stored != "." && stored != "..";
 }
 
 // Copies text into name; 0, or -1 (name unchanged) for null.

@@ -141,7 +141,8 @@ public:
     // A new preset in sub-bank s of bank b; -1 when missing. Tells preset.
     int CreerRepertoireInstrument(char* name, int b, int s);
     // Rename bank b, sub-bank s or preset p, as they are (neither made unique nor checked beyond
-    // being a name), then re-sort the level. -1 when missing, and for a null, empty, "." or ".." name. The
+    // being a name), then re-sort the level. -1 when missing, and for a null name or one that the library
+    // would read back empty, "." or ".." (library_folders::IsStorableName). The
     // name file is rewritten first: when that fails nothing changes and its code is answered.
     int EcritureNomFichier(const char* name, int b);
     int EcritureNomBanque(const char* name, int b, int s);
@@ -203,7 +204,7 @@ public:
 
     // Makes a name unique: requested itself when taken(requested) is false, otherwise requested
     // followed by the first number 0, 1, 2, ... that makes it free. A requested name that is no name
-    // (empty, "." or "..", see library_folders::IsStorableName) gives "Default" followed by the first
+    // (read back empty, "." or "..": library_folders::IsStorableName) gives "Default" followed by the first
     // free number when emptyGivesDefault, and is refused otherwise. False (unique unchanged) for a null
     // or refused name, or when the name found does not fit kNameBufferSize bytes with its terminator.
     static bool MakeUniqueName(const char* requested, bool emptyGivesDefault,

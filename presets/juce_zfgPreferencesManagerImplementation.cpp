@@ -2,6 +2,7 @@
 
 #include "midimap/RegularFile.h"
 #include "midimap/SafeXmlReader.h"
+#include "presets/BoundedLines.h"
 #include "presets/FileOperations.h"
 
 #include <memory>
@@ -11,15 +12,20 @@ namespace {
 constexpr size_t kWriteBufferSize = 32768;
 constexpr const char* kSaveFailedMessage = "Cannot save preferences file";
 
+using Store = juce_zfgPreferencesManagerImplementation;
+
 // Reads the lines of the preferences file into values, each split at its first ":" into key and value.
 // The file is anyone's to damage: it is read as bytes, and a line becomes text only when it is
-// well-formed UTF-8. Every other line is left out, so that its key keeps its default; the file itself
-// is not touched, and the next save writes only what was taken.
+// well-formed UTF-8 and no longer than kMaxLineBytes (a longer one is passed over, never held), and
+// only its first kMaxFileBytes are read. Every other line is left out, so that its key keeps its
+// default; the file itself is not touched, and the next save writes only what was taken.
 void readPreferences(juce::InputStream& in, juce::StringPairArray& values) {
-    RegularFile::readLines(in, [&values](std::string_view line) {
+    BoundedLines::Read(in, Store::kMaxLineBytes, Store::kMaxFileBytes, [&values](std::string_view line) {
         const size_t colon = line.find(':');
-        // A line without key (empty, or beginning with the colon) is ignored.
-        if (colon == 0 || line.empty() || !SafeXmlReader::isStrictUtf8(line.data(), line.size())) {
+        // A line without key (empty, or beginning with the colon) is ignored; so is one without colon
+        // that is written back one byte longer (with its colon) than a line may be.
+        if (colon == 0 || line.empty() || !SafeXmlReader::isStrictUtf8(line.data(), line.size()) ||
+            (colon == std::string_view::npos && line.size() >= Store::kMaxLineBytes)) {
             return;
         }
         const std::string_view key = line.substr(0, colon);

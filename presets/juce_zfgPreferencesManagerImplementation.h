@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <cstddef>
+
 // Keys of the preferences store and the name of its file in the data directory.
 struct DuzirazZalkPrefs {
     // The editor's height in pixels, a decimal integer.
@@ -39,9 +41,10 @@ public:
 
     // Remembers file, creates it empty when it does not exist, and reads every line into the set
     // (adding and replacing keys, removing none) without notifying a change. A line feed, a carriage
-    // return, both, or a zero byte end a line. A line that is not well-formed UTF-8 is left out (its
-    // key keeps its default) and the file is left as it is. A file that cannot be read, or is not a
-    // regular file (a FIFO is never waited for), loads nothing.
+    // return, both, or a zero byte end a line. A line that is not well-formed UTF-8, or is longer than
+    // kMaxLineBytes, is left out (its key keeps its default, and a save does not write it back) and the
+    // file is left as it is; only the first kMaxFileBytes of the file are read. A file that cannot be
+    // read, or is not a regular file (a FIFO is never waited for), loads nothing.
     void setPreferenceFile(const juce::File& file);
     juce::File getPreferenceFile() const;
 
@@ -64,6 +67,11 @@ public:
 
     // The delay between the last change and the write, in milliseconds.
     static constexpr int kSaveDelayMs = 300;
+    // A line holds a short key and its value (a number, a flag): a longer one is no preference.
+    static constexpr size_t kMaxLineBytes = 1024;
+    // The file holds a few such lines; what lies beyond is not read. (Each key taken is looked for
+    // among those taken before it: a file of a hundred thousand short keys took minutes to read.)
+    static constexpr size_t kMaxFileBytes = 4096;
 
 protected:
     // Every change of a value: tells the change listeners, marks the store dirty, (re)starts the timer.

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,56 @@ TEST_F(AutoloadTest, ADamagedRecordOfTheImportedFilesOnlyMakesThemLookedAtAgain)
         EXPECT_THAT(construct(), ElementsAre("Library", "Strings"));
         EXPECT_EQ(imports, 1);
         EXPECT_EQ(get("autoload.imported"), record) << "written sound again";
+    }
+}
+
+// Without a sound record, a bank an earlier start imported is still found by the name the library
+// reads back of the name in the file ("My Bank" comes back as "My"): a record that cannot be written,
+// is damaged, or is no file at all never makes a start import the bank again. And a start reads no
+// more of the record than the entries of its files can fill.
+TEST_F(AutoloadTest, ARecordThatIsDamagedOrCannotBeWrittenNeverDuplicatesABank) {
+    const std::filesystem::path record = dataDir / "autoload.imported";
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"a folder, which can never be written",
+         [&] {
+             std::filesystem::remove(record);
+             std::filesystem::create_directory(record);
+         }},
+        {"garbled", [&] { put("autoload.imported", "\xFF\xFE garbage\n"); }},
+        {"cut", [&] { put("autoload.imported", get("autoload.imported").substr(0, 20)); }},
+        {"50 MB without a line break", [&] { putRepeated("autoload.imported", 50 << 20, 'a'); }},
+        {"a FIFO",
+         [&] {
+             std::filesystem::remove(record);
+             putFifo("autoload.imported");
+         }},
+        {"a link to /dev/zero",
+         [&] {
+             std::filesystem::remove(record);
+             std::filesystem::create_symlink("/dev/zero", record);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imports = 0;
+        std::filesystem::remove_all(record);
+        std::filesystem::remove_all(dataDir / "save");
+        writeBank(0, "Library", {{"S", {{"p", "K 1\n"}}}});
+        autoloadFile("Space.xqb", "My Bank");
+        EXPECT_THAT(construct(), ElementsAre("Library", "My Bank"));
+        c.damage();
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE(start);
+            std::vector<std::string> banks;
+            const long long before = bytesReadSoFar();
+            EXPECT_TRUE(returnsWithoutWaitingOn("autoload.imported", [&] { banks = construct(); }));
+            EXPECT_LT(bytesReadSoFar() - before, 1 << 20);
+            EXPECT_THAT(banks, ElementsAre("Library", "My"));
+        }
+        EXPECT_EQ(imports, 1);
     }
 }
 

@@ -448,6 +448,47 @@ TEST_F(ImportIntoTreeTest, NamesTheLibraryRefusesAreGeneratedKeepingEveryPresets
     expectTreeMatchesFolders();
 }
 
+// The library reads a name back as its first run of bytes 33..122: " ", "{}", "~~" or a lone accented
+// letter come back empty, "\t." as ".". Those are generated names too, so that no bank, sub-bank or
+// preset comes back nameless at the next start; the presets keep their content.
+TEST_F(ImportIntoTreeTest, NamesTheLibraryWouldReadBackAsNoNameAreGeneratedToo) {
+    writeExampleBank(0);
+    makeTree();
+    const Chunks chunks = {
+        {"ZALK", "0000"},  {"BANK", " "},  {"NBSB", "02"},                //
+        {"SBNK", " "},     {"NBPR", "02"},                                //
+        {"PRST", " "},     {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "1"}, //
+        {"PRST", "\xe9"},  {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "2"}, //
+        {"SBNK", "{}"},    {"NBPR", "02"},                                //
+        {"PRST", "\t."},   {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "3"}, //
+        {"PRST", "~~"},    {"NBPA", "01"}, {"PARA", "K"},  {"PARV", "4"},
+    };
+    ASSERT_EQ(importIntoTree(streamOf(chunks)), 0);
+    // A restart: the tree as the library reads it back from the folders.
+    tree.reset();
+    makeTree();
+    ASSERT_THAT(bankNames(), ElementsAre("Bass", "Default0"));
+    const struct {
+        int s, p;
+        const char* subBank;
+        const char* preset;
+        const char* text;
+    } expected[] = {
+        {0, 0, "Default0", "Default0", "K 1\n"},
+        {0, 1, "Default0", "Default1", "K 2\n"},
+        {1, 0, "Default1", "Default0", "K 3\n"},
+        {1, 1, "Default1", "Default1", "K 4\n"},
+    };
+    ASSERT_EQ(tree->GetNbSubBank(1), 2);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(std::to_string(e.s) + "/" + std::to_string(e.p));
+        EXPECT_STREQ(tree->GetSubBankName(1, e.s), e.subBank);
+        EXPECT_STREQ(tree->GetPresetName(1, e.s, e.p), e.preset);
+        const std::string folder = "save/P1/B" + std::to_string(e.s) + "/I" + std::to_string(e.p);
+        EXPECT_EQ(get(folder + "/Parametres"), e.text);
+    }
+}
+
 TEST_F(ImportIntoTreeTest, TheBankGoesToTheFolderTheTreeRecordsEvenWhenAnEarlierOneIsFree) {
     writeBank(0, "Alpha", {{"S", {{"p", "K 1\n"}}}});
     writeBank(1, "Beta", {{"S", {{"p", "K 1\n"}}}});

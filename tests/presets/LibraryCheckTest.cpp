@@ -3,7 +3,13 @@
 
 #include "TreeCacheTestSupport.h"
 
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 using presets_test::ScriptedFileOperations;
@@ -22,6 +28,13 @@ protected:
         put(folder + "/B0/NomBanque", "S");
         put(folder + "/B0/I0/NomInstrument", "p");
         put(folder + "/B0/I0/Parametres", folder);
+    }
+
+    // Makes the entry itself (a symbolic link, not what it points to) look last changed a day ago.
+    static void ageItself(const std::filesystem::path& path) {
+        const std::time_t dayAgo = std::time(nullptr) - 24 * 3600;
+        const struct timespec times[2] = {{dayAgo, 0}, {dayAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
     }
 
     // Makes the entry look last changed a day ago.
@@ -254,6 +267,59 @@ TEST_F(LibraryCheckTest, FoldersLeftByKilledImportsGoOnceNothingInThemChangedFor
                                     {"save/.P1.import-x/B0/I0/Parametres", "save/.P1.import-x"},
                                 }));
     EXPECT_EQ(realBanks(t), "A[S(p)]");
+}
+
+// A folder left by a killed import may hold symbolic links: to itself, to the folder above, to "/", to a
+// folder beside the library. None is followed, neither to tell the folder's age (a link counts by its
+// own time) nor to remove it (a link goes as a link): a start neither loops nor walks the disk, and
+// what the links point to stays as it was, a file changed just now included.
+TEST_F(LibraryCheckTest, LinksInAFolderLeftByAKilledImportAreNeverFollowed) {
+    completeBank("save/P0", "A");
+    put("save/controlMidi", "");
+    put("beside/kept", "changed just now");
+    const auto killedImportWithLinks = [this](const std::string& folder) {
+        completeBank(folder, "Half");
+        const std::filesystem::path path = dataDir / folder;
+        std::filesystem::create_directory_symlink(".", path / "self");
+        std::filesystem::create_directory_symlink(".", path / "B0" / "again");
+        std::filesystem::create_directory_symlink("..", path / "up");
+        std::filesystem::create_directory_symlink("/", path / "root");
+        std::filesystem::create_directory_symlink("../../beside", path / "beside");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+            ageItself(entry.path());
+        }
+        ageItself(path);
+    };
+    // Runs call; when it has not returned after a long while (it follows the links round and round),
+    // the links go, so that it ends and the test fails.
+    const auto returnsWithoutFollowingLinks = [this](const std::function<void()>& call) {
+        std::future<void> done = std::async(std::launch::async, call);
+        if (done.wait_for(std::chrono::seconds(60)) == std::future_status::ready) {
+            return true;
+        }
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir / "save", error)) {
+            if (entry.is_symlink(error)) {
+                std::filesystem::remove(entry.path(), error);
+            }
+        }
+        done.wait();
+        return false;
+    };
+    killedImportWithLinks("save/.P1.import-4242");
+    PresetTree* t = nullptr;
+    EXPECT_TRUE(returnsWithoutFollowingLinks([&] { t = &build({}); }));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(entries("save"), (std::set<std::string>{"controlMidi", "P0"}));
+
+    killedImportWithLinks("save/.P2.import-4343"); // killed while this run went on
+    EXPECT_TRUE(returnsWithoutFollowingLinks([&] { t->CheckRootDir(); }));
+    EXPECT_EQ(entries("save"), (std::set<std::string>{"controlMidi", "P0"}));
+    EXPECT_EQ(entries("beside"), std::set<std::string>{"kept"});
+    EXPECT_EQ(get("beside/kept"), "changed just now");
+    EXPECT_EQ(get("save/P0/B0/I0/Parametres"), "save/P0");
+    EXPECT_EQ(realBanks(*t), "A[S(p)]");
+    EXPECT_EQ(recoveredFiles(), (std::map<std::string, std::string>{}));
 }
 
 TEST_F(LibraryCheckTest, ASaveFolderHoldingOnlyAStrayFolderEndsWithoutBank) {

@@ -27,20 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     juce_zfgPreferencesManagerImplementation store;
     store.setPreferenceFile(file);
     const juce::StringPairArray& read = store.getAllProperties();
+    using Store = juce_zfgPreferencesManagerImplementation;
     for (int i = 0; i < read.size(); ++i) {
         const juce::String& key = read.getAllKeys()[i];
-        if (key.isEmpty() || key.containsChar(':') || !isSoundText(key) ||
-            !isSoundText(read.getAllValues()[i])) {
+        const juce::String& value = read.getAllValues()[i];
+        if (key.isEmpty() || key.containsChar(':') || !isSoundText(key) || !isSoundText(value) ||
+            key.getNumBytesAsUTF8() + 1 + value.getNumBytesAsUTF8() > Store::kMaxLineBytes) {
             __builtin_trap();
         }
     }
 
-    // Reading changed nothing; a save writes what was taken, which reads back the same.
+    // Reading changed nothing; a save writes what was taken, which reads back the same as long as it
+    // fits what a read takes (a file full to the bound and one key more does not).
     if (store.hasPendingChanges()) {
         __builtin_trap();
     }
     store.setValue("fuzz", "saved");
-    if (!store.savePendingChanges()) {
+    if (!store.savePendingChanges() || file.getSize() > static_cast<juce::int64>(Store::kMaxFileBytes)) {
         return 0;
     }
     juce_zfgPreferencesManagerImplementation again;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -192,6 +194,52 @@ TEST_F(PreferencesStoreTest, AGarbledFileIsWrittenSoundByTheNextSave) {
     store.setValue("saved", "yes");
     ASSERT_TRUE(store.savePendingChanges());
     EXPECT_EQ(get(kPrefsFile), "windowheight:800\nconfigimported:1\nsaved:yes\n");
+}
+
+// The file is anyone's to damage. A line longer than any preference is passed over without being
+// read whole, what lies far beyond what preferences fill is not read at all (a file of many thousand
+// keys took minutes to read, each key looked for among those before it), and a save writes back only
+// what was taken.
+TEST_F(PreferencesStoreTest, OverlongLinesAndFilesAreNeitherReadWholeNorWrittenBack) {
+    const std::string overlong(2000, 'x');
+    std::string manyKeys;
+    for (int k = 0; k < 20000; ++k) {
+        manyKeys += "key" + std::to_string(k) + ":1\n";
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        Pairs read;
+    };
+    const std::vector<Case> cases = {
+        {"one line of 50 MB", [&] { putRepeated(kPrefsFile, 50 << 20, 'x'); }, {}},
+        {"a key, then one line of 1 MB",
+         [&] { put(kPrefsFile, "windowheight:800\n" + std::string(1 << 20, 'x')); },
+         {{"windowheight", "800"}}},
+        {"an overlong line between two keys",
+         [&] { put(kPrefsFile, "windowheight:800\nnote:" + overlong + "\nconfigimported:1\n"); },
+         {{"windowheight", "800"}, {"configimported", "1"}}},
+        {"twenty thousand keys", [&] { put(kPrefsFile, manyKeys); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        Store store;
+        const long long before = bytesReadSoFar();
+        store.setPreferenceFile(prefsFile());
+        EXPECT_LT(bytesReadSoFar() - before, 64 * 1024);
+        const Pairs pairs = pairsOf(store);
+        if (c.read.empty()) {
+            EXPECT_LT(pairs.size(), 1000u);
+            EXPECT_TRUE(std::none_of(pairs.begin(), pairs.end(),
+                                     [](const auto& pair) { return pair.first.size() > 1024; }));
+        } else {
+            EXPECT_EQ(pairs, c.read);
+        }
+        store.setValue("saved", "yes");
+        ASSERT_TRUE(store.savePendingChanges());
+        EXPECT_LT(std::filesystem::file_size(dataDir / kPrefsFile), 64u * 1024u);
+    }
 }
 
 TEST_F(PreferencesStoreTest, AFifoInThePlaceOfTheFileIsNeverWaitedFor) {

@@ -224,6 +224,35 @@ TEST_F(PresetTreeTest, WhatIsNoNameIsNeverWritten) {
     EXPECT_EQ(describeDisk(), realBanks(t));
 }
 
+// A name is what the library reads back of it, its first run of bytes 33..122: texts that come back
+// empty (" ", "{}", "~~", a lone accented letter) or as "." or ".." are no names either, wherever a
+// create or a rename gives one; and a name with more after its first word is still one.
+TEST_F(PresetTreeTest, WhatIsReadBackAsNoNameIsNeverWritten) {
+    PresetTree& t = build({{"A", {{"Bass", {"a1"}}}}});
+    const std::string before = describeDisk();
+    for (const char* text : {" ", "{}", "~~", "\xe9", "\t.", " .. ", "|..|"}) {
+        SCOPED_TRACE('"' + std::string(text) + '"');
+        EXPECT_EQ(t.EcritureNomFichier(text, 0), -1);
+        EXPECT_EQ(t.EcritureNomBanque(text, 0, 0), -1);
+        EXPECT_EQ(t.EcritureNomInstrument(text, 0, 0, 0), -1);
+        EXPECT_EQ(describeDisk(), before);
+    }
+    EXPECT_EQ(realBanks(t), "A[Bass(a1)]");
+
+    char bank[PresetTree::kNameBufferSize] = " ", sub[PresetTree::kNameBufferSize] = "{}",
+         preset[PresetTree::kNameBufferSize] = "\t.";
+    ASSERT_EQ(t.CreerRepertoireFichier(bank, sub, preset), 0);
+    EXPECT_STREQ(bank, "Default0");
+    EXPECT_STREQ(sub, "Default0");
+    EXPECT_STREQ(preset, "Default0");
+    char name[PresetTree::kNameBufferSize] = "~~";
+    ASSERT_EQ(t.CreerRepertoireInstrument(name, 0, 0), 0);
+    EXPECT_STREQ(name, "Default0");
+    EXPECT_EQ(t.EcritureNomInstrument("a1 b", 0, 0, 1), 0) << "a name with a space is one";
+    EXPECT_EQ(realBanks(t), "A[Bass(Default0 a1 b)] Default0[Default0(Default0)]");
+    EXPECT_EQ(describeDisk(), "A[Bass(Default0 a1)] Default0[Default0(Default0)]");
+}
+
 TEST_F(PresetTreeTest, NamesWhoseUniqueFormDoesNotFitAreRefused) {
     RecordedNotices messages;
     PresetDialogs::install(&messages);

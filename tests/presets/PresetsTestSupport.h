@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -152,6 +153,32 @@ protected:
             }
         }
         return false;
+    }
+
+    // Writes a file of the data directory holding count bytes c and nothing else (no line end),
+    // without holding them in memory at once.
+    void putRepeated(const std::string& relative, size_t count, char c) {
+        const std::filesystem::path file = dataDir / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        const std::string block(1 << 20, c);
+        for (size_t left = count; left > 0; left -= std::min(left, block.size())) {
+            out.write(block.data(), static_cast<std::streamsize>(std::min(left, block.size())));
+        }
+    }
+
+    // The bytes this process has read from files so far (the kernel's count of every read).
+    static long long bytesReadSoFar() {
+        std::ifstream io("/proc/self/io");
+        std::string field;
+        long long value = -1;
+        while (io >> field >> value) {
+            if (field == "rchar:") {
+                return value;
+            }
+        }
+        ADD_FAILURE() << "no count of bytes read in /proc/self/io";
+        return -1;
     }
 
     // The names directly inside a folder of the data directory.
