@@ -78,28 +78,3 @@ std::unique_ptr<juce::InputStream> RegularFile::openForReading(const juce::File&
     }
     return std::make_unique<DescriptorInputStream>(descriptor);
 }
-
-void RegularFile::readLines(juce::InputStream& in, const std::function<void(std::string_view line)>& take) {
-    std::string line;
-    bool afterReturn = false;
-    char block[4096];
-    for (int got; (got = in.read(block, static_cast<int>(sizeof block))) > 0;) {
-        for (int i = 0; i < got; ++i) {
-            const char c = block[i];
-            const bool secondHalf = c == '\n' && afterReturn;
-            afterReturn = c == '\r';
-            if (secondHalf) {
-                continue;
-            }
-            if (c == '\n' || c == '\r' || c == '\0') {
-                take(line);
-                line.clear();
-            } else {
-                line.push_back(c);
-            }
-        }
-    }
-    if (!line.empty()) {
-        take(line);
-    }
-}

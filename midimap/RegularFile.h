@@ -7,18 +7,12 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <memory>
-#include <string_view>
 
 namespace RegularFile {
 
 /// A stream reading file from its start, or null when file is missing, cannot be opened or is not a
 /// regular file (a folder, a FIFO, a socket, a device). A symbolic link is followed.
 std::unique_ptr<juce::InputStream> openForReading(const juce::File& file);
-
-/// Hands every line of in to take, as bytes, without its end: a line feed, a carriage return, both in
-/// this order, or a zero byte end a line. The last line need not end.
-void readLines(juce::InputStream& in, const std::function<void(std::string_view line)>& take);
 
 } // namespace RegularFile
