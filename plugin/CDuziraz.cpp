@@ -217,19 +217,23 @@ void CDuziraz::Construit(FabriqueEditeur fabrique, audioMasterCallback audioMast
     }
 
     // 17, 18: the preset position.
-    position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
-    record->Slot(ParameterModel::SlotOfIndex(696)) = 0.0f;
-    record->Slot(ParameterModel::SlotOfIndex(697)) = 0.0f;
-    record->Slot(ParameterModel::SlotOfIndex(698)) = 0.0f;
-    curProgram = 0;
-    programChangePending = 0;
-    position.copieEnCours = 0;
-    position.creerFichier = position.creerBanque = position.creerInstrument = 0;
-    StopWaitControlMidi();
-    listeAttente[0] = 0;
-    position.nbrFichiers = GetNbrFichiers();
-    position.nbrBanques = GetNbrBanque(position.indiceFichier);
-    position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
+    {
+        PriseMoteur prise(verrou);
+        generationPosition = generationArbre.load();
+        position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
+        record->Slot(ParameterModel::SlotOfIndex(696)) = 0.0f;
+        record->Slot(ParameterModel::SlotOfIndex(697)) = 0.0f;
+        record->Slot(ParameterModel::SlotOfIndex(698)) = 0.0f;
+        curProgram = 0;
+        programChangePending = 0;
+        position.copieEnCours = 0;
+        position.creerFichier = position.creerBanque = position.creerInstrument = 0;
+        StopWaitControlMidi();
+        listeAttente[0] = 0;
+        position.nbrFichiers = GetNbrFichiers();
+        position.nbrBanques = GetNbrBanque(position.indiceFichier);
+        position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
+    }
 
     // 19: the first preset, the audio silent meanwhile. Without one (an empty library, or its text
     // missing) the init patch the load wrote is applied, so that the instrument plays.
@@ -298,6 +302,9 @@ public:
     }
     void DuzirazDefaut() override { instance.DuzirazDefaut(); }
     void ChangementNomProgramme() override { instance.ChangementNomProgramme(); }
+    void PubliePosition(const ParameterModel::PositionPreset& position) override {
+        instance.PubliePosition(position);
+    }
     void setParameterAutomated(int index, float value) override {
         instance.setParameterAutomated(index, value);
     }
@@ -322,16 +329,19 @@ int CDuziraz::ReadDuvozudParameter() {
     if (ptree == nullptr || record == nullptr) {
         return 1;
     }
+    // The load works on a copy of the position and hands it back before anything reads it again.
+    ParameterModel::PositionPreset copie = CopiePosition();
     AdaptateurPreset adaptateur(*this);
-    return ParameterModel::ReadDuvozudParameter(*ptree, position, *record, adaptateur);
+    return ParameterModel::ReadDuvozudParameter(*ptree, copie, *record, adaptateur);
 }
 
 int CDuziraz::WriteDuvozudParameter() {
     if (ptree == nullptr || record == nullptr) {
         return 1;
     }
+    ParameterModel::PositionPreset copie = CopiePosition();
     AdaptateurPreset adaptateur(*this);
-    return ParameterModel::WriteDuvozudParameter(*ptree, position, *record, adaptateur);
+    return ParameterModel::WriteDuvozudParameter(*ptree, copie, *record, adaptateur);
 }
 
 void CDuziraz::DuzirazDefaut() {

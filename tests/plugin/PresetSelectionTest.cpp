@@ -79,14 +79,14 @@ protected:
         return "?";
     }
 
-    static std::string Position(const CDuziraz& instance) {
+    static std::string Position(CDuziraz& instance) {
         return std::to_string(instance.GetIndiceFichier()) + "," +
                std::to_string(instance.GetIndiceBanque()) + "," +
                std::to_string(instance.GetIndiceInstrument());
     }
 
     // The names the tree lists at the position, then those the last load or save left.
-    static std::string Noms(const CDuziraz& instance) {
+    static std::string Noms(CDuziraz& instance) {
         const int64_t b = instance.GetIndiceFichier(), s = instance.GetIndiceBanque();
         return std::string(instance.LectureNomFichier(b)) + "/" + instance.LectureNomBanque(b, s) + "/" +
                instance.LectureNomInstrument(b, s, instance.GetIndiceInstrument()) + " " +
