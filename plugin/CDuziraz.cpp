@@ -295,7 +295,10 @@ void CDuziraz::Demonte() {
 // The instance as the patch text's load and save see it.
 class CDuziraz::AdaptateurPreset final : public ParameterModel::InstancePreset {
 public:
-    explicit AdaptateurPreset(CDuziraz& i) : instance(i) {}
+    // rapporteAuHote: the load is the user's choice, whose values the host is told as automation;
+    // any other load (a state the host restores, its MIDI program change, the first preset of a new
+    // instance) applies them without a word to the host, which asked for it or is not listening.
+    AdaptateurPreset(CDuziraz& i, bool rapporteAuHote = false) : instance(i), rapporte(rapporteAuHote) {}
     void PanicReStart() override {
         PriseMoteur prise(instance.verrou);
         instance.moteur.PanicReStart();
@@ -306,13 +309,18 @@ public:
         instance.PubliePosition(position);
     }
     void setParameterAutomated(int index, float value) override {
-        instance.setParameterAutomated(index, value);
+        if (rapporte) {
+            instance.setParameterAutomated(index, value);
+        } else {
+            instance.setParameter(index, value);
+        }
     }
     void updateDisplay() override { instance.updateDisplay(); }
     long GetEtatEntree(long entree) override { return instance.GetEtatEntree(entree); }
 
 private:
     CDuziraz& instance;
+    const bool rapporte;
 };
 
 juce::File CDuziraz::getPluginDataDirectory() {
@@ -326,12 +334,16 @@ juce::File CDuziraz::getFichierPreference() {
 }
 
 int CDuziraz::ReadDuvozudParameter() {
+    return Charge(false);
+}
+
+int CDuziraz::Charge(bool rapporteAuHote) {
     if (ptree == nullptr || record == nullptr) {
         return 1;
     }
     // The load works on a copy of the position and hands it back before anything reads it again.
     ParameterModel::PositionPreset copie = CopiePosition();
-    AdaptateurPreset adaptateur(*this);
+    AdaptateurPreset adaptateur(*this, rapporteAuHote);
     return ParameterModel::ReadDuvozudParameter(*ptree, copie, *record, adaptateur);
 }
 

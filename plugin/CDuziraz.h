@@ -182,7 +182,9 @@ public:
     int64_t GetNbrInstrument(int64_t fichier, int64_t banque) const;
 
     /// Loads the preset at the current position (the patch text reader): answers 0, or 1 when its
-    /// text does not open (the record then holds the init patch, not yet applied).
+    /// text does not open (the record then holds the init patch, not yet applied). The values reach
+    /// the engine and the editor, not the host: a load of the user's choice in the editor goes through
+    /// the selections below, which also report them to the host as automation.
     virtual int ReadDuvozudParameter();
     /// Saves the sound into the current preset (the patch text writer); main thread.
     int WriteDuvozudParameter();
@@ -560,6 +562,8 @@ private:
     void StockePositions();
     void CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index);
     void RetrouvePosition();
+    // The preset load; with rapporteAuHote its values also reach the host as automation.
+    int Charge(bool rapporteAuHote);
     // The position, found again by name first when the tree changed since it was last; the engine
     // lock must be held, and a critical section reads it through here once, then uses `position`.
     ParameterModel::PositionPreset& Position();

@@ -196,8 +196,11 @@ void CDuziraz::setProgram(VstInt32 program) {
     // threads' stores out until it is done).
     const bool dejaEnCours = reapplicationPatch;
     reapplicationPatch = true;
+    // Applied, not reported: the host asked for this program or restores this state, so it is no
+    // edit of the user's (a host would take it for one, mark its song modified and, writing
+    // automation, record every parameter).
     for (int i = 0; i < ParameterModel::kNbrParametresStockes; ++i) {
-        setParameterAutomated(i, getParameter(i));
+        setParameter(i, getParameter(i));
     }
     reapplicationPatch = dejaEnCours;
 }

@@ -175,7 +175,7 @@ int CDuziraz::SetIndicePreset(int64_t fichier, int64_t banque, int64_t instrumen
         pos.indiceInstrument = RameneIndice(instrument, pos.nbrInstruments);
         StockePosition(kIndicePositionInstrument);
     }
-    return ReadDuvozudParameter();
+    return Charge(true);
 }
 
 int CDuziraz::SetIndiceFichier(int64_t fichier) {
@@ -190,7 +190,7 @@ int CDuziraz::SetIndiceFichier(int64_t fichier) {
         pos.indiceInstrument = Garde(pos.indiceInstrument, pos.nbrInstruments);
         StockePositions();
     }
-    return ReadDuvozudParameter();
+    return Charge(true);
 }
 
 int CDuziraz::SetIndiceBanque(int64_t banque) {
@@ -203,7 +203,7 @@ int CDuziraz::SetIndiceBanque(int64_t banque) {
         pos.indiceInstrument = Garde(pos.indiceInstrument, pos.nbrInstruments);
         StockePositions();
     }
-    return ReadDuvozudParameter();
+    return Charge(true);
 }
 
 int CDuziraz::SetIndiceInstrument(int64_t instrument) {
@@ -214,7 +214,7 @@ int CDuziraz::SetIndiceInstrument(int64_t instrument) {
         pos.indiceInstrument = RameneIndice(instrument, pos.nbrInstruments);
         StockePositions();
     }
-    return ReadDuvozudParameter();
+    return Charge(true);
 }
 
 void CDuziraz::MajIndiceFichier(const char* nom) {
