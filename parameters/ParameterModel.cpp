@@ -3,6 +3,7 @@
 #include "parameters/ParameterTable.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace ParameterModel {
 namespace {
@@ -34,6 +35,21 @@ float LireSlot(const PatchRecord& record, int slot) {
         return 0.0f;
     }
     return LitCellule(record.Slot(slot));
+}
+
+void CopieCellules(PatchRecord& destination, const PatchRecord& source) {
+    std::atomic_ref<float>(destination.formatMark).store(LitCellule(source.formatMark), std::memory_order_relaxed);
+    for (int slot = kPremierSlotParametre; slot <= kDernierSlotParametre; ++slot) {
+        std::atomic_ref<float>(destination.Slot(slot)).store(LitCellule(source.Slot(slot)), std::memory_order_relaxed);
+    }
+}
+
+void CopieRecord(PatchRecord& destination, const PatchRecord& source) {
+    CopieCellules(destination, source);
+    std::memcpy(destination.programPath, source.programPath, sizeof destination.programPath);
+    std::memcpy(destination.programName, source.programName, sizeof destination.programName);
+    destination.midiChannel = source.midiChannel;
+    destination.controlMapId = source.controlMapId;
 }
 
 bool MembresGanges(int index, std::array<int, 3>& membres) {

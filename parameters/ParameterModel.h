@@ -54,6 +54,16 @@ bool SetParameter(PatchRecord& record, int index, float value);
 // The value of slot 1..817 as it stands, read as GetParameter reads (used by the value texts).
 float LireSlot(const PatchRecord& record, int slot);
 
+// Copies the cells 0..817 (the format mark and every parameter slot) of source into destination,
+// each read and written as GetParameter and SetParameter do: a record that other threads store
+// into may be copied, or copied into, at any time.
+void CopieCellules(PatchRecord& destination, const PatchRecord& source);
+
+// The whole record: the cells as CopieCellules copies them, then the program path and name, the
+// MIDI channel and the map id as they are. Those are changed only under the instance's engine lock,
+// which must be held when a record of a live instance is copied or copied into.
+void CopieRecord(PatchRecord& destination, const PatchRecord& source);
+
 // For a ganged index (930..944, 972..986, 1014..1028): writes the indices of the three member
 // parameters, in oscillator order, and answers true. Any other index answers false.
 bool MembresGanges(int index, std::array<int, 3>& membres);

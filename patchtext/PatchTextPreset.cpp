@@ -7,6 +7,7 @@
 #include "presets/CSubBank.h"
 #include "presets/PresetTree.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -23,7 +24,7 @@ CPreset* PresetListe(const PresetTree& tree, std::int64_t b, std::int64_t s, std
 }
 
 template <typename NomA>
-void MajIndice(std::atomic<std::int64_t>& indice, std::int64_t& nombre, int compte, const char* nom,
+void MajIndice(std::int64_t& indice, std::int64_t& nombre, int compte, const char* nom,
                NomA nomA) {
     nombre = compte;
     for (int i = 0; nom != nullptr && i < compte; ++i) {
@@ -89,6 +90,22 @@ void PlaceDansAll(const PresetTree& tree, const CPreset* preset, PositionPreset&
     }
 }
 
+// The instance's connections as they stood when it was made.
+class EntreesFigees final : public EtatEntrees {
+public:
+    explicit EntreesFigees(EtatEntrees& instance) {
+        for (long entree = 0; entree < kNbrEntrees; ++entree) {
+            sorties[static_cast<std::size_t>(entree)] = instance.GetEtatEntree(entree);
+        }
+    }
+    long GetEtatEntree(long entree) override {
+        return entree >= 0 && entree < kNbrEntrees ? sorties[static_cast<std::size_t>(entree)] : -1;
+    }
+
+private:
+    std::array<long, kNbrEntrees> sorties{};
+};
+
 // index / count in single precision; 0 for a count of 0.
 float Fraction(std::int64_t indice, std::int64_t nombre) {
     return nombre > 0 ? static_cast<float>(indice) / static_cast<float>(nombre) : 0.0f;
@@ -148,17 +165,22 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
         fichier = liste != nullptr ? tree.OuvrirFichierMultiPatchLecture(liste->homeBank, liste->homeSubBank,
                                                                          liste->homePreset)
                                    : tree.OuvrirFichierMultiPatchLecture(b, s, p);
-        if (fichier == nullptr) {
-            return 1;
+        if (fichier != nullptr) {
+            CopieNom(position.nomFichier, tree.lectureNomFichier(b));
+            CopieNom(position.nomBanque, tree.lectureNomBanque(b, s));
+            CopieNom(position.nomInstrument, tree.lectureNomInstrument(b, s, p));
         }
-
-        CopieNom(position.nomFichier, tree.lectureNomFichier(b));
-        CopieNom(position.nomBanque, tree.lectureNomBanque(b, s));
-        CopieNom(position.nomInstrument, tree.lectureNomInstrument(b, s, p));
+    }
+    // Handed to the instance outside the tree's lock: the instance takes the tree's lock inside its
+    // own, never the reverse.
+    if (fichier == nullptr) {
+        instance.PubliePosition(position);
+        return 1;
     }
     CopieNom(position.nouveauNomFichier, position.nomFichier);
     CopieNom(position.nouveauNomBanque, position.nomBanque);
     CopieNom(position.nouveauNomInstrument, position.nomInstrument);
+    instance.PubliePosition(position);
     instance.ChangementNomProgramme();
 
     if (!position.copieEnCours) {
@@ -178,6 +200,12 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
 int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecord& record,
                           InstancePreset& instance) {
     PositionPreset& pos = position;
+    // However the save ends, the instance takes the position it leaves.
+    struct Publication {
+        InstancePreset& instance;
+        const PositionPreset& pos;
+        ~Publication() { instance.PubliePosition(pos); }
+    } publication{instance, pos};
     // A save through "All" is for the preset listed there: the object itself, since "All" may list
     // presets of equal names from several banks. Its home (bank, sub-bank, preset) is read from it
     // at each use, as every change of the tree may move it.
@@ -224,7 +252,7 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
 
     // The position found again by its names, level by level; what no longer exists is made anew and
     // its names become the current ones. True when the level had to be made.
-    const auto retrouve = [&](std::atomic<std::int64_t>& indice, auto majIndice, const char* nom, auto cree) {
+    const auto retrouve = [&](std::int64_t& indice, auto majIndice, const char* nom, auto cree) {
         indice = -1;
         majIndice(pos, tree, nom);
         if (indice >= 0) {
@@ -319,11 +347,14 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     if (fichier == nullptr) {
         return 1;
     }
+    // The connections asked of the instance before the tree's lock is taken: the instance takes the
+    // tree's lock inside its own, never the reverse.
+    EntreesFigees entrees(instance);
     int resultat = CCPFileIO::kOk;
     {
         const PresetTree::ReadLock verrou(tree);
         const std::string nomFichier = cible != nullptr ? tree.lectureNomFichier(b) : pos.nomFichier;
-        resultat = EcrireTextePatch(*fichier, record, instance, nomFichier.c_str(), pos.nomBanque,
+        resultat = EcrireTextePatch(*fichier, record, entrees, nomFichier.c_str(), pos.nomBanque,
                                     pos.nomInstrument, PresetListe(tree, b, s, p));
     }
     const int fermeture = fichier->Close();
@@ -338,6 +369,7 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     SetParameter(record, kIndicePositionFichier, Fraction(pos.indiceFichier, pos.nbrFichiers));
     SetParameter(record, kIndicePositionBanque, Fraction(pos.indiceBanque, pos.nbrBanques));
     SetParameter(record, kIndicePositionInstrument, Fraction(pos.indiceInstrument, pos.nbrInstruments));
+    instance.PubliePosition(pos);
     instance.ChangementNomProgramme();
     tree.RefreshBankAll();
     return CCPFileIO::kOk;

@@ -9,7 +9,6 @@
 #include "parameters/PatchKeywords.h"
 #include "parameters/PatchRecord.h"
 
-#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +43,12 @@ inline void CopieNom(char (&nom)[kTailleNomPosition], const char* texte) {
 // is the "All" bank. The counts are those last read from the tree (nbrFichiers counts "All").
 // The nom names are those of the position as the last load or save left them; the nouveauNom
 // names are those by which the position is found again and which the next save gives it.
-// The three indices are atomic: the editor reads them on the GUI thread while a state restore or
-// a MIDI program change moves them on another.
+// A plain value: the plug-in instance keeps its own under its lock and hands the load and the save
+// a copy to work on (see InstancePreset::PubliePosition).
 struct PositionPreset {
-    std::atomic<std::int64_t> indiceFichier{0};
-    std::atomic<std::int64_t> indiceBanque{0};
-    std::atomic<std::int64_t> indiceInstrument{0};
+    std::int64_t indiceFichier = 0;
+    std::int64_t indiceBanque = 0;
+    std::int64_t indiceInstrument = 0;
     std::int64_t nbrFichiers = 0;
     std::int64_t nbrBanques = 0;
     std::int64_t nbrInstruments = 0;
@@ -79,6 +78,12 @@ public:
     virtual void setParameterAutomated(int index, float value) = 0;
     // Asks the host to refresh its display of the plug-in.
     virtual void updateDisplay() = 0;
+    // The position as the load or the save has brought it, names included, for the instance to take
+    // as its own. Called before anything of the instance reads the position again (the program
+    // path, the re-applied position parameters) and before the load or save returns, whatever its
+    // result; never inside the tree's lock. An instance that hands its own position to the load and
+    // the save has nothing to do.
+    virtual void PubliePosition(const PositionPreset&) {}
 
 protected:
     ~InstancePreset() = default;

@@ -161,7 +161,9 @@ bool AffecteParametre(PatchRecord& record, const char* motCle, float valeur) {
 }
 
 void LireTextePatch(CCPFileIO& fichier, PatchRecord& record, AttributsLus* attributs) {
-    const PatchRecord initial = record;
+    // The values of the start of the read, each taken as other threads may be storing into the record.
+    PatchRecord initial{};
+    CopieCellules(initial, record);
     char motCle[kTailleJetonMotCle + 1];
     if (!LitJeton(fichier, motCle)) {
         return;

@@ -217,19 +217,23 @@ void CDuziraz::Construit(FabriqueEditeur fabrique, audioMasterCallback audioMast
     }
 
     // 17, 18: the preset position.
-    position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
-    record->Slot(ParameterModel::SlotOfIndex(696)) = 0.0f;
-    record->Slot(ParameterModel::SlotOfIndex(697)) = 0.0f;
-    record->Slot(ParameterModel::SlotOfIndex(698)) = 0.0f;
-    curProgram = 0;
-    programChangePending = 0;
-    position.copieEnCours = 0;
-    position.creerFichier = position.creerBanque = position.creerInstrument = 0;
-    StopWaitControlMidi();
-    listeAttente[0] = 0;
-    position.nbrFichiers = GetNbrFichiers();
-    position.nbrBanques = GetNbrBanque(position.indiceFichier);
-    position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
+    {
+        PriseMoteur prise(verrou);
+        generationPosition = generationArbre.load();
+        position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
+        record->Slot(ParameterModel::SlotOfIndex(696)) = 0.0f;
+        record->Slot(ParameterModel::SlotOfIndex(697)) = 0.0f;
+        record->Slot(ParameterModel::SlotOfIndex(698)) = 0.0f;
+        curProgram = 0;
+        programChangePending = 0;
+        position.copieEnCours = 0;
+        position.creerFichier = position.creerBanque = position.creerInstrument = 0;
+        StopWaitControlMidi();
+        listeAttente[0] = 0;
+        position.nbrFichiers = GetNbrFichiers();
+        position.nbrBanques = GetNbrBanque(position.indiceFichier);
+        position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
+    }
 
     // 19: the first preset, the audio silent meanwhile. Without one (an empty library, or its text
     // missing) the init patch the load wrote is applied, so that the instrument plays.
@@ -291,21 +295,32 @@ void CDuziraz::Demonte() {
 // The instance as the patch text's load and save see it.
 class CDuziraz::AdaptateurPreset final : public ParameterModel::InstancePreset {
 public:
-    explicit AdaptateurPreset(CDuziraz& i) : instance(i) {}
+    // rapporteAuHote: the load is the user's choice, whose values the host is told as automation;
+    // any other load (a state the host restores, its MIDI program change, the first preset of a new
+    // instance) applies them without a word to the host, which asked for it or is not listening.
+    AdaptateurPreset(CDuziraz& i, bool rapporteAuHote = false) : instance(i), rapporte(rapporteAuHote) {}
     void PanicReStart() override {
         PriseMoteur prise(instance.verrou);
         instance.moteur.PanicReStart();
     }
     void DuzirazDefaut() override { instance.DuzirazDefaut(); }
     void ChangementNomProgramme() override { instance.ChangementNomProgramme(); }
+    void PubliePosition(const ParameterModel::PositionPreset& position) override {
+        instance.PubliePosition(position);
+    }
     void setParameterAutomated(int index, float value) override {
-        instance.setParameterAutomated(index, value);
+        if (rapporte) {
+            instance.setParameterAutomated(index, value);
+        } else {
+            instance.setParameter(index, value);
+        }
     }
     void updateDisplay() override { instance.updateDisplay(); }
     long GetEtatEntree(long entree) override { return instance.GetEtatEntree(entree); }
 
 private:
     CDuziraz& instance;
+    const bool rapporte;
 };
 
 juce::File CDuziraz::getPluginDataDirectory() {
@@ -319,19 +334,26 @@ juce::File CDuziraz::getFichierPreference() {
 }
 
 int CDuziraz::ReadDuvozudParameter() {
+    return Charge(false);
+}
+
+int CDuziraz::Charge(bool rapporteAuHote) {
     if (ptree == nullptr || record == nullptr) {
         return 1;
     }
-    AdaptateurPreset adaptateur(*this);
-    return ParameterModel::ReadDuvozudParameter(*ptree, position, *record, adaptateur);
+    // The load works on a copy of the position and hands it back before anything reads it again.
+    ParameterModel::PositionPreset copie = CopiePosition();
+    AdaptateurPreset adaptateur(*this, rapporteAuHote);
+    return ParameterModel::ReadDuvozudParameter(*ptree, copie, *record, adaptateur);
 }
 
 int CDuziraz::WriteDuvozudParameter() {
     if (ptree == nullptr || record == nullptr) {
         return 1;
     }
+    ParameterModel::PositionPreset copie = CopiePosition();
     AdaptateurPreset adaptateur(*this);
-    return ParameterModel::WriteDuvozudParameter(*ptree, position, *record, adaptateur);
+    return ParameterModel::WriteDuvozudParameter(*ptree, copie, *record, adaptateur);
 }
 
 void CDuziraz::DuzirazDefaut() {

@@ -48,6 +48,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CCPFileIO;
 class PluginSpecific;
@@ -163,25 +164,27 @@ public:
 
     /// The three bank, sub-bank and preset positions 696..698 as indices, and their counts.
     // The editor reads the position on its own thread while a chunk or a preset load may move it:
-    // under the engine lock (recursive for its owner).
-    int64_t GetIndiceFichier() const {
+    // under the engine lock (recursive for its owner), as every reader and writer of the position.
+    int64_t GetIndiceFichier() {
         PriseMoteur prise(verrou);
-        return position.indiceFichier;
+        return Position().indiceFichier;
     }
-    int64_t GetIndiceBanque() const {
+    int64_t GetIndiceBanque() {
         PriseMoteur prise(verrou);
-        return position.indiceBanque;
+        return Position().indiceBanque;
     }
-    int64_t GetIndiceInstrument() const {
+    int64_t GetIndiceInstrument() {
         PriseMoteur prise(verrou);
-        return position.indiceInstrument;
+        return Position().indiceInstrument;
     }
     int64_t GetNbrFichiers() const;
     int64_t GetNbrBanque(int64_t fichier) const;
     int64_t GetNbrInstrument(int64_t fichier, int64_t banque) const;
 
     /// Loads the preset at the current position (the patch text reader): answers 0, or 1 when its
-    /// text does not open (the record then holds the init patch, not yet applied).
+    /// text does not open (the record then holds the init patch, not yet applied). The values reach
+    /// the engine and the editor, not the host: a load of the user's choice in the editor goes through
+    /// the selections below, which also report them to the host as automation.
     virtual int ReadDuvozudParameter();
     /// Saves the sound into the current preset (the patch text writer); main thread.
     int WriteDuvozudParameter();
@@ -281,9 +284,9 @@ public:
     static void swapFloat(float* valeur);
     static void swapChunk(PatchRecord& record);
     /// The names of the current bank, sub-bank and preset, and those the next save writes under.
-    const char* NomFichier() const { return position.nomFichier; }
-    const char* NomBanque() const { return position.nomBanque; }
-    const char* NomInstrument() const { return position.nomInstrument; }
+    std::string NomFichier() const;
+    std::string NomBanque() const;
+    std::string NomInstrument() const;
     /// Sets the three current names (the preset navigation's operation); each is cut to fit.
     void SetNomsCourants(const char* fichier, const char* banque, const char* instrument);
     /// The patch record (the state chunk).
@@ -374,7 +377,7 @@ public:
     void MajIndiceBanque(const char* nom);
     void MajIndiceInstrument(const char* nom);
     /// While set, a selection moves the position and the names but keeps the sound playing.
-    void CopieEnCours(int64_t copie) { position.copieEnCours = copie; }
+    void CopieEnCours(int64_t copie);
 
     /// Create a bank (with one sub-bank and one preset), a sub-bank in the current bank or a preset
     /// in the current sub-bank ("Default" and a number), holding the current sound, and select it.
@@ -406,8 +409,11 @@ public:
     /// found again by name, nothing is loaded. Always 0 (a failed import leaves the library as it was).
     int ImportBank(CCPFileIO* file);
 
-    /// The tree listener: the position found again by its names, level by level, then the editor
-    /// told. Nothing is loaded. Runs on the thread of the change, for every instance.
+    /// The tree listener: the position is to be found again by its names, level by level, then the
+    /// editor told. Nothing is loaded. Runs on the thread of the change, for every instance, with the
+    /// tree's lock held: it takes no lock of the instance (the instance takes the tree's lock inside
+    /// its own), so the search by name runs at the next reading of the position, under the engine
+    /// lock, before anything reads it.
     /// The preset tree's banks changed: the position found again by name, the editor told.
     void BankListChanged() override;
     /// The preset tree's sub-banks changed: the position found again by name, the editor told.
@@ -500,8 +506,15 @@ protected:
     Differe differes[kTailleDifferes] = {};
     int nbrDifferes = 0;
 
-    // Preset position: indices, counts, the current names and those of the next save.
+    // Preset position: indices, counts, the current names and those of the next save. Guarded by the
+    // engine lock: read and written only while it is held, through Position() by the first reading
+    // of a critical section. The load and the save work on a copy and hand it back
+    // (PubliePosition), so the lock is never held across their file work or their tree changes.
     ParameterModel::PositionPreset position;
+    // Changes of the preset tree told to this instance, and the last of them the position has been
+    // found again after (under the engine lock).
+    std::atomic<unsigned> generationArbre{0};
+    unsigned generationPosition = 0;
     int64_t programChangePending = 0;
 
     // Learn wait list, the editor's view position and the shared text buffer.
@@ -549,5 +562,13 @@ private:
     void StockePositions();
     void CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index);
     void RetrouvePosition();
+    // The preset load; with rapporteAuHote its values also reach the host as automation.
+    int Charge(bool rapporteAuHote);
+    // The position, found again by name first when the tree changed since it was last; the engine
+    // lock must be held, and a critical section reads it through here once, then uses `position`.
+    ParameterModel::PositionPreset& Position();
+    // A copy of the position taken under the engine lock, and a position taken back as the instance's.
+    ParameterModel::PositionPreset CopiePosition();
+    void PubliePosition(const ParameterModel::PositionPreset& nouvelle);
     int Exporte(CCPFileIO* file, int mode);
 };

@@ -89,7 +89,7 @@ VstInt32 CDuziraz::getChunk(void** data, bool) {
     if (id >= 0) {
         record->controlMapId = id;
     }
-    chunkCopie = *record;
+    ParameterModel::CopieRecord(chunkCopie, *record);
     *data = &chunkCopie;
     return kTailleRecord;
 }
@@ -117,16 +117,19 @@ VstInt32 CDuziraz::setChunk(void* data, VstInt32 byteSize, bool) {
         record->controlMapId = defaut;
     }
 
-    // 4. The chunk's bytes over the start of the record.
-    const PatchRecord init = *record;
+    // 4. The chunk's bytes over the start of the record, in a copy of it: the record takes the
+    // result whole, each cell as other threads read it (the host's parameter reads take no lock).
+    PatchRecord init{};
+    ParameterModel::CopieRecord(init, *record);
+    PatchRecord charge = init;
     const int taille = data == nullptr ? 0 : std::clamp<int>(byteSize, 0, kTailleRecord);
     if (taille > 0) {
-        std::memcpy(record, data, static_cast<std::size_t>(taille));
+        std::memcpy(&charge, data, static_cast<std::size_t>(taille));
     }
 
     // 5. Byte order, judged and reversed on the whole cells the chunk carried.
     const int cellulesLues = taille / 4;
-    auto* cellules = reinterpret_cast<unsigned char*>(record);
+    auto* cellules = reinterpret_cast<unsigned char*>(&charge);
     int decision = 0;
     for (int c : kCellulesTemoins) {
         if (c < cellulesLues) {
@@ -148,16 +151,18 @@ VstInt32 CDuziraz::setChunk(void* data, VstInt32 byteSize, bool) {
 
     // 5b. Each stored value checked against its range; one that is no number keeps the init patch's.
     for (int i = 0; i < ParameterModel::kNbrParametresStockes; ++i) {
-        const float lu = ParameterModel::GetParameter(*record, i);
+        const float lu = ParameterModel::GetParameter(charge, i);
         const float admise = ParameterModel::AdmitValue(i, lu, ParameterModel::GetParameter(init, i));
-        ParameterModel::SetParameter(*record, i, admise);
+        ParameterModel::SetParameter(charge, i, admise);
     }
+    ParameterModel::CopieRecord(*record, charge);
 
     // 6. The names of the path, also as the names of the next save.
     LectureNomProgramme();
-    std::memcpy(position.nouveauNomFichier, position.nomFichier, sizeof(position.nomFichier));
-    std::memcpy(position.nouveauNomBanque, position.nomBanque, sizeof(position.nomBanque));
-    std::memcpy(position.nouveauNomInstrument, position.nomInstrument, sizeof(position.nomInstrument));
+    ParameterModel::PositionPreset& pos = Position();
+    std::memcpy(pos.nouveauNomFichier, pos.nomFichier, sizeof(pos.nomFichier));
+    std::memcpy(pos.nouveauNomBanque, pos.nomBanque, sizeof(pos.nomBanque));
+    std::memcpy(pos.nouveauNomInstrument, pos.nomInstrument, sizeof(pos.nomInstrument));
 
     // 7. Every stored parameter through the parameter road.
     setProgram(0);
@@ -191,8 +196,11 @@ void CDuziraz::setProgram(VstInt32 program) {
     // threads' stores out until it is done).
     const bool dejaEnCours = reapplicationPatch;
     reapplicationPatch = true;
+    // Applied, not reported: the host asked for this program or restores this state, so it is no
+    // edit of the user's (a host would take it for one, mark its song modified and, writing
+    // automation, record every parameter).
     for (int i = 0; i < ParameterModel::kNbrParametresStockes; ++i) {
-        setParameterAutomated(i, getParameter(i));
+        setParameter(i, getParameter(i));
     }
     reapplicationPatch = dejaEnCours;
 }
@@ -214,6 +222,7 @@ void CDuziraz::getProgramName(char* name) {
         name[0] = '\0';
         return;
     }
+    PriseMoteur prise(verrou);
     CopieChamp(name, vst2::kTextScratchBytes, record->programName, sizeof(record->programName));
 }
 
@@ -243,11 +252,13 @@ void CDuziraz::ChangeMidiChannel(long canal) {
 // ---- The path of the preset the state came from ----
 
 void CDuziraz::LectureNomProgramme() {
-    position.nomFichier[0] = position.nomBanque[0] = position.nomInstrument[0] = '\0';
+    PriseMoteur prise(verrou);
+    ParameterModel::PositionPreset& pos = Position();
+    pos.nomFichier[0] = pos.nomBanque[0] = pos.nomInstrument[0] = '\0';
     if (record == nullptr) {
         return;
     }
-    char* noms[3] = {position.nomFichier, position.nomBanque, position.nomInstrument};
+    char* noms[3] = {pos.nomFichier, pos.nomBanque, pos.nomInstrument};
     int courant = 0;
     std::size_t n = 0;
     for (std::size_t i = 0; i < sizeof(record->programPath) && record->programPath[i] != '\0'; ++i) {
@@ -269,6 +280,8 @@ void CDuziraz::ChangementNomProgramme() {
     if (record == nullptr) {
         return;
     }
+    PriseMoteur prise(verrou);
+    const ParameterModel::PositionPreset& pos = Position();
     char chemin[kTailleProgramPath] = {};
     std::size_t n = 0;
     const auto ajoute = [&](const char* texte) {
@@ -276,21 +289,21 @@ void CDuziraz::ChangementNomProgramme() {
             chemin[n++] = texte[i];
         }
     };
-    ajoute(position.nomFichier);
+    ajoute(pos.nomFichier);
     ajoute("/");
-    ajoute(position.nomBanque);
+    ajoute(pos.nomBanque);
     ajoute("/");
-    ajoute(position.nomInstrument);
+    ajoute(pos.nomInstrument);
     chemin[n] = '\0';
-    PriseMoteur prise(verrou);
     std::memcpy(record->programPath, chemin, sizeof(chemin));
 }
 
 void CDuziraz::SetNomsCourants(const char* fichier, const char* banque, const char* instrument) {
-    CopieChamp(position.nomFichier, sizeof(position.nomFichier), fichier != nullptr ? fichier : "",
-               sizeof(position.nomFichier));
-    CopieChamp(position.nomBanque, sizeof(position.nomBanque), banque != nullptr ? banque : "",
-               sizeof(position.nomBanque));
-    CopieChamp(position.nomInstrument, sizeof(position.nomInstrument),
-               instrument != nullptr ? instrument : "", sizeof(position.nomInstrument));
+    PriseMoteur prise(verrou);
+    ParameterModel::PositionPreset& pos = Position();
+    CopieChamp(pos.nomFichier, sizeof(pos.nomFichier), fichier != nullptr ? fichier : "",
+               sizeof(pos.nomFichier));
+    CopieChamp(pos.nomBanque, sizeof(pos.nomBanque), banque != nullptr ? banque : "", sizeof(pos.nomBanque));
+    CopieChamp(pos.nomInstrument, sizeof(pos.nomInstrument), instrument != nullptr ? instrument : "",
+               sizeof(pos.nomInstrument));
 }

@@ -140,7 +140,7 @@ void CDuziraz::TraiteMidi(const unsigned char octets[3], VstInt32 decalage) {
         break;
     case 0xC0: {
         programChangePending = 1;
-        const int64_t n = position.nbrInstruments;
+        const int64_t n = Position().nbrInstruments;
         const float cible = Quotient(d1, n);
         if (getParameter(kIndicePositionInstrument) != cible) {
             setParameter(kIndicePositionInstrument, d1 < n ? cible : Quotient(n - 1, n));
@@ -215,7 +215,10 @@ void CDuziraz::TraitEvenement(long note, long velocite, long) {
 void CDuziraz::ProgrammationControler(int64_t controle, int64_t valeur) {
     if (controle == kControleBanque || controle == kControleSousBanque) {
         const int index = controle == kControleBanque ? kIndicePositionFichier : kIndicePositionBanque;
-        const int64_t n = controle == kControleBanque ? position.nbrFichiers : position.nbrBanques;
+        // Held already on the audio thread, whose MIDI runs inside the engine lock.
+        PriseMoteur prise(verrou);
+        const ParameterModel::PositionPreset& pos = Position();
+        const int64_t n = controle == kControleBanque ? pos.nbrFichiers : pos.nbrBanques;
         const int64_t i = valeur - 1;
         const float cible = Quotient(i, n);
         if (getParameter(index) != cible) {

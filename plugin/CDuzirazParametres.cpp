@@ -114,16 +114,18 @@ void CDuziraz::AppliqueParametre(int index, float valeur) {
 }
 
 void CDuziraz::AppliquePosition(int index) {
+    // The engine lock is held (the store's): the position is this section's.
     const auto stocke = [this](int i) { return ParameterModel::GetParameter(*record, i); };
+    ParameterModel::PositionPreset& pos = Position();
     if (index == kIndicePositionFichier) {
-        position.indiceFichier = IndicePosition(stocke(kIndicePositionFichier), position.nbrFichiers);
-        position.nbrBanques = GetNbrBanque(position.indiceFichier);
+        pos.indiceFichier = IndicePosition(stocke(kIndicePositionFichier), pos.nbrFichiers);
+        pos.nbrBanques = GetNbrBanque(pos.indiceFichier);
     }
     if (index == kIndicePositionFichier || index == kIndicePositionBanque) {
-        position.indiceBanque = IndicePosition(stocke(kIndicePositionBanque), position.nbrBanques);
-        position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
+        pos.indiceBanque = IndicePosition(stocke(kIndicePositionBanque), pos.nbrBanques);
+        pos.nbrInstruments = GetNbrInstrument(pos.indiceFichier, pos.indiceBanque);
     }
-    position.indiceInstrument = IndicePosition(stocke(kIndicePositionInstrument), position.nbrInstruments);
+    pos.indiceInstrument = IndicePosition(stocke(kIndicePositionInstrument), pos.nbrInstruments);
     if (programChangePending != 0) {
         programChangePending = 0;
         ReadDuvozudParameter();

@@ -12,6 +12,14 @@
 // load is done. The tree is never held across a load or a save (each takes the engine lock), nor
 // across an export's file work.
 //
+// The position is read and written only under the engine lock, which the host's automation of the
+// position parameters and a MIDI program change hold too. The order of the locks is the engine's,
+// then the tree's: a section holding the engine lock may read the tree (counts, a search by name),
+// never the reverse. So the tree's listener, which runs inside the tree's lock, only counts the
+// change, and the position is found again by name at its next reading (Position()). The engine
+// lock is held neither across a tree change nor across file work: the load and the save work on a
+// copy of the position and hand it back.
+//
 // Choices of this implementation:
 // - Every load started here raises the counter, those of a level move and of a delete included.
 // - A level move stores all three position parameters: a load applies every stored parameter
@@ -60,6 +68,51 @@ private:
 
 } // namespace
 
+// ---- The position and its lock ----
+
+ParameterModel::PositionPreset& CDuziraz::Position() {
+    const unsigned generation = generationArbre.load();
+    if (generation != generationPosition) {
+        generationPosition = generation;
+        RetrouvePosition();
+    }
+    return position;
+}
+
+ParameterModel::PositionPreset CDuziraz::CopiePosition() {
+    PriseMoteur prise(verrou);
+    return Position();
+}
+
+void CDuziraz::PubliePosition(const ParameterModel::PositionPreset& nouvelle) {
+    PriseMoteur prise(verrou);
+    // The copy was brought up to date with the tree as the load or the save left it.
+    generationPosition = generationArbre.load();
+    if (&nouvelle != &position) {
+        position = nouvelle;
+    }
+}
+
+std::string CDuziraz::NomFichier() const {
+    PriseMoteur prise(verrou);
+    return position.nomFichier;
+}
+
+std::string CDuziraz::NomBanque() const {
+    PriseMoteur prise(verrou);
+    return position.nomBanque;
+}
+
+std::string CDuziraz::NomInstrument() const {
+    PriseMoteur prise(verrou);
+    return position.nomInstrument;
+}
+
+void CDuziraz::CopieEnCours(int64_t copie) {
+    PriseMoteur prise(verrou);
+    Position().copieEnCours = copie;
+}
+
 // ---- Reading ----
 
 const char* CDuziraz::LectureNomFichier(int64_t fichier) const {
@@ -84,6 +137,7 @@ bool CDuziraz::IsBankWritable(int64_t fichier) const {
 // ---- Selecting ----
 
 void CDuziraz::StockePosition(int index) {
+    // The engine lock is held and the position current.
     if (record == nullptr) {
         return;
     }
@@ -109,70 +163,92 @@ void CDuziraz::StockePositions() {
 
 int CDuziraz::SetIndicePreset(int64_t fichier, int64_t banque, int64_t instrument) {
     Chargement chargement(*this);
-    position.indiceFichier = RameneIndice(fichier, position.nbrFichiers);
-    StockePosition(kIndicePositionFichier);
-    position.nbrBanques = GetNbrBanque(position.indiceFichier);
-    position.indiceBanque = RameneIndice(banque, position.nbrBanques);
-    StockePosition(kIndicePositionBanque);
-    position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
-    position.indiceInstrument = RameneIndice(instrument, position.nbrInstruments);
-    StockePosition(kIndicePositionInstrument);
-    return ReadDuvozudParameter();
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        pos.indiceFichier = RameneIndice(fichier, pos.nbrFichiers);
+        StockePosition(kIndicePositionFichier);
+        pos.nbrBanques = GetNbrBanque(pos.indiceFichier);
+        pos.indiceBanque = RameneIndice(banque, pos.nbrBanques);
+        StockePosition(kIndicePositionBanque);
+        pos.nbrInstruments = GetNbrInstrument(pos.indiceFichier, pos.indiceBanque);
+        pos.indiceInstrument = RameneIndice(instrument, pos.nbrInstruments);
+        StockePosition(kIndicePositionInstrument);
+    }
+    return Charge(true);
 }
 
 int CDuziraz::SetIndiceFichier(int64_t fichier) {
     Chargement chargement(*this);
-    position.indiceFichier = RameneIndice(fichier, position.nbrFichiers);
-    position.nbrBanques = GetNbrBanque(position.indiceFichier);
-    position.indiceBanque = Garde(position.indiceBanque, position.nbrBanques);
-    position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
-    position.indiceInstrument = Garde(position.indiceInstrument, position.nbrInstruments);
-    StockePositions();
-    return ReadDuvozudParameter();
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        pos.indiceFichier = RameneIndice(fichier, pos.nbrFichiers);
+        pos.nbrBanques = GetNbrBanque(pos.indiceFichier);
+        pos.indiceBanque = Garde(pos.indiceBanque, pos.nbrBanques);
+        pos.nbrInstruments = GetNbrInstrument(pos.indiceFichier, pos.indiceBanque);
+        pos.indiceInstrument = Garde(pos.indiceInstrument, pos.nbrInstruments);
+        StockePositions();
+    }
+    return Charge(true);
 }
 
 int CDuziraz::SetIndiceBanque(int64_t banque) {
     Chargement chargement(*this);
-    position.indiceBanque = RameneIndice(banque, position.nbrBanques);
-    position.nbrInstruments = GetNbrInstrument(position.indiceFichier, position.indiceBanque);
-    position.indiceInstrument = Garde(position.indiceInstrument, position.nbrInstruments);
-    StockePositions();
-    return ReadDuvozudParameter();
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        pos.indiceBanque = RameneIndice(banque, pos.nbrBanques);
+        pos.nbrInstruments = GetNbrInstrument(pos.indiceFichier, pos.indiceBanque);
+        pos.indiceInstrument = Garde(pos.indiceInstrument, pos.nbrInstruments);
+        StockePositions();
+    }
+    return Charge(true);
 }
 
 int CDuziraz::SetIndiceInstrument(int64_t instrument) {
     Chargement chargement(*this);
-    position.indiceInstrument = RameneIndice(instrument, position.nbrInstruments);
-    StockePositions();
-    return ReadDuvozudParameter();
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        pos.indiceInstrument = RameneIndice(instrument, pos.nbrInstruments);
+        StockePositions();
+    }
+    return Charge(true);
 }
 
 void CDuziraz::MajIndiceFichier(const char* nom) {
     if (ptree != nullptr) {
-        ParameterModel::MajIndiceFichier(position, *ptree, nom);
+        PriseMoteur prise(verrou);
+        ParameterModel::MajIndiceFichier(Position(), *ptree, nom);
     }
 }
 
 void CDuziraz::MajIndiceBanque(const char* nom) {
     if (ptree != nullptr) {
-        ParameterModel::MajIndiceBanque(position, *ptree, nom);
+        PriseMoteur prise(verrou);
+        ParameterModel::MajIndiceBanque(Position(), *ptree, nom);
     }
 }
 
 void CDuziraz::MajIndiceInstrument(const char* nom) {
     if (ptree != nullptr) {
-        ParameterModel::MajIndiceInstrument(position, *ptree, nom);
+        PriseMoteur prise(verrou);
+        ParameterModel::MajIndiceInstrument(Position(), *ptree, nom);
     }
 }
 
 void CDuziraz::RetrouvePosition() {
-    MajIndiceFichier(position.nouveauNomFichier);
-    MajIndiceBanque(position.nouveauNomBanque);
-    MajIndiceInstrument(position.nouveauNomInstrument);
+    // The engine lock is held.
+    if (ptree != nullptr) {
+        ParameterModel::MajIndiceFichier(position, *ptree, position.nouveauNomFichier);
+        ParameterModel::MajIndiceBanque(position, *ptree, position.nouveauNomBanque);
+        ParameterModel::MajIndiceInstrument(position, *ptree, position.nouveauNomInstrument);
+    }
 }
 
 void CDuziraz::BankListChanged() {
-    RetrouvePosition();
+    generationArbre.fetch_add(1);
     if (editeur != nullptr) {
         editeur->bankListChanged();
     }
@@ -189,9 +265,13 @@ void CDuziraz::PresetListChanged() {
 // ---- Editing ----
 
 void CDuziraz::CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index) {
-    position.*drapeau = 1;
+    {
+        PriseMoteur prise(verrou);
+        Position().*drapeau = 1;
+    }
     WriteDuvozudParameter();
-    position.*drapeau = 0; // consumed by the save, unless it could not start
+    PriseMoteur prise(verrou);
+    Position().*drapeau = 0; // consumed by the save, unless it could not start
     StockePosition(index);
 }
 
@@ -215,9 +295,13 @@ int CDuziraz::EcritureNomFichier(const char* nom, int64_t fichier) {
     if (const int code = ptree->EcritureNomFichier(nom, IndiceArbre(fichier)); code != 0) {
         return code; // refused or failed: the position keeps its names
     }
-    CopieNom(position.nomFichier, nom);
-    CopieNom(position.nouveauNomFichier, nom);
-    MajIndiceFichier(nom);
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        CopieNom(pos.nomFichier, nom);
+        CopieNom(pos.nouveauNomFichier, nom);
+        ParameterModel::MajIndiceFichier(pos, *ptree, nom);
+    }
     return WriteDuvozudParameter();
 }
 
@@ -229,9 +313,13 @@ int CDuziraz::EcritureNomBanque(const char* nom, int64_t fichier, int64_t banque
         code != 0) {
         return code; // refused or failed: the position keeps its names
     }
-    CopieNom(position.nomBanque, nom);
-    CopieNom(position.nouveauNomBanque, nom);
-    MajIndiceBanque(nom);
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        CopieNom(pos.nomBanque, nom);
+        CopieNom(pos.nouveauNomBanque, nom);
+        ParameterModel::MajIndiceBanque(pos, *ptree, nom);
+    }
     return WriteDuvozudParameter();
 }
 
@@ -244,9 +332,13 @@ int CDuziraz::EcritureNomInstrument(const char* nom, int64_t fichier, int64_t ba
         code != 0) {
         return code; // refused or failed: the position keeps its names
     }
-    CopieNom(position.nomInstrument, nom);
-    CopieNom(position.nouveauNomInstrument, nom);
-    MajIndiceInstrument(nom);
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        CopieNom(pos.nomInstrument, nom);
+        CopieNom(pos.nouveauNomInstrument, nom);
+        ParameterModel::MajIndiceInstrument(pos, *ptree, nom);
+    }
     return WriteDuvozudParameter();
 }
 
@@ -259,13 +351,16 @@ void CDuziraz::SupprimeRepertoireInstrument(int64_t fichier, int64_t banque, int
         return;
     }
     ptree->SuprimeRepertoireInstrument(IndiceArbre(fichier), IndiceArbre(banque), IndiceArbre(instrument));
-    if (position.indiceFichier == fichier && position.indiceBanque == banque &&
-        position.indiceInstrument == instrument) {
-        position.indiceInstrument = 0;
-        SetIndiceInstrument(0);
-    } else {
-        MajIndiceInstrument(position.nouveauNomInstrument);
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        if (pos.indiceFichier != fichier || pos.indiceBanque != banque || pos.indiceInstrument != instrument) {
+            ParameterModel::MajIndiceInstrument(pos, *ptree, pos.nouveauNomInstrument);
+            return;
+        }
+        pos.indiceInstrument = 0;
     }
+    SetIndiceInstrument(0);
 }
 
 void CDuziraz::SupprimeRepertoireBanque(int64_t fichier, int64_t banque) {
@@ -273,15 +368,19 @@ void CDuziraz::SupprimeRepertoireBanque(int64_t fichier, int64_t banque) {
         return;
     }
     ptree->SuprimeRepertoireBanque(IndiceArbre(fichier), IndiceArbre(banque));
-    if (position.indiceFichier == fichier && position.indiceBanque == banque) {
-        // One silence over both loads.
-        Chargement chargement(*this);
-        position.indiceBanque = position.indiceInstrument = 0;
-        SetIndiceBanque(0);
-        SetIndiceInstrument(0);
-    } else {
-        MajIndiceBanque(position.nouveauNomBanque);
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        if (pos.indiceFichier != fichier || pos.indiceBanque != banque) {
+            ParameterModel::MajIndiceBanque(pos, *ptree, pos.nouveauNomBanque);
+            return;
+        }
+        pos.indiceBanque = pos.indiceInstrument = 0;
     }
+    // One silence over both loads.
+    Chargement chargement(*this);
+    SetIndiceBanque(0);
+    SetIndiceInstrument(0);
 }
 
 void CDuziraz::SupprimeRepertoireFichier(int64_t fichier) {
@@ -289,15 +388,19 @@ void CDuziraz::SupprimeRepertoireFichier(int64_t fichier) {
         return;
     }
     ptree->SuprimeRepertoireFichier(IndiceArbre(fichier));
-    if (position.indiceFichier == fichier) {
-        Chargement chargement(*this);
-        position.indiceFichier = position.indiceBanque = position.indiceInstrument = 0;
-        SetIndiceFichier(0);
-        SetIndiceBanque(0);
-        SetIndiceInstrument(0);
-    } else {
-        MajIndiceFichier(position.nouveauNomFichier);
+    {
+        PriseMoteur prise(verrou);
+        ParameterModel::PositionPreset& pos = Position();
+        if (pos.indiceFichier != fichier) {
+            ParameterModel::MajIndiceFichier(pos, *ptree, pos.nouveauNomFichier);
+            return;
+        }
+        pos.indiceFichier = pos.indiceBanque = pos.indiceInstrument = 0;
     }
+    Chargement chargement(*this);
+    SetIndiceFichier(0);
+    SetIndiceBanque(0);
+    SetIndiceInstrument(0);
 }
 
 // ---- Bank exchange files ----
@@ -307,9 +410,14 @@ int CDuziraz::Exporte(CCPFileIO* file, int mode) {
         return 1;
     }
     const std::string racine = mPluginSpecific->saveFolder;
-    const int b = IndiceArbre(position.indiceFichier);
-    const int s = IndiceArbre(position.indiceBanque);
-    const int p = IndiceArbre(position.indiceInstrument);
+    int b = 0, s = 0, p = 0;
+    {
+        PriseMoteur prise(verrou);
+        const ParameterModel::PositionPreset& pos = Position();
+        b = IndiceArbre(pos.indiceFichier);
+        s = IndiceArbre(pos.indiceBanque);
+        p = IndiceArbre(pos.indiceInstrument);
+    }
     CBank banque(mPluginSpecific);
     BankExchange echange(banque);
 
@@ -369,6 +477,8 @@ int CDuziraz::ExportPreset(CCPFileIO* file) {
 
 int CDuziraz::ImportBank(CCPFileIO* file) {
     if (ptree != nullptr && BankExchange::ImportBankIntoTree(*ptree, file) == 0) {
+        PriseMoteur prise(verrou);
+        Position();
         RetrouvePosition();
     }
     return 0;

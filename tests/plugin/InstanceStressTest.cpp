@@ -7,6 +7,7 @@
 // in count, and each thread does its work whatever the others' pace.
 #include "InstanceTestSupport.h"
 #include "plugin/CDuziraz.h"
+#include "presets/PresetTreeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -179,6 +181,72 @@ TEST(InstanceStressTest, AudioAutomationAndDispatcherThreadsOfTwoInstances) {
         }
         EXPECT_GT(pic, 0.01f);
     }
+}
+
+// The preset position of an instance under every thread that moves it: the host's automation of
+// the position parameters, MIDI program changes and bank selects (each a load on the audio thread),
+// the editor's selections, and renames made through a second instance, which change the tree that
+// both instances hear. Each thread's work is bounded in count, whatever the others' pace.
+class PositionStressTest : public presets_test::PresetTreeTest {};
+
+TEST_F(PositionStressTest, HostPositionStoresMeetTheEditorsLoadsAndTreeChanges) {
+    const std::vector<presets_test::BankLayout> bibliotheque = {
+        {"A", {{"Bass", {"a1", "a2", "a3"}}, {"Lead", {"l1", "l2"}}}},
+        {"B", {{"Keys", {"k1", "k2"}}}},
+    };
+    writeLibrary(bibliotheque);
+    for (std::size_t b = 0; b < bibliotheque.size(); ++b) {
+        for (std::size_t s = 0; s < bibliotheque[b].subBanks.size(); ++s) {
+            for (std::size_t p = 0; p < bibliotheque[b].subBanks[s].presets.size(); ++p) {
+                put("save/P" + std::to_string(b) + "/B" + std::to_string(s) + "/I" + std::to_string(p) +
+                        "/Parametres",
+                    "TEMPS_SLOP_VCA1 0.25\n");
+            }
+        }
+    }
+    Instance joue(new CDuziraz(nullptr));
+    Instance edite(new CDuziraz(nullptr));
+
+    std::thread audio([&] {
+        std::vector<float> g(256), d(256);
+        float* sorties[2] = {g.data(), d.data()};
+        for (int bloc = 0; bloc < 400; ++bloc) {
+            fluxtest::ListeMidi midi;
+            midi.ajoute(0x90, 60, 100, 0);
+            if (bloc % 5 == 0) {
+                midi.ajoute(0xC0, static_cast<unsigned char>(bloc % 4), 0, 10);
+            }
+            if (bloc % 11 == 0) {
+                midi.ajoute(0xB0, 32, static_cast<unsigned char>(1 + bloc % 2), 20);
+            }
+            joue->processEvents(midi.liste());
+            joue->processReplacing(nullptr, sorties, 256);
+        }
+    });
+    std::thread automation([&] {
+        for (int k = 0; k < 2000; ++k) {
+            joue->setParameter(696 + k % 3, static_cast<float>(k % 7) / 7.0f);
+        }
+    });
+    for (int k = 0; k < 60; ++k) {
+        EXPECT_LE(joue->SetIndicePreset(k % 3, k % 2, k % 3), 1);
+        EXPECT_LT(joue->GetIndiceInstrument(), std::max<int64_t>(1, joue->GetNbrInstrument(
+                                                                        joue->GetIndiceFichier(),
+                                                                        joue->GetIndiceBanque())));
+        // A rename through the other instance: both find their positions again by name.
+        edite->EcritureNomBanque(k % 2 == 0 ? "Solo" : "Lead", 0, 1);
+    }
+    audio.join();
+    automation.join();
+
+    // Afterwards the position and its names agree with the tree.
+    ASSERT_EQ(joue->SetIndicePreset(0, 0, 1), 0);
+    EXPECT_EQ(std::string(joue->NomFichier()), "A");
+    EXPECT_EQ(std::string(joue->NomBanque()), "Bass");
+    EXPECT_EQ(std::string(joue->NomInstrument()), "a2");
+    EXPECT_EQ(std::string(joue->NomInstrument()),
+              joue->LectureNomInstrument(joue->GetIndiceFichier(), joue->GetIndiceBanque(),
+                                         joue->GetIndiceInstrument()));
 }
 
 } // namespace

@@ -433,8 +433,8 @@ TEST_F(InstanceTest, ProgramNamesAndPathsStayInTheirFields) {
     chunk[3272 + 10] = '/';
     std::memset(chunk.data() + 3336, 'q', 48);
     i->setChunk(chunk.data(), 3392);
-    EXPECT_STREQ(i->NomFichier(), "ppp");
-    EXPECT_STREQ(i->NomBanque(), "pppppp");
+    EXPECT_EQ(i->NomFichier(), "ppp");
+    EXPECT_EQ(i->NomBanque(), "pppppp");
     EXPECT_EQ(std::string(i->NomInstrument()), std::string(64 - 11, 'p'));
     i->getProgramName(nom);
     EXPECT_EQ(std::string(nom), std::string(48, 'q').substr(0, 48));
@@ -450,13 +450,13 @@ TEST_F(InstanceTest, ProgramNamesAndPathsStayInTheirFields) {
     i->SetNomsCourants("Banque", "Sous", "");
     i->ChangementNomProgramme();
     i->LectureNomProgramme();
-    EXPECT_STREQ(i->NomFichier(), "Banque");
-    EXPECT_STREQ(i->NomBanque(), "Sous");
-    EXPECT_STREQ(i->NomInstrument(), "");
+    EXPECT_EQ(i->NomFichier(), "Banque");
+    EXPECT_EQ(i->NomBanque(), "Sous");
+    EXPECT_EQ(i->NomInstrument(), "");
     i->SetNomsCourants("a", "b", "c/d");
     i->ChangementNomProgramme();
     i->LectureNomProgramme();
-    EXPECT_STREQ(i->NomInstrument(), "c/d");
+    EXPECT_EQ(i->NomInstrument(), "c/d");
 }
 
 TEST_F(InstanceTest, ByteOrderJudgement) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,14 +80,14 @@ protected:
         return "?";
     }
 
-    static std::string Position(const CDuziraz& instance) {
+    static std::string Position(CDuziraz& instance) {
         return std::to_string(instance.GetIndiceFichier()) + "," +
                std::to_string(instance.GetIndiceBanque()) + "," +
                std::to_string(instance.GetIndiceInstrument());
     }
 
     // The names the tree lists at the position, then those the last load or save left.
-    static std::string Noms(const CDuziraz& instance) {
+    static std::string Noms(CDuziraz& instance) {
         const int64_t b = instance.GetIndiceFichier(), s = instance.GetIndiceBanque();
         return std::string(instance.LectureNomFichier(b)) + "/" + instance.LectureNomBanque(b, s) + "/" +
                instance.LectureNomInstrument(b, s, instance.GetIndiceInstrument()) + " " +
@@ -245,6 +246,50 @@ TEST_F(PresetSelectionTest, ProgramChangeAndBankSelectMoveTheSamePosition) {
     i->processEvents(premier.liste());
     EXPECT_EQ(Son(*i), "k1");
     EXPECT_EQ(std::string(i->NomInstrument()), "k1");
+}
+
+// What the host is told: the user's choice of a preset in the editor is an edit, reported as
+// automation of every host-visible parameter; a state the host restores, the program it sets, its
+// MIDI program change and the first preset of a new instance are not (a host would mark its song
+// modified and, writing automation, record every parameter). Each still applies the values.
+TEST_F(PresetSelectionTest, OnlyTheUsersChoiceOfAPresetIsReportedToTheHost) {
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 0), 0);
+    void* donnees = nullptr;
+    const VstInt32 taille = i->getChunk(&donnees, false);
+    const std::vector<unsigned char> chunk(static_cast<unsigned char*>(donnees),
+                                           static_cast<unsigned char*>(donnees) + taille);
+    struct Cas {
+        const char* nom;
+        std::function<void()> charge;
+        const char* son;
+        int rapports;
+    };
+    const std::vector<Cas> cas = {
+        {"editor's choice", [&] { i->SetIndicePreset(0, 1, 1); }, "l2", CDuziraz::kNbrParametres},
+        {"editor's step", [&] { i->SetIndiceInstrument(2); }, "l3", CDuziraz::kNbrParametres},
+        {"host's state",
+         [&] {
+             std::vector<unsigned char> copie = chunk;
+             i->setChunk(copie.data(), taille, false);
+         },
+         "l1", 0},
+        {"host's program", [&] { i->setProgram(0); }, "l1", 0},
+        {"MIDI program change",
+         [&] {
+             fluxtest::ListeMidi changement;
+             changement.ajoute(0xC0, 1, 0);
+             i->processEvents(changement.liste());
+         },
+         "l2", 0},
+        {"new instance", [&] { autre = Cree(); }, "a1", 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        hote.calls.clear();
+        c.charge();
+        EXPECT_EQ(hote.count(audioMasterAutomate), c.rapports);
+        EXPECT_EQ(Son(autre != nullptr ? *autre : *i), c.son);
+    }
 }
 
 // A program change to the preset already selected loads nothing and waits for the next position
