@@ -5,6 +5,7 @@
 #include "platform/vstgui/CTooltipSupport.h"
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
+#include "platform/vstgui/KitFonts.h"
 #include "platform/vstgui/NativeKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -120,7 +121,11 @@ public:
         textField = std::make_unique<juce::TextEditor>();
         auto& field = *textField;
         field.setBounds(toJuceRect(area));
-        field.setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain));
+        // The text where and as the field shows it when it is not edited: in the field's own font,
+        // in the middle of its height (at the top, in another size, the bottom row of a name's
+        // underscores fell half on a pixel and did not show).
+        field.setFont(kit::fontOf(edit.getFont(), edit.getFontSize(), edit.getFontStyle()));
+        field.setJustification(juce::Justification::centredLeft);
         field.setColour(juce::TextEditor::textColourId, toJuce(edit.getFontColor()));
         field.setColour(juce::TextEditor::backgroundColourId, toJuce(edit.getBackColor()));
         field.setColour(juce::TextEditor::highlightedTextColourId, toJuce(edit.getBackColor()));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -151,6 +152,17 @@ juce::AlertWindow* shownAlert() {
                                              : nullptr;
 }
 
+// The JUCE field over a text field being edited in the frame's window; null when none is.
+juce::TextEditor* editedField(CFrame* frame) {
+    juce::TextEditor* field = nullptr;
+    for (auto* child : frame->getComponent()->getChildren()) {
+        if (auto* e = dynamic_cast<juce::TextEditor*>(child); e && e->isVisible()) {
+            field = e;
+        }
+    }
+    return field;
+}
+
 TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     kit::ScopedGuiRuntime runtime;
     const auto dispatch = [] { kit::GuiRuntime::dispatchPendingMessages(); };
@@ -205,12 +217,7 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     auto* edit = new CTextEdit(CRect(70, 10, 190, 30), &listener, 20, "Bank");
     frame->addView(edit);
     edit->takeFocus();
-    juce::TextEditor* field = nullptr;
-    for (auto* child : frame->getComponent()->getChildren()) {
-        if (auto* e = dynamic_cast<juce::TextEditor*>(child); e && e->isVisible()) {
-            field = e;
-        }
-    }
+    juce::TextEditor* field = editedField(frame);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getText(), "Bank");
     EXPECT_EQ(field->getBounds(), juce::Rectangle<int>(70, 10, 120, 20));
@@ -238,6 +245,73 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
               std::chrono::milliseconds(100));
     EXPECT_TRUE(picks.reports.empty());
     EXPECT_LT(CBaseObject::getLiveCount(), liveWithMenu) << "the menu was let go";
+}
+
+// The longest run of pixels of one row of `image` that `strong` holds for, within `area`.
+int longestRun(const juce::Image& image, juce::Rectangle<int> area,
+               const std::function<bool(juce::Colour)>& strong) {
+    int longest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y) {
+        int run = 0;
+        for (int x = area.getX(); x < area.getRight(); ++x) {
+            run = strong(image.getPixelAt(x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// The smallest rectangle holding every pixel of `image` that `holds` holds for.
+juce::Rectangle<int> extentOf(const juce::Image& image, const std::function<bool(juce::Colour)>& holds) {
+    juce::Rectangle<int> extent;
+    for (int y = 0; y < image.getHeight(); ++y) {
+        for (int x = 0; x < image.getWidth(); ++x) {
+            if (holds(image.getPixelAt(x, y))) {
+                const juce::Rectangle<int> pixel(x, y, 1, 1);
+                extent = extent.isEmpty() ? pixel : extent.getUnion(pixel);
+            }
+        }
+    }
+    return extent;
+}
+
+// A name field of the toolbar's kind (yellow on black, the small font, 17 pixels high) being edited
+// shows a name's underscores, the name selected (black on yellow) or not: a row of the text's
+// colour under the letters, at 60 % of the yellow at least, or darkening the selection's yellow by
+// 40 % at least. (In a 12-pixel font at the top of the field, the underscore's row fell half on a
+// pixel: a trace of 40 % yellow, or 30 % darker.)
+TEST_F(UnderXvfb, ANameFieldBeingEditedShowsItsUnderscores) {
+    kit::ScopedGuiRuntime runtime;
+    const CColor yellow = MakeCColor(255, 224, 0, 255);
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 30), reinterpret_cast<void*>(host), nullptr);
+    auto* edit = new CTextEdit(CRect(10, 3, 103, 20), nullptr, 22, "A_____B");
+    edit->setFont(kNormalFontSmall);
+    edit->setFontColor(yellow);
+    frame->addView(edit);
+    edit->takeFocus();
+    juce::TextEditor* field = editedField(frame);
+    ASSERT_NE(field, nullptr);
+    const auto shown = [&] {
+        pumpUntil([&] { frame->idle(), kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; },
+                  dpy, std::chrono::milliseconds(100));
+        return frame->getComponent()->createComponentSnapshot(field->getBounds().reduced(2));
+    };
+    const auto bright = [](juce::Colour c) { return c.getGreen() >= 224 * 6 / 10; };
+    const auto dark = [](juce::Colour c) { return c.getGreen() <= 224 * 6 / 10; };
+    // Selected as the editing starts: black on yellow, in the selection's yellow.
+    ASSERT_FALSE(field->getHighlightedRegion().isEmpty());
+    const juce::Image selected = shown();
+    const int darkRun = longestRun(selected, extentOf(selected, bright), dark);
+    EXPECT_GE(darkRun, 12) << "the underscores do not show in the selected name: "
+                           << kittest::writePng(selected, "UnderscoresSelected");
+    // Not selected: yellow on black.
+    field->setHighlightedRegion({});
+    field->setCaretPosition(0);
+    const juce::Image plain = shown();
+    const int brightRun = longestRun(plain, plain.getBounds(), bright);
+    EXPECT_GE(brightRun, 12) << "the underscores do not show in the name: "
+                             << kittest::writePng(plain, "UnderscoresPlain");
+    delete frame;
 }
 
 TEST_F(UnderXvfb, KeysTypedInTheFramesWindowReachTheEditorAndTheRestReachTheHostWindow) {
