@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -83,25 +84,44 @@ public:
         frame.drawRect(&context, update);
     }
 
+    // While a dialog of the frame's own is up, the views take no mouse: a press is dropped, with its
+    // release, and neither moves, drags nor the wheel reach them. The release of a press that came
+    // before still goes where its press went. (While a menu is up, JUCE holds the mouse itself.)
     void mouseDown(const juce::MouseEvent& e) override {
+        pressDropped = frame.hasOwnDialog(false);
+        if (pressDropped) {
+            return;
+        }
         pressButtons = buttonsOf(e.mods);
         CPoint where(e.x, e.y);
         frame.onMouseDown(where,
                           pressButtons | (e.getNumberOfClicks() > 1 ? static_cast<long>(kDoubleClick) : 0L));
     }
     void mouseDrag(const juce::MouseEvent& e) override {
+        if (frame.hasOwnDialog(false)) {
+            return;
+        }
         CPoint where(e.x, e.y);
         frame.onMouseMoved(where, buttonsOf(e.mods));
     }
     void mouseUp(const juce::MouseEvent& e) override {
+        if (std::exchange(pressDropped, false)) {
+            return;
+        }
         CPoint where(e.x, e.y);
         frame.onMouseUp(where, pressButtons);
     }
     void mouseMove(const juce::MouseEvent& e) override {
+        if (frame.hasOwnDialog(false)) {
+            return;
+        }
         CPoint where(e.x, e.y);
         frame.onMouseMoved(where, buttonsOf(e.mods));
     }
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override {
+        if (frame.hasOwnDialog(false)) {
+            return;
+        }
         const float distance = (wheel.isReversed ? -wheel.deltaY : wheel.deltaY) / kWheelNotch;
         frame.onWheel(CPoint(e.x, e.y), distance, buttonsOf(e.mods));
     }
@@ -200,6 +220,7 @@ private:
 
     CFrame& frame;
     long pressButtons = 0;
+    bool pressDropped = false;
     std::unique_ptr<juce::TextEditor> textField;
     CTextEdit* owner = nullptr;
     std::function<void(const std::string&)> answer;
@@ -273,6 +294,10 @@ bool CFrame::getPosition(CCoord& x, CCoord& y) const {
     x = p.x;
     y = p.y;
     return true;
+}
+
+bool CFrame::hasOwnDialog(bool withMenus) const {
+    return kit::hasDialogOf(this, withMenus);
 }
 
 bool CFrame::getCurrentMouseLocation(CPoint& where) const {

@@ -70,6 +70,11 @@ public:
     /// without a window.
     bool isWindowViewable() const;
 
+    /// Whether a menu or dialog of the frame's own is up (kit::hasDialogOf; with `withMenus` false,
+    /// a dialog): its views then take no keys, and while a dialog is up, no mouse and no wheel
+    /// (JUCE holds them while a menu is up).
+    bool hasOwnDialog(bool withMenus = true) const;
+
     /// Tooltips: the text of the view under the mouse, when a CTooltipSupport is set.
     void setTooltipSupport(CTooltipSupport* support) { tooltipSupport = support; }
     CTooltipSupport* getTooltipSupport() const { return tooltipSupport; }

@@ -24,6 +24,7 @@
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
 #include "platform/vstgui/KitTestSupport.h"
+#include "support/ShownDialogs.h"
 #include "widgets/AComponent.h"
 #include "widgets/AFrame.h"
 
@@ -359,8 +360,7 @@ TEST_F(OpenEditorUnderXvfb, WhileOneOfItsDialogsIsUpTheEditorPaintsTakesNoKeysAn
     EXPECT_EQ(scrollOffset(), 0);
 
     instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
-    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0)
-        << "the dialog is gone with the window";
+    EXPECT_TRUE(fluxtest::shownDialogWindows().empty()) << "the dialog is gone with the window";
     pumpUntil([] { kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; }, dpy,
               std::chrono::milliseconds(100));
     EXPECT_FALSE(answered);
