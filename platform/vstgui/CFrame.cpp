@@ -127,7 +127,7 @@ public:
     }
 
     juce::String getTooltip() override {
-        if (!frame.getTooltipSupport()) {
+        if (!frame.getTooltipSupport() || frame.hasOwnDialog()) {
             return {};
         }
         const auto p = getMouseXYRelative();
@@ -300,7 +300,17 @@ bool CFrame::hasOwnDialog(bool withMenus) const {
     return kit::hasDialogOf(this, withMenus);
 }
 
+void CFrame::hideTooltips() const {
+    if (tooltipSupport) {
+        tooltipSupport->hideTip();
+    }
+}
+
 bool CFrame::getCurrentMouseLocation(CPoint& where) const {
+    if (hasOwnDialog()) {
+        where = CPoint(-1, -1);
+        return false;
+    }
     if (window) {
         const auto p = window->getMouseXYRelative();
         where = CPoint(p.x, p.y);

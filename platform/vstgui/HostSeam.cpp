@@ -531,8 +531,13 @@ private:
         return list.items;
     }
 
+    /// A new entry of `owner`'s. What the owner's frame shows of its tooltips goes: the pointer is
+    /// over the menu or dialog now.
     Shown& add(const CFrame* owner, bool menu) {
         kit::GuiRuntime::prepareDisplay();
+        if (owner) {
+            owner->hideTooltips();
+        }
         shown().push_back(std::make_unique<Shown>(++lastId, owner, menu));
         return *shown().back();
     }

@@ -676,4 +676,85 @@ TEST_F(DialogsUnderXvfb, TheSaveChooserAsksNothingOfItsOwnAndItsEditorsCloseTake
     folder.deleteRecursively();
 }
 
+// The frame's window child that shows its tooltips; null when it has none.
+juce::TooltipWindow* tooltipOf(CFrame* frame) {
+    for (juce::Component* child : frame->getComponent()->getChildren()) {
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*>(child)) {
+            return tip;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(DialogsUnderXvfb, ATooltipGoesWhenAMenuOrDialogOfItsFrameOpensAndDoesNotComeBackWhileItIsUp) {
+    CFrame* frame = a.getFrame();
+    auto* tooltips = new CTooltipSupport(frame, 100);
+    static const char kTip[] = "Save preset";
+    a.probe()->setAttribute(kCViewTooltipAttribute, sizeof kTip, kTip);
+    auto* menu = new COptionMenu(CRect(10, 10, 60, 30), nullptr, 1);
+    menu->addEntry("Bank");
+    menu->addEntry("Preset");
+    frame->addView(menu);
+    const Window frameWindow = firstChild(dpy, hostA);
+    const auto pointTo = [&](Window w, int x, int y) {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
+        XFlush(dpy);
+    };
+    const auto tipShown = [&] { return tooltipOf(frame) != nullptr && tooltipOf(frame)->isVisible(); };
+    // Longer than the tooltip's delay: a tooltip that would come back has come back by then.
+    const auto staysHidden = [&] { return !pumpUntil(idle, tipShown, dpy, std::chrono::milliseconds(700)); };
+
+    const std::function<void()> opens[] = {
+        [&] { menu->takeFocus(); },
+        [&] { kit::hostSeam().showMessage(frame, kit::DialogIcon::info, "Fluxgrid", "About"); },
+    };
+    for (const auto& open : opens) {
+        // A click in the editor, as a user's: a process none of whose windows has had the focus
+        // shows no tooltips.
+        // (JUCE shows no tooltip where the last click was.)
+        fluxtest::realClick(dpy, frameWindow, 140, 60);
+        pointTo(frameWindow, 150, 60);
+        ASSERT_TRUE(pumpUntil(idle, tipShown, dpy)) << "the tooltip never showed";
+        const std::vector<Window> before = fluxtest::shownTopLevels(dpy);
+        open();
+        Window shown = 0;
+        ASSERT_TRUE(pumpUntil(
+            idle,
+            [&] {
+                // The menu's window is a small one: any new top-level window.
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned int count = 0;
+                XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count);
+                for (unsigned int i = 0; i < count; ++i) {
+                    XWindowAttributes at{};
+                    if (children[i] != hostA && children[i] != hostB &&
+                        XGetWindowAttributes(dpy, children[i], &at) != 0 && at.map_state == IsViewable &&
+                        at.width > 30) {
+                        shown = children[i];
+                    }
+                }
+                if (children) {
+                    XFree(children);
+                }
+                return shown != 0;
+            },
+            dpy));
+        pointTo(shown, 10, 10); // the pointer goes over the menu or dialog
+        EXPECT_TRUE(staysHidden()) << "the tooltip stayed up over the menu or dialog";
+        pointTo(frameWindow, 100, 90); // and back over the editor, the menu or dialog still up
+        EXPECT_TRUE(staysHidden()) << "a tooltip showed under the menu or dialog";
+        juce::PopupMenu::dismissAllActiveMenus();
+        kit::dismissDialogsOf(frame);
+        pumpUntil(
+            idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
+    }
+    fluxtest::realClick(dpy, frameWindow, 140, 60);
+    pointTo(frameWindow, 150, 60);
+    EXPECT_TRUE(pumpUntil(idle, tipShown, dpy)) << "the tooltip shows again";
+    delete tooltips;
+}
+
 } // namespace
