@@ -286,6 +286,7 @@ public:
         previousHandler = XSetErrorHandler(ignoreGoneWindows);
         dpy = XOpenDisplay(server.display.c_str());
         if (dpy) {
+            fluxtest::announceWindowStates(dpy);
             a = make(0);
             b = make(1960);
             XSync(dpy, False);

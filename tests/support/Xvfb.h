@@ -285,6 +285,18 @@ inline std::vector<Window> shownTopLevels(Display* dpy, const std::vector<Window
     return found;
 }
 
+/// Makes the atoms of the window states and types a window manager announces: JUCE gives its
+/// windows a state (on top of every window) and a type only where they exist, which a bare server
+/// without a window manager has not.
+inline void announceWindowStates(Display* dpy) {
+    for (const char* name :
+         {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_WINDOW_TYPE",
+          "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG"}) {
+        XInternAtom(dpy, name, False);
+    }
+    XSync(dpy, False);
+}
+
 /// The window `w` is transient for (WM_TRANSIENT_FOR), 0 for none.
 inline Window transientFor(Display* dpy, Window w) {
     Window owner = 0;

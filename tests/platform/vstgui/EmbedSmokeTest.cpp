@@ -465,6 +465,7 @@ protected:
         setenv("DISPLAY", server.display.c_str(), 1);
         dpy = XOpenDisplay(server.display.c_str());
         ASSERT_NE(dpy, nullptr);
+        fluxtest::announceWindowStates(dpy);
         hostA = makeHost(1000, 500);
         hostB = makeHost(100, 100);
         runtime = std::make_unique<kit::ScopedGuiRuntime>();
