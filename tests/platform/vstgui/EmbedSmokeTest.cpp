@@ -656,6 +656,9 @@ TEST_F(DialogsUnderXvfb, TheSaveChooserAsksNothingOfItsOwnAndItsEditorsCloseTake
     const Window prompt = waitForNewWindow(before);
     ASSERT_NE(prompt, 0u) << "no prompt for the folder's name";
     EXPECT_EQ(fluxtest::transientFor(dpy, prompt), chooser) << "not a dialog of the chooser";
+    const fluxtest::ScreenArea promptArea = fluxtest::screenAreaOf(dpy, prompt);
+    EXPECT_TRUE(fluxtest::screenAreaOf(dpy, chooser).contains(promptArea.centreX(), promptArea.centreY()))
+        << "the prompt is not over the chooser: " << promptArea.x << ", " << promptArea.y;
     fluxtest::realType(dpy, "Banks");
     fluxtest::realKey(dpy, XK_Return);
     EXPECT_TRUE(pumpUntil(
@@ -664,16 +667,26 @@ TEST_F(DialogsUnderXvfb, TheSaveChooserAsksNothingOfItsOwnAndItsEditorsCloseTake
     EXPECT_TRUE(pumpUntil(
         idle, [&] { return fluxtest::shownTopLevels(dpy, hosts()) == std::vector<Window>{chooser}; }, dpy))
         << "the prompt stayed, or the chooser went";
+    // The keys are the chooser's again: Escape cancels it.
+    fluxtest::realKey(dpy, XK_Escape);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return answers.size() == 2; }, dpy))
+        << "Escape did not reach the chooser";
+    EXPECT_EQ(answers.back(), std::nullopt);
 
     // The prompt up again, then the editor closes: every window the chooser opened goes with it,
     // unanswered.
+    kit::hostSeam().chooseFileToSave(a.getFrame(), request, answer);
+    const Window again = waitForNewWindow(hosts());
+    ASSERT_NE(again, 0u);
+    before.back() = again;
     newFolder();
     ASSERT_NE(waitForNewWindow(before), 0u);
     a.close();
     EXPECT_TRUE(fluxtest::shownDialogWindows().empty()) << "a window of the chooser outlived the editor";
     EXPECT_TRUE(pumpUntil(
         idle, [&] { return fluxtest::shownTopLevels(dpy, hosts()).empty(); }, dpy));
-    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.size(), 2u);
     folder.deleteRecursively();
 }
 
