@@ -55,16 +55,12 @@ void SeamPresetDialogs::showMessageBox(const juce::String& title, const juce::St
     }
 }
 
-ScopedSeamPresetDialogs::ScopedSeamPresetDialogs(CFrame* owner) : dialogs(owner) {
-    if (PresetDialogs::current() == nullptr) {
-        PresetDialogs::install(&dialogs);
-        installed = true;
-    }
-}
+ScopedSeamPresetDialogs::ScopedSeamPresetDialogs(CFrame* owner)
+    : dialogs(std::make_shared<SeamPresetDialogs>(owner)), installed(PresetDialogs::installIfNone(dialogs)) {}
 
 ScopedSeamPresetDialogs::~ScopedSeamPresetDialogs() {
-    if (installed && PresetDialogs::current() == &dialogs) {
-        PresetDialogs::install(nullptr);
+    if (installed) {
+        PresetDialogs::uninstall(dialogs.get());
     }
 }
 
@@ -75,17 +71,16 @@ using Kind = SeamPresetDialogs::Kind;
 
 void runWithAnswers(CFrame* owner, std::shared_ptr<const std::function<void()>> call,
                     std::vector<Answer> answers) {
-    SeamPresetDialogs dialogs(owner, answers);
+    const auto dialogs = std::make_shared<SeamPresetDialogs>(owner, answers);
     {
-        PresetDialogs* previous = PresetDialogs::current();
-        PresetDialogs::install(&dialogs);
+        std::shared_ptr<PresetDialogs> previous = PresetDialogs::install(dialogs);
         (*call)();
-        PresetDialogs::install(previous);
+        PresetDialogs::install(std::move(previous));
     }
-    if (!dialogs.unanswered()) {
+    if (!dialogs->unanswered()) {
         return;
     }
-    const SeamPresetDialogs::Question question = *dialogs.unanswered();
+    const SeamPresetDialogs::Question question = *dialogs->unanswered();
     // The call again, from the start, with one answer more.
     auto answered = [owner, call, answers = std::move(answers),
                      kind = question.kind](juce::File file) mutable {

@@ -10,12 +10,15 @@
 // window, ends it there. Notices are shown at once and answer nothing.
 //
 // Only the GUI thread's questions are answered or asked: one that reaches the installed dialogs
-// from another thread meanwhile takes the default answer (cancel).
+// from another thread meanwhile takes the default answer (cancel), and a notice from there shows
+// nothing. Such a caller holds the dialogs for the time of its call (PresetDialogs::current), so
+// that the GUI thread may remove them meanwhile.
 #pragma once
 
 #include "presets/PresetDialogs.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -77,7 +80,7 @@ public:
     ScopedSeamPresetDialogs& operator=(const ScopedSeamPresetDialogs&) = delete;
 
 private:
-    SeamPresetDialogs dialogs;
+    std::shared_ptr<SeamPresetDialogs> dialogs;
     bool installed = false;
 };
 

@@ -662,7 +662,7 @@ int BankExchange::RemoveStaleImportFolders(PluginSpecific* settings) {
 }
 
 void BankExchange::ErrImportMsg() {
-    if (PresetDialogs* dialogs = PresetDialogs::current()) {
+    if (const std::shared_ptr<PresetDialogs> dialogs = PresetDialogs::current()) {
         dialogs->showMessageBox(kImportFailedTitle, kImportFailedMessage);
     }
 }

@@ -157,7 +157,7 @@ int CJuceFileIO::GetStatus() {
 }
 
 int CJuceFileIO::OpenWithFileDialog(void*, char*, char*, char*) {
-    PresetDialogs* dialogs = PresetDialogs::current();
+    const std::shared_ptr<PresetDialogs> dialogs = PresetDialogs::current();
     juce::File chosen;
     if (dialogs == nullptr || !dialogs->browseForFileToOpen(
                                   kOpenTitle, juce::File::getSpecialLocation(juce::File::userHomeDirectory),
@@ -168,7 +168,7 @@ int CJuceFileIO::OpenWithFileDialog(void*, char*, char*, char*) {
 }
 
 int CJuceFileIO::NewWithFileDialog(const char* name, const char* extension, char*) {
-    PresetDialogs* dialogs = PresetDialogs::current();
+    const std::shared_ptr<PresetDialogs> dialogs = PresetDialogs::current();
     if (dialogs == nullptr) {
         return kErrRefused;
     }

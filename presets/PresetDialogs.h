@@ -2,11 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 // The questions the file access asks the user: which bank file to import, where to export one, and
 // whether to replace an existing file. A host build installs an implementation that shows the real
 // dialogs (and, where no display can be opened, logs the question and takes the default answer);
 // tests install scripted answers. With nothing installed every question takes its default answer:
 // cancel.
+//
+// The dialogs are installed for the whole process, and the library may ask from any thread (an
+// instance's bank autoload runs on the thread that makes it, while an editor installs and removes
+// its dialogs on its own). Whoever asks holds the dialogs it got from current() for the time of
+// its call: dialogs removed meanwhile live on until that call returns.
 class PresetDialogs {
 public:
     virtual ~PresetDialogs() = default;
@@ -27,7 +34,11 @@ public:
     virtual void showMessageBox(const juce::String& title, const juce::String& message);
 
     // The installed dialogs, or null.
-    static PresetDialogs* current();
-    // Installs dialogs (not owned) for the whole process; null removes them.
-    static void install(PresetDialogs* dialogs);
+    static std::shared_ptr<PresetDialogs> current();
+    // Installs dialogs for the whole process (null removes them); answers the ones installed before.
+    static std::shared_ptr<PresetDialogs> install(std::shared_ptr<PresetDialogs> dialogs);
+    // Installs dialogs only when none are; answers whether it did.
+    static bool installIfNone(const std::shared_ptr<PresetDialogs>& dialogs);
+    // Removes dialogs when they are the installed ones; nothing otherwise.
+    static void uninstall(const PresetDialogs* dialogs);
 };

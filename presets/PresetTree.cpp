@@ -230,7 +230,7 @@ bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
 }
 
 void PresetTree::RefuseName() {
-    if (PresetDialogs* dialogs = PresetDialogs::current()) {
+    if (const std::shared_ptr<PresetDialogs> dialogs = PresetDialogs::current()) {
         dialogs->showMessageBox(kRefusedNameTitle, kRefusedNameMessage);
     }
 }

@@ -39,7 +39,7 @@ void AEffGUIEditor::hostCallEnds() {
 }
 
 bool AEffGUIEditor::hasOwnDialog() const {
-    return frame && kit::hasDialogOf(frame);
+    return frame && frame->hasOwnDialog();
 }
 
 void AEffGUIEditor::idle() {

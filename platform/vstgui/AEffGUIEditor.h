@@ -9,8 +9,8 @@
 // The thread of each host call is JUCE's message thread for the time of the call (GuiThreadScope):
 // the editor's windows, menus and dialogs live on the thread that opens and idles it. Dialogs
 // never wait for an answer inside a host call; while a menu or dialog of the frame's own is up, the
-// editor takes no keys (they go back to the host, or to the menu), JUCE keeps the clicks from it,
-// and it paints on.
+// editor takes no keys (they go back to the host, or to the menu) and no clicks, and it paints on.
+// Other editors of the process are not held by it.
 #pragma once
 
 #include "platform/vst2/AEffEditor.h"

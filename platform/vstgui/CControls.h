@@ -30,6 +30,10 @@ public:
         setDirty();
     }
     CFont getFont() const { return font; }
+    /// The text's size in pixels; 0: the font's own size.
+    CCoord getFontSize() const { return fontSize; }
+    /// The text's style (CTxtFace bits).
+    long getFontStyle() const { return txtFace; }
     void setFontColor(const CColor& color) {
         fontColor = color;
         setDirty();

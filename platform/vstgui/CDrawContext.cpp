@@ -1,32 +1,17 @@
 #include "platform/vstgui/CDrawContext.h"
 
+#include "platform/vstgui/KitFonts.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
 
 juce::Colour toJuce(const CColor& c) {
     return juce::Colour(c.red, c.green, c.blue, c.alpha);
-}
-
-// Default pixel sizes of the kit's fonts.
-constexpr CCoord kFontDefaultSize[] = {12, 18, 14, 12, 11, 10, 9, 13};
-
-juce::Font makeFont(CFont font, CCoord size, long style) {
-    int flags = juce::Font::plain;
-    if (style & kBoldFace) {
-        flags |= juce::Font::bold;
-    }
-    if (style & kItalicFace) {
-        flags |= juce::Font::italic;
-    }
-    if (style & kUnderlineFace) {
-        flags |= juce::Font::underlined;
-    }
-    juce::ignoreUnused(font);
-    return juce::Font(juce::Font::getDefaultSansSerifFontName(), static_cast<float>(size), flags);
 }
 
 juce::Rectangle<int> toJuceRect(const CRect& r) {
@@ -62,8 +47,7 @@ void CDrawContext::detach() {
 
 void CDrawContext::setFont(CFont f, CCoord size, long style) {
     font = f;
-    const auto index = static_cast<std::size_t>(f);
-    fontSize = size > 0 ? size : kFontDefaultSize[index < std::size(kFontDefaultSize) ? index : 0];
+    fontSize = size > 0 ? size : kit::defaultFontSize(f);
     fontStyle = style;
 }
 
@@ -210,7 +194,7 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
                                      : align == kRightText ? juce::Justification::centredRight
                                                            : juce::Justification::centred;
     g->setColour(toJuce(fontColor));
-    g->setFont(makeFont(font, fontSize, fontStyle));
+    g->setFont(kit::fontOf(font, fontSize, fontStyle));
     g->drawText(juce::String::fromUTF8(text), toJuceRect(r), just, false);
 }
 
@@ -218,7 +202,7 @@ CCoord CDrawContext::getStringWidth(const char* text) const {
     if (!text) {
         return 0;
     }
-    return makeFont(font, fontSize, fontStyle).getStringWidth(juce::String::fromUTF8(text));
+    return kit::fontOf(font, fontSize, fontStyle).getStringWidth(juce::String::fromUTF8(text));
 }
 
 void kit::clipSourceAndDest(CCoord width, CCoord height, CRect& src, CRect& dest) {
@@ -266,4 +250,31 @@ void COffscreenContext::copyFrom(CDrawContext* dest, CRect destRect, CPoint srcO
     dest->graphics().setOpacity(1.0f);
     dest->graphics().drawImageAt(image->getClippedImage(toJuceRect(src)), static_cast<int>(d.left),
                                  static_cast<int>(d.top));
+}
+
+namespace {
+
+// Default pixel sizes of the kit's fonts.
+constexpr CCoord kFontDefaultSize[] = {12, 18, 14, 12, 11, 10, 9, 13};
+
+} // namespace
+
+CCoord kit::defaultFontSize(CFont font) {
+    const auto index = static_cast<std::size_t>(font);
+    return kFontDefaultSize[index < std::size(kFontDefaultSize) ? index : 0];
+}
+
+juce::Font kit::fontOf(CFont font, CCoord size, long style) {
+    int flags = juce::Font::plain;
+    if (style & kBoldFace) {
+        flags |= juce::Font::bold;
+    }
+    if (style & kItalicFace) {
+        flags |= juce::Font::italic;
+    }
+    if (style & kUnderlineFace) {
+        flags |= juce::Font::underlined;
+    }
+    const CCoord pixels = size > 0 ? size : defaultFontSize(font);
+    return juce::Font(juce::Font::getDefaultSansSerifFontName(), static_cast<float>(pixels), flags);
 }

@@ -5,11 +5,13 @@
 #include "platform/vstgui/CTooltipSupport.h"
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
+#include "platform/vstgui/KitFonts.h"
 #include "platform/vstgui/NativeKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -82,31 +84,50 @@ public:
         frame.drawRect(&context, update);
     }
 
+    // While a dialog of the frame's own is up, the views take no mouse: a press is dropped, with its
+    // release, and neither moves, drags nor the wheel reach them. The release of a press that came
+    // before still goes where its press went. (While a menu is up, JUCE holds the mouse itself.)
     void mouseDown(const juce::MouseEvent& e) override {
+        pressDropped = frame.hasOwnDialog(false);
+        if (pressDropped) {
+            return;
+        }
         pressButtons = buttonsOf(e.mods);
         CPoint where(e.x, e.y);
         frame.onMouseDown(where,
                           pressButtons | (e.getNumberOfClicks() > 1 ? static_cast<long>(kDoubleClick) : 0L));
     }
     void mouseDrag(const juce::MouseEvent& e) override {
+        if (frame.hasOwnDialog(false)) {
+            return;
+        }
         CPoint where(e.x, e.y);
         frame.onMouseMoved(where, buttonsOf(e.mods));
     }
     void mouseUp(const juce::MouseEvent& e) override {
+        if (std::exchange(pressDropped, false)) {
+            return;
+        }
         CPoint where(e.x, e.y);
         frame.onMouseUp(where, pressButtons);
     }
     void mouseMove(const juce::MouseEvent& e) override {
+        if (frame.hasOwnDialog(false)) {
+            return;
+        }
         CPoint where(e.x, e.y);
         frame.onMouseMoved(where, buttonsOf(e.mods));
     }
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override {
+        if (frame.hasOwnDialog(false)) {
+            return;
+        }
         const float distance = (wheel.isReversed ? -wheel.deltaY : wheel.deltaY) / kWheelNotch;
         frame.onWheel(CPoint(e.x, e.y), distance, buttonsOf(e.mods));
     }
 
     juce::String getTooltip() override {
-        if (!frame.getTooltipSupport()) {
+        if (!frame.getTooltipSupport() || frame.hasOwnDialog()) {
             return {};
         }
         const auto p = getMouseXYRelative();
@@ -120,7 +141,11 @@ public:
         textField = std::make_unique<juce::TextEditor>();
         auto& field = *textField;
         field.setBounds(toJuceRect(area));
-        field.setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain));
+        // The text where and as the field shows it when it is not edited: in the field's own font,
+        // in the middle of its height (at the top, in another size, the bottom row of a name's
+        // underscores fell half on a pixel and did not show).
+        field.setFont(kit::fontOf(edit.getFont(), edit.getFontSize(), edit.getFontStyle()));
+        field.setJustification(juce::Justification::centredLeft);
         field.setColour(juce::TextEditor::textColourId, toJuce(edit.getFontColor()));
         field.setColour(juce::TextEditor::backgroundColourId, toJuce(edit.getBackColor()));
         field.setColour(juce::TextEditor::highlightedTextColourId, toJuce(edit.getBackColor()));
@@ -195,6 +220,7 @@ private:
 
     CFrame& frame;
     long pressButtons = 0;
+    bool pressDropped = false;
     std::unique_ptr<juce::TextEditor> textField;
     CTextEdit* owner = nullptr;
     std::function<void(const std::string&)> answer;
@@ -270,7 +296,21 @@ bool CFrame::getPosition(CCoord& x, CCoord& y) const {
     return true;
 }
 
+bool CFrame::hasOwnDialog(bool withMenus) const {
+    return kit::hasDialogOf(this, withMenus);
+}
+
+void CFrame::hideTooltips() const {
+    if (tooltipSupport) {
+        tooltipSupport->hideTip();
+    }
+}
+
 bool CFrame::getCurrentMouseLocation(CPoint& where) const {
+    if (hasOwnDialog()) {
+        where = CPoint(-1, -1);
+        return false;
+    }
     if (window) {
         const auto p = window->getMouseXYRelative();
         where = CPoint(p.x, p.y);

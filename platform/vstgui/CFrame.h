@@ -37,7 +37,9 @@ public:
     bool setSize(CCoord width, CCoord height);
     /// The frame's position on the screen; false when it is not in a window.
     bool getPosition(CCoord& x, CCoord& y) const;
-    /// Where the mouse is, in frame coordinates (in a window: now; else: at the last event).
+    /// Where the mouse is, in frame coordinates (in a window: now; else: at the last event). While
+    /// a menu or dialog of the frame's own is up, the pointer is over that, never over the views:
+    /// (-1, -1), and the answer is false.
     bool getCurrentMouseLocation(CPoint& where) const;
     /// The mouse buttons and modifiers held now (CButton bits).
     long getCurrentMouseButtons() const;
@@ -69,6 +71,13 @@ public:
     /// False while the frame's window is in a window the host has hidden (asks the X server); true
     /// without a window.
     bool isWindowViewable() const;
+
+    /// Whether a menu or dialog of the frame's own is up (kit::hasDialogOf; with `withMenus` false,
+    /// a dialog): its views then take no keys and show no tooltips, and while a dialog is up, no
+    /// mouse and no wheel (JUCE holds them while a menu is up).
+    bool hasOwnDialog(bool withMenus = true) const;
+    /// Hides the tooltip shown now, if any (a menu or dialog of the frame's opens).
+    void hideTooltips() const;
 
     /// Tooltips: the text of the view under the mouse, when a CTooltipSupport is set.
     void setTooltipSupport(CTooltipSupport* support) { tooltipSupport = support; }

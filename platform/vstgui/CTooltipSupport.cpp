@@ -21,6 +21,12 @@ CTooltipSupport::~CTooltipSupport() {
     }
 }
 
+void CTooltipSupport::hideTip() {
+    if (window) {
+        window->hideTip();
+    }
+}
+
 void CTooltipSupport::frameGone() {
     window.reset();
     frame = nullptr;

@@ -19,6 +19,8 @@ public:
 
     long getDelay() const { return delay; }
     CFrame* getFrame() const { return frame; }
+    /// Hides the tooltip shown now, if any.
+    void hideTip();
     /// The frame goes away: stop showing tooltips (called by the frame).
     void frameGone();
 

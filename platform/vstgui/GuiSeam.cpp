@@ -20,6 +20,7 @@ void kit::dismissDialogsOf(const CFrame* owner) {
     }
 }
 
-bool kit::hasDialogOf(const CFrame* owner) {
-    return guiSeam().hasDialog(owner) || (&guiSeam() != &hostSeam() && hostSeam().hasDialog(owner));
+bool kit::hasDialogOf(const CFrame* owner, bool withMenus) {
+    return guiSeam().hasDialog(owner, withMenus) ||
+           (&guiSeam() != &hostSeam() && hostSeam().hasDialog(owner, withMenus));
 }

@@ -12,7 +12,9 @@
 // default answer may come before the request returns). A message box has no answer. Each menu
 // and dialog belongs to the frame it is shown for (its owner, null for none): dismissAll(owner)
 // takes the owner's menus and dialogs down at once without answering them, and the frame does it
-// as it goes. While a menu or dialog of its own is up, an owner takes no keys (hasDialog).
+// as it goes. While a menu or dialog of its own is up, an owner takes no keys (hasDialog), and
+// while a dialog is, no clicks (a menu is JUCE's, which holds the clicks itself while it is up);
+// nothing else is held by them.
 #pragma once
 
 #include "platform/vstgui/KitTypes.h"
@@ -87,9 +89,10 @@ public:
 
     /// Takes down every menu and dialog `owner` has up, at once, answering none of them.
     virtual void dismissAll(const CFrame* owner) { (void)owner; }
-    /// Whether a menu or dialog of `owner` is up.
-    virtual bool hasDialog(const CFrame* owner) const {
+    /// Whether a menu or dialog of `owner` is up; with `withMenus` false, whether a dialog is.
+    virtual bool hasDialog(const CFrame* owner, bool withMenus = true) const {
         (void)owner;
+        (void)withMenus;
         return false;
     }
 };
@@ -103,8 +106,9 @@ GuiSeam& hostSeam();
 /// dismissAll(owner) on the seam in use and on the host seam (a seam installed later does not
 /// leave JUCE's windows up); the frame calls it as it goes.
 void dismissDialogsOf(const CFrame* owner);
-/// Whether the seam in use or the host seam has a menu or dialog of `owner` up.
-bool hasDialogOf(const CFrame* owner);
+/// Whether the seam in use or the host seam has a menu or dialog of `owner` up (with `withMenus`
+/// false: a dialog).
+bool hasDialogOf(const CFrame* owner, bool withMenus = true);
 
 /// Installs a seam for the lifetime of a scope.
 class ScopedGuiSeam {

@@ -1,14 +1,22 @@
-// The GUI seam in a host: JUCE's pop-up menus, text fields, alert windows and file choosers,
-// or the log and the default answers when no X display can be opened. Every menu and dialog is
-// shown in JUCE's asynchronous form (no modal loop runs inside a host's call) and kept in one list
-// by its owner until it answers or its owner dismisses it.
-
+// The GUI seam in a host: JUCE's pop-up menus and text fields, and dialogs made of JUCE's
+// components (alert windows, a file chooser), or the log and the default answers when no X display
+// can be opened. Every menu and dialog is shown in an asynchronous form (no modal loop runs inside a
+// host's call) and kept in one list by its owner until it answers or its owner dismisses it.
+//
+// The dialogs are windows of their own, never in JUCE's modal state: that state holds the input of
+// every JUCE window of the process, the editors of other instances included. A dialog holds only
+// its own editor's input (the frame takes no clicks and no keys while it is up). It is a dialog of
+// the host's window that holds the editor, as the host's own dialogs are of theirs: shown over the
+// editor and kept over that window by the window manager (WM_TRANSIENT_FOR), not above every window
+// of the desktop. It takes the keyboard focus as it shows; a prompt's field has it. Whatever window
+// a dialog opens goes with it: the file chooser's prompt for a new folder is part of the chooser.
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
 #include "platform/vstgui/PopupItems.h"
+#include "platform/vstgui/TransientWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -113,15 +122,263 @@ juce::PopupMenu buildPopup(COptionMenu& menu, MenuTicket& ticket) {
     return popup;
 }
 
+/// The X window of a component on the desktop; 0 for none.
+unsigned long nativeWindowOf(const juce::Component& component) {
+    const juce::ComponentPeer* peer = component.getPeer();
+    return peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
+}
+
+// Shows `window` (a top-level window of ours, on the desktop and not visible yet) as a dialog:
+// centred over `over` (the main display without it) and within the display that shows it, a
+// dialog of the top-level X window that holds `ownerWindow` (none: a window of the desktop), not
+// kept on top of every window, with the keyboard focus.
+void present(juce::TopLevelWindow& window, const juce::Component* over, unsigned long ownerWindow) {
+    window.setAlwaysOnTop(false);
+    kit::TransientWindows x;
+    const juce::Displays& displays = juce::Desktop::getInstance().getDisplays();
+    juce::Rectangle<int> area;
+    kit::ScreenArea shown;
+    // Asked of the X server: JUCE knows where a window inside a host's window is only once the
+    // pointer has crossed it.
+    if (over != nullptr && x.screenAreaOf(nativeWindowOf(*over), shown)) {
+        area = displays.physicalToLogical(juce::Rectangle<int>(shown.x, shown.y, shown.width, shown.height));
+    } else if (const juce::Displays::Display* main = displays.getPrimaryDisplay()) {
+        area = main->userArea;
+    }
+    juce::Rectangle<int> bounds = window.getBounds().withCentre(area.getCentre());
+    if (const juce::Displays::Display* display = displays.getDisplayForRect(area)) {
+        bounds = bounds.constrainedWithin(display->userArea);
+    }
+    window.setBounds(bounds);
+    if (ownerWindow != 0) {
+        x.makeDialogOf(nativeWindowOf(window), ownerWindow);
+    }
+    window.setVisible(true);
+    window.toFront(true);
+}
+
+// A box of JUCE's alert window shown without JUCE's modal state: its buttons answer it (with their
+// numbers), and so does the window manager's close (0). It answers once.
+class Box final : public juce::AlertWindow {
+public:
+    using Answer = std::function<void(Box&, int result)>;
+
+    Box(const std::string& title, const std::string& message, DialogIcon icon)
+        : juce::AlertWindow(str(title), str(message), toJuce(icon)) {}
+
+    /// A button answering `result`, clicked by `key` (and `otherKey`) too.
+    void addAnswer(const juce::String& text, int result, const juce::KeyPress& key,
+                   const juce::KeyPress& otherKey = {}) {
+        addButton(text, result, key, otherKey);
+        for (juce::Component* child : getChildren()) {
+            auto* button = dynamic_cast<juce::TextButton*>(child);
+            if (button && button->getName() == text && button->getCommandID() == result) {
+                button->onClick = [this, result] { answerWith(result); };
+            }
+        }
+    }
+    /// A text field, the first to take the keyboard focus (ahead of the buttons, which JUCE gives
+    /// it first).
+    void addField(const juce::String& name, const juce::String& text, const juce::String& label) {
+        addTextEditor(name, text, label);
+        if (juce::TextEditor* field = getTextEditor(name)) {
+            field->setExplicitFocusOrder(1);
+        }
+    }
+    void onAnswer(Answer answer) { answered = std::move(answer); }
+
+    /// Shows the box as a dialog of `ownerWindow`'s, over `over`; its field, when it has one, takes
+    /// the keys (as soon as the window has the focus).
+    void show(const juce::Component* over, unsigned long ownerWindow) { present(*this, over, ownerWindow); }
+
+    void userTriedToCloseWindow() override { answerWith(0); }
+
+private:
+    void answerWith(int result) {
+        if (answered) {
+            Answer answer = std::move(answered);
+            answered = nullptr;
+            answer(*this, result);
+        }
+    }
+
+    Answer answered;
+};
+
+// A file chooser of our own, JUCE's file browser in a window laid out as JUCE's chooser box, shown
+// without JUCE's modal state. Its OK button (or a double click on a file) answers the file; Cancel,
+// Escape or the window manager's close answer none. It asks nothing itself before it answers (in
+// particular not whether to replace a file: the caller asks that). Its prompt for a new folder is a
+// box of its own, over it, and goes with it.
+class Chooser final : public juce::ResizableWindow, private juce::FileBrowserListener {
+public:
+    using Answer = std::function<void(std::optional<juce::File> file)>;
+
+    static constexpr int kWidth = 600;
+    static constexpr int kHeight = 500;
+
+    Chooser(const kit::FileRequest& request, bool save)
+        : juce::ResizableWindow(str(request.title), true),
+          filter(request.patterns.empty() ? juce::String("*") : str(request.patterns), {}, {}),
+          browser((save ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode) |
+                      juce::FileBrowserComponent::canSelectFiles,
+                  juce::File(str(request.initialPath)), &filter, nullptr),
+          content(str(request.title), browser) {
+        setBackgroundColour(browser.findColour(juce::AlertWindow::backgroundColourId));
+        setContentNonOwned(&content, false);
+        setResizable(true, true);
+        setResizeLimits(300, 300, 1200, 1000);
+        setSize(kWidth, kHeight);
+        content.okButton.onClick = [this] { accept(); };
+        content.cancelButton.onClick = [this] { finish(std::nullopt); };
+        content.newFolderButton.onClick = [this] { askFolderName(); };
+        browser.addListener(this);
+        selectionChanged();
+    }
+    ~Chooser() override {
+        inner.reset();
+        browser.removeListener(this);
+        clearContentComponent();
+    }
+
+    void onAnswer(Answer answer) { answered = std::move(answer); }
+    void show(const juce::Component* over, unsigned long ownerWindow) { present(*this, over, ownerWindow); }
+
+    void userTriedToCloseWindow() override { finish(std::nullopt); }
+
+private:
+    // JUCE's chooser box's content: a heading, the browser, and OK, Cancel and New Folder below.
+    struct Content : juce::Component {
+        Content(const juce::String& title, juce::FileBrowserComponent& browser)
+            : juce::Component(title), browser(browser), okButton(browser.getActionVerb()),
+              cancelButton("Cancel"), newFolderButton("New Folder") {
+            addAndMakeVisible(browser);
+            addAndMakeVisible(okButton);
+            okButton.addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
+            addAndMakeVisible(cancelButton);
+            cancelButton.addShortcut(juce::KeyPress(juce::KeyPress::escapeKey));
+            addChildComponent(newFolderButton);
+            setInterceptsMouseClicks(false, true);
+        }
+        void paint(juce::Graphics& g) override {
+            heading.draw(
+                g,
+                getLocalBounds().reduced(6).removeFromTop(static_cast<int>(heading.getHeight())).toFloat());
+        }
+        void resized() override {
+            constexpr int kButtonHeight = 26;
+            auto area = getLocalBounds();
+            heading.createLayout(getLookAndFeel().createFileChooserHeaderText(getName(), {}),
+                                 static_cast<float>(getWidth()) - 12.0f);
+            area.removeFromTop(juce::roundToInt(heading.getHeight()) + 10);
+            browser.setBounds(area.removeFromTop(area.getHeight() - kButtonHeight - 20));
+            auto buttons = area.reduced(16, 10);
+            okButton.changeWidthToFitText(kButtonHeight);
+            okButton.setBounds(buttons.removeFromRight(okButton.getWidth() + 16));
+            buttons.removeFromRight(16);
+            cancelButton.changeWidthToFitText(kButtonHeight);
+            cancelButton.setBounds(buttons.removeFromRight(cancelButton.getWidth()));
+            newFolderButton.changeWidthToFitText(kButtonHeight);
+            newFolderButton.setBounds(buttons.removeFromLeft(newFolderButton.getWidth()));
+        }
+
+        juce::FileBrowserComponent& browser;
+        juce::TextButton okButton, cancelButton, newFolderButton;
+        juce::TextLayout heading;
+    };
+
+    void selectionChanged() override {
+        content.okButton.setEnabled(browser.currentFileIsValid());
+        content.newFolderButton.setVisible(browser.isSaveMode() && browser.getRoot().isDirectory());
+    }
+    void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
+    void fileDoubleClicked(const juce::File&) override {
+        selectionChanged();
+        accept();
+    }
+    void browserRootChanged(const juce::File&) override {}
+
+    void accept() {
+        if (inner == nullptr && browser.currentFileIsValid()) {
+            finish(browser.getSelectedFile(0));
+        }
+    }
+    void finish(std::optional<juce::File> file) {
+        if (inner != nullptr && file) {
+            return;
+        }
+        inner.reset();
+        if (answered) {
+            Answer answer = std::move(answered);
+            answered = nullptr;
+            answer(std::move(file));
+        }
+    }
+
+    // While a box of the chooser is up, the chooser itself takes no input.
+    void showInner(std::unique_ptr<Box> box, std::function<void(Box&, int)> answer) {
+        inner = std::move(box);
+        content.setEnabled(false);
+        inner->onAnswer([this, answer = std::move(answer)](Box& answered, int result) {
+            answered.setVisible(false);
+            content.setEnabled(true);
+            answer(answered, result);
+            // A box the answer did not replace goes at the next message, out of its own callback.
+            if (inner.get() == &answered) {
+                juce::MessageManager::callAsync([gone = std::shared_ptr<Box>(inner.release())] {});
+            }
+        });
+        inner->show(this, nativeWindowOf(*this));
+    }
+    void askFolderName() {
+        const juce::File parent = browser.getRoot();
+        if (inner != nullptr || !parent.isDirectory()) {
+            return;
+        }
+        auto box =
+            std::make_unique<Box>("New Folder", "Please enter the name for the folder", DialogIcon::none);
+        box->addField("Folder Name", {}, {});
+        box->addAnswer("Create Folder", 1, juce::KeyPress(juce::KeyPress::returnKey));
+        box->addAnswer("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        showInner(std::move(box), [this, parent](Box& answered, int result) {
+            if (result != 0) {
+                makeFolder(parent, answered.getTextEditorContents("Folder Name"));
+            }
+        });
+    }
+    void makeFolder(const juce::File& parent, const juce::String& typed) {
+        const juce::String name = juce::File::createLegalFileName(typed);
+        if (name.isEmpty()) {
+            return;
+        }
+        const bool made = parent.getChildFile(name).createDirectory().wasOk();
+        browser.refresh();
+        if (!made) {
+            auto box =
+                std::make_unique<Box>("New Folder", "Couldn't create the folder!", DialogIcon::warning);
+            box->addAnswer("OK", 1, juce::KeyPress(juce::KeyPress::returnKey),
+                           juce::KeyPress(juce::KeyPress::escapeKey));
+            // Replaces the prompt, which answered: that one goes at the next message.
+            juce::MessageManager::callAsync([gone = std::shared_ptr<Box>(inner.release())] {});
+            showInner(std::move(box), [](Box&, int) {});
+        }
+    }
+
+    juce::WildcardFileFilter filter;
+    juce::FileBrowserComponent browser;
+    Content content;
+    std::unique_ptr<Box> inner;
+    Answer answered;
+};
+
 // One menu or dialog of the host seam that is up, with what keeps it shown: JUCE's runtime (on a
-// display ready for its windows), and the dialog's window or file chooser.
+// display ready for its windows), and the dialog's window.
 struct Shown {
     std::uint64_t id;
     const CFrame* owner;
     bool menu = false;
-    kit::ScopedGuiRuntime runtime; // declared before the windows: it goes after them
-    std::unique_ptr<juce::AlertWindow> window;
-    std::unique_ptr<juce::FileChooser> chooser;
+    kit::ScopedGuiRuntime runtime; // declared before the window: it goes after it
+    std::unique_ptr<juce::Component> window;
 
     Shown(std::uint64_t id, const CFrame* owner, bool menu) : id(id), owner(owner), menu(menu) {}
 };
@@ -178,10 +435,10 @@ public:
             return;
         }
         Shown& shown = add(owner, false);
-        shown.window = std::make_unique<juce::AlertWindow>(str(title), str(message), toJuce(icon));
-        shown.window->addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey),
-                                juce::KeyPress(juce::KeyPress::escapeKey));
-        runModal(shown, [](Shown&, int) {});
+        auto box = std::make_unique<Box>(title, message, icon);
+        box->addAnswer("OK", 1, juce::KeyPress(juce::KeyPress::returnKey),
+                       juce::KeyPress(juce::KeyPress::escapeKey));
+        showBox(shown, std::move(box), [](Box&, int) {});
     }
 
     void askOkCancel(CFrame* owner, DialogIcon icon, const std::string& title, const std::string& message,
@@ -193,10 +450,10 @@ public:
             return;
         }
         Shown& shown = add(owner, false);
-        shown.window = std::make_unique<juce::AlertWindow>(str(title), str(message), toJuce(icon));
-        shown.window->addButton(str(okText), 1, juce::KeyPress(juce::KeyPress::returnKey));
-        shown.window->addButton(str(cancelText), 0, juce::KeyPress(juce::KeyPress::escapeKey));
-        runModal(shown, [done = std::move(done)](Shown&, int result) { done(result == 1); });
+        auto box = std::make_unique<Box>(title, message, icon);
+        box->addAnswer(str(okText), 1, juce::KeyPress(juce::KeyPress::returnKey));
+        box->addAnswer(str(cancelText), 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        showBox(shown, std::move(box), [done = std::move(done)](Box&, int result) { done(result == 1); });
     }
 
     void chooseFileToOpen(CFrame* owner, const kit::FileRequest& request, kit::PathDone done) override {
@@ -214,16 +471,15 @@ public:
             return;
         }
         Shown& shown = add(owner, false);
-        shown.window =
-            std::make_unique<juce::AlertWindow>(str(prompt.title), str(prompt.message), toJuce(prompt.icon));
-        shown.window->addTextEditor("text", str(prompt.initialText), str(prompt.label));
-        shown.window->addButton(str(prompt.okText), 1, juce::KeyPress(juce::KeyPress::returnKey));
-        shown.window->addButton(str(prompt.cancelText), 0, juce::KeyPress(juce::KeyPress::escapeKey));
-        runModal(shown, [done = std::move(done)](Shown& answered, int result) {
+        auto box = std::make_unique<Box>(prompt.title, prompt.message, prompt.icon);
+        box->addField("text", str(prompt.initialText), str(prompt.label));
+        box->addAnswer(str(prompt.okText), 1, juce::KeyPress(juce::KeyPress::returnKey));
+        box->addAnswer(str(prompt.cancelText), 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        showBox(shown, std::move(box), [done = std::move(done)](Box& answered, int result) {
             if (result != 1) {
                 done(std::nullopt);
             } else {
-                done(answered.window->getTextEditorContents("text").toStdString());
+                done(answered.getTextEditorContents("text").toStdString());
             }
         });
     }
@@ -245,13 +501,15 @@ public:
         if (menus) {
             juce::PopupMenu::dismissAllActiveMenus();
         }
-        // The windows go now; what JUCE still runs for them finds their entries gone.
+        // The windows go now, with every window they opened; what JUCE still runs for them finds
+        // their entries gone.
         going.clear();
     }
 
-    bool hasDialog(const CFrame* owner) const override {
-        return std::any_of(shown().begin(), shown().end(),
-                           [owner](const auto& s) { return s->owner == owner; });
+    bool hasDialog(const CFrame* owner, bool withMenus) const override {
+        return std::any_of(shown().begin(), shown().end(), [owner, withMenus](const auto& s) {
+            return s->owner == owner && (withMenus || !s->menu);
+        });
     }
 
 private:
@@ -273,8 +531,13 @@ private:
         return list.items;
     }
 
+    /// A new entry of `owner`'s. What the owner's frame shows of its tooltips goes: the pointer is
+    /// over the menu or dialog now.
     Shown& add(const CFrame* owner, bool menu) {
         kit::GuiRuntime::prepareDisplay();
+        if (owner) {
+            owner->hideTooltips();
+        }
         shown().push_back(std::make_unique<Shown>(++lastId, owner, menu));
         return *shown().back();
     }
@@ -291,24 +554,37 @@ private:
         return entry;
     }
 
-    /// An entry whose answer was given goes at the next message, out of JUCE's callback.
+    /// An entry whose answer was given: its window hides now and goes at the next message, out of
+    /// its own callback.
     static void retire(std::unique_ptr<Shown> entry) {
+        if (entry->window) {
+            entry->window->setVisible(false);
+        }
         juce::MessageManager::callAsync([gone = std::shared_ptr<Shown>(std::move(entry))] {});
     }
 
-    /// Shows the entry's alert window as a modal box; `answer` gets the entry and the button's
-    /// number.
-    static void runModal(Shown& entry, std::function<void(Shown&, int)> answer) {
-        juce::AlertWindow& window = *entry.window;
-        window.setAlwaysOnTop(true);
-        window.enterModalState(true, juce::ModalCallbackFunction::create([id = entry.id, answer](int result) {
-                                   if (std::unique_ptr<Shown> answered = take(id)) {
-                                       answered->window->setVisible(false);
-                                       answer(*answered, result);
-                                       retire(std::move(answered));
-                                   }
-                               }),
-                               false);
+    /// Where the entry's dialog goes: over its owner's editor, a dialog of the host's window that
+    /// holds it.
+    static const juce::Component* editorOf(const Shown& entry) {
+        return entry.owner ? entry.owner->getComponent() : nullptr;
+    }
+    static unsigned long ownerWindowOf(const Shown& entry) {
+        return entry.owner && entry.owner->getComponent()
+                   ? reinterpret_cast<unsigned long>(entry.owner->getSystemWindow())
+                   : 0;
+    }
+
+    /// Shows `box` as the entry's dialog; `answer` gets it and its button's number.
+    static void showBox(Shown& entry, std::unique_ptr<Box> box, std::function<void(Box&, int)> answer) {
+        Box& shownBox = *box;
+        box->onAnswer([id = entry.id, answer = std::move(answer)](Box& answered, int result) {
+            if (std::unique_ptr<Shown> done = take(id)) {
+                retire(std::move(done));
+                answer(answered, result);
+            }
+        });
+        entry.window = std::move(box);
+        shownBox.show(editorOf(entry), ownerWindowOf(entry));
     }
 
     void chooseFile(CFrame* owner, const kit::FileRequest& request, bool save, kit::PathDone done) {
@@ -319,27 +595,20 @@ private:
             return;
         }
         Shown& shown = add(owner, false);
-        // JUCE's own chooser: no desktop toolkit is loaded into the host's process.
-        shown.chooser = std::make_unique<juce::FileChooser>(
-            str(request.title), juce::File(str(request.initialPath)), str(request.patterns), false);
-        const int flags =
-            juce::FileBrowserComponent::canSelectFiles |
-            (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                  : juce::FileBrowserComponent::openMode);
-        shown.chooser->launchAsync(flags,
-                                   [id = shown.id, done = std::move(done)](const juce::FileChooser& chooser) {
-                                       std::unique_ptr<Shown> answered = take(id);
-                                       if (!answered) {
-                                           return;
-                                       }
-                                       const juce::File result = chooser.getResult();
-                                       retire(std::move(answered));
-                                       if (result == juce::File()) {
-                                           done(std::nullopt);
-                                       } else {
-                                           done(result.getFullPathName().toStdString());
-                                       }
-                                   });
+        auto chooser = std::make_unique<Chooser>(request, save);
+        Chooser& shownChooser = *chooser;
+        chooser->onAnswer([id = shown.id, done = std::move(done)](std::optional<juce::File> file) {
+            if (std::unique_ptr<Shown> answered = take(id)) {
+                retire(std::move(answered));
+                if (file && *file != juce::File()) {
+                    done(file->getFullPathName().toStdString());
+                } else {
+                    done(std::nullopt);
+                }
+            }
+        });
+        shown.window = std::move(chooser);
+        shownChooser.show(editorOf(shown), ownerWindowOf(shown));
     }
 
     std::uint64_t lastId = 0;

@@ -2,63 +2,25 @@
 
 #include "platform/vst2/X11Keys.h"
 
-#include <dlfcn.h>
+// Last: Xlib's macros.
+#include "platform/vstgui/XlibConnection.h"
 
-// Types and declarations only: the functions are looked up in the loaded library.
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace kit {
 
-struct NativeKeys::Xlib {
-    void* library = nullptr;
-    Display* display = nullptr;
-    decltype(&XOpenDisplay) openDisplay = nullptr;
-    decltype(&XCloseDisplay) closeDisplay = nullptr;
+struct NativeKeys::Xlib : XlibConnection {
     decltype(&XSelectInput) selectInput = nullptr;
     decltype(&XPending) pending = nullptr;
     decltype(&XNextEvent) nextEvent = nullptr;
     decltype(&XLookupString) lookupString = nullptr;
     decltype(&XSendEvent) sendEvent = nullptr;
     decltype(&XFlush) flush = nullptr;
-    decltype(&XQueryTree) queryTree = nullptr;
-    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
-    decltype(&XFree) freeData = nullptr;
-
-    ~Xlib() {
-        if (display) {
-            closeDisplay(display);
-        }
-        if (library) {
-            dlclose(library);
-        }
-    }
-
-    template <typename F> bool find(F& function, const char* name) {
-        function = reinterpret_cast<F>(dlsym(library, name));
-        return function != nullptr;
-    }
 
     bool load() {
-        library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-        return library && find(openDisplay, "XOpenDisplay") && find(closeDisplay, "XCloseDisplay") &&
-               find(selectInput, "XSelectInput") && find(pending, "XPending") &&
+        return loadLibrary() && find(selectInput, "XSelectInput") && find(pending, "XPending") &&
                find(nextEvent, "XNextEvent") && find(lookupString, "XLookupString") &&
-               find(sendEvent, "XSendEvent") && find(flush, "XFlush") && find(queryTree, "XQueryTree") &&
-               find(getWindowAttributes, "XGetWindowAttributes") && find(freeData, "XFree");
-    }
-
-    /// The parent of `w`, 0 for the root or on failure.
-    ::Window parentOf(::Window w) {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!queryTree(display, w, &root, &parent, &children, &count)) {
-            return 0;
-        }
-        if (children) {
-            freeData(children);
-        }
-        return parent == root ? 0 : parent;
+               find(sendEvent, "XSendEvent") && find(flush, "XFlush");
     }
 
     /// Where the X server would have delivered a key event of `mask` that nobody took on the way
@@ -89,8 +51,7 @@ NativeKeys::NativeKeys(unsigned long window, unsigned long hostWindow)
     if (!x->load()) {
         return;
     }
-    x->display = x->openDisplay(nullptr);
-    if (!x->display) {
+    if (!x->connect()) {
         return;
     }
     x->selectInput(x->display, window, KeyPressMask | KeyReleaseMask);

@@ -22,6 +22,7 @@
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
 #include "widgets/ADoubleKnob.h"
+#include "widgets/AFrame.h"
 #include "widgets/AKeyboard.h"
 #include "widgets/APanel.h"
 
@@ -42,6 +43,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "support/ShownDialogs.h"
 
 // Last: Xlib defines macros (None, Bool) that other headers use as names.
 #include "support/Xvfb.h"
@@ -283,6 +286,7 @@ public:
         previousHandler = XSetErrorHandler(ignoreGoneWindows);
         dpy = XOpenDisplay(server.display.c_str());
         if (dpy) {
+            fluxtest::announceWindowStates(dpy);
             a = make(0);
             b = make(1960);
             XSync(dpy, False);
@@ -322,24 +326,7 @@ public:
         return values;
     }
     /// Whether a top-level window other than the host's two is up (a dialog).
-    bool dialogShown() const {
-        bool shown = false;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count) != 0) {
-            for (unsigned int i = 0; i < count; ++i) {
-                XWindowAttributes attributes{};
-                shown = shown || (children[i] != a && children[i] != b &&
-                                  XGetWindowAttributes(dpy, children[i], &attributes) != 0 &&
-                                  attributes.map_state == IsViewable && attributes.width >= 60 &&
-                                  attributes.height >= 40); // a tooltip is lower
-            }
-        }
-        if (children) {
-            XFree(children);
-        }
-        return shown;
-    }
+    bool dialogShown() const { return !fluxtest::shownTopLevels(dpy, {a, b}).empty(); }
     /// Polls `done` until it holds or `limit` runs out (which only ends a failing wait).
     bool waitFor(const std::function<bool()>& done,
                  std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
@@ -374,33 +361,42 @@ private:
     }
 };
 
-// Two instances made on this thread, their editors opened, idled and closed on one thread of
-// their own as Ardour runs them, the closes asked from this thread. A question of A's stays up
-// while B takes a change of its instrument and closes, and answers after; A closed with its next
-// question up returns at once and that question goes unanswered.
-TEST(EditorThreads, TwoEditorsOnOneEditorThreadKeepTheirOwnDialogs) {
+// Two instances made on this thread, their editors opened in the two host windows and idled on
+// one thread of their own, as Ardour runs them.
+struct TwoEditors {
+    /// Opens both editors on the loop's thread; false when they never painted.
+    bool open() {
+        loop.ask([&] {
+            loop.open(*a, reinterpret_cast<void*>(windows.a));
+            loop.open(*b, reinterpret_cast<void*>(windows.b));
+        });
+        return windows.waitFor([&] { return windows.painted(windows.a) && windows.painted(windows.b); },
+                               std::chrono::seconds(60));
+    }
+
     TwoHostWindows windows;
+    fluxtest::TemporaryDataDirectory data;
+    fluxtest::InstancePtr<CDuziraz> a = fluxtest::makeInstance<CDuziraz>(true, quietHost);
+    fluxtest::InstancePtr<CDuziraz> b = fluxtest::makeInstance<CDuziraz>(true, quietHost);
+    ZalkEditor* editorA = fluxtest::editorOf(*a);
+    ZalkEditor* editorB = fluxtest::editorOf(*b);
+    EditorLoop loop;
+};
+
+// The closes asked from this thread. A question of A's stays up while B takes a change of its
+// instrument and closes, and answers after; A closed with its next question up returns at once and
+// that question goes unanswered.
+TEST(EditorThreads, TwoEditorsOnOneEditorThreadKeepTheirOwnDialogs) {
+    TwoEditors two;
+    auto& [windows, data, a, b, editorA, editorB, loop] = two;
     if (windows.server.display.empty()) {
         GTEST_SKIP() << "Xvfb is not available";
     }
     ASSERT_NE(windows.dpy, nullptr);
+    ASSERT_TRUE(two.open()) << "the editors never painted";
     constexpr int kNone = -1;
     // A close that waited for its dialog would never return; this one takes tens of milliseconds.
     constexpr long kCloseLimitMs = 2000;
-    fluxtest::TemporaryDataDirectory data;
-    auto a = fluxtest::makeInstance<CDuziraz>(true, quietHost);
-    auto b = fluxtest::makeInstance<CDuziraz>(true, quietHost);
-    ZalkEditor* editorA = fluxtest::editorOf(*a);
-    ZalkEditor* editorB = fluxtest::editorOf(*b);
-    EditorLoop loop;
-
-    loop.ask([&] {
-        loop.open(*a, reinterpret_cast<void*>(windows.a));
-        loop.open(*b, reinterpret_cast<void*>(windows.b));
-    });
-    ASSERT_TRUE(windows.waitFor([&] { return windows.painted(windows.a) && windows.painted(windows.b); },
-                                std::chrono::seconds(60)))
-        << "the editors never painted";
 
     // A question in A, as a click in A would ask it.
     std::atomic<int> firstAnswer{kNone}, secondAnswer{kNone};
@@ -446,7 +442,7 @@ TEST(EditorThreads, TwoEditorsOnOneEditorThreadKeepTheirOwnDialogs) {
     EXPECT_TRUE(windows.dialogShown());
     EXPECT_EQ(firstAnswer.load(), kNone);
     loop.ask([] {
-        if (auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent())) {
+        if (juce::AlertWindow* box = fluxtest::shownAlert()) {
             box->triggerButtonClick("Yes");
         }
     });
@@ -466,18 +462,98 @@ TEST(EditorThreads, TwoEditorsOnOneEditorThreadKeepTheirOwnDialogs) {
     const long askedMs = millisecondsSince(asked);
     std::cout << "A's close with its question up: " << closeMs << " ms, " << askedMs << " ms as asked\n";
     EXPECT_LT(closeMs, kCloseLimitMs);
-    int modal = -1;
+    std::size_t dialogs = 1;
     for (int round = 0; round < 20; ++round) { // what JUCE still has queued runs; no answer comes
         loop.ask([&] {
             kit::GuiRuntime::dispatchPendingMessages();
-            modal = juce::ModalComponentManager::getInstance()->getNumModalComponents();
+            dialogs = fluxtest::shownDialogWindows().size();
         });
     }
-    EXPECT_EQ(modal, 0);
+    EXPECT_EQ(dialogs, 0u);
     EXPECT_TRUE(windows.waitFor([&] { return !windows.dialogShown(); })) << "A's question stayed up";
     EXPECT_EQ(secondAnswer.load(), kNone) << "a dismissed question answered";
     EXPECT_FALSE(editorA->isOpen());
     EXPECT_FALSE(editorB->isOpen());
+}
+
+// Driven with real X events: while a dialog of A's is up, B's page buttons and preset menu take
+// clicks as ever, and A's do not; once A's dialog answered, A takes them again. The dialog shows
+// over A, a dialog of A's window, not above every window.
+TEST(EditorThreads, ADialogUpInOneEditorLeavesTheOtherEditorToItsUser) {
+    TwoEditors two;
+    auto& [windows, data, a, b, editorA, editorB, loop] = two;
+    if (windows.server.display.empty()) {
+        GTEST_SKIP() << "Xvfb is not available";
+    }
+    ASSERT_NE(windows.dpy, nullptr);
+    ASSERT_TRUE(two.open()) << "the editors never painted";
+    constexpr int kToolbarY = 12, kKeysButtonX = 951, kModulesButtonX = 922, kPresetMenuX = 307;
+    const int kDesignPage = EditorContentPanel::kDesignPageOffset;
+    const auto pageOf = [&](ZalkEditor* editor) {
+        int offset = -1;
+        loop.ask([&] { offset = editor->getWidgetHost()->getScrollOffset(); });
+        return offset;
+    };
+    const auto click = [&](Window w, int x, int y) {
+        fluxtest::realClick(windows.dpy, fluxtest::firstChild(windows.dpy, w), x, y);
+    };
+    ASSERT_EQ(pageOf(editorA), kDesignPage);
+    ASSERT_EQ(pageOf(editorB), kDesignPage);
+
+    // The About box in A, as a click on its logo shows it.
+    bool upInA = false;
+    loop.ask([&] {
+        kit::guiSeam().showMessage(editorA->getFrame(), kit::DialogIcon::info, "Fluxgrid", "About");
+        upInA = editorA->hasOwnDialog();
+    });
+    ASSERT_TRUE(upInA);
+    const std::vector<Window> hosts{windows.a, windows.b};
+    Window box = 0;
+    ASSERT_TRUE(windows.waitFor([&] {
+        const std::vector<Window> shown = fluxtest::shownTopLevels(windows.dpy, hosts);
+        box = shown.empty() ? 0 : shown.front();
+        return box != 0;
+    })) << "A's box never showed";
+    EXPECT_EQ(fluxtest::transientFor(windows.dpy, box), windows.a);
+    EXPECT_FALSE(fluxtest::hasWindowState(windows.dpy, box, "_NET_WM_STATE_ABOVE"));
+    const fluxtest::ScreenArea shown = fluxtest::screenAreaOf(windows.dpy, box);
+    EXPECT_TRUE(fluxtest::screenAreaOf(windows.dpy, windows.a).contains(shown.centreX(), shown.centreY()))
+        << "the box is not over A: " << shown.x << ", " << shown.y << " " << shown.width << " x "
+        << shown.height;
+
+    // B's page button and preset menu answer as ever.
+    click(windows.b, kKeysButtonX, kToolbarY);
+    EXPECT_TRUE(windows.waitFor([&] { return pageOf(editorB) > kDesignPage; }))
+        << "B's KEYS button did nothing while A's box was up";
+    click(windows.b, kPresetMenuX, kToolbarY);
+    std::vector<Window> withBox = hosts;
+    withBox.push_back(box);
+    EXPECT_TRUE(windows.waitFor([&] { return !fluxtest::shownTopLevels(windows.dpy, withBox).empty(); }))
+        << "B's preset menu did not open while A's box was up";
+    fluxtest::realKey(windows.dpy, XK_Escape);
+    EXPECT_TRUE(windows.waitFor([&] { return fluxtest::shownTopLevels(windows.dpy, withBox).empty(); }))
+        << "B's preset menu did not close";
+
+    // A's own button is held by its box, until the box answers. (B's click after A's is handled
+    // after it: once B shows it, A's has been handled too.)
+    click(windows.a, kKeysButtonX, kToolbarY);
+    click(windows.b, kModulesButtonX, kToolbarY);
+    ASSERT_TRUE(windows.waitFor([&] { return pageOf(editorB) == kDesignPage; }));
+    EXPECT_EQ(pageOf(editorA), kDesignPage) << "A took a click under its own box";
+    loop.ask([] {
+        if (juce::AlertWindow* about = fluxtest::shownAlert()) {
+            about->triggerButtonClick("OK");
+        }
+    });
+    ASSERT_TRUE(windows.waitFor([&] { return fluxtest::shownTopLevels(windows.dpy, hosts).empty(); }));
+    click(windows.a, kKeysButtonX, kToolbarY);
+    EXPECT_TRUE(windows.waitFor([&] { return pageOf(editorA) > kDesignPage; }))
+        << "A's KEYS button did nothing once its box had gone";
+
+    loop.ask([&] {
+        loop.close(*a);
+        loop.close(*b);
+    });
 }
 
 // Every knob of the tree under panel (the double knobs aside), with the frame it shows.

@@ -24,6 +24,7 @@
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
 #include "platform/vstgui/KitTestSupport.h"
+#include "support/ShownDialogs.h"
 #include "widgets/AComponent.h"
 #include "widgets/AFrame.h"
 
@@ -359,11 +360,34 @@ TEST_F(OpenEditorUnderXvfb, WhileOneOfItsDialogsIsUpTheEditorPaintsTakesNoKeysAn
     EXPECT_EQ(scrollOffset(), 0);
 
     instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
-    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0)
-        << "the dialog is gone with the window";
+    EXPECT_TRUE(fluxtest::shownDialogWindows().empty()) << "the dialog is gone with the window";
     pumpUntil([] { kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; }, dpy,
               std::chrono::milliseconds(100));
     EXPECT_FALSE(answered);
+}
+
+TEST_F(OpenEditorUnderXvfb, AValuePopupGoesWhenADialogOpensOverTheEditorAndNoneShowsWhileItIsUp) {
+    APanel* panel = editor->getContentPanel()->panel();
+    const auto popupShown = [&] { return panel->getWindow() != nullptr; };
+    // The pointer rests on LFO 1's rate knob (modules page): its value popup shows.
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, editorWindow, DefaultRootWindow(dpy), 470, 125, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
+    XFlush(dpy);
+    ASSERT_TRUE(pumpUntil(idle, popupShown, dpy)) << "no value popup on the knob";
+
+    // A dialog opens over the editor, the pointer where it was.
+    kit::hostSeam().showMessage(editor->getFrame(), kit::DialogIcon::info, "Fluxgrid", "About");
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return !popupShown(); }, dpy))
+        << "the value popup stayed up under the dialog";
+    // Longer than the hover delay: a popup that would come back has come back by then.
+    EXPECT_FALSE(pumpUntil(idle, popupShown, dpy, std::chrono::milliseconds(1500)))
+        << "a value popup showed under the dialog";
+
+    kit::dismissDialogsOf(editor->getFrame());
+    EXPECT_TRUE(pumpUntil(idle, popupShown, dpy)) << "the popup shows again once the dialog has gone";
 }
 
 // The editor of each edition in a host's window, on a clock of the test's own: whatever moved the

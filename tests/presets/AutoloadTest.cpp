@@ -46,7 +46,7 @@ class AutoloadTest : public ExchangeLibraryTest {
 protected:
     void SetUp() override {
         ExchangeLibraryTest::SetUp();
-        PresetDialogs::install(&notices);
+        presets_test::installDialogs(notices);
         writeBank(0, "Library", {{"S", {{"p", "K 1\n"}}}});
     }
     void TearDown() override {

@@ -21,7 +21,7 @@ class BankExchangeTest : public ExchangeLibraryTest {
 protected:
     void SetUp() override {
         ExchangeLibraryTest::SetUp();
-        PresetDialogs::install(&notices);
+        presets_test::installDialogs(notices);
     }
     void TearDown() override {
         PresetDialogs::install(nullptr);

@@ -435,7 +435,7 @@ class FileDialogTest : public FileAccessTest {
 protected:
     void SetUp() override {
         FileAccessTest::SetUp();
-        PresetDialogs::install(&dialogs);
+        presets_test::installDialogs(dialogs);
     }
     void TearDown() override {
         PresetDialogs::install(nullptr);

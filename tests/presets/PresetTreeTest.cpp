@@ -255,7 +255,7 @@ TEST_F(PresetTreeTest, WhatIsReadBackAsNoNameIsNeverWritten) {
 
 TEST_F(PresetTreeTest, NamesWhoseUniqueFormDoesNotFitAreRefused) {
     RecordedNotices messages;
-    PresetDialogs::install(&messages);
+    presets_test::installDialogs(messages);
     const std::string fits(127, 'x'), tooLong(128, 'x'), taken126(126, 'y'), taken127(127, 'z');
     PresetTree& t = build({{"Bank", {{"Sub", {taken126, taken127}}}}});
     std::vector<std::string> log;

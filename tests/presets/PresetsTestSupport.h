@@ -2,6 +2,7 @@
 
 #include "presets/FileOperations.h"
 #include "presets/PluginSpecific.h"
+#include "presets/PresetDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -22,6 +24,12 @@
 #include <vector>
 
 namespace presets_test {
+
+// Installs dialogs that the test keeps and removes (install(nullptr)) before they go: the tests
+// call the library from their own thread only.
+inline void installDialogs(PresetDialogs& dialogs) {
+    PresetDialogs::install(std::shared_ptr<PresetDialogs>(std::shared_ptr<PresetDialogs>(), &dialogs));
+}
 
 // File-system operations that fail on request: the n-th call of an operation from now, or every
 // write past a byte budget. Counts every call.

@@ -2,6 +2,7 @@
 // click into them. Tests that use it are skipped where Xvfb is not installed.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -23,6 +24,7 @@ inline constexpr int kXKeyPress = KeyPress;
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace fluxtest {
 
@@ -253,6 +255,111 @@ inline void sendKey(Display* dpy, Window target, unsigned int keycode) {
         event.xkey.keycode = keycode;
         event.xkey.same_screen = True;
         XSendEvent(dpy, target, True, type == kXKeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(dpy);
+}
+
+/// The top-level windows shown now (viewable, of a dialog's size: a tooltip is lower), but those
+/// of `except`.
+inline std::vector<Window> shownTopLevels(Display* dpy, const std::vector<Window>& except = {}) {
+    std::vector<Window> found;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count) == 0) {
+        return found;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        bool excepted = false;
+        for (Window e : except) {
+            excepted = excepted || children[i] == e;
+        }
+        if (!excepted && XGetWindowAttributes(dpy, children[i], &a) != 0 && a.map_state == IsViewable &&
+            a.width >= 60 && a.height >= 40) {
+            found.push_back(children[i]);
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
+/// Makes the atoms of the window states and types a window manager announces: JUCE gives its
+/// windows a state (on top of every window) and a type only where they exist, which a bare server
+/// without a window manager has not.
+inline void announceWindowStates(Display* dpy) {
+    for (const char* name :
+         {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_WINDOW_TYPE",
+          "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG"}) {
+        XInternAtom(dpy, name, False);
+    }
+    XSync(dpy, False);
+}
+
+/// The window `w` is transient for (WM_TRANSIENT_FOR), 0 for none.
+inline Window transientFor(Display* dpy, Window w) {
+    Window owner = 0;
+    return XGetTransientForHint(dpy, w, &owner) != 0 ? owner : 0;
+}
+
+/// Whether the window's _NET_WM_STATE holds `state` ("_NET_WM_STATE_ABOVE").
+inline bool hasWindowState(Display* dpy, Window w, const char* state) {
+    const Atom property = XInternAtom(dpy, "_NET_WM_STATE", False);
+    const Atom wanted = XInternAtom(dpy, state, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, w, property, 0, 64, False, XA_ATOM, &type, &format, &count, &left, &data) ==
+            Success &&
+        data != nullptr && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            found = found || atoms[i] == wanted;
+        }
+    }
+    if (data) {
+        XFree(data);
+    }
+    return found;
+}
+
+/// Where `w` lies on the screen: its left, top, width and height.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+inline ScreenArea screenAreaOf(Display* dpy, Window w) {
+    ScreenArea area;
+    XWindowAttributes a{};
+    Window child = 0;
+    if (XGetWindowAttributes(dpy, w, &a) != 0) {
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &area.x, &area.y, &child);
+        area.width = a.width;
+        area.height = a.height;
+    }
+    return area;
+}
+
+/// Types `text` (letters and digits) on the keyboard (XTest), with Shift for capitals.
+inline void realType(Display* dpy, const std::string& text) {
+    const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const KeyCode code =
+            XKeysymToKeycode(dpy, XStringToKeysym(std::string(1, upper ? char(c - 'A' + 'a') : c).c_str()));
+        if (upper) {
+            XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        if (upper) {
+            XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+        }
     }
     XFlush(dpy);
 }

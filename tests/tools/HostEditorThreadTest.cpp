@@ -80,27 +80,6 @@ private:
     pid_t pid = -1;
 };
 
-/// The top-level windows mapped now, but `except`.
-std::vector<Window> mappedTopLevels(Display* dpy, Window except) {
-    std::vector<Window> found;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count) == 0) {
-        return found;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes a{};
-        if (children[i] != except && XGetWindowAttributes(dpy, children[i], &a) != 0 &&
-            a.map_state == IsViewable && a.width >= 60 && a.height >= 40) { // a tooltip is lower
-            found.push_back(children[i]);
-        }
-    }
-    if (children) {
-        XFree(children);
-    }
-    return found;
-}
-
 /// A rectangle of the editor's window.
 struct Area {
     int x, y, w, h;
@@ -156,7 +135,7 @@ public:
         // The host's window at (0, 0), the editor painted into it.
         ready = waitFor(
             [&] {
-                for (Window w : mappedTopLevels(dpy, 0)) {
+                for (Window w : fluxtest::shownTopLevels(dpy)) {
                     XWindowAttributes a{};
                     XGetWindowAttributes(dpy, w, &a);
                     if (a.width == kEditorWidth && a.height == kEditorHeight) {
@@ -221,7 +200,7 @@ public:
     }
 
     /// The menus and dialogs up now (top-level windows beside the host's).
-    std::vector<Window> popups() const { return mappedTopLevels(dpy, window); }
+    std::vector<Window> popups() const { return fluxtest::shownTopLevels(dpy, {window}); }
     /// Waits until a menu or dialog other than those of `before` is up.
     bool popupShown(const std::vector<Window>& before = {}) const {
         return waitFor(

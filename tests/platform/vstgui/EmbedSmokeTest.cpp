@@ -10,13 +10,17 @@
 #include "platform/vstgui/vstgui.h"
 
 #include "KitTestSupport.h"
+#include "support/ShownDialogs.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,11 +148,26 @@ TEST_F(UnderXvfb, EditorFrameInTheHostWindowPaintsTakesAClickAndClosesTwentyTime
     EXPECT_EQ(CBaseObject::getLiveCount(), liveBefore);
 }
 
-// The modal component JUCE shows on top, as the alert window it is; null when none is up.
-juce::AlertWindow* shownAlert() {
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    return modal.getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*>(modal.getModalComponent(0))
-                                             : nullptr;
+using fluxtest::shownAlert;
+
+/// Clicks the button of the alert window shown last that shows `text`.
+void clickInAlert(const juce::String& text) {
+    juce::AlertWindow* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    juce::Button* button = fluxtest::buttonOf(*alert, text);
+    ASSERT_NE(button, nullptr) << text;
+    button->triggerClick();
+}
+
+// The JUCE field over a text field being edited in the frame's window; null when none is.
+juce::TextEditor* editedField(CFrame* frame) {
+    juce::TextEditor* field = nullptr;
+    for (auto* child : frame->getComponent()->getChildren()) {
+        if (auto* e = dynamic_cast<juce::TextEditor*>(child); e && e->isVisible()) {
+            field = e;
+        }
+    }
+    return field;
 }
 
 TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
@@ -162,7 +181,7 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     ASSERT_NE(shownAlert(), nullptr);
     EXPECT_TRUE(kit::hostSeam().hasDialog(nullptr));
     EXPECT_TRUE(answers.empty());
-    shownAlert()->exitModalState(1); // the first button
+    clickInAlert("Yes");
     ASSERT_TRUE(pumpUntil(
         dispatch, [&] { return !answers.empty(); }, dpy));
     EXPECT_EQ(answers, std::vector<std::string>{"yes"});
@@ -175,11 +194,12 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     ASSERT_NE(shownAlert(), nullptr);
     EXPECT_EQ(shownAlert()->getTextEditorContents("text"), "New Config");
     shownAlert()->getTextEditor("text")->setText("Live");
-    shownAlert()->exitModalState(1);
+    clickInAlert("OK");
     ASSERT_TRUE(pumpUntil(
         dispatch, [&] { return answers.size() == 2; }, dpy));
     kit::hostSeam().promptText(nullptr, prompt, typed);
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); // closed: cancelled
+    ASSERT_NE(shownAlert(), nullptr);
+    shownAlert()->getPeer()->handleUserClosingWindow(); // closed by the window manager: cancelled
     ASSERT_TRUE(pumpUntil(
         dispatch, [&] { return answers.size() == 3; }, dpy));
     EXPECT_EQ(answers, (std::vector<std::string>{"yes", "Live", "(none)"}));
@@ -205,12 +225,7 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     auto* edit = new CTextEdit(CRect(70, 10, 190, 30), &listener, 20, "Bank");
     frame->addView(edit);
     edit->takeFocus();
-    juce::TextEditor* field = nullptr;
-    for (auto* child : frame->getComponent()->getChildren()) {
-        if (auto* e = dynamic_cast<juce::TextEditor*>(child); e && e->isVisible()) {
-            field = e;
-        }
-    }
+    juce::TextEditor* field = editedField(frame);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getText(), "Bank");
     EXPECT_EQ(field->getBounds(), juce::Rectangle<int>(70, 10, 120, 20));
@@ -238,6 +253,73 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
               std::chrono::milliseconds(100));
     EXPECT_TRUE(picks.reports.empty());
     EXPECT_LT(CBaseObject::getLiveCount(), liveWithMenu) << "the menu was let go";
+}
+
+// The longest run of pixels of one row of `image` that `strong` holds for, within `area`.
+int longestRun(const juce::Image& image, juce::Rectangle<int> area,
+               const std::function<bool(juce::Colour)>& strong) {
+    int longest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y) {
+        int run = 0;
+        for (int x = area.getX(); x < area.getRight(); ++x) {
+            run = strong(image.getPixelAt(x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// The smallest rectangle holding every pixel of `image` that `holds` holds for.
+juce::Rectangle<int> extentOf(const juce::Image& image, const std::function<bool(juce::Colour)>& holds) {
+    juce::Rectangle<int> extent;
+    for (int y = 0; y < image.getHeight(); ++y) {
+        for (int x = 0; x < image.getWidth(); ++x) {
+            if (holds(image.getPixelAt(x, y))) {
+                const juce::Rectangle<int> pixel(x, y, 1, 1);
+                extent = extent.isEmpty() ? pixel : extent.getUnion(pixel);
+            }
+        }
+    }
+    return extent;
+}
+
+// A name field of the toolbar's kind (yellow on black, the small font, 17 pixels high) being edited
+// shows a name's underscores, the name selected (black on yellow) or not: a row of the text's
+// colour under the letters, at 60 % of the yellow at least, or darkening the selection's yellow by
+// 40 % at least. (In a 12-pixel font at the top of the field, the underscore's row fell half on a
+// pixel: a trace of 40 % yellow, or 30 % darker.)
+TEST_F(UnderXvfb, ANameFieldBeingEditedShowsItsUnderscores) {
+    kit::ScopedGuiRuntime runtime;
+    const CColor yellow = MakeCColor(255, 224, 0, 255);
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 30), reinterpret_cast<void*>(host), nullptr);
+    auto* edit = new CTextEdit(CRect(10, 3, 103, 20), nullptr, 22, "A_____B");
+    edit->setFont(kNormalFontSmall);
+    edit->setFontColor(yellow);
+    frame->addView(edit);
+    edit->takeFocus();
+    juce::TextEditor* field = editedField(frame);
+    ASSERT_NE(field, nullptr);
+    const auto shown = [&] {
+        pumpUntil([&] { frame->idle(), kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; },
+                  dpy, std::chrono::milliseconds(100));
+        return frame->getComponent()->createComponentSnapshot(field->getBounds().reduced(2));
+    };
+    const auto bright = [](juce::Colour c) { return c.getGreen() >= 224 * 6 / 10; };
+    const auto dark = [](juce::Colour c) { return c.getGreen() <= 224 * 6 / 10; };
+    // Selected as the editing starts: black on yellow, in the selection's yellow.
+    ASSERT_FALSE(field->getHighlightedRegion().isEmpty());
+    const juce::Image selected = shown();
+    const int darkRun = longestRun(selected, extentOf(selected, bright), dark);
+    EXPECT_GE(darkRun, 12) << "the underscores do not show in the selected name: "
+                           << kittest::writePng(selected, "UnderscoresSelected");
+    // Not selected: yellow on black.
+    field->setHighlightedRegion({});
+    field->setCaretPosition(0);
+    const juce::Image plain = shown();
+    const int brightRun = longestRun(plain, plain.getBounds(), bright);
+    EXPECT_GE(brightRun, 12) << "the underscores do not show in the name: "
+                             << kittest::writePng(plain, "UnderscoresPlain");
+    delete frame;
 }
 
 TEST_F(UnderXvfb, KeysTypedInTheFramesWindowReachTheEditorAndTheRestReachTheHostWindow) {
@@ -321,11 +403,13 @@ TEST_F(UnderXvfb, WhileItsDialogIsUpTheEditorPaintsTakesNoKeysAndItsCloseDismiss
                                 [&](bool) { ++answers; });
     EXPECT_TRUE(editor.hasOwnDialog());
 
-    // The host's idle goes on: a view that changes is painted.
+    // The host's idle goes on: a view that changes is painted (under the dialog, which shows over
+    // the editor: the screen shows the dialog there).
+    const int drawsBefore = editor.draws;
     editor.probe()->colour = kGreenCColor;
     editor.probe()->setDirty(true);
     EXPECT_TRUE(pumpUntil(
-        idle, [&] { return pixelAt(dpy, host, 50, 50) == 0x00ff00; }, dpy))
+        idle, [&] { return editor.draws > drawsBefore; }, dpy))
         << "the dirty view was not repainted while the dialog was up";
     VstKeyCode deleteKey{0, VKEY_DELETE, 0};
     EXPECT_FALSE(editor.hostKey(deleteKey, true)) << "a key goes back to the host while the dialog is up";
@@ -334,13 +418,12 @@ TEST_F(UnderXvfb, WhileItsDialogIsUpTheEditorPaintsTakesNoKeysAndItsCloseDismiss
     editor.close();
     EXPECT_FALSE(kit::hostSeam().hasDialog(editor.getFrame()));
     EXPECT_TRUE(kit::hostSeam().hasDialog(&other));
-    ASSERT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1)
-        << "the closed editor's dialog is gone at once";
+    ASSERT_EQ(fluxtest::shownDialogWindows().size(), 1u) << "the closed editor's dialog is gone at once";
     pumpUntil([] { kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; }, dpy,
               std::chrono::milliseconds(100));
     EXPECT_EQ(answers, 0) << "a dismissed dialog is not answered";
     kit::dismissDialogsOf(&other);
-    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE(fluxtest::shownDialogWindows().empty());
 }
 
 TEST_F(UnderXvfb, ItsDialogGoesUnansweredWhenTheHostHidesTheEditorsWindow) {
@@ -365,6 +448,327 @@ TEST_F(UnderXvfb, ItsDialogGoesUnansweredWhenTheHostHidesTheEditorsWindow) {
         idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
     EXPECT_FALSE(answered);
     editor.close();
+}
+
+// Two host windows on a screen larger than the dialogs, apart from its middle: A's at the right,
+// B's at the left. An editor in each.
+class DialogsUnderXvfb : public ::testing::Test {
+protected:
+    static constexpr int kHostWidth = 320, kHostHeight = 240;
+
+    DialogsUnderXvfb() : server("1600x1200x24") {}
+
+    void SetUp() override {
+        if (server.display.empty()) {
+            GTEST_SKIP() << "Xvfb is not available";
+        }
+        setenv("DISPLAY", server.display.c_str(), 1);
+        dpy = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(dpy, nullptr);
+        fluxtest::announceWindowStates(dpy);
+        hostA = makeHost(1000, 500);
+        hostB = makeHost(100, 100);
+        runtime = std::make_unique<kit::ScopedGuiRuntime>();
+        ASSERT_TRUE(a.open(reinterpret_cast<void*>(hostA)));
+        ASSERT_TRUE(b.open(reinterpret_cast<void*>(hostB)));
+        ASSERT_TRUE(pumpUntil(
+            idle,
+            [&] {
+                return pixelAt(dpy, hostA, 50, 50) == 0xff0000 && pixelAt(dpy, hostB, 50, 50) == 0xff0000;
+            },
+            dpy))
+            << "the editors never painted";
+    }
+    void TearDown() override {
+        if (!dpy) {
+            return;
+        }
+        a.close();
+        b.close();
+        runtime.reset();
+        XDestroyWindow(dpy, hostA);
+        XDestroyWindow(dpy, hostB);
+        XCloseDisplay(dpy);
+    }
+
+    Window makeHost(int x, int y) {
+        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, y, kHostWidth, kHostHeight, 0,
+                                             BlackPixel(dpy, 0), WhitePixel(dpy, 0));
+        XMapWindow(dpy, w);
+        XSync(dpy, False);
+        return w;
+    }
+    /// The top-level window that showed since `before` (a dialog); 0 when none did in time.
+    Window waitForNewWindow(const std::vector<Window>& before) {
+        Window found = 0;
+        pumpUntil(
+            idle,
+            [&] {
+                for (Window w : fluxtest::shownTopLevels(dpy, before)) {
+                    found = w;
+                }
+                return found != 0;
+            },
+            dpy);
+        return found;
+    }
+    std::vector<Window> hosts() const { return {hostA, hostB}; }
+
+    Xvfb server;
+    Display* dpy = nullptr;
+    Window hostA = 0, hostB = 0;
+    std::unique_ptr<kit::ScopedGuiRuntime> runtime;
+    ProbeEditor a, b;
+    const std::function<void()> idle = [this] {
+        a.idle();
+        b.idle();
+    };
+};
+
+// Each kind of dialog, shown for A's frame: how it is asked.
+struct DialogKind {
+    const char* name;
+    std::function<void(CFrame*)> ask;
+};
+
+const DialogKind kDialogKinds[] = {
+    {"message",
+     [](CFrame* f) { kit::hostSeam().showMessage(f, kit::DialogIcon::info, "Fluxgrid", "About"); }},
+    {"question",
+     [](CFrame* f) {
+         kit::hostSeam().askOkCancel(f, kit::DialogIcon::info, "Remove A?", "Sure?", "Yes", "No",
+                                     [](bool) {});
+     }},
+    {"prompt",
+     [](CFrame* f) { kit::hostSeam().promptText(f, kit::TextPrompt{}, [](std::optional<std::string>) {}); }},
+    {"open chooser",
+     [](CFrame* f) {
+         kit::hostSeam().chooseFileToOpen(f, kit::FileRequest{"Import", "/", "*.xqb"}, [](auto) {});
+     }},
+    {"save chooser",
+     [](CFrame* f) {
+         kit::hostSeam().chooseFileToSave(f, kit::FileRequest{"Export", "/", "*.xqb"}, [](auto) {});
+     }},
+};
+
+TEST_F(DialogsUnderXvfb, EachDialogIsOneOfTheEditorsWindowShownOverItAndNotAboveEveryWindow) {
+    const fluxtest::ScreenArea host = fluxtest::screenAreaOf(dpy, hostA);
+    for (const DialogKind& kind : kDialogKinds) {
+        SCOPED_TRACE(kind.name);
+        kind.ask(a.getFrame());
+        const Window dialog = waitForNewWindow(hosts());
+        ASSERT_NE(dialog, 0u) << "nothing showed";
+        EXPECT_EQ(fluxtest::transientFor(dpy, dialog), hostA) << "not a dialog of the editor's window";
+        EXPECT_FALSE(fluxtest::hasWindowState(dpy, dialog, "_NET_WM_STATE_ABOVE")) << "kept above everything";
+        const fluxtest::ScreenArea shown = fluxtest::screenAreaOf(dpy, dialog);
+        EXPECT_TRUE(host.contains(shown.centreX(), shown.centreY()))
+            << "centred at " << shown.centreX() << ", " << shown.centreY() << ", not over the editor";
+        kit::dismissDialogsOf(a.getFrame());
+        EXPECT_TRUE(pumpUntil(
+            idle, [&] { return fluxtest::shownTopLevels(dpy, hosts()).empty(); }, dpy))
+            << "it stayed";
+    }
+}
+
+TEST_F(DialogsUnderXvfb, ADialogHoldsTheClicksOfItsOwnEditorOnlyUntilItAnswers) {
+    bool answered = false;
+    kit::hostSeam().askOkCancel(a.getFrame(), kit::DialogIcon::info, "Remove A?", "Sure?", "Yes", "No",
+                                [&](bool) { answered = true; });
+    ASSERT_NE(waitForNewWindow(hosts()), 0u);
+
+    fluxtest::realClick(dpy, firstChild(dpy, hostB), 60, 40);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return b.presses == 1; }, dpy))
+        << "the other editor took no click while A's dialog was up";
+    // A click into A, then one into B: once B has its second, A's click has been handled.
+    fluxtest::realClick(dpy, firstChild(dpy, hostA), 60, 40);
+    fluxtest::realClick(dpy, firstChild(dpy, hostB), 60, 40);
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return b.presses == 2; }, dpy));
+    EXPECT_EQ(a.presses, 0) << "A took a click under its own dialog";
+
+    clickInAlert("Yes");
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return answered; }, dpy));
+    fluxtest::realClick(dpy, firstChild(dpy, hostA), 60, 40);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return a.presses == 1; }, dpy))
+        << "A took no click once its dialog answered";
+}
+
+TEST_F(DialogsUnderXvfb, APromptsFieldTakesWhatIsTypedAsSoonAsItShows) {
+    kit::TextPrompt prompt;
+    prompt.title = "New configuration name";
+    prompt.initialText = "New Config";
+    prompt.okText = "Save";
+    std::optional<std::string> typed;
+    bool answered = false;
+    kit::hostSeam().promptText(a.getFrame(), prompt, [&](std::optional<std::string> text) {
+        typed = std::move(text);
+        answered = true;
+    });
+    ASSERT_NE(waitForNewWindow(hosts()), 0u);
+    fluxtest::realType(dpy, "MyMap");
+    fluxtest::realKey(dpy, XK_Return);
+    ASSERT_TRUE(pumpUntil(
+        idle, [&] { return answered; }, dpy))
+        << "Return did not answer the prompt";
+    EXPECT_EQ(typed, std::optional<std::string>("MyMap"));
+}
+
+TEST_F(DialogsUnderXvfb, TheSaveChooserAsksNothingOfItsOwnAndItsEditorsCloseTakesItsNewFolderPromptToo) {
+    const juce::File folder = juce::File::createTempFile("chooser");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const juce::File existing = folder.getChildFile("Bank.xqb");
+    ASSERT_TRUE(existing.replaceWithText("x"));
+    const kit::FileRequest request{"Please select the file you want to export...",
+                                   existing.getFullPathName().toStdString(), "*.xqb"};
+    std::vector<std::optional<std::string>> answers;
+    const auto answer = [&](std::optional<std::string> path) { answers.push_back(std::move(path)); };
+
+    // Saving over a file that exists: the chooser answers it; asking whether to replace it is the
+    // caller's.
+    kit::hostSeam().chooseFileToSave(a.getFrame(), request, answer);
+    ASSERT_NE(waitForNewWindow(hosts()), 0u);
+    ASSERT_EQ(fluxtest::shownDialogWindows().size(), 1u);
+    juce::Button* save = fluxtest::buttonOf(*fluxtest::shownDialogWindows()[0], "Save");
+    ASSERT_NE(save, nullptr);
+    save->triggerClick();
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return !answers.empty(); }, dpy))
+        << fluxtest::shownDialogWindows().size() << " windows up, no answer";
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{existing.getFullPathName().toStdString()}));
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return fluxtest::shownTopLevels(dpy, hosts()).empty(); }, dpy));
+
+    // Its prompt for a new folder makes one, over the chooser, which stays up.
+    kit::hostSeam().chooseFileToSave(a.getFrame(), request, answer);
+    const Window chooser = waitForNewWindow(hosts());
+    ASSERT_NE(chooser, 0u);
+    const auto newFolder = [&] {
+        juce::Button* button = fluxtest::buttonOf(*fluxtest::shownDialogWindows()[0], "New Folder");
+        ASSERT_NE(button, nullptr);
+        button->triggerClick();
+    };
+    newFolder();
+    std::vector<Window> before = hosts();
+    before.push_back(chooser);
+    const Window prompt = waitForNewWindow(before);
+    ASSERT_NE(prompt, 0u) << "no prompt for the folder's name";
+    EXPECT_EQ(fluxtest::transientFor(dpy, prompt), chooser) << "not a dialog of the chooser";
+    const fluxtest::ScreenArea promptArea = fluxtest::screenAreaOf(dpy, prompt);
+    EXPECT_TRUE(fluxtest::screenAreaOf(dpy, chooser).contains(promptArea.centreX(), promptArea.centreY()))
+        << "the prompt is not over the chooser: " << promptArea.x << ", " << promptArea.y;
+    fluxtest::realType(dpy, "Banks");
+    fluxtest::realKey(dpy, XK_Return);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return folder.getChildFile("Banks").isDirectory(); }, dpy))
+        << "no folder made";
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return fluxtest::shownTopLevels(dpy, hosts()) == std::vector<Window>{chooser}; }, dpy))
+        << "the prompt stayed, or the chooser went";
+    // The keys are the chooser's again: Escape cancels it.
+    fluxtest::realKey(dpy, XK_Escape);
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return answers.size() == 2; }, dpy))
+        << "Escape did not reach the chooser";
+    EXPECT_EQ(answers.back(), std::nullopt);
+
+    // The prompt up again, then the editor closes: every window the chooser opened goes with it,
+    // unanswered.
+    kit::hostSeam().chooseFileToSave(a.getFrame(), request, answer);
+    const Window again = waitForNewWindow(hosts());
+    ASSERT_NE(again, 0u);
+    before.back() = again;
+    newFolder();
+    ASSERT_NE(waitForNewWindow(before), 0u);
+    a.close();
+    EXPECT_TRUE(fluxtest::shownDialogWindows().empty()) << "a window of the chooser outlived the editor";
+    EXPECT_TRUE(pumpUntil(
+        idle, [&] { return fluxtest::shownTopLevels(dpy, hosts()).empty(); }, dpy));
+    EXPECT_EQ(answers.size(), 2u);
+    folder.deleteRecursively();
+}
+
+// The frame's window child that shows its tooltips; null when it has none.
+juce::TooltipWindow* tooltipOf(CFrame* frame) {
+    for (juce::Component* child : frame->getComponent()->getChildren()) {
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*>(child)) {
+            return tip;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(DialogsUnderXvfb, ATooltipGoesWhenAMenuOrDialogOfItsFrameOpensAndDoesNotComeBackWhileItIsUp) {
+    CFrame* frame = a.getFrame();
+    auto* tooltips = new CTooltipSupport(frame, 100);
+    static const char kTip[] = "Save preset";
+    a.probe()->setAttribute(kCViewTooltipAttribute, sizeof kTip, kTip);
+    auto* menu = new COptionMenu(CRect(10, 10, 60, 30), nullptr, 1);
+    menu->addEntry("Bank");
+    menu->addEntry("Preset");
+    frame->addView(menu);
+    const Window frameWindow = firstChild(dpy, hostA);
+    const auto pointTo = [&](Window w, int x, int y) {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
+        XFlush(dpy);
+    };
+    const auto tipShown = [&] { return tooltipOf(frame) != nullptr && tooltipOf(frame)->isVisible(); };
+    // Longer than the tooltip's delay: a tooltip that would come back has come back by then.
+    const auto staysHidden = [&] { return !pumpUntil(idle, tipShown, dpy, std::chrono::milliseconds(700)); };
+
+    const std::function<void()> opens[] = {
+        [&] { menu->takeFocus(); },
+        [&] { kit::hostSeam().showMessage(frame, kit::DialogIcon::info, "Fluxgrid", "About"); },
+    };
+    for (const auto& open : opens) {
+        // A click in the editor, as a user's: a process none of whose windows has had the focus
+        // shows no tooltips.
+        // (JUCE shows no tooltip where the last click was.)
+        fluxtest::realClick(dpy, frameWindow, 140, 60);
+        pointTo(frameWindow, 150, 60);
+        ASSERT_TRUE(pumpUntil(idle, tipShown, dpy)) << "the tooltip never showed";
+        const std::vector<Window> before = fluxtest::shownTopLevels(dpy);
+        open();
+        Window shown = 0;
+        ASSERT_TRUE(pumpUntil(
+            idle,
+            [&] {
+                // The menu's window is a small one: any new top-level window.
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned int count = 0;
+                XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count);
+                for (unsigned int i = 0; i < count; ++i) {
+                    XWindowAttributes at{};
+                    if (children[i] != hostA && children[i] != hostB &&
+                        XGetWindowAttributes(dpy, children[i], &at) != 0 && at.map_state == IsViewable &&
+                        at.width > 30) {
+                        shown = children[i];
+                    }
+                }
+                if (children) {
+                    XFree(children);
+                }
+                return shown != 0;
+            },
+            dpy));
+        pointTo(shown, 10, 10); // the pointer goes over the menu or dialog
+        EXPECT_TRUE(staysHidden()) << "the tooltip stayed up over the menu or dialog";
+        pointTo(frameWindow, 100, 90); // and back over the editor, the menu or dialog still up
+        EXPECT_TRUE(staysHidden()) << "a tooltip showed under the menu or dialog";
+        juce::PopupMenu::dismissAllActiveMenus();
+        kit::dismissDialogsOf(frame);
+        pumpUntil(
+            idle, [] { return false; }, dpy, std::chrono::milliseconds(100));
+    }
+    fluxtest::realClick(dpy, frameWindow, 140, 60);
+    pointTo(frameWindow, 150, 60);
+    EXPECT_TRUE(pumpUntil(idle, tipShown, dpy)) << "the tooltip shows again";
+    delete tooltips;
 }
 
 } // namespace
