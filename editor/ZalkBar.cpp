@@ -104,6 +104,9 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, const To
         *targets[i] = field;
         addView(field);
     }
+    // The mark an edit left stays with the instance: a window opened again shows it.
+    presetModifiedFlag = library && library->isPresetModified();
+    shownLoadEpoch = instrument ? instrument->patchLoadEpoch() : 0;
     updateNamesDisplay();
 
     CBitmap* channelBitmap = BitmapManager::getBitmap(L::kMidiChannel.bitmap);
@@ -159,7 +162,6 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, const To
 
     fullRefresh = true;
     menuRebuild = true;
-    presetModifiedFlag = false;
     if (bridge) {
         bridge->addParameterListener(kChorusPhaserParam, this);
     }
@@ -287,6 +289,7 @@ void ZalkBar::idle() {
             return;
         }
     }
+    followInstrument();
     if (fullRefresh.exchange(false)) {
         menuRebuild = false;
         buildMenuBanks();
@@ -294,6 +297,27 @@ void ZalkBar::idle() {
         setDirty();
     } else if (menuRebuild.exchange(false)) {
         buildMenuBanks();
+    }
+}
+
+void ZalkBar::followInstrument() {
+    if (!library) {
+        return;
+    }
+    // Loads and saves that did not pass through the toolbar (a program change, a state chunk, a
+    // keypad step) show at once. The flag and the load count are read without a lock.
+    if (library->isPresetModified() != presetModifiedFlag) {
+        presetModifiedFlag = !presetModifiedFlag;
+        updateNamesDisplay();
+    }
+    // A load moves the position (a state chunk restores one of its own): the names and the menus
+    // follow once it is over, when they can be read without waiting for it.
+    if (instrument && !instrument->isLoadingPatch()) {
+        const unsigned epoch = instrument->patchLoadEpoch();
+        if (epoch != shownLoadEpoch) {
+            shownLoadEpoch = epoch;
+            requestFullRefresh();
+        }
     }
 }
 

@@ -323,7 +323,9 @@ int CDuziraz::ReadDuvozudParameter() {
         return 1;
     }
     AdaptateurPreset adaptateur(*this);
-    return ParameterModel::ReadDuvozudParameter(*ptree, position, *record, adaptateur);
+    const int resultat = ParameterModel::ReadDuvozudParameter(*ptree, position, *record, adaptateur);
+    SetPatchModifie(false); // the patch is the preset's (or, under a copy, about to be written)
+    return resultat;
 }
 
 int CDuziraz::WriteDuvozudParameter() {
@@ -331,7 +333,11 @@ int CDuziraz::WriteDuvozudParameter() {
         return 1;
     }
     AdaptateurPreset adaptateur(*this);
-    return ParameterModel::WriteDuvozudParameter(*ptree, position, *record, adaptateur);
+    const int resultat = ParameterModel::WriteDuvozudParameter(*ptree, position, *record, adaptateur);
+    if (resultat == 0) {
+        SetPatchModifie(false); // the preset now holds the patch
+    }
+    return resultat;
 }
 
 void CDuziraz::DuzirazDefaut() {
@@ -345,6 +351,7 @@ void CDuziraz::DebutChargementPatch() {
 }
 
 void CDuziraz::FinChargementPatch() {
+    SetPatchModifie(false); // a state chunk or a preset replaced the patch
     epoqueChargement.fetch_add(1);
     chargementsPatch.fetch_sub(1);
 }
