@@ -218,10 +218,15 @@ void ZalkBar::setParameter(int id, float value) {
 
 void ZalkBar::setHighlight(float) {}
 
+void ZalkBar::redraw(CView* view) {
+    view->setDirty();
+    view->invalid();
+}
+
 void ZalkBar::applyEffectValue(int index, float value) {
     // The value carries the engine's sense of the effect pair: below 0.5 the effect is on.
     fxSwitches[index]->setValue(value < 0.5f ? 1.0f : 0.0f);
-    fxSwitches[index]->setDirty();
+    redraw(fxSwitches[index]);
 }
 
 void ZalkBar::applyReports() {
@@ -233,17 +238,18 @@ void ZalkBar::applyReports() {
     }
     if (bits & kChorusRedrawBit) {
         fxSwitches[2]->setBackground(BitmapManager::getBitmap(L::kFxChorus.bitmap));
-        fxSwitches[2]->setDirty();
+        redraw(fxSwitches[2]);
     }
     if (bits & kChannelBit) {
         midiChannelMenu->setValue(static_cast<float>(pendingChannel.load(std::memory_order_relaxed)));
+        redraw(midiChannelMenu);
     }
 }
 
 void ZalkBar::updateCableTension() {
     if (instrument && tensionSlider) {
         tensionSlider->setValue(instrument->getParameter(EditorParams::kCableTensionParam));
-        tensionSlider->setDirty();
+        redraw(tensionSlider);
     }
 }
 
@@ -266,11 +272,11 @@ void ZalkBar::idle() {
         lampOn = true;
         lampOffTime = now + kLampHoldMillis;
         midiLamp->setValue(1.0f);
-        midiLamp->setDirty();
+        redraw(midiLamp);
     } else if (!active && lampOn && now > lampOffTime) {
         lampOn = false;
         midiLamp->setValue(0.0f);
-        midiLamp->setDirty();
+        redraw(midiLamp);
     }
 
     applyReports();
@@ -294,7 +300,7 @@ void ZalkBar::idle() {
         menuRebuild = false;
         buildMenuBanks();
         updateNamesDisplay();
-        setDirty();
+        redraw(this);
     } else if (menuRebuild.exchange(false)) {
         buildMenuBanks();
     }
