@@ -37,7 +37,11 @@ public:
     virtual int deletePreset(int bank, int subBank, int preset) = 0;
     virtual int deleteSubBank(int bank, int subBank) = 0;
     virtual int deleteBank(int bank) = 0;
+    /// Writes the patch into the current preset.
     virtual void save() = 0;
+    /// Whether the patch differs from the stored preset through an edit (the instance keeps it:
+    /// it outlives the editor's window, and every load and save clears it).
+    virtual bool isPresetModified() = 0;
     /// Saves into (bank, subBank, preset); an index equal to its level's count makes a new entry.
     virtual void saveAs(int bank, int subBank, int preset) = 0;
     /// File choosers for a bank file to import, or to export the current bank, sub-bank or preset

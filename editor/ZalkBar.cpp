@@ -104,6 +104,9 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, const To
         *targets[i] = field;
         addView(field);
     }
+    // The mark an edit left stays with the instance: a window opened again shows it.
+    presetModifiedFlag = library && library->isPresetModified();
+    shownLoadEpoch = instrument ? instrument->patchLoadEpoch() : 0;
     updateNamesDisplay();
 
     CBitmap* channelBitmap = BitmapManager::getBitmap(L::kMidiChannel.bitmap);
@@ -159,7 +162,6 @@ ZalkBar::ZalkBar(const CRect& size, CFrame* frame, CBitmap* background, const To
 
     fullRefresh = true;
     menuRebuild = true;
-    presetModifiedFlag = false;
     if (bridge) {
         bridge->addParameterListener(kChorusPhaserParam, this);
     }
@@ -216,10 +218,15 @@ void ZalkBar::setParameter(int id, float value) {
 
 void ZalkBar::setHighlight(float) {}
 
+void ZalkBar::redraw(CView* view) {
+    view->setDirty();
+    view->invalid();
+}
+
 void ZalkBar::applyEffectValue(int index, float value) {
     // The value carries the engine's sense of the effect pair: below 0.5 the effect is on.
     fxSwitches[index]->setValue(value < 0.5f ? 1.0f : 0.0f);
-    fxSwitches[index]->setDirty();
+    redraw(fxSwitches[index]);
 }
 
 void ZalkBar::applyReports() {
@@ -231,17 +238,18 @@ void ZalkBar::applyReports() {
     }
     if (bits & kChorusRedrawBit) {
         fxSwitches[2]->setBackground(BitmapManager::getBitmap(L::kFxChorus.bitmap));
-        fxSwitches[2]->setDirty();
+        redraw(fxSwitches[2]);
     }
     if (bits & kChannelBit) {
         midiChannelMenu->setValue(static_cast<float>(pendingChannel.load(std::memory_order_relaxed)));
+        redraw(midiChannelMenu);
     }
 }
 
 void ZalkBar::updateCableTension() {
     if (instrument && tensionSlider) {
         tensionSlider->setValue(instrument->getParameter(EditorParams::kCableTensionParam));
-        tensionSlider->setDirty();
+        redraw(tensionSlider);
     }
 }
 
@@ -264,11 +272,11 @@ void ZalkBar::idle() {
         lampOn = true;
         lampOffTime = now + kLampHoldMillis;
         midiLamp->setValue(1.0f);
-        midiLamp->setDirty();
+        redraw(midiLamp);
     } else if (!active && lampOn && now > lampOffTime) {
         lampOn = false;
         midiLamp->setValue(0.0f);
-        midiLamp->setDirty();
+        redraw(midiLamp);
     }
 
     applyReports();
@@ -287,13 +295,35 @@ void ZalkBar::idle() {
             return;
         }
     }
+    followInstrument();
     if (fullRefresh.exchange(false)) {
         menuRebuild = false;
         buildMenuBanks();
         updateNamesDisplay();
-        setDirty();
+        redraw(this);
     } else if (menuRebuild.exchange(false)) {
         buildMenuBanks();
+    }
+}
+
+void ZalkBar::followInstrument() {
+    if (!library) {
+        return;
+    }
+    // Loads and saves that did not pass through the toolbar (a program change, a state chunk, a
+    // keypad step) show at once. The flag and the load count are read without a lock.
+    if (library->isPresetModified() != presetModifiedFlag) {
+        presetModifiedFlag = !presetModifiedFlag;
+        updateNamesDisplay();
+    }
+    // A load moves the position (a state chunk restores one of its own): the names and the menus
+    // follow once it is over, when they can be read without waiting for it.
+    if (instrument && !instrument->isLoadingPatch()) {
+        const unsigned epoch = instrument->patchLoadEpoch();
+        if (epoch != shownLoadEpoch) {
+            shownLoadEpoch = epoch;
+            requestFullRefresh();
+        }
     }
 }
 

@@ -21,6 +21,18 @@
 // handler runs, a second report is dropped, the idle does nothing, and isHandling() tells the
 // editor to put off a close until the handler has returned.
 //
+// Names and mark. The name fields and the modified mark show the instance: at every idle the
+// toolbar compares the instance's modified flag (which the instance keeps, so that it outlives the
+// window) with the mark it shows, and refreshes the names and menus after every load (the instance's
+// load count moved). Loads made without the toolbar (a state chunk, a keypad step; a program change
+// also tells the editor) so show at the next idle, as those made through it do.
+//
+// Repaint. Whatever the toolbar changes in a control's look it asks the window to repaint at once
+// (redraw), not only marked dirty for the frame's idle: the window may paint other areas before that
+// idle (a paint it put off, made from the host's message dispatch), and the kit takes every view
+// inside such a paint's bounding rectangle for drawn, though only the areas asked for reach the
+// screen; a view only marked dirty would then keep its old look until something else repaints it.
+//
 // The preset menus are rebuilt as a whole at the idle after a request; they copy every name they
 // show. A pick is decoded against the build it was made in, and one whose bank, sub-bank or
 // preset no longer holds the name or count the menu showed (the library changed meanwhile) does
@@ -164,6 +176,8 @@ public:
     void errorRenameExists();
     void errorRenameFactory();
     void errorPresetFormat();
+    /// The modified mark shown: the instance's flag (PresetLibraryInterface::isPresetModified), which
+    /// the toolbar follows at every idle and reads when it is made.
     bool isPresetModified() const { return presetModifiedFlag; }
 
     // ---- For tests ----
@@ -201,11 +215,17 @@ private:
     /// Records a receptor value and its flag; applied at idle.
     void applyReports();
     void applyEffectValue(int index, float value);
+    /// Marks `view` dirty and asks the window to repaint its area now (see Repaint above).
+    void redraw(CView* view);
     void updateMenuButtons();
     void updateMenuSpecialOptions();
     void attachShown(COptionMenu*& shown, COptionMenu* wanted);
     COptionMenu* makeMenu(const CRect& rect, long tag, CBitmap* bitmap, const char* tooltip);
+    /// Composes the preset field's text from the current preset's name and the modified mark.
     void showPresetName();
+    /// Shows what the instrument holds when it changed without the toolbar: the modified mark, and
+    /// after a load (through a full refresh) the position and names.
+    void followInstrument();
     void requestFullRefresh() { fullRefresh = true; }
 
     InstrumentInterface* instrument;
@@ -243,6 +263,8 @@ private:
     std::string deleteSubBankText;
     std::string deletePresetText;
     std::string shownPresetName;
+    /// The instance's load count (InstrumentInterface::patchLoadEpoch) the names were refreshed for.
+    unsigned shownLoadEpoch = 0;
     bool presetModifiedFlag = false;
     int handlerDepth = 0;
 

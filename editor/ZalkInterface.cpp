@@ -36,15 +36,25 @@ ZalkInterface::~ZalkInterface() {
 }
 
 void ZalkInterface::presetModified() {
+    if (instance) {
+        instance->SetPatchModifie(true);
+    }
     if (zalkGui) {
         zalkGui->presetModified();
     }
 }
 
 void ZalkInterface::presetClean() {
+    if (instance) {
+        instance->SetPatchModifie(false);
+    }
     if (zalkGui) {
         zalkGui->presetClean();
     }
+}
+
+bool ZalkInterface::isPresetModified() {
+    return instance && instance->PatchModifie();
 }
 
 void ZalkInterface::setPlain(int id, float value) {
@@ -464,8 +474,10 @@ int ZalkInterface::countWritableBanks() {
 }
 
 void ZalkInterface::save() {
-    instance->WriteDuvozudParameter();
-    presetClean();
+    // A write that failed leaves the preset as it was: the edit is still the patch's alone.
+    if (instance->WriteDuvozudParameter() == 0) {
+        presetClean();
+    }
 }
 
 void ZalkInterface::saveAs(int bank, int subBank, int preset) {
@@ -483,7 +495,6 @@ void ZalkInterface::saveAs(int bank, int subBank, int preset) {
         instance->NewFichier();
     }
     save();
-    presetClean();
 }
 
 CFrame* ZalkInterface::dialogOwner() const {

@@ -151,7 +151,9 @@ public:
     int deleteSubBank(int bank, int subBank) override;
     int deleteBank(int bank) override;
     int countWritableBanks();
+    /// Writes the patch into the current preset; the patch is clean once the write succeeded.
     void save() override;
+    bool isPresetModified() override;
     /// Saves into (bank, subBank, preset); an index equal to its level's count makes a new entry.
     void saveAs(int bank, int subBank, int preset) override;
     /// Import and export ask their file (and export whether to replace it) first, through the
@@ -179,6 +181,8 @@ public:
     void restoreAfterModal() {}
 
 private:
+    /// The patch now differs from, or again equals, the stored preset: the instance keeps it and
+    /// the toolbar shows it.
     void presetModified();
     void presetClean();
     /// Frees the window closed last, if any.

@@ -344,7 +344,9 @@ int CDuziraz::Charge(bool rapporteAuHote) {
     // The load works on a copy of the position and hands it back before anything reads it again.
     ParameterModel::PositionPreset copie = CopiePosition();
     AdaptateurPreset adaptateur(*this, rapporteAuHote);
-    return ParameterModel::ReadDuvozudParameter(*ptree, copie, *record, adaptateur);
+    const int resultat = ParameterModel::ReadDuvozudParameter(*ptree, copie, *record, adaptateur);
+    SetPatchModifie(false); // the patch is the preset's (or, under a copy, about to be written)
+    return resultat;
 }
 
 int CDuziraz::WriteDuvozudParameter() {
@@ -353,7 +355,11 @@ int CDuziraz::WriteDuvozudParameter() {
     }
     ParameterModel::PositionPreset copie = CopiePosition();
     AdaptateurPreset adaptateur(*this);
-    return ParameterModel::WriteDuvozudParameter(*ptree, copie, *record, adaptateur);
+    const int resultat = ParameterModel::WriteDuvozudParameter(*ptree, copie, *record, adaptateur);
+    if (resultat == 0) {
+        SetPatchModifie(false); // the preset now holds the patch
+    }
+    return resultat;
 }
 
 void CDuziraz::DuzirazDefaut() {
@@ -367,6 +373,7 @@ void CDuziraz::DebutChargementPatch() {
 }
 
 void CDuziraz::FinChargementPatch() {
+    SetPatchModifie(false); // a state chunk or a preset replaced the patch
     epoqueChargement.fetch_add(1);
     chargementsPatch.fetch_sub(1);
 }

@@ -204,6 +204,13 @@ public:
     bool PatchLoading() const override { return chargementsPatch.load() != 0; }
     unsigned PatchLoadEpoch() const override { return epoqueChargement.load(); }
 
+    /// Whether the patch differs from the preset at the current position through an edit made in
+    /// the editor. The editor sets it (and clears it when it reports the patch clean); every load
+    /// (preset, program change, state chunk) and every write of the patch into the library that
+    /// succeeds clears it. Kept here, so that an editor opened again shows it. Any thread.
+    bool PatchModifie() const { return patchModifie.load(std::memory_order_relaxed); }
+    void SetPatchModifie(bool modifie) { patchModifie.store(modifie, std::memory_order_relaxed); }
+
     // ---- Host identity and queries (CDuzirazHote.cpp) ----
 
     /// Host asks a parameter's name: the short name of 0..343, else "param N".
@@ -490,6 +497,7 @@ protected:
     std::atomic<int32_t> lockCount{0};
     std::atomic<int32_t> chargementsPatch{0};
     std::atomic<unsigned> epoqueChargement{0};
+    std::atomic<bool> patchModifie{false};
     std::atomic<std::thread::id> threadAudio{};
     int64_t pasSequenceurVu = -1;
     std::atomic<int64_t> pulseSequenceur{0};

@@ -65,6 +65,10 @@ ZalkFilterPanel::ZalkFilterPanel(InstrumentInterface* instrument, int filter, co
 
     if (GuiInterface* bridge = getGuiInterface()) {
         bridge->addParameterListener(getSelectParameter(), this);
+        // The two inputs a type may hide: their values tell a patch that sets them with the type.
+        for (int input : {F::kFirstFmInput, F::kResonanceInput}) {
+            bridge->addParameterListener(inputs[input]->getId(), this);
+        }
     }
     typeChanged(typeOf(instrument ? instrument->getParameter(getSelectParameter()) : 0.0f));
 
@@ -86,11 +90,17 @@ int ZalkFilterPanel::typeOf(float value) {
 }
 
 void ZalkFilterPanel::setParameter(int id, float value) {
-    if (id != getSelectParameter()) {
+    if (id == getSelectParameter()) {
+        pendingValue.store(value, std::memory_order_relaxed);
+        setAfterType.store(0, std::memory_order_relaxed);
+        pending.store(true, std::memory_order_release);
         return;
     }
-    pendingValue.store(value, std::memory_order_relaxed);
-    pending.store(true, std::memory_order_release);
+    for (int input : {F::kFirstFmInput, F::kResonanceInput}) {
+        if (id == inputs[input]->getId()) {
+            setAfterType.fetch_or(1u << input, std::memory_order_relaxed);
+        }
+    }
 }
 
 void ZalkFilterPanel::setHighlight(float) {}
@@ -104,7 +114,7 @@ void ZalkFilterPanel::applyPendingValues(const std::function<bool()>& samePatch)
         pending.store(true, std::memory_order_release);
         return;
     }
-    typeChanged(t);
+    typeChanged(t, setAfterType.exchange(0, std::memory_order_relaxed));
 }
 
 void ZalkFilterPanel::disconnect(int id) {
@@ -113,7 +123,7 @@ void ZalkFilterPanel::disconnect(int id) {
     }
 }
 
-void ZalkFilterPanel::typeChanged(int t) {
+void ZalkFilterPanel::typeChanged(int t, unsigned keptInputs) {
     if (t == type) {
         return;
     }
@@ -134,7 +144,9 @@ void ZalkFilterPanel::typeChanged(int t) {
     int secondFmX = F::kTypes[0].secondFmX;
     if (t >= 0 && t < F::kTypeCount) {
         const F::TypeLayout& layout = F::kTypes[t];
-        disconnect(inputs[layout.hiddenInput]->getId());
+        if (!(keptInputs & (1u << layout.hiddenInput))) {
+            disconnect(inputs[layout.hiddenInput]->getId());
+        }
         ACableInput* shown = inputs[layout.modulationInput];
         const WidgetTable::Place& shownPlace = F::kJacks[layout.modulationInput].place;
         shown->setLocation(shownPlace.x, shownPlace.y);

@@ -2,8 +2,11 @@
 // filter type 0..3 (its select parameter 453 + 4n holds type / 3) shows its own background and
 // its own set of knobs, and one of two modulation inputs that share a place: types 0 and 3 the
 // resonance modulation, types 1 and 2 the first frequency modulation. Changing the type
-// disconnects the modulation input the new type hides. A type outside 0..3 shows neither input,
-// no type knob and no background, until a valid type comes.
+// disconnects the modulation input the new type hides, unless a value of that input came after the
+// type's: a patch (a preset, a state chunk) sets its cables after its filter types, and what it
+// sets is what it holds, so the editor, which lays the panel out at its idle after the load, does not
+// unplug the cable the patch brings. A type outside 0..3 shows neither input, no type knob and no
+// background, until a valid type comes.
 //
 // A click on the type strip (under the title) steps the type 0, 1, 2, 3, 0 ...; the value comes
 // back through the receptor like one from a preset.
@@ -33,12 +36,14 @@ public:
     ~ZalkFilterPanel() override;
 
     /// Shows the layout of type `t` (see the class comment); nothing when it is shown already.
-    void typeChanged(int t);
+    /// The hidden input is left connected when its bit (1 << input entry) is in `keptInputs`.
+    void typeChanged(int t, unsigned keptInputs = 0);
     /// The type a select value stands for: the integer part of value x 3 + 0.5; -1 for a value
     /// whose type is not a number or lies beyond the integers.
     static int typeOf(float value);
 
-    /// Receptor of the select parameter: stores the value for applyPendingValues.
+    /// Receptor of the select parameter (stores the value for applyPendingValues) and of the two
+    /// inputs a type may hide (notes that a value of theirs came after the type's).
     void setParameter(int id, float value) override;
     void setHighlight(float value) override;
     /// The type of the value stored last, when one waits.
@@ -75,4 +80,6 @@ private:
     std::array<ASelect*, 2> selects{};
     std::atomic<float> pendingValue{0.0f};
     std::atomic<bool> pending{false};
+    /// Bit 1 << input entry: that input's value arrived after the type waiting in pendingValue.
+    std::atomic<unsigned> setAfterType{0};
 };

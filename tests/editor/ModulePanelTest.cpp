@@ -115,6 +115,33 @@ TEST_F(RackFixture, FilterTypeChangeDisconnectsTheInputTheTypeHides) {
     EXPECT_EQ(filter(2)->getType(), 3);
 }
 
+// A patch (a preset, a state chunk) sets its cables after its filter types: a cable it sets on the
+// input its type hides is what it holds, and the panel, laid out at the idle after the load, leaves
+// it. A value of that input that came before the type does not keep it.
+TEST_F(RackFixture, FilterTypeOfAPatchKeepsTheHiddenInputThePatchSetsAfterIt) {
+    build();
+    write(457, 1.0f / 3.0f);
+    fake.calls.clear();
+
+    // Type 0 and its hidden first frequency modulation fed by output 12, as a load sends them.
+    fake.values[457] = 0.0f;
+    gui->setParameter(457, 0.0f);
+    fake.values[579] = 12.0f;
+    gui->setParameter(579, 12.0f);
+    idle();
+    EXPECT_EQ(filter(1)->getType(), 0);
+    EXPECT_TRUE(cableWrites().empty()) << "the cable the patch brings stays";
+
+    // The resonance modulation set first, then type 1, which hides it: unplugged.
+    fake.values[578] = 13.0f;
+    gui->setParameter(578, 13.0f);
+    fake.values[457] = 1.0f / 3.0f;
+    gui->setParameter(457, 1.0f / 3.0f);
+    idle();
+    EXPECT_EQ(filter(1)->getType(), 1);
+    EXPECT_EQ(cableWrites(), (std::vector<bridgetest::Call>{{"set", 578, -1.0f}}));
+}
+
 TEST_F(RackFixture, FilterStartsInTheTypeOfItsSelectValue) {
     fake.values[453] = 0.5f; // 0.5 x 3 + 0.5 = 2
     build();
