@@ -218,15 +218,10 @@ void ZalkBar::setParameter(int id, float value) {
 
 void ZalkBar::setHighlight(float) {}
 
-void ZalkBar::redraw(CView* view) {
-    view->setDirty();
-    view->invalid();
-}
-
 void ZalkBar::applyEffectValue(int index, float value) {
     // The value carries the engine's sense of the effect pair: below 0.5 the effect is on.
     fxSwitches[index]->setValue(value < 0.5f ? 1.0f : 0.0f);
-    redraw(fxSwitches[index]);
+    fxSwitches[index]->setDirty();
 }
 
 void ZalkBar::applyReports() {
@@ -238,18 +233,17 @@ void ZalkBar::applyReports() {
     }
     if (bits & kChorusRedrawBit) {
         fxSwitches[2]->setBackground(BitmapManager::getBitmap(L::kFxChorus.bitmap));
-        redraw(fxSwitches[2]);
+        fxSwitches[2]->setDirty();
     }
     if (bits & kChannelBit) {
         midiChannelMenu->setValue(static_cast<float>(pendingChannel.load(std::memory_order_relaxed)));
-        redraw(midiChannelMenu);
     }
 }
 
 void ZalkBar::updateCableTension() {
     if (instrument && tensionSlider) {
         tensionSlider->setValue(instrument->getParameter(EditorParams::kCableTensionParam));
-        redraw(tensionSlider);
+        tensionSlider->setDirty();
     }
 }
 
@@ -272,11 +266,11 @@ void ZalkBar::idle() {
         lampOn = true;
         lampOffTime = now + kLampHoldMillis;
         midiLamp->setValue(1.0f);
-        redraw(midiLamp);
+        midiLamp->setDirty();
     } else if (!active && lampOn && now > lampOffTime) {
         lampOn = false;
         midiLamp->setValue(0.0f);
-        redraw(midiLamp);
+        midiLamp->setDirty();
     }
 
     applyReports();
@@ -300,7 +294,7 @@ void ZalkBar::idle() {
         menuRebuild = false;
         buildMenuBanks();
         updateNamesDisplay();
-        redraw(this);
+        setDirty();
     } else if (menuRebuild.exchange(false)) {
         buildMenuBanks();
     }

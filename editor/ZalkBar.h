@@ -27,12 +27,6 @@
 // load count moved). Loads made without the toolbar (a state chunk, a keypad step; a program change
 // also tells the editor) so show at the next idle, as those made through it do.
 //
-// Repaint. Whatever the toolbar changes in a control's look it asks the window to repaint at once
-// (redraw), not only marked dirty for the frame's idle: the window may paint other areas before that
-// idle (a paint it put off, made from the host's message dispatch), and the kit takes every view
-// inside such a paint's bounding rectangle for drawn, though only the areas asked for reach the
-// screen; a view only marked dirty would then keep its old look until something else repaints it.
-//
 // The preset menus are rebuilt as a whole at the idle after a request; they copy every name they
 // show. A pick is decoded against the build it was made in, and one whose bank, sub-bank or
 // preset no longer holds the name or count the menu showed (the library changed meanwhile) does
@@ -215,8 +209,6 @@ private:
     /// Records a receptor value and its flag; applied at idle.
     void applyReports();
     void applyEffectValue(int index, float value);
-    /// Marks `view` dirty and asks the window to repaint its area now (see Repaint above).
-    void redraw(CView* view);
     void updateMenuButtons();
     void updateMenuSpecialOptions();
     void attachShown(COptionMenu*& shown, COptionMenu* wanted);

@@ -340,10 +340,10 @@ void ZalkBar::updateNamesDisplay() {
     const int cs = library->getCurrentSubBank();
     showPresetName();
     // A field being edited keeps what the user is typing.
-    auto show = [this](ToolbarTextEdit* field, const std::string& text) {
+    auto show = [](ToolbarTextEdit* field, const std::string& text) {
         if (field && !field->hasKeyboardFocus()) {
             field->setText(text.c_str());
-            redraw(field);
+            field->setDirty();
         }
     };
     show(bankName, nameOf(library->getBankName(cb)));

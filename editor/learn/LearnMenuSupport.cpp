@@ -178,9 +178,7 @@ void LearnMenuSupport::updateLearnMode(ControlMapClient& client) {
         return;
     }
     learnButton->setValue(client.mLearnMode.load() ? 1.0f : 0.0f);
-    // Asked of the window now, as the toolbar's own controls are (ZalkBar.h, Repaint).
     learnButton->setDirty();
-    learnButton->invalid();
 }
 
 void LearnMenuSupport::learnSaveAs(std::function<void(const std::string& name)> named) {

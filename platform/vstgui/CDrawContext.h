@@ -89,6 +89,14 @@ public:
 
     juce::Graphics& graphics() const { return *g; }
 
+    /// Whether a view this context draws counts as drawn (its dirty flag cleared). True for a
+    /// drawing that covers its whole clip rectangle; false for a window's paint, whose clip is the
+    /// bounding box of the areas the window system repaints: a view inside the box may lie
+    /// between them and not be drawn at all, so the frame's idle takes a view as drawn when it asks
+    /// the window to repaint it.
+    bool marksDrawnViews() const { return marksDrawn; }
+    void setMarksDrawnViews(bool marks) { marksDrawn = marks; }
+
 protected:
     /// For subclasses that make their Graphics after the base: call attach() before use.
     explicit CDrawContext(const CRect& surface);
@@ -112,6 +120,7 @@ private:
     long fontStyle = 0;
     CCoord lineWidth = 1;
     CLineStyle lineStyle = kLineSolid;
+    bool marksDrawn = true;
 };
 
 /// A context over an image of its own (opaque RGB), made with a background colour.

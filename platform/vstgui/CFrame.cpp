@@ -79,6 +79,8 @@ public:
     void paint(juce::Graphics& g) override {
         const auto clip = g.getClipBounds();
         CDrawContext context(g, CRect(0, 0, getWidth(), getHeight()));
+        // The clip is the bounding box of the areas the peer repaints: it proves no view drawn.
+        context.setMarksDrawnViews(false);
         const CRect update(clip.getX(), clip.getY(), clip.getRight(), clip.getBottom());
         context.setClipRect(update);
         frame.drawRect(&context, update);
@@ -267,6 +269,9 @@ void CFrame::idle(bool takeKeys) {
     forEachDirtyView([this](CView* view) {
         CRect r = view->getViewSize();
         invalidRect(view->localToFrame(r));
+        // The area is now owed a paint, whichever paint comes first: the view counts as drawn (a
+        // window's paint proves nothing, see CDrawContext::marksDrawnViews).
+        view->setDirty(false);
     });
     if (window) {
         window->collectRetired();

@@ -329,7 +329,9 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
         }
         context->setClipRect(childClip);
         child->drawRect(context, childClip);
-        child->setDirty(false);
+        if (context->marksDrawnViews()) {
+            child->setDirty(false);
+        }
     }
     context->setOffset(oldOffset);
     context->setClipRect(oldClip);

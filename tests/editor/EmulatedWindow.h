@@ -79,6 +79,7 @@ private:
             const juce::Rectangle<int> clip = g.getClipBounds();
             const CRect& size = frame.getViewSize();
             CDrawContext context(g, CRect(0, 0, size.width(), size.height()));
+            context.setMarksDrawnViews(false); // as the frame's window paints
             const CRect update(clip.getX(), clip.getY(), clip.getRight(), clip.getBottom());
             context.setClipRect(update);
             frame.drawRect(&context, update);

@@ -236,6 +236,42 @@ TEST_F(FrameTest, DirtyControlsBecomeTheInvalidAreaAndDrawingClearsThem) {
     EXPECT_EQ(frame->getInvalidRect(), kEmptyRect);
 }
 
+// A window paints every area it owes in one paint whose clip holds those areas and whose update
+// rectangle is their bounding box. A control that changed since the idle, inside that box but in
+// none of the areas, was not drawn: it stays owed, and the next idle asks for it.
+TEST_F(FrameTest, AWindowsPaintLeavesADirtyControlBetweenItsAreasOwed) {
+    CBitmap* strip = twoStateBitmap(10, 10);
+    auto* lamp = new CMovieBitmap(CRect(50, 5, 60, 15), nullptr, 40, 2, 10, strip);
+    strip->forget();
+    frame->addView(lamp);
+    juce::Image screen(juce::Image::RGB, 200, 100, true, juce::SoftwareImageType());
+    const auto paint = [&](const juce::RectangleList<int>& areas) {
+        juce::LowLevelGraphicsSoftwareRenderer renderer(screen, {0, 0}, areas);
+        juce::Graphics g(renderer);
+        const juce::Rectangle<int> clip = g.getClipBounds();
+        CDrawContext context(g, CRect(0, 0, 200, 100));
+        context.setMarksDrawnViews(false);
+        const CRect update(clip.getX(), clip.getY(), clip.getRight(), clip.getBottom());
+        context.setClipRect(update);
+        frame->drawRect(&context, update);
+    };
+    paint(juce::RectangleList<int>({0, 0, 200, 100}));
+    frame->idle();
+    ASSERT_EQ(screen.getPixelAt(55, 10), juce::Colour(kRedCColor.red, kRedCColor.green, kRedCColor.blue));
+
+    lamp->setValue(1.0f);
+    juce::RectangleList<int> besides;
+    besides.add({10, 5, 10, 10});
+    besides.add({100, 5, 10, 10});
+    paint(besides);
+    EXPECT_TRUE(lamp->isDirty()) << "the paint did not reach the lamp";
+    frame->idle();
+    EXPECT_EQ(frame->getInvalidRect(), CRect(50, 5, 60, 15));
+    EXPECT_FALSE(lamp->isDirty()) << "the idle asked for it";
+    paint(juce::RectangleList<int>({50, 5, 10, 10}));
+    EXPECT_EQ(screen.getPixelAt(55, 10), juce::Colour(kBlueCColor.red, kBlueCColor.green, kBlueCColor.blue));
+}
+
 TEST_F(FrameTest, RemovingWithReleaseDeletesAndWithoutKeepsTheView) {
     const long before = CBaseObject::getLiveCount();
     auto* kept = new CView(CRect(0, 0, 10, 10));
