@@ -396,7 +396,7 @@ TEST(EditorThreads, TwoEditorsOnOneEditorThreadKeepTheirOwnDialogs) {
     ASSERT_TRUE(two.open()) << "the editors never painted";
     constexpr int kNone = -1;
     // A close that waited for its dialog would never return; this one takes tens of milliseconds.
-    constexpr long kCloseLimitMs = 2000;
+    constexpr long kCloseLimitMs = 5000;
 
     // A question in A, as a click in A would ask it.
     std::atomic<int> firstAnswer{kNone}, secondAnswer{kNone};

@@ -2,9 +2,9 @@
 // the instrument made on the host's main thread, its editor opened, idled and closed on a thread
 // of its own as Ardour runs it. Each of the editor's menus and dialogs opens, takes a choice (or is
 // cancelled) and closes, and the choice acts; then it opens again and the host closes the editor
-// while it is up: the close returns within a second and the host exits. One host process per
-// menu or dialog, one after the other; they share the data directory, so only the first imports
-// the factory bank.
+// while it is up: the close returns at once (within a few seconds, however loaded the machine) and
+// the host exits. One host process per menu or dialog, one after the other; they share the data
+// directory, so only the first imports the factory bank.
 //
 // Skipped when Xvfb is not installed.
 #include "RunTool.h"
@@ -37,8 +37,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPaintLimit = std::chrono::seconds(60);
 constexpr auto kShowLimit = std::chrono::seconds(30);
 constexpr auto kExitLimit = std::chrono::seconds(60);
-/// The close of an editor with a menu or dialog up, as the host measures it.
-constexpr long kCloseLimitMs = 1000;
+/// The close of an editor with a menu or dialog up, as the host measures it. A close that waits for
+/// its menu or dialog waits for ever; a loaded machine (sanitizers, two cores, other tests beside)
+/// makes a sound close take a second now and then, which must not fail.
+constexpr long kCloseLimitMs = 5000;
 
 constexpr int kEditorWidth = 1016;
 constexpr int kEditorHeight = 646;
@@ -424,7 +426,8 @@ TEST(EditorThreadHost, EveryMenuAndDialogAnswersAndAnEditorClosedUnderItClosesAt
         fs::temp_directory_path() / ("fluxgrid-editor-thread-" + std::to_string(::getpid()));
     fs::create_directories(folder / "home");
     // The close of an editor with nothing up, the baseline of this run: the limit of a close under
-    // a menu or dialog is a second, or twice the baseline on a machine so slow that it takes longer.
+    // a menu or dialog is five seconds, or four times the baseline on a machine so slow that it takes
+    // longer.
     long limitMs = kCloseLimitMs;
     long baselineMs = -1;
     {
@@ -432,7 +435,7 @@ TEST(EditorThreadHost, EveryMenuAndDialogAnswersAndAnEditorClosedUnderItClosesAt
         ASSERT_TRUE(baseline.isReady());
         baseline.closeHost(std::numeric_limits<long>::max());
         baselineMs = baseline.closeTime();
-        limitMs = std::max(kCloseLimitMs, 2 * baselineMs);
+        limitMs = std::max(kCloseLimitMs, 4 * baselineMs);
     }
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
