@@ -128,8 +128,10 @@ public:
         frame.onWheel(CPoint(e.x, e.y), distance, buttonsOf(e.mods));
     }
 
+    // Asked by every tooltip window of the process; answered to the frame's own only.
     juce::String getTooltip() override {
-        if (!frame.getTooltipSupport() || frame.hasOwnDialog()) {
+        const CTooltipSupport* tooltips = frame.getTooltipSupport();
+        if (!tooltips || !tooltips->isAsking() || frame.hasOwnDialog()) {
             return {};
         }
         const auto p = getMouseXYRelative();

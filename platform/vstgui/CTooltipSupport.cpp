@@ -4,13 +4,32 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace {
+
+// A tooltip window that says, while it asks a component for its tip, that it is the one asking.
+class AskingTooltipWindow final : public juce::TooltipWindow {
+public:
+    AskingTooltipWindow(juce::Component* parent, int delay, bool& asking)
+        : juce::TooltipWindow(parent, delay), asking(asking) {}
+
+    juce::String getTipFor(juce::Component& component) override {
+        const juce::ScopedValueSetter<bool> now(asking, true);
+        return juce::TooltipWindow::getTipFor(component);
+    }
+
+private:
+    bool& asking;
+};
+
+} // namespace
+
 CTooltipSupport::CTooltipSupport(CFrame* frame, long delay) : frame(frame), delay(delay) {
     if (!frame) {
         return;
     }
     frame->setTooltipSupport(this);
     if (juce::Component* component = frame->getComponent()) {
-        window = std::make_unique<juce::TooltipWindow>(component, static_cast<int>(delay));
+        window = std::make_unique<AskingTooltipWindow>(component, static_cast<int>(delay), asking);
     }
 }
 

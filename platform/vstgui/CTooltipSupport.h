@@ -1,5 +1,8 @@
 // Tooltips of a frame: after the pointer rests `delay` milliseconds over a view that has a
-// tooltip attribute (kCViewTooltipAttribute), its text shows beside the pointer.
+// tooltip attribute (kCViewTooltipAttribute), its text shows beside the pointer, in a tooltip
+// window inside the frame's window. That window alone shows the frame's tips: another tooltip
+// window of the process (the plug-in's, on the desktop, for JUCE's own components) gets none from
+// the frame, so a tip never shows twice.
 #pragma once
 
 #include "platform/vstgui/CBaseObject.h"
@@ -23,9 +26,13 @@ public:
     void hideTip();
     /// The frame goes away: stop showing tooltips (called by the frame).
     void frameGone();
+    /// Whether its tooltip window is asking for the tip under the pointer now: the frame's window
+    /// answers its tip to that question only.
+    bool isAsking() const { return asking; }
 
 private:
     CFrame* frame;
     long delay;
+    bool asking = false;
     std::unique_ptr<juce::TooltipWindow> window;
 };

@@ -1,5 +1,7 @@
 #include "platform/vstgui/GuiRuntime.h"
 
+#include "platform/vstgui/XcbConnection.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 // Not part of juce_events.h: the registered descriptors of JUCE's Linux run loop, for hosts that
 // drive it.
@@ -7,11 +9,9 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace juce {
@@ -42,44 +42,29 @@ kit::GuiRuntime::WindowSetup windowSetup = nullptr;
 constexpr int kMaxMessagesPerDispatch = 256;
 
 // Opens a connection of its own to the display named by DISPLAY and hands it to `use`; false
-// when none can be opened. libX11 is loaded the way JUCE loads it, so that a process without X
-// libraries still runs.
+// when none can be opened. A server that is slow to accept (its listening queue full while many
+// clients connect at once) refuses a connection now and then, and a window about to open must not
+// lose its setup to that: it is asked a few times. The requests go through XCB with their errors
+// answered to us, never to the process's X error handler.
 template <typename F> bool withDisplay(F&& use) {
+    constexpr int kAttempts = 20;
+    kit::XcbConnection connection;
+    if (!connection.connect(kAttempts)) {
+        return false;
+    }
+    use(connection);
+    return true;
+}
+
+// Whether libX11, which JUCE's windows need, can be loaded. Loaded as JUCE loads it, so that a
+// process without X libraries still runs.
+bool isX11Loadable() {
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (!x11) {
         return false;
     }
-    using OpenDisplay = void* (*)(const char*);
-    using CloseDisplay = int (*)(void*);
-    auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
-    auto close = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
-    bool opened = false;
-    if (open && close) {
-        if (void* display = open(nullptr)) {
-            opened = true;
-            use(display, x11);
-            close(display);
-        }
-    }
     dlclose(x11);
-    return opened;
-}
-
-// withDisplay, tried again a few times: a server that is slow to accept (its listening queue full
-// while many clients connect at once) refuses a connection now and then, and a window about to
-// open must not lose its setup to that.
-template <typename F> bool withDisplayRetried(F&& use) {
-    constexpr int kAttempts = 20;
-    constexpr auto kPause = std::chrono::milliseconds(25);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (attempt > 0) {
-            std::this_thread::sleep_for(kPause);
-        }
-        if (withDisplay(use)) {
-            return true;
-        }
-    }
-    return false;
+    return true;
 }
 
 // Window manager atoms that JUCE looks up without creating them, and then uses unchecked when it
@@ -151,7 +136,7 @@ bool kit::GuiRuntime::isDisplayAvailable() {
     const std::string display = env ? env : "";
     std::lock_guard lock(probeMutex);
     if (!probed || display != probedFor) {
-        available = !display.empty() && withDisplayRetried([](void*, void*) {});
+        available = !display.empty() && isX11Loadable() && withDisplay([](kit::XcbConnection&) {});
         probedFor = display;
         probed = true;
     }
@@ -183,18 +168,10 @@ void kit::GuiRuntime::setWindowSetup(WindowSetup setup) {
 }
 
 void kit::GuiRuntime::prepareDisplay() {
-    const bool opened = withDisplayRetried([](void* display, void* x11) {
-        using InternAtom = unsigned long (*)(void*, const char*, int);
-        using Sync = int (*)(void*, int);
-        auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
-        auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
-        if (!intern || !sync) {
-            return;
-        }
+    const bool opened = withDisplay([](kit::XcbConnection& connection) {
         for (const char* name : kWindowManagerAtoms) {
-            intern(display, name, 0);
+            connection.atom(name, true); // answered: made by then
         }
-        sync(display, 0);
     });
     if (!opened) {
         return;

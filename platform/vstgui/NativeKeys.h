@@ -9,8 +9,11 @@
 // without the focus in the editor (Space still runs the host's transport). The release of a key
 // goes the way its press went.
 //
-// libX11 is loaded as JUCE loads it, so that the library needs none to link; without it, or
-// without a display, nothing is watched.
+// The events and the key symbols are Xlib's; every request about a window (the host's may go at
+// any moment) goes through the XCB connection beneath that display, its error answered to us, so
+// none reaches the process's X error handler (see XcbConnection.h). libX11, libX11-xcb and libxcb
+// are loaded as JUCE loads libX11, so that the library needs none to link; without them, without a
+// display, or when the window is gone already, nothing is watched.
 #pragma once
 
 #include "platform/vst2/VstAbi.h"
@@ -33,16 +36,17 @@ public:
     NativeKeys(const NativeKeys&) = delete;
     NativeKeys& operator=(const NativeKeys&) = delete;
 
-    /// False when no connection could be opened.
+    /// False when no connection could be opened, or the window was gone already.
     bool isWatching() const { return xlib != nullptr; }
 
     /// Reads the key events that arrived since the last call, never waiting, and hands each to
-    /// `handler`; a press it does not take, and that press's release, go on to the host's window.
-    /// (A release the editor takes while its press went on to the host still goes on.)
+    /// `handler`; a press it does not take, and that press's release, go on to the host's window
+    /// (none when that window went). (A release the editor takes while its press went on to the
+    /// host still goes on.)
     void poll(const Handler& handler);
 
-    /// Whether the window is viewable now (it and every ancestor mapped; asks the X server). True
-    /// when nothing is watched.
+    /// Whether the window is viewable now (it and every ancestor mapped; asks the X server); false
+    /// when it went. True when nothing is watched.
     bool isViewable() const;
 
 private:

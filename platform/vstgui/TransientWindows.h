@@ -2,13 +2,17 @@
 // to (the host's top-level window that holds the editor) and handles it as a dialog, as it does the
 // host's own dialogs, instead of keeping it above every window of the desktop.
 //
-// libX11 is loaded as JUCE loads it, on a connection of its own; without it, or without a display,
-// nothing is done.
+// Its requests go through XCB on a connection of its own, each answering its error here: a window
+// that went (the window manager's frame of a window being hidden, the host's window of an editor
+// being closed) answers "none" quietly and never reaches the process's X error handler. libxcb is
+// loaded as JUCE loads libX11; without it, or without a display, nothing is done.
 #pragma once
 
 #include <memory>
 
 namespace kit {
+
+class XcbConnection;
 
 /// Where a window lies on the screen, in the X server's pixels.
 struct ScreenArea {
@@ -27,7 +31,7 @@ public:
 
     /// The top-level window that holds `window` on the desktop: on the way up to the root window,
     /// the highest window the window manager manages (it carries WM_STATE), else the child of the
-    /// root; 0 when the X server knows no such window.
+    /// root; 0 when the X server knows no such window, or one on the way went meanwhile.
     unsigned long topLevelWindowOf(unsigned long window);
 
     /// Where `window` lies on the screen now; false when the X server knows no such window.
@@ -35,12 +39,11 @@ public:
 
     /// Makes `dialog`, a top-level window not mapped yet, a dialog of the top-level window that
     /// holds `owner` (WM_TRANSIENT_FOR that window, window type dialog), before the caller maps it
-    /// on another connection. Answers that window, 0 when none.
+    /// on another connection. Answers that window; 0 when none, or when `dialog` went meanwhile.
     unsigned long makeDialogOf(unsigned long dialog, unsigned long owner);
 
 private:
-    struct Xlib;
-    std::unique_ptr<Xlib> xlib;
+    std::unique_ptr<XcbConnection> xcb;
 };
 
 } // namespace kit

@@ -5,8 +5,8 @@
 // an instance destroyed with its window open takes the window down, keys typed into the editor's
 // window unplug the selected cable and switch pages while the others reach the host's window,
 // while one of its real dialogs is up the editor paints, leaves the keys to the host and
-// closes at once, taking the dialog down unanswered, and what the window shows after cables moved
-// is what a full repaint shows.
+// closes at once, taking the dialog down unanswered, a toolbar control's tip shows once, and what
+// the window shows after cables moved is what a full repaint shows.
 //
 // Skipped when Xvfb is not installed.
 #include "EditorTestSupport.h"
@@ -388,6 +388,45 @@ TEST_F(OpenEditorUnderXvfb, AValuePopupGoesWhenADialogOpensOverTheEditorAndNoneS
 
     kit::dismissDialogsOf(editor->getFrame());
     EXPECT_TRUE(pumpUntil(idle, popupShown, dpy)) << "the popup shows again once the dialog has gone";
+}
+
+// The tooltip windows of the process showing now, on the desktop or inside a window.
+int shownTooltips() {
+    int shown = 0;
+    const std::function<void(juce::Component&)> count = [&](juce::Component& c) {
+        if (dynamic_cast<juce::TooltipWindow*>(&c) != nullptr && c.isShowing()) {
+            ++shown;
+        }
+        for (juce::Component* child : c.getChildren()) {
+            count(*child);
+        }
+    };
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        count(*desktop.getComponent(i));
+    }
+    return shown;
+}
+
+// A toolbar control's tip shows once, however many tooltip windows the process holds (the
+// plug-in's own on the desktop, the toolbar's in the editor's window). The pointer rests on the
+// cable tension slider, right of the window's middle and left of the screen's, where two tooltip
+// windows would show the tip on either side of the pointer.
+TEST_F(OpenEditorUnderXvfb, AToolbarTipShowsOnce) {
+    // A process none of whose windows has had the focus shows no tooltips.
+    XSetInputFocus(dpy, editorWindow, RevertToParent, CurrentTime);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, editorWindow, DefaultRootWindow(dpy), 652, 17, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rootX, rootY, CurrentTime);
+    XFlush(dpy);
+    ASSERT_TRUE(pumpUntil(
+        idle, [] { return shownTooltips() > 0; }, dpy))
+        << "no tip on the slider";
+    // Longer than every tooltip window's delay: a second tip has shown by then.
+    pumpUntil(
+        idle, [] { return false; }, dpy, std::chrono::milliseconds(1000));
+    EXPECT_EQ(shownTooltips(), 1);
 }
 
 // The editor of each edition in a host's window, on a clock of the test's own: whatever moved the
