@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -120,6 +121,9 @@ public:
         CPoint where(e.x, e.y);
         frame.onMouseMoved(where, buttonsOf(e.mods));
     }
+    // The pointer may come in without a move of its own (JUCE hands it over from another window
+    // where it already was): it is where the enter says.
+    void mouseEnter(const juce::MouseEvent& e) override { mouseMove(e); }
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override {
         if (frame.hasOwnDialog(false)) {
             return;
@@ -131,11 +135,22 @@ public:
     // Asked by every tooltip window of the process; answered to the frame's own only.
     juce::String getTooltip() override {
         const CTooltipSupport* tooltips = frame.getTooltipSupport();
-        if (!tooltips || !tooltips->isAsking() || frame.hasOwnDialog()) {
+        const auto p = pointerInWindow();
+        if (!tooltips || !tooltips->isAsking() || frame.hasOwnDialog() || !p) {
             return {};
         }
-        const auto p = getMouseXYRelative();
-        return juce::String::fromUTF8(frame.getTooltipAt(CPoint(p.x, p.y)).c_str());
+        return juce::String::fromUTF8(frame.getTooltipAt(CPoint(p->x, p->y)).c_str());
+    }
+
+    /// Where the pointer is in the window; nothing when the X server says it is not over it. JUCE
+    /// places every window it embeds in a host's at the place of the last one the pointer entered:
+    /// another editor of the process would take the pointer over this one for a pointer over
+    /// itself, at the same place (see NativeKeys.h). Over this window, the place is this one's.
+    std::optional<juce::Point<int>> pointerInWindow() const {
+        if (keys && keys->isWatching() && !keys->hasPointer()) {
+            return std::nullopt;
+        }
+        return getMouseXYRelative();
     }
 
     void showTextField(CTextEdit& edit, const CRect& area, std::function<void(const std::string&)> done) {
@@ -178,6 +193,7 @@ public:
         if (!keys) {
             return;
         }
+        const bool pointerWasOver = keys->hasPointer();
         keys->poll([this, toEditor](VstKeyCode& key, bool down) {
             if (textField) {
                 return true;
@@ -188,9 +204,30 @@ public:
             VSTGUIEditorInterface* editor = frame.getEditor();
             return editor ? editor->windowKey(key, down) : false;
         });
+        if (!pointerWasOver && keys->hasPointer()) {
+            pointerCameIn();
+        }
+    }
+
+    // JUCE hands the pointer to the first window of its own list, from the top, that holds the
+    // pointer's place, and places every embedded window where the last one entered is: another
+    // editor's window above this one in that list takes the pointer that came into this one (its
+    // hover, its tips), until a click here brings this one up. The pointer came in: this window
+    // goes on top of the list, and JUCE hears where the pointer is.
+    void pointerCameIn() {
+        auto* peer = getPeer();
+        if (!peer || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()) {
+            return;
+        }
+        peer->handleBroughtToFront();
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, getMouseXYRelative().toFloat(),
+                               juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
 
     bool isViewable() const { return !keys || keys->isViewable(); }
+    /// Whether the X server says the pointer is away from the window (read at the last idle).
+    bool pointerAway() const { return keys && !keys->hasPointer(); }
 
     const CTextEdit* textFieldOwner() const { return owner; }
     void dropTextField() { retireTextField(); }
@@ -267,6 +304,11 @@ void CFrame::idle(bool takeKeys) {
     // Keys first: what they change is painted below.
     if (window) {
         window->takeKeys(takeKeys);
+        // A tip of this frame's never stays once the pointer left (JUCE's tooltip window leaves it
+        // up while the pointer is over another window of the process).
+        if (tooltipSupport && window->pointerAway()) {
+            tooltipSupport->hideTip();
+        }
     }
     forEachDirtyView([this](CView* view) {
         CRect r = view->getViewSize();
@@ -319,8 +361,12 @@ bool CFrame::getCurrentMouseLocation(CPoint& where) const {
         return false;
     }
     if (window) {
-        const auto p = window->getMouseXYRelative();
-        where = CPoint(p.x, p.y);
+        const auto p = window->pointerInWindow();
+        if (!p) {
+            where = CPoint(-1, -1);
+            return false;
+        }
+        where = CPoint(p->x, p->y);
     } else {
         where = mouseLocation;
     }

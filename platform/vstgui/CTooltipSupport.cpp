@@ -46,6 +46,10 @@ void CTooltipSupport::hideTip() {
     }
 }
 
+bool CTooltipSupport::isShowingTip() const {
+    return window && window->isVisible();
+}
+
 void CTooltipSupport::frameGone() {
     window.reset();
     frame = nullptr;

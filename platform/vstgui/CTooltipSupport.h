@@ -24,6 +24,8 @@ public:
     CFrame* getFrame() const { return frame; }
     /// Hides the tooltip shown now, if any.
     void hideTip();
+    /// Whether a tip shows now.
+    bool isShowingTip() const;
     /// The frame goes away: stop showing tooltips (called by the frame).
     void frameGone();
     /// Whether its tooltip window is asking for the tip under the pointer now: the frame's window

@@ -91,10 +91,17 @@ struct NativeKeys::Xlib {
 NativeKeys::NativeKeys(unsigned long window, unsigned long hostWindow)
     : window(window), hostWindow(hostWindow) {
     auto x = std::make_unique<Xlib>();
-    if (x->open() && x->xcb.selectEvents(static_cast<xcb_window_t>(window),
-                                         XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE)) {
-        xlib = std::move(x);
+    const auto w = static_cast<xcb_window_t>(window);
+    if (!x->open() || !x->xcb.selectEvents(w, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                                  XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW)) {
+        return;
     }
+    // The pointer may be there already; from now on the crossings tell.
+    const auto place = x->xcb.pointerIn(w);
+    const auto size = x->xcb.geometryOf(w);
+    pointerOver = place && size && place->x >= 0 && place->y >= 0 && place->x < size->width &&
+                  place->y < size->height;
+    xlib = std::move(x);
 }
 
 NativeKeys::~NativeKeys() = default;
@@ -120,6 +127,11 @@ void NativeKeys::poll(const Handler& handler) {
     while (x.pending(x.display) > 0) {
         XEvent event{};
         x.nextEvent(x.display, &event);
+        if ((event.type == EnterNotify || event.type == LeaveNotify) && event.xcrossing.window == window) {
+            // Into or out of a window inside ours, the pointer stays over ours.
+            pointerOver = event.type == EnterNotify || event.xcrossing.detail == NotifyInferior;
+            continue;
+        }
         if ((event.type != KeyPress && event.type != KeyRelease) || event.xkey.window != window) {
             continue;
         }

@@ -9,6 +9,12 @@
 // without the focus in the editor (Space still runs the host's transport). The release of a key
 // goes the way its press went.
 //
+// The same connection follows the pointer's crossings of the window, as the X server reports them.
+// JUCE places each window it embeds in a host's window by the place of the last one the pointer
+// entered, one place for the whole process: with two editors open, it takes the pointer over one
+// editor for a pointer over the other, at the same place in it. The frame asks here instead
+// whether the pointer is over its own window.
+//
 // The events and the key symbols are Xlib's; every request about a window (the host's may go at
 // any moment) goes through the XCB connection beneath that display, its error answered to us, so
 // none reaches the process's X error handler (see XcbConnection.h). libX11, libX11-xcb and libxcb
@@ -39,15 +45,19 @@ public:
     /// False when no connection could be opened, or the window was gone already.
     bool isWatching() const { return xlib != nullptr; }
 
-    /// Reads the key events that arrived since the last call, never waiting, and hands each to
-    /// `handler`; a press it does not take, and that press's release, go on to the host's window
-    /// (none when that window went). (A release the editor takes while its press went on to the
-    /// host still goes on.)
+    /// Reads the events that arrived since the last call, never waiting: notes the pointer's
+    /// crossings, and hands each key to `handler`; a press it does not take, and that press's
+    /// release, go on to the host's window (none when that window went). (A release the editor
+    /// takes while its press went on to the host still goes on.)
     void poll(const Handler& handler);
 
     /// Whether the window is viewable now (it and every ancestor mapped; asks the X server); false
     /// when it went. True when nothing is watched.
     bool isViewable() const;
+
+    /// Whether the pointer is over the window (and not over another window in front of it), as the
+    /// crossings read by the last `poll` tell. True when nothing is watched.
+    bool hasPointer() const { return !xlib || pointerOver; }
 
 private:
     struct Xlib;
@@ -57,6 +67,7 @@ private:
     unsigned long hostWindow;
     /// By X key code: the last press of this key went on to the host, its release not yet.
     std::bitset<256> passed;
+    bool pointerOver = false;
 };
 
 } // namespace kit

@@ -29,6 +29,8 @@ struct XcbConnection::Library {
     decltype(&xcb_change_property_checked) changeProperty = nullptr;
     decltype(&xcb_change_window_attributes_checked) changeWindowAttributes = nullptr;
     decltype(&xcb_send_event_checked) sendEvent = nullptr;
+    decltype(&xcb_query_pointer) queryPointer = nullptr;
+    decltype(&xcb_query_pointer_reply) queryPointerReply = nullptr;
 
     Library() = default;
     ~Library() {
@@ -58,7 +60,8 @@ struct XcbConnection::Library {
                find(getProperty, "xcb_get_property") && find(getPropertyReply, "xcb_get_property_reply") &&
                find(changeProperty, "xcb_change_property_checked") &&
                find(changeWindowAttributes, "xcb_change_window_attributes_checked") &&
-               find(sendEvent, "xcb_send_event_checked");
+               find(sendEvent, "xcb_send_event_checked") && find(queryPointer, "xcb_query_pointer") &&
+               find(queryPointerReply, "xcb_query_pointer_reply");
     }
 };
 
@@ -166,6 +169,16 @@ bool XcbConnection::originOf(xcb_window_t w, xcb_window_t root, int& x, int& y) 
     x = origin->dst_x;
     y = origin->dst_y;
     return true;
+}
+
+std::optional<XcbConnection::Place> XcbConnection::pointerIn(xcb_window_t w) {
+    const auto pointer = answer<xcb_query_pointer_reply_t>([&](xcb_generic_error_t** error) {
+        return library->queryPointerReply(connection, library->queryPointer(connection, w), error);
+    });
+    if (!pointer || !pointer->same_screen) {
+        return std::nullopt;
+    }
+    return Place{pointer->win_x, pointer->win_y};
 }
 
 xcb_atom_t XcbConnection::atom(const char* name, bool create) {

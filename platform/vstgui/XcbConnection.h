@@ -49,6 +49,14 @@ public:
     Reply<xcb_get_window_attributes_reply_t> attributesOf(xcb_window_t w);
     /// The size and place of `w` in its parent, and its root; null when it failed.
     Reply<xcb_get_geometry_reply_t> geometryOf(xcb_window_t w);
+    /// A point of a window.
+    struct Place {
+        int x = 0;
+        int y = 0;
+    };
+    /// Where the pointer is in `w` (it may lie outside `w`); nothing when it failed or the pointer
+    /// is on another screen.
+    std::optional<Place> pointerIn(xcb_window_t w);
     /// Where the point (0, 0) of `w` lies in `root`; false when it failed.
     bool originOf(xcb_window_t w, xcb_window_t root, int& x, int& y);
     /// The atom named `name`, made when `create`; XCB_ATOM_NONE when it does not exist or it failed.

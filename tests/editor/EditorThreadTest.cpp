@@ -19,6 +19,7 @@
 #include "platform/vstgui/BundleResources.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
+#include "platform/vstgui/CTooltipSupport.h"
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
 #include "widgets/ADoubleKnob.h"
@@ -549,6 +550,67 @@ TEST(EditorThreads, ADialogUpInOneEditorLeavesTheOtherEditorToItsUser) {
     click(windows.a, kKeysButtonX, kToolbarY);
     EXPECT_TRUE(windows.waitFor([&] { return pageOf(editorA) > kDesignPage; }))
         << "A's KEYS button did nothing once its box had gone";
+
+    loop.ask([&] {
+        loop.close(*a);
+        loop.close(*b);
+    });
+}
+
+// A tip or a value popup shows in the editor under the pointer, and in that editor only. JUCE places every window
+// it embeds in a host's window by the last one the pointer entered, and B (opened last) is above A
+// in its list of windows: with the pointer gone from the cable tension slider of B to the same
+// slider of A, B's tip stayed up, B answered tips for what lay under the pointer in A, and A
+// showed none.
+TEST(EditorThreads, ATipOrValuePopupShowsOnlyInTheEditorUnderThePointer) {
+    TwoEditors two;
+    auto& [windows, data, a, b, editorA, editorB, loop] = two;
+    if (windows.server.display.empty()) {
+        GTEST_SKIP() << "Xvfb is not available";
+    }
+    ASSERT_NE(windows.dpy, nullptr);
+    ASSERT_TRUE(two.open()) << "the editors never painted";
+    constexpr int kSliderX = 652, kSliderY = 17;
+    const auto tipShown = [&](ZalkEditor* editor) {
+        bool shown = false;
+        loop.ask([&] {
+            const CTooltipSupport* tips = editor->getFrame()->getTooltipSupport();
+            shown = tips && tips->isShowingTip();
+        });
+        return shown;
+    };
+    const auto pointTo = [&](Window host, int x, int y) {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(windows.dpy, host, DefaultRootWindow(windows.dpy), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(windows.dpy, DefaultScreen(windows.dpy), rootX, rootY, CurrentTime);
+        XFlush(windows.dpy);
+    };
+    // A process none of whose windows has had the focus shows no tooltips.
+    XSetInputFocus(windows.dpy, fluxtest::firstChild(windows.dpy, windows.b), RevertToParent, CurrentTime);
+
+    pointTo(windows.b, kSliderX, kSliderY);
+    ASSERT_TRUE(windows.waitFor([&] { return tipShown(editorB); })) << "no tip on B's slider";
+    pointTo(windows.a, kSliderX, kSliderY);
+    EXPECT_TRUE(windows.waitFor([&] { return !tipShown(editorB); })) << "B's tip stayed with the pointer over A";
+    EXPECT_TRUE(windows.waitFor([&] { return tipShown(editorA); })) << "no tip on A's slider";
+    // Longer than the tips' delay: a tip of B's for the pointer over A has shown by then.
+    EXPECT_FALSE(windows.waitFor([&] { return tipShown(editorB); }, std::chrono::milliseconds(1500)))
+        << "B showed a tip for the pointer over A";
+
+    // The same with the value popup of LFO 1's rate knob.
+    constexpr int kKnobX = 470, kKnobY = 125;
+    const auto popupShown = [&](ZalkEditor* editor) {
+        bool shown = false;
+        loop.ask([&] { shown = editor->getContentPanel()->panel()->getWindow() != nullptr; });
+        return shown;
+    };
+    pointTo(windows.b, kKnobX, kKnobY);
+    ASSERT_TRUE(windows.waitFor([&] { return popupShown(editorB); })) << "no value popup on B's knob";
+    pointTo(windows.a, kKnobX, kKnobY);
+    EXPECT_TRUE(windows.waitFor([&] { return !popupShown(editorB); }))
+        << "B's value popup stayed with the pointer over A";
+    EXPECT_TRUE(windows.waitFor([&] { return popupShown(editorA); })) << "no value popup on A's knob";
 
     loop.ask([&] {
         loop.close(*a);
