@@ -228,16 +228,17 @@ TEST_F(PositionStressTest, HostPositionStoresMeetTheEditorsLoadsAndTreeChanges) 
             joue->setParameter(696 + k % 3, static_cast<float>(k % 7) / 7.0f);
         }
     });
+    // (The position is read here only once the other threads stopped: its indices and the tree's
+    // counts, read one after the other while the audio thread moves it, are not one snapshot.)
     for (int k = 0; k < 60; ++k) {
         EXPECT_LE(joue->SetIndicePreset(k % 3, k % 2, k % 3), 1);
-        EXPECT_LT(joue->GetIndiceInstrument(), std::max<int64_t>(1, joue->GetNbrInstrument(
-                                                                        joue->GetIndiceFichier(),
-                                                                        joue->GetIndiceBanque())));
         // A rename through the other instance: both find their positions again by name.
         edite->EcritureNomBanque(k % 2 == 0 ? "Solo" : "Lead", 0, 1);
     }
     audio.join();
     automation.join();
+    EXPECT_LT(joue->GetIndiceInstrument(),
+              std::max<int64_t>(1, joue->GetNbrInstrument(joue->GetIndiceFichier(), joue->GetIndiceBanque())));
 
     // Afterwards the position and its names agree with the tree.
     ASSERT_EQ(joue->SetIndicePreset(0, 0, 1), 0);
