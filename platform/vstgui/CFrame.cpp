@@ -147,7 +147,7 @@ public:
     /// another editor of the process would take the pointer over this one for a pointer over
     /// itself, at the same place (see NativeKeys.h). Over this window, the place is this one's.
     std::optional<juce::Point<int>> pointerInWindow() const {
-        if (keys && keys->isWatching() && !keys->hasPointer()) {
+        if (pointerAway()) {
             return std::nullopt;
         }
         return getMouseXYRelative();

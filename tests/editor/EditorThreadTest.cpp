@@ -365,15 +365,22 @@ private:
 // Two instances made on this thread, their editors opened in the two host windows and idled on
 // one thread of their own, as Ardour runs them.
 struct TwoEditors {
-    /// Opens both editors on the loop's thread; false when they never painted.
-    bool open() {
+    /// Opens both editors on the loop's thread, or skips the test where Xvfb is missing. The test
+    /// goes on only when `ready()`: it was not skipped and both editors painted.
+    void open() {
+        if (windows.server.display.empty()) {
+            GTEST_SKIP() << "Xvfb is not available";
+        }
+        ASSERT_NE(windows.dpy, nullptr);
         loop.ask([&] {
             loop.open(*a, reinterpret_cast<void*>(windows.a));
             loop.open(*b, reinterpret_cast<void*>(windows.b));
         });
-        return windows.waitFor([&] { return windows.painted(windows.a) && windows.painted(windows.b); },
-                               std::chrono::seconds(60));
+        ASSERT_TRUE(windows.waitFor([&] { return windows.painted(windows.a) && windows.painted(windows.b); },
+                                    std::chrono::seconds(60)))
+            << "the editors never painted";
     }
+    static bool ready() { return !::testing::Test::IsSkipped() && !::testing::Test::HasFatalFailure(); }
 
     TwoHostWindows windows;
     fluxtest::TemporaryDataDirectory data;
@@ -390,11 +397,10 @@ struct TwoEditors {
 TEST(EditorThreads, TwoEditorsOnOneEditorThreadKeepTheirOwnDialogs) {
     TwoEditors two;
     auto& [windows, data, a, b, editorA, editorB, loop] = two;
-    if (windows.server.display.empty()) {
-        GTEST_SKIP() << "Xvfb is not available";
+    two.open();
+    if (!two.ready()) {
+        return;
     }
-    ASSERT_NE(windows.dpy, nullptr);
-    ASSERT_TRUE(two.open()) << "the editors never painted";
     constexpr int kNone = -1;
     // A close that waited for its dialog would never return; this one takes tens of milliseconds.
     constexpr long kCloseLimitMs = 5000;
@@ -483,11 +489,10 @@ TEST(EditorThreads, TwoEditorsOnOneEditorThreadKeepTheirOwnDialogs) {
 TEST(EditorThreads, ADialogUpInOneEditorLeavesTheOtherEditorToItsUser) {
     TwoEditors two;
     auto& [windows, data, a, b, editorA, editorB, loop] = two;
-    if (windows.server.display.empty()) {
-        GTEST_SKIP() << "Xvfb is not available";
+    two.open();
+    if (!two.ready()) {
+        return;
     }
-    ASSERT_NE(windows.dpy, nullptr);
-    ASSERT_TRUE(two.open()) << "the editors never painted";
     constexpr int kToolbarY = 12, kKeysButtonX = 951, kModulesButtonX = 922, kPresetMenuX = 307;
     const int kDesignPage = EditorContentPanel::kDesignPageOffset;
     const auto pageOf = [&](ZalkEditor* editor) {
@@ -565,11 +570,10 @@ TEST(EditorThreads, ADialogUpInOneEditorLeavesTheOtherEditorToItsUser) {
 TEST(EditorThreads, ATipOrValuePopupShowsOnlyInTheEditorUnderThePointer) {
     TwoEditors two;
     auto& [windows, data, a, b, editorA, editorB, loop] = two;
-    if (windows.server.display.empty()) {
-        GTEST_SKIP() << "Xvfb is not available";
+    two.open();
+    if (!two.ready()) {
+        return;
     }
-    ASSERT_NE(windows.dpy, nullptr);
-    ASSERT_TRUE(two.open()) << "the editors never painted";
     constexpr int kSliderX = 652, kSliderY = 17;
     const auto tipShown = [&](ZalkEditor* editor) {
         bool shown = false;
