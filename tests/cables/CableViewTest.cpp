@@ -16,7 +16,7 @@ constexpr CColor kBackground{0, 0, 96, 255};
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
 
-struct FakeKey : CableKey {
+struct RecordingKey : CableKey {
     int disconnects = 0;
     void disconnect() override { ++disconnects; }
 };
@@ -58,7 +58,7 @@ TEST(CableStyleTest, ShadesRunFromDarkGreyToTheColourAndSelectionIsHalfwayToWhit
 }
 
 TEST_F(CableViewTest, RebuildKeepsMatchingCablesInOrderAndDeletesTheRest) {
-    FakeKey a, b, c, d, e;
+    RecordingKey a, b, c, d, e;
     Cable* ca = add(10, 10, 200, 10, &a);
     Cable* cb = add(10, 50, 200, 50, &b);
     Cable* cc = add(10, 90, 200, 90, &c);
@@ -255,7 +255,7 @@ TEST_F(CableViewTest, FrontMostShownCableIsHit) {
 }
 
 TEST_F(CableViewTest, SelectionMarksOneCableAndDeleteUnplugsItsInput) {
-    FakeKey a, b;
+    RecordingKey a, b;
     Cable* ca = add(20, 100, 410, 100, &a);
     Cable* cb = add(20, 200, 410, 200, &b);
     Cable* dragged = add(20, 300, 410, 300, nullptr);

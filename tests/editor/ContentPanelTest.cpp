@@ -26,9 +26,7 @@
 
 namespace {
 
-juce_zfgPreferencesManagerImplementation& preferences() {
-    return *Singleton<juce_zfgPreferencesManagerImplementation>::getInstance();
-}
+using fluxtest::preferences;
 
 class ContentPanelTest : public ::testing::Test {
 protected:

@@ -34,12 +34,9 @@
 namespace {
 
 using fluxtest::editorOf;
+using fluxtest::preferences;
 using fluxtest::ManualClock;
 using fluxtest::RecordingReceiver;
-
-juce_zfgPreferencesManagerImplementation& preferences() {
-    return *Singleton<juce_zfgPreferencesManagerImplementation>::getInstance();
-}
 
 // A widget that paints itself and records presses and keys, in content coordinates.
 class Probe : public AComponent {

@@ -7,6 +7,8 @@
 #include "editor/ZalkEditor.h"
 #include "platform/vst2/FakeHost.h"
 #include "plugin/CDuziraz.h"
+#include "presets/Singleton.h"
+#include "presets/juce_zfgPreferencesManagerImplementation.h"
 #include "widgets/AParameterReceptor.h"
 #include "widgets/TimeMillis.h"
 
@@ -58,6 +60,11 @@ public:
     bool recording = false;
     std::vector<Write> writes;
 };
+
+/// The preferences store every instance of the process shares.
+inline juce_zfgPreferencesManagerImplementation& preferences() {
+    return *Singleton<juce_zfgPreferencesManagerImplementation>::getInstance();
+}
 
 struct DeleteInstance {
     void operator()(CDuziraz* p) const { delete p; }

@@ -28,7 +28,7 @@ using PageLayouts::WidgetKind;
 
 namespace {
 
-bool isJack(WidgetKind kind) {
+bool isJackKind(WidgetKind kind) {
     return kind == WidgetKind::Input || kind == WidgetKind::ModulationInput || kind == WidgetKind::Output;
 }
 
@@ -68,7 +68,7 @@ TEST_F(PagesTest, EveryWidgetOfTheLayoutsStandsAtItsPlaceOnItsPageAndInTheConnec
                     EXPECT_EQ(c->getContainer(), static_cast<AContainer*>(page));
                 }
             }
-            if (!isJack(w.row->kind)) {
+            if (!isJackKind(w.row->kind)) {
                 continue;
             }
             auto* jack = dynamic_cast<ACable*>(c);

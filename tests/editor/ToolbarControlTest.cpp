@@ -28,6 +28,7 @@
 namespace {
 
 namespace L = ZalkBarLayout;
+using fluxtest::ManualClock;
 using fluxtest::ToolbarTest;
 
 class RecordingPanel : public EditorContentPanel {
@@ -41,19 +42,6 @@ public:
     void sizeUp() override { calls.push_back("up"); }
     void sizeDown() override { calls.push_back("down"); }
     std::vector<std::string> calls;
-};
-
-class ManualClock {
-public:
-    ManualClock() {
-        now() = 1000;
-        setTimeMillisSource([] { return now(); });
-    }
-    ~ManualClock() { setTimeMillisSource(nullptr); }
-    static int64_t& now() {
-        static int64_t value = 0;
-        return value;
-    }
 };
 
 class ToolbarControlTest : public ToolbarTest {

@@ -171,7 +171,7 @@ TEST(ControlSmoothing, LoadRebuildsOneRestingEntryPerMappedParameter) {
 // ---------------------------------------------------------------------------------------------
 // Client
 
-std::string configuration(int id, const std::string& rows) {
+std::string mapText(int id, const std::string& rows) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map name=\"x\" id=\"" + std::to_string(id) +
            "\"><map name=\"map\">" + rows + "</map></map>";
 }
@@ -185,10 +185,10 @@ protected:
         ASSERT_FALSE(Repository::exists());
         control.createDirectory();
         control.getChildFile("Live.xml")
-            .replaceWithText(configuration(
+            .replaceWithText(mapText(
                 3, R"(<control type="cc" id="7"><entry param="10" min="0.2" max="0.8"/></control>)"));
         control.getChildFile("Pads.xml")
-            .replaceWithText(configuration(
+            .replaceWithText(mapText(
                 5, R"(<control type="cc" id="1"><entry param="20" min="0" max="1"/></control>)"));
         control.getChildFile("configurations.props").replaceWithText(R"(<?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES><VALUE name="default" val="Live"/></PROPERTIES>)");

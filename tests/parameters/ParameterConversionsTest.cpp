@@ -12,7 +12,7 @@ namespace {
 
 using C = ParameterConversions;
 
-struct Cas {
+struct Noeud {
     const char* nom;
     float (*conversion)(float);
     float v;
@@ -20,7 +20,7 @@ struct Cas {
 };
 
 // Knots of each conversion; a value at a row bound takes the next row, which meets the same knot.
-const Cas kKnots[] = {
+const Noeud kKnots[] = {
     {"MilliSec", C::ParamToMilliSec, 0.0f, 0.0f},
     {"MilliSec", C::ParamToMilliSec, 0.25f, 13.0f},
     {"MilliSec", C::ParamToMilliSec, 0.5f, 195.0f},
@@ -129,7 +129,7 @@ const Cas kKnots[] = {
 } // namespace
 
 TEST(ParameterConversions, KnotsAndRowBoundaries) {
-    for (const Cas& c : kKnots) {
+    for (const Noeud& c : kKnots) {
         const float r = c.conversion(c.v);
         EXPECT_NEAR(r, c.attendu, 2e-6f * std::max(1.0f, std::fabs(c.attendu))) << c.nom << "(" << c.v << ")";
     }

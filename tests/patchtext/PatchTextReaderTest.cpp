@@ -31,10 +31,6 @@ bool Bouton(int index) {
     return std::find(std::begin(kBoutons), std::end(kBoutons), index) != std::end(kBoutons);
 }
 
-std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
-}
-
 // The four lines of an encoded parameter.
 std::string LignesCodees(const std::string& motCle, float valeur) {
     int e[4];

@@ -14,6 +14,8 @@
 #include "presets/PresetsTestSupport.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,11 @@ inline PatchRecord RecordInit() {
     std::memset(&record, 0, sizeof record);
     DuzirazDefaut(record, [&](int index, float value) { SetParameter(record, index, value); });
     return record;
+}
+
+// The bits of a float, for comparisons to the bit.
+inline std::uint32_t Bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
 }
 
 // The engine's connections: the output plugged into each input, -1 for none.

@@ -43,10 +43,6 @@ std::filesystem::path Donnees(const std::string& nom) {
     return std::filesystem::path(source != nullptr ? source : ".") / "tests/patchtext/data" / nom;
 }
 
-std::uint32_t Bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
-}
-
 TEST(Encoder, EveryByteOfEveryPlaceComesBackExactly) {
     const Encoder& encoder = Encoder::getInstance();
     EXPECT_EQ(&encoder, &Encoder::getInstance());

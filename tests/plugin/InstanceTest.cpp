@@ -31,7 +31,7 @@ namespace {
 struct Detruit {
     void operator()(CDuziraz* p) const { delete p; }
 };
-using Instance = std::unique_ptr<CDuziraz, Detruit>;
+using InstanceDetenue = std::unique_ptr<CDuziraz, Detruit>;
 
 class InstanceTest : public ::testing::Test {
 protected:
@@ -47,7 +47,7 @@ protected:
         CDuziraz::InstalleFabriqueCartes(nullptr);
     }
 
-    Instance Cree() { return Instance(new CDuziraz(FakeHost::callback)); }
+    InstanceDetenue Cree() { return InstanceDetenue(new CDuziraz(FakeHost::callback)); }
 
     // Renders n frames (replacing) and answers the left channel.
     static std::vector<float> Rend(CDuziraz& i, int n, float prealable = -7.0f) {
@@ -181,7 +181,7 @@ TEST_F(InstanceTest, IdentityPinsAndVu) {
 }
 
 TEST_F(InstanceTest, EffectEditionIsAnEffect) {
-    Instance i(new CDuziraz(FakeHost::callback, kEditionEffet));
+    InstanceDetenue i(new CDuziraz(FakeHost::callback, kEditionEffet));
     char texte[256] = {};
     i->getEffectName(texte);
     EXPECT_STREQ(texte, "Fluxgrid Efx");
@@ -753,7 +753,7 @@ TEST_F(InstanceTest, ConstructionLeftByAnExceptionUndoesItsRegistration) {
 }
 
 TEST_F(InstanceTest, NullHostDeclaresNothingButWorks) {
-    Instance i(new CDuziraz(nullptr));
+    InstanceDetenue i(new CDuziraz(nullptr));
     EXPECT_NE(i->getAeffect()->uniqueID, 0x00514B58);
     EXPECT_EQ(i->getAeffect()->flags & effFlagsIsSynth, 0);
     i->setParameter(577, 0.0f);

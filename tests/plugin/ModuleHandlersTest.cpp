@@ -61,7 +61,7 @@ protected:
     }
 };
 
-using Instance = std::unique_ptr<InstanceEnregistreuse>;
+using Enregistreuse = std::unique_ptr<InstanceEnregistreuse>;
 
 // A field of the command record, read as a double.
 struct Champ {
@@ -113,8 +113,8 @@ protected:
     }
     void TearDown() override { CDuziraz::InstalleFabriqueEditeur(nullptr); }
 
-    Instance Cree() {
-        Instance i(new InstanceEnregistreuse(FakeHost::callback));
+    Enregistreuse Cree() {
+        Enregistreuse i(new InstanceEnregistreuse(FakeHost::callback));
         i->TempoHote(kTempoTest);
         i->envois.clear();
         return i;

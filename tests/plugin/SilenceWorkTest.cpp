@@ -36,10 +36,10 @@ public:
     TravailMoteur Travail() const { return moteur.Travail(); }
 };
 
-struct Detruit {
+struct DetruitMesuree {
     void operator()(Mesuree* p) const { delete p; }
 };
-using Instance = std::unique_ptr<Mesuree, Detruit>;
+using InstanceMesuree = std::unique_ptr<Mesuree, DetruitMesuree>;
 
 // Sends the events (when given), then renders `blocs` host blocks; answers their loudest sample.
 // With `sortie`, appends every sample to it, left and right in turn.
@@ -84,8 +84,8 @@ protected:
         CDuziraz::InstalleFabriqueCartes(nullptr);
     }
 
-    Instance Cree() {
-        Instance i(new Mesuree(FakeHost::callback));
+    InstanceMesuree Cree() {
+        InstanceMesuree i(new Mesuree(FakeHost::callback));
         i->setSampleRate(44100.0f);
         i->setBlockSize(kBloc);
         i->resume();
@@ -109,7 +109,7 @@ TEST_F(SilenceWork, EveryPresetOnceItsChordHasDiedAwayWorksAsATwinThatNeverPlaye
     ASSERT_GE(presets, 24);
     for (int p = 0; p < presets; ++p) {
         SCOPED_TRACE("preset " + std::to_string(p));
-        Instance joue = Cree(), neuf = Cree();
+        InstanceMesuree joue = Cree(), neuf = Cree();
         // The preset in a block of its own for both, then the chord for one of them.
         ListeMidi changement;
         changement.ajoute(0xC0, static_cast<unsigned char>(p), 0);
@@ -172,7 +172,7 @@ TEST_F(SilenceWork, EveryPresetSoundsAsWhenItsLinesAlwaysRead) {
         for (const bool toujours : {true, false}) {
             GardeEssai garde;
             sEssai.LignesSansSilence = toujours;
-            Instance i = Cree();
+            InstanceMesuree i = Cree();
             ListeMidi changement;
             changement.ajoute(0xC0, static_cast<unsigned char>(p), 0);
             std::vector<float>& s = sorties[toujours ? 1 : 0];

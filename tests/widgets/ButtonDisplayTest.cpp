@@ -14,10 +14,10 @@ using kittest::pixel;
 
 namespace {
 
-constexpr CColor kUp = MakeCColor(200, 0, 0);
-constexpr CColor kDown = MakeCColor(0, 0, 200);
-constexpr CColor kGreyed = MakeCColor(120, 120, 120);
-constexpr CColor kText = MakeCColor(255, 255, 255);
+constexpr CColor kButtonUp = MakeCColor(200, 0, 0);
+constexpr CColor kButtonDown = MakeCColor(0, 0, 200);
+constexpr CColor kButtonGreyed = MakeCColor(120, 120, 120);
+constexpr CColor kButtonText = MakeCColor(255, 255, 255);
 
 struct Calls : AButtonListener {
     std::vector<std::string> log;
@@ -29,8 +29,8 @@ struct Calls : AButtonListener {
 
 class ButtonTest : public widgettest::WidgetFixture {
 protected:
-    CBitmap* strip = bitmap(widgettest::filmstrip(40, 30, {kUp, kDown})); // 40 x 60
-    CBitmap* greyed = bitmap(widgettest::filmstrip(40, 30, {kGreyed}));
+    CBitmap* strip = bitmap(widgettest::filmstrip(40, 30, {kButtonUp, kButtonDown})); // 40 x 60
+    CBitmap* greyed = bitmap(widgettest::filmstrip(40, 30, {kButtonGreyed}));
     Calls calls;
 
     CColor shownAt(int x, int y) {
@@ -76,33 +76,33 @@ TEST_F(ButtonTest, PressesAndReleasesGoToTheListenerWhichSetsTheStatus) {
 TEST_F(ButtonTest, TheStatusSelectsTheFrameAndADisabledButtonShowsItsImage) {
     AButtonStyle style(strip, -1, -1, nullptr, greyed);
     AButton* button = add(new AButton(&style, &instrument), 20, 20);
-    EXPECT_EQ(shownAt(25, 25), kUp);
+    EXPECT_EQ(shownAt(25, 25), kButtonUp);
     button->setStatus(1);
-    EXPECT_EQ(shownAt(25, 25), kDown) << "rows 30 to 59";
-    EXPECT_EQ(shownAt(59, 49), kDown);
+    EXPECT_EQ(shownAt(25, 25), kButtonDown) << "rows 30 to 59";
+    EXPECT_EQ(shownAt(59, 49), kButtonDown);
     EXPECT_EQ(shownAt(60, 49), kBlueCColor);
     button->setEnabled(false);
-    EXPECT_EQ(shownAt(25, 25), kGreyed) << "whatever the status";
+    EXPECT_EQ(shownAt(25, 25), kButtonGreyed) << "whatever the status";
 
     AButtonStyle plain(strip, -1, -1, nullptr, nullptr);
     widgets.clear();
     button = add(new AButton(&plain, &instrument), 20, 20);
     button->setStatus(1);
     button->setEnabled(false);
-    EXPECT_EQ(shownAt(25, 25), kDown) << "no disabled image: the status frame";
+    EXPECT_EQ(shownAt(25, 25), kButtonDown) << "no disabled image: the status frame";
 }
 
 TEST_F(ButtonTest, AShadowLiesUnderHalfTheBackgroundBehindTheKeyedButton) {
     CBitmap* shadow = bitmap(widgettest::filmstrip(40, 30, {kBlackCColor, kBlackCColor}));
     // The left half of each frame is keyed out.
     CBitmap* keyed = bitmap(kittest::makeImage(
-        40, 60, [](int x, int y) { return x < 20 ? kGreenCColor : (y < 30 ? kUp : kDown); }));
+        40, 60, [](int x, int y) { return x < 20 ? kGreenCColor : (y < 30 ? kButtonUp : kButtonDown); }));
     AButtonStyle style(keyed, -1, -1, shadow, nullptr);
     add(new AButton(&style, &instrument), 20, 20);
     const CColor under = shownAt(25, 25);
     EXPECT_NE(under, kBlueCColor);
     EXPECT_NE(under, kBlackCColor) << "shadow covered by half of the background";
-    EXPECT_EQ(shownAt(45, 25), kUp);
+    EXPECT_EQ(shownAt(45, 25), kButtonUp);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -111,7 +111,7 @@ TEST_F(ButtonTest, AShadowLiesUnderHalfTheBackgroundBehindTheKeyedButton) {
 class DisplayTest : public widgettest::WidgetFixture {};
 
 TEST_F(DisplayTest, TextsAreCutTo255Characters) {
-    ADisplayStyle style(nullptr, 100, 20, 12, kText, 0, 0);
+    ADisplayStyle style(nullptr, 100, 20, 12, kButtonText, 0, 0);
     const std::string longText(300, 'a');
     ADisplay* display = add(new ADisplay(&style, longText.c_str(), true), 10, 10);
     EXPECT_TRUE(display->isAssignable());
@@ -142,8 +142,8 @@ TEST_F(DisplayTest, TextsAreCutTo255Characters) {
 TEST_F(DisplayTest, TheTextIsDrawnOverTheBitmapOrThePanel) {
     constexpr CColor kBack = MakeCColor(40, 40, 40);
     CBitmap* back = bitmap(widgettest::filmstrip(100, 20, {kBack}));
-    ADisplayStyle withBitmap(back, 100, 20, 12, kText, 1, kBoldFace);
-    ADisplayStyle plain(nullptr, 60, 10, 12, kText, 2, 0);
+    ADisplayStyle withBitmap(back, 100, 20, 12, kButtonText, 1, kBoldFace);
+    ADisplayStyle plain(nullptr, 60, 10, 12, kButtonText, 2, 0);
     ADisplay* display = add(new ADisplay(&withBitmap, "Hello", false), 10, 10);
     COffscreenContext screen(nullptr, kWidth, kHeight);
     draw(screen);
@@ -151,7 +151,7 @@ TEST_F(DisplayTest, TheTextIsDrawnOverTheBitmapOrThePanel) {
     bool text = false;
     for (int x = 10; x < 110 && !text; ++x) {
         for (int y = 10; y < 30 && !text; ++y) {
-            text = pixel(screen, x, y) == kText;
+            text = pixel(screen, x, y) == kButtonText;
         }
     }
     EXPECT_TRUE(text);

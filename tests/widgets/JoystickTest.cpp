@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kXId = 40;
 constexpr int kYId = 41;
-constexpr int kX = 100;
-constexpr int kY = 50;
+constexpr int kPadX = 100;
+constexpr int kPadY = 50;
 constexpr CColor kPad = MakeCColor(30, 30, 30);
 constexpr CColor kStick = MakeCColor(250, 250, 250);
 
@@ -37,7 +37,7 @@ protected:
     AJoystick* joystick(float xv, float yv, bool assignable = true) {
         instrument.values[kXId] = xv;
         instrument.values[kYId] = yv;
-        return add(new AJoystick(&style, &instrument, kXId, kYId, assignable), kX, kY, 90, 90);
+        return add(new AJoystick(&style, &instrument, kXId, kYId, assignable), kPadX, kPadY, 90, 90);
     }
 };
 
@@ -55,10 +55,10 @@ TEST_F(JoystickTest, DragsMoveBothValuesFromThePressWithinOneGesture) {
     };
     for (const auto& c : cases) {
         AJoystick* widget = joystick(c.x0, c.y0);
-        press(kX + 40, kY + 40);
+        press(kPadX + 40, kPadY + 40);
         EXPECT_EQ(instrument.log, (Log{"begin 40", "begin 41"})) << c.what << ": the press moves nothing";
-        drag(kX + 40 + c.dx, kY + 40 + c.dy);
-        release(kX + 40 + c.dx, kY + 40 + c.dy);
+        drag(kPadX + 40 + c.dx, kPadY + 40 + c.dy);
+        release(kPadX + 40 + c.dx, kPadY + 40 + c.dy);
         EXPECT_EQ(instrument.take(), (Log{"begin 40", "begin 41", entry("set", kXId, c.x1),
                                           entry("set", kYId, c.y1), "end 40", "end 41"}))
             << c.what;
@@ -70,10 +70,10 @@ TEST_F(JoystickTest, DragsMoveBothValuesFromThePressWithinOneGesture) {
 
     // At the limit every drag event still sends both values.
     joystick(0.5f, 0.5f);
-    press(kX + 40, kY + 40);
-    drag(kX + 140, kY - 60);
-    drag(kX + 150, kY - 70);
-    release(kX + 150, kY - 70);
+    press(kPadX + 40, kPadY + 40);
+    drag(kPadX + 140, kPadY - 60);
+    drag(kPadX + 150, kPadY - 70);
+    release(kPadX + 150, kPadY - 70);
     EXPECT_EQ(instrument.take(), (Log{"begin 40", "begin 41", "set 40 1", "set 41 1", "set 40 1", "set 41 1",
                                       "end 40", "end 41"}));
 }
@@ -81,19 +81,19 @@ TEST_F(JoystickTest, DragsMoveBothValuesFromThePressWithinOneGesture) {
 TEST_F(JoystickTest, ALearnPressOpensTheWindowAndStillDrags) {
     instrument.learning = true;
     joystick(0.5f, 0.5f);
-    press(kX + 10, kY + 10);
-    drag(kX + 30, kY + 10);
-    release(kX + 30, kY + 10);
+    press(kPadX + 10, kPadY + 10);
+    drag(kPadX + 30, kPadY + 10);
+    release(kPadX + 30, kPadY + 10);
     EXPECT_EQ(instrument.take(), (Log{"window 40", "learn 40", "begin 40", "begin 41", "set 40 0.6",
                                       "set 41 0.5", "end 40", "end 41"}));
-    click(kX + 10, kY + 10, kLButton | kShift);
+    click(kPadX + 10, kPadY + 10, kLButton | kShift);
     EXPECT_EQ(instrument.take(), (Log{"window 41", "learn 41", "begin 40", "begin 41", "end 40", "end 41"}));
-    click(kX + 10, kY + 10, kRButton);
+    click(kPadX + 10, kPadY + 10, kRButton);
     EXPECT_EQ(instrument.take().front(), "window 41");
 
     widgets.clear();
     joystick(0.5f, 0.5f, false);
-    click(kX + 10, kY + 10);
+    click(kPadX + 10, kPadY + 10);
     EXPECT_EQ(instrument.take(), (Log{"begin 40", "begin 41", "end 40", "end 41"})) << "not assignable";
 }
 
@@ -115,15 +115,15 @@ TEST_F(JoystickTest, HandleAndStickAreDrawnWhereTheValuesPutThem) {
     COffscreenContext screen(nullptr, kWidth, kHeight);
     draw(screen);
     // x 0.5: left edge at integer part of 16 + 27.5 - 11 = 32; y 1: top at 20 - 11 = 9.
-    const int hx = kX + 32;
-    const int hy = kY + 9;
+    const int hx = kPadX + 32;
+    const int hy = kPadY + 9;
     EXPECT_EQ(pixel(screen, hx, hy), handleColour(AJoystick::handleFrame(0.5f, 1.0f)));
     EXPECT_EQ(pixel(screen, hx + 21, hy + 20), handleColour(4));
     EXPECT_EQ(pixel(screen, hx - 1, hy), kPad);
     EXPECT_EQ(pixel(screen, hx + 22, hy), kPad);
     EXPECT_EQ(pixel(screen, hx + 9, hy + 21), kStick) << "the stick under the handle's keyed row";
-    EXPECT_EQ(pixel(screen, hx + 10, kY + 69), kStick);
-    EXPECT_EQ(pixel(screen, hx + 10, kY + 70), kPad);
+    EXPECT_EQ(pixel(screen, hx + 10, kPadY + 69), kStick);
+    EXPECT_EQ(pixel(screen, hx + 10, kPadY + 70), kPad);
 
     // A value from the instrument moves the handle at the next draw.
     widget->setUpToDate(true);
@@ -133,7 +133,7 @@ TEST_F(JoystickTest, HandleAndStickAreDrawnWhereTheValuesPutThem) {
     EXPECT_FLOAT_EQ(widget->getValueX(), 0.5f);
     EXPECT_FLOAT_EQ(widget->getValueY(), 0.0f);
     draw(screen);
-    EXPECT_EQ(pixel(screen, hx, kY + 64), handleColour(76)) << "row 8, column 4; top at 20 + 55 - 11";
+    EXPECT_EQ(pixel(screen, hx, kPadY + 64), handleColour(76)) << "row 8, column 4; top at 20 + 55 - 11";
     EXPECT_EQ(pixel(screen, hx, hy), kPad);
     kittest::writePngOnFailure(screen);
 }

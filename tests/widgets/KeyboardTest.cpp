@@ -19,8 +19,8 @@ using widgettest::Log;
 
 namespace {
 
-constexpr int kX = 10;
-constexpr int kY = 150;
+constexpr int kKeysX = 10;
+constexpr int kKeysY = 150;
 constexpr CColor kBackground = MakeCColor(1, 2, 3);
 
 /// Frame f of key bitmap id: red tells the bitmap, green the frame.
@@ -65,7 +65,7 @@ protected:
         WidgetFixture::TearDown();
     }
 
-    AKeyboard* keyboard() { return add(new AKeyboard(&instrument), kX, kY, 775, 122); }
+    AKeyboard* keyboard() { return add(new AKeyboard(&instrument), kKeysX, kKeysY, 775, 122); }
 
     /// Every note-on of the log is ended by exactly one note-off of its note, before the note
     /// plays again; nothing is left sounding.
@@ -103,19 +103,19 @@ TEST_F(KeyboardTest, TheKeyUnderAPoint) {
 
 TEST_F(KeyboardTest, ClickAndGlissandoPlayOneNoteAtATime) {
     AKeyboard* keys = keyboard();
-    click(kX + 10, kY + 100);
-    click(kX + 10, kY + 20);
-    click(kX + 65, kY + 20); // no key
+    click(kKeysX + 10, kKeysY + 100);
+    click(kKeysX + 10, kKeysY + 20);
+    click(kKeysX + 65, kKeysY + 20); // no key
     EXPECT_EQ(instrument.take(), (Log{"on 36 64 0", "off 36 0", "on 37 64 0", "off 37 0"}));
     EXPECT_FALSE(keys->isLit(0)) << "a key lights only when the instrument reports its note";
 
-    press(kX + 10, kY + 100);
-    drag(kX + 30, kY + 100);
-    drag(kX + 31, kY + 100); // the same key
-    drag(kX + 60, kY + 20);  // no key: the note goes on sounding
+    press(kKeysX + 10, kKeysY + 100);
+    drag(kKeysX + 30, kKeysY + 100);
+    drag(kKeysX + 31, kKeysY + 100); // the same key
+    drag(kKeysX + 60, kKeysY + 20);  // no key: the note goes on sounding
     EXPECT_EQ(keys->getCurrentKey(), 2);
-    drag(kX + 760, kY + 50);
-    release(kX + 760, kY + 50);
+    drag(kKeysX + 760, kKeysY + 50);
+    release(kKeysX + 760, kKeysY + 50);
     const Log log = instrument.take();
     EXPECT_EQ(log, (Log{"on 36 64 0", "off 36 0", "on 38 64 0", "off 38 0", "on 96 64 0", "off 96 0"}));
     expectNoHangingNote(log);
@@ -130,13 +130,13 @@ TEST_F(KeyboardTest, NoNoteIsLeftHanging) {
     const Ending endings[] = {
         {"released outside the keyboard",
          [this] {
-             drag(kX + 65, 20); // above the keyboard, over no black key's band
-             release(kX + 65, 20);
+             drag(kKeysX + 65, 20); // above the keyboard, over no black key's band
+             release(kKeysX + 65, 20);
          }},
         {"released below the keyboard",
          [this] {
-             drag(kX + 31, 299);
-             release(kX + 31, 299);
+             drag(kKeysX + 31, 299);
+             release(kKeysX + 31, 299);
          }},
         {"another widget takes the mouse",
          [this] {
@@ -150,8 +150,8 @@ TEST_F(KeyboardTest, NoNoteIsLeftHanging) {
     };
     for (const Ending& e : endings) {
         keyboard();
-        press(kX + 10, kY + 100);
-        drag(kX + 30, kY + 100);
+        press(kKeysX + 10, kKeysY + 100);
+        drag(kKeysX + 30, kKeysY + 100);
         e.end();
         const Log log = instrument.take();
         EXPECT_EQ(log, (Log{"on 36 64 0", "off 36 0", "on 38 64 0", "off 38 0"})) << e.what;
@@ -162,9 +162,9 @@ TEST_F(KeyboardTest, NoNoteIsLeftHanging) {
 
     // A second press while a note is held (another button) ends the held one first.
     keyboard();
-    press(kX + 10, kY + 100);
-    press(kX + 30, kY + 100, kRButton);
-    release(kX + 30, kY + 100, kRButton);
+    press(kKeysX + 10, kKeysY + 100);
+    press(kKeysX + 30, kKeysY + 100, kRButton);
+    release(kKeysX + 30, kKeysY + 100, kRButton);
     const Log log = instrument.take();
     EXPECT_EQ(log, (Log{"on 36 64 0", "off 36 0", "on 38 64 0", "off 38 0"}));
     expectNoHangingNote(log);
@@ -218,13 +218,13 @@ TEST_F(KeyboardTest, EachKeyIsDrawnFromTheFrameOfItsStateAndItsNeighbours) {
         {"right of the keys: background", 776, 5, kBlueCColor},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pixel(screen, kX + c.x, kY + c.y), c.colour) << c.what;
+        EXPECT_EQ(pixel(screen, kKeysX + c.x, kKeysY + c.y), c.colour) << c.what;
     }
 
     keys->setNote(36, false);
     draw(screen);
-    EXPECT_EQ(pixel(screen, kX + 25, kY + 100), keyColour(7003, 1)) << "D lit alone: row 48";
-    EXPECT_EQ(pixel(screen, kX + 5, kY + 100), keyColour(7000, 0));
+    EXPECT_EQ(pixel(screen, kKeysX + 25, kKeysY + 100), keyColour(7003, 1)) << "D lit alone: row 48";
+    EXPECT_EQ(pixel(screen, kKeysX + 5, kKeysY + 100), keyColour(7000, 0));
     kittest::writePngOnFailure(screen);
 }
 

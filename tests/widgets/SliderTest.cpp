@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 using kittest::pixel;
-using widgettest::FakeInstrument;
 using widgettest::Log;
 
 namespace {

@@ -14,9 +14,9 @@ using widgettest::TestClock;
 
 namespace {
 
-constexpr int kId = 12;
-constexpr int kX = 40;
-constexpr int kY = 30;
+constexpr int kSwitchId = 12;
+constexpr int kSwitchX = 40;
+constexpr int kSwitchY = 30;
 // Frame colours of the filmstrips: frame k is kFrames[k]; the last one is the disabled frame of
 // the taller strip.
 constexpr CColor kFrames[] = {{200, 0, 0, 255}, {200, 200, 0, 255}, {0, 0, 200, 255}, {200, 0, 200, 255}};
@@ -56,14 +56,14 @@ TEST_F(SwitchTest, AClickStepsToTheMiddleOfTheNextPositionWithoutAnEditGesture) 
     };
     for (const auto& c : cases) {
         ASwitchStyle style(strip(c.positions), 20, 10, c.positions, false, nullptr);
-        instrument.values[kId] = c.value;
-        ASwitch* widget = add(new ASwitch(&style, &instrument, kId, true), kX, kY);
+        instrument.values[kSwitchId] = c.value;
+        ASwitch* widget = add(new ASwitch(&style, &instrument, kSwitchId, true), kSwitchX, kSwitchY);
         widget->inverted = c.inverted;
-        click(kX + 5, kY + 5);
-        click(kX + 5, kY + 5, kLButton | kShift); // modifiers change nothing
+        click(kSwitchX + 5, kSwitchY + 5);
+        click(kSwitchX + 5, kSwitchY + 5, kLButton | kShift); // modifiers change nothing
         const Log log = instrument.take();
         ASSERT_EQ(log.size(), 2u);
-        EXPECT_EQ(log[0], widgettest::entry("set", kId, c.sent))
+        EXPECT_EQ(log[0], widgettest::entry("set", kSwitchId, c.sent))
             << c.positions << " positions, inverted " << c.inverted << ", at " << c.value;
         widgets.clear();
     }
@@ -71,40 +71,40 @@ TEST_F(SwitchTest, AClickStepsToTheMiddleOfTheNextPositionWithoutAnEditGesture) 
 
 TEST_F(SwitchTest, LearnClicksAndDisabledSwitchesSendNothing) {
     ASwitchStyle style(strip(2), 20, 10, 2, false, nullptr);
-    ASwitch* widget = add(new ASwitch(&style, &instrument, kId, true), kX, kY);
+    ASwitch* widget = add(new ASwitch(&style, &instrument, kSwitchId, true), kSwitchX, kSwitchY);
     instrument.learning = true;
-    click(kX + 5, kY + 5);
+    click(kSwitchX + 5, kSwitchY + 5);
     EXPECT_EQ(instrument.take(), (Log{"window 12", "learn 12"}));
 
     widget->setAssignable(false);
-    click(kX + 5, kY + 5);
+    click(kSwitchX + 5, kSwitchY + 5);
     EXPECT_EQ(instrument.take(), (Log{"set 12 0.75"})) << "not assignable: an ordinary click";
 
     instrument.learning = false;
     widget->setEnabled(false);
-    click(kX + 5, kY + 5);
+    click(kSwitchX + 5, kSwitchY + 5);
     EXPECT_TRUE(instrument.take().empty());
 }
 
 TEST_F(SwitchTest, KickButtonsSendOneOnPressAndZeroOnRelease) {
     ASwitchStyle style(strip(2), 20, 10, 2, false, nullptr);
-    AKickButton* kick = add(new AKickButton(&style, &instrument, kId), kX, kY);
+    AKickButton* kick = add(new AKickButton(&style, &instrument, kSwitchId), kSwitchX, kSwitchY);
     EXPECT_TRUE(kick->isAssignable());
 
-    press(kX + 5, kY + 5);
+    press(kSwitchX + 5, kSwitchY + 5);
     EXPECT_TRUE(kick->isPressed());
-    release(kX + 90, kY + 90); // released anywhere
+    release(kSwitchX + 90, kSwitchY + 90); // released anywhere
     EXPECT_FALSE(kick->isPressed());
     EXPECT_EQ(instrument.take(), (Log{"set 12 1", "set 12 0"}));
 
     kick->inverted = 1;
-    click(kX + 5, kY + 5);
+    click(kSwitchX + 5, kSwitchY + 5);
     EXPECT_EQ(instrument.take(), (Log{"set 12 0", "set 12 1"}));
 
     // A learn click sends nothing, at the press or at the release; even disabled.
     kick->setEnabled(false);
     instrument.learning = true;
-    click(kX + 5, kY + 5);
+    click(kSwitchX + 5, kSwitchY + 5);
     EXPECT_EQ(instrument.take(), (Log{"window 12", "learn 12"}));
 }
 
@@ -113,7 +113,7 @@ TEST_F(SwitchTest, TheFrameShownFollowsTheValueStyleAndState) {
     ASwitchStyle tall(strip(4), 20, 10, 3, false, nullptr); // one frame more than positions
     EXPECT_FALSE(plain.hasDisabledFrame);
     EXPECT_TRUE(tall.hasDisabledFrame);
-    ASwitch* widget = add(new ASwitch(&plain, &instrument, kId, true), kX, kY);
+    ASwitch* widget = add(new ASwitch(&plain, &instrument, kSwitchId, true), kSwitchX, kSwitchY);
     const struct {
         const char* what;
         ASwitchStyle* style;
@@ -135,36 +135,36 @@ TEST_F(SwitchTest, TheFrameShownFollowsTheValueStyleAndState) {
     for (const auto& c : cases) {
         c.style->reversed = c.reversed;
         widgets.clear();
-        widget = add(new ASwitch(c.style, &instrument, kId, true), kX, kY);
+        widget = add(new ASwitch(c.style, &instrument, kSwitchId, true), kSwitchX, kSwitchY);
         widget->inverted = c.inverted;
         widget->setEnabled(c.enabled);
-        instrument.values[kId] = c.value;
-        EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[c.frame]) << c.what;
+        instrument.values[kSwitchId] = c.value;
+        EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[c.frame]) << c.what;
         c.style->reversed = false;
     }
 
     // A value from the instrument only asks for a repaint: the next paint reads it.
     widget->setUpToDate(true);
-    instrument.values[kId] = 0.0f;
-    instrument.gui.setParameter(kId, 0.0f);
+    instrument.values[kSwitchId] = 0.0f;
+    instrument.gui.setParameter(kSwitchId, 0.0f);
     EXPECT_FALSE(widget->isUpToDate());
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[0]);
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[0]);
 }
 
 TEST_F(SwitchTest, KickButtonsShowFrameOneAtRestAndZeroWhilePressed) {
     ASwitchStyle style(strip(2), 20, 10, 2, false, nullptr);
-    add(new AKickButton(&style, &instrument, kId), kX, kY);
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[1]);
-    press(kX + 5, kY + 5);
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[0]);
-    release(kX + 5, kY + 5);
+    add(new AKickButton(&style, &instrument, kSwitchId), kSwitchX, kSwitchY);
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[1]);
+    press(kSwitchX + 5, kSwitchY + 5);
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[0]);
+    release(kSwitchX + 5, kSwitchY + 5);
     style.reversed = true;
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[0]);
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[0]);
 }
 
 TEST_F(SwitchTest, LampsStayLitAtLeastTheirHoldTime) {
     ASwitchStyle style(strip(2), 20, 10, 2, true, nullptr);
-    ALamp* lamp = add(new ALamp(&style), kX, kY);
+    ALamp* lamp = add(new ALamp(&style), kSwitchX, kSwitchY);
     EXPECT_EQ(lamp->getWidth(), 20);
     EXPECT_EQ(lamp->getHeight(), 10);
 
@@ -206,17 +206,17 @@ TEST_F(SwitchTest, LampsStayLitAtLeastTheirHoldTime) {
 
 TEST_F(SwitchTest, LampsShowTheirStateHeldWithinTheFrames) {
     ASwitchStyle style(strip(2), 20, 10, 2, false, nullptr);
-    ALamp* lamp = add(new ALamp(&style), kX, kY);
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[0]);
+    ALamp* lamp = add(new ALamp(&style), kSwitchX, kSwitchY);
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[0]);
     lamp->setValue(1);
     EXPECT_FALSE(lamp->isUpToDate());
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[1]);
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[1]);
     lamp->setValue(5);
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[1]) << "past the last frame: the last";
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[1]) << "past the last frame: the last";
     style.reversed = true;
     lamp->setValue(1);
     lamp->repaint();
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kFrames[0]);
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kFrames[0]);
 }
 
 // The editor's lamps are drawn with transparent parts: a glow around the lit lamp, nothing
@@ -231,13 +231,13 @@ TEST_F(SwitchTest, ALampPutOutShowsNoTraceOfItsGlow) {
                                                                    : (middle ? kLit : kGlow);
                                                  })),
                        20, 10, 2, true, nullptr);
-    ALamp* lamp = add(new ALamp(&style), kX, kY);
+    ALamp* lamp = add(new ALamp(&style), kSwitchX, kSwitchY);
     lamp->setValue(1);
-    EXPECT_EQ(shownAt(kX + 1, kY + 5), kGlow);
+    EXPECT_EQ(shownAt(kSwitchX + 1, kSwitchY + 5), kGlow);
     clock.now += ALamp::kHoldTime + 1;
     lamp->setValue(0);
-    EXPECT_EQ(shownAt(kX + 10, kY + 5), kDark);
-    EXPECT_EQ(shownAt(kX + 1, kY + 5), kBlueCColor) << "the panel shows again around the dark lamp";
+    EXPECT_EQ(shownAt(kSwitchX + 10, kSwitchY + 5), kDark);
+    EXPECT_EQ(shownAt(kSwitchX + 1, kSwitchY + 5), kBlueCColor) << "the panel shows again around the dark lamp";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // CNoise: exact first white samples, white statistics and flat spectrum, pink slope, filter
 // responses and their smoothing over sample rates, voice status, switching, allocation failure.
+#include "../TauxEssai.h"
 #include "engine/CNoise.h"
 #include "../NiveauxEssai.h"
 #include "engine/ReglagesEssai.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr int64_t N = kNbrEchSynthese;
-constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::N;
+using essai::kTaux;
 constexpr int64_t kLocaux[] = {CNoise::kSortieBlanc0, CNoise::kSortieBlanc1,    CNoise::kSortieRose0,
                                CNoise::kSortieRose1,  CNoise::kSortiePasseHaut, CNoise::kSortiePasseBas};
 

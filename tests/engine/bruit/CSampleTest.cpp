@@ -1,5 +1,6 @@
 // CSample: the clocked staircase over sample rates, rate modulation, zero rate, trigger mode,
 // glide time, global and per-voice sources, idle voices, switching, allocation failure.
+#include "../TauxEssai.h"
 #include "engine/CSample.h"
 
 #include "../mixer/EchecInit.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr int64_t N = kNbrEchSynthese;
-constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::N;
+using essai::kTaux;
 
 // One sample-and-hold as the engine wires it: the engine's 64^x table, Init at 44100 Hz,
 // optional rate change, the output taken for every voice, the signal input bound for every

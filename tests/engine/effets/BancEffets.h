@@ -2,6 +2,7 @@
 // response, echoes found in a rendered signal, and a switch that refuses the n-th allocation.
 #pragma once
 
+#include "../TauxEssai.h"
 #include "engine/CChorus.h"
 #include "engine/CGestionFifo.h"
 #include "engine/ReglagesEssai.h"
@@ -17,7 +18,7 @@
 
 namespace effets {
 
-inline constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::kTaux;
 
 // The response at f Hz of a filter whose impulse response is h (the DTFT of h, summed with a
 // rotating phasor in double precision).

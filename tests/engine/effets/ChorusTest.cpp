@@ -22,11 +22,11 @@
 namespace {
 
 using effets::kTaux;
-constexpr int64_t N = 44;
+using essai::N;
 
 // Type 2 (three taps), base delay 10 ms, still modulators, wet 0 dB.
-struct Banc : effets::BancBus<CChorus, ParamChorus> {
-    explicit Banc(float fs, int64_t type = 2) : BancBus(fs) {
+struct BancChorus : effets::BancBus<CChorus, ParamChorus> {
+    explicit BancChorus(float fs, int64_t type = 2) : BancBus(fs) {
         P.Type = type;
         P.Sweep = 10.0f;
         P.Profondeur = 0.0f;
@@ -45,7 +45,7 @@ int64_t Prises(int64_t type) {
 // the modulation.
 TEST(CChorus, ConstantInputAddsMinusOnePerTap) {
     for (int64_t type : {0, 1, 2, 5}) {
-        Banc banc(48000.0f, type);
+        BancChorus banc(48000.0f, type);
         banc.P.Profondeur = 0.7f;
         banc.P.RateEffet = 3.0f;
         banc.P.RateStereo = 0.4f;
@@ -68,7 +68,7 @@ TEST(CChorus, StillTapsSitAtTheBaseDelayPlusTheOffset) {
         for (int64_t type : {0, 1, 2}) {
             for (float prof : {0.0f, 0.8f}) {
                 SCOPED_TRACE(testing::Message() << fs << " Hz, type " << type << ", stereo " << prof);
-                Banc banc(fs, type);
+                BancChorus banc(fs, type);
                 banc.P.Sweep = 7.0f;
                 banc.P.ProfStereo = prof;
                 banc.Commande();
@@ -102,7 +102,7 @@ TEST(CChorus, ModulatedTapDelaysFollowTheirModulators) {
     for (float fs : kTaux) {
         for (int64_t type : {0, 1, 2}) {
             SCOPED_TRACE(testing::Message() << fs << " Hz, type " << type);
-            Banc banc(fs, type);
+            BancChorus banc(fs, type);
             banc.P.Sweep = static_cast<float>(sweep);
             banc.P.Profondeur = static_cast<float>(profondeur);
             banc.P.RateEffet = 0.05f;
@@ -149,7 +149,7 @@ TEST(CChorus, DepthIsHeldWithinZeroToOne) {
         float Profondeur, Equivalente;
     };
     for (const Cas& c : {Cas{1.5f, 1.0f}, Cas{-0.5f, 0.0f}, Cas{-40.0f, 0.0f}, Cas{1e30f, 1.0f}}) {
-        Banc a(48000.0f), b(48000.0f);
+        BancChorus a(48000.0f), b(48000.0f);
         a.P.RateEffet = b.P.RateEffet = 1.3f;
         a.P.Profondeur = c.Profondeur;
         b.P.Profondeur = c.Equivalente;
@@ -168,7 +168,7 @@ TEST(CChorus, DepthIsHeldWithinZeroToOne) {
 // holds only 500 ms) read at the line's depth: a full line of 1 still reads -1 per tap.
 TEST(CChorus, TapsBeyondTheLineReadAtItsDepth) {
     for (float fs : {96000.0f, 192000.0f}) {
-        Banc banc(fs);
+        BancChorus banc(fs);
         banc.P.Sweep = 400.0f;
         banc.P.Profondeur = 1.0f;
         banc.P.RateEffet = 2.0f;
@@ -192,7 +192,7 @@ TEST(CChorus, ExtremeSettingsKeepEveryReadInside) {
     for (float rate : {1e12f, nan}) {
         for (float prof : {-1e9f, inf, nan}) {
             for (float sweep : {-50.0f, 1e9f, nan}) {
-                Banc banc(48000.0f);
+                BancChorus banc(48000.0f);
                 banc.P.RateEffet = rate;
                 banc.P.RateStereo = rate;
                 banc.P.ProfStereo = prof;
@@ -211,8 +211,8 @@ TEST(CChorus, ExtremeSettingsKeepEveryReadInside) {
 }
 
 TEST(CChorus, InputMayBeAnOutput) {
-    Banc a(48000.0f), b(48000.0f);
-    for (Banc* c : {&a, &b}) {
+    BancChorus a(48000.0f), b(48000.0f);
+    for (BancChorus* c : {&a, &b}) {
         c->P.Profondeur = 0.4f;
         c->P.RateEffet = 1.0f;
         c->P.ProfStereo = 0.3f;
@@ -250,11 +250,11 @@ TEST_P(CChorusParNiveau, BlocksSoundAsSampleBySample) {
         for (const Cas& cas : {Cas{7.0f, 0.2f, 0.4f}, Cas{990.0f, 0.2f, 0.4f}, Cas{0.01f, 501.0f, 87.14f}}) {
             const float sweep = cas.Sweep;
             SCOPED_TRACE(testing::Message() << type << " " << sweep);
-            Banc bloc(44100.0f, type), seul(44100.0f, type);
+            BancChorus bloc(44100.0f, type), seul(44100.0f, type);
             std::vector<float> g1(x.size(), 0.0f), d1(x.size(), 0.0f), g2(g1), d2(d1);
             for (size_t b = 0; b < kBlocs; ++b) {
                 if (b % 500 == 0) {
-                    for (Banc* c : {&bloc, &seul}) {
+                    for (BancChorus* c : {&bloc, &seul}) {
                         c->P.Sweep = sweep * (1.0f + 0.0004f * static_cast<float>(b));
                         c->P.Profondeur = b == 0 ? 0.3f : (b == 1000 ? 0.0f : 1.0f);
                         c->P.RateEffet = 0.6f + 0.001f * static_cast<float>(b);
@@ -404,7 +404,7 @@ TEST(CChorus, SilenceLeavesTheReadsOutAndTheModulatorsRunOn) {
     const auto rendu = [](bool toujours, std::vector<float>& sg, std::vector<float>& sd) {
         GardeEssai garde;
         sEssai.LignesSansSilence = toujours;
-        Banc banc(44100.0f);
+        BancChorus banc(44100.0f);
         banc.P.Profondeur = 0.6f;
         banc.P.RateEffet = 2.0f;
         banc.P.RateStereo = 0.3f;

@@ -15,14 +15,14 @@
 namespace {
 
 using effets::kTaux;
-constexpr int64_t N = 44;
+using essai::N;
 constexpr float kSilenceDb = -400.0f; // a gain of 0 for every purpose
 
-struct Banc {
+struct BancDelai {
     CDelai Delai;
     ParamDelaiSte Param;
     float Fs;
-    explicit Banc(float fs) : Fs(fs) {
+    explicit BancDelai(float fs) : Fs(fs) {
         // As the engine does: Init at 44100 Hz, then the host's rate.
         EXPECT_EQ(Delai.Init(44100), 0);
         if (fs != 44100.0f) {
@@ -88,7 +88,7 @@ TEST(CDelai, EchoTimesManualAndTempoSynced) {
         for (const Cas& c : cas) {
             SCOPED_TRACE(testing::Message()
                          << fs << " Hz, " << c.Attendu[0] << " / " << c.Attendu[1] << " ms");
-            Banc banc(fs);
+            BancDelai banc(fs);
             banc.Param.SyncTempo = c.Sync;
             banc.Param.Tempo = c.Tempo;
             for (int k = 0; k < 2; ++k) {
@@ -124,7 +124,7 @@ TEST(CDelai, FeedbackPlusCrossFeedbackNeverAbove099) {
         const double croise = std::min(std::pow(10.0, c.CroiseDb / 20.0), 0.99 - retour);
         for (int cote = 0; cote < 2; ++cote) {
             SCOPED_TRACE(testing::Message() << c.RetourDb << " / " << c.CroiseDb << " dB, side " << cote);
-            Banc banc(48000.0f);
+            BancDelai banc(48000.0f);
             for (int k = 0; k < 2; ++k) {
                 banc.Param.NiveauDelai[k] = c.RetourDb;
                 banc.Param.CrossDelai[k] = c.CroiseDb;
@@ -162,7 +162,7 @@ TEST(CDelai, FeedbackPlusCrossFeedbackNeverAbove099) {
 TEST(CDelai, TimeGlidesWithA10000SampleTimeConstant) {
     for (float fs : kTaux) {
         SCOPED_TRACE(fs);
-        Banc banc(fs);
+        BancDelai banc(fs);
         banc.Param.TempsDelai[0] = banc.Param.TempsDelai[1] = 100.0f;
         banc.Commande();
         banc.Repos();
@@ -194,7 +194,7 @@ TEST(CDelai, TimeGlidesWithA10000SampleTimeConstant) {
 }
 
 TEST(CDelai, WetLevelAndReStart) {
-    Banc banc(48000.0f);
+    BancDelai banc(48000.0f);
     banc.Param.Wet = -6.0f;
     banc.Commande();
     banc.Repos();
@@ -228,7 +228,7 @@ TEST(CDelai, WetLevelAndReStart) {
 }
 
 TEST(CDelai, InputsMayBeTheOutputs) {
-    Banc a(48000.0f), b(48000.0f);
+    BancDelai a(48000.0f), b(48000.0f);
     std::vector<float> g(4400), d(4400);
     for (size_t i = 0; i < g.size(); ++i) {
         g[i] = std::sin(0.01f * static_cast<float>(i));
@@ -262,7 +262,7 @@ TEST(CDelai, SilenceLeavesTheReadsOutButNeverCutsAnEcho) {
                           std::vector<int64_t>& lus) {
         GardeEssai garde;
         sEssai.LignesSansSilence = toujours;
-        Banc b(44100.0f);
+        BancDelai b(44100.0f);
         b.Param.NiveauDelai[0] = -3.0f;
         b.Param.NiveauDelai[1] = -4.0f;
         b.Param.CrossDelai[0] = -9.0f;
@@ -315,11 +315,11 @@ TEST(CDelai, SilenceLeavesTheReadsOutButNeverCutsAnEcho) {
 TEST(CDelai, BlocksSoundAsSampleBySample) {
     constexpr size_t kBlocs = 3200;
     const std::vector<float> g = effets::Bruit(N * kBlocs, 8), d = effets::Bruit(N * kBlocs, 9);
-    Banc bloc(44100.0f), seul(44100.0f);
+    BancDelai bloc(44100.0f), seul(44100.0f);
     std::vector<float> g1(g.size(), 0.0f), d1(g1), g2(g1), d2(g1);
     for (size_t b = 0; b < kBlocs; ++b) {
         if (b == 0 || b == 2400) {
-            for (Banc* c : {&bloc, &seul}) {
+            for (BancDelai* c : {&bloc, &seul}) {
                 c->Param.NiveauDelai[0] = -3.0f;
                 c->Param.NiveauDelai[1] = -4.0f;
                 c->Param.CrossDelai[0] = c->Param.CrossDelai[1] = -9.0f;

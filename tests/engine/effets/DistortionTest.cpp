@@ -14,7 +14,7 @@
 namespace {
 
 using effets::kTaux;
-constexpr int64_t N = 44;
+using essai::N;
 
 ParamDistortion Reglages(int64_t type, float drive, float frequence = 1800.0f, float resonance = 0.4f,
                          float volume = 0.0f) {

@@ -17,12 +17,12 @@
 namespace {
 
 using effets::kTaux;
-constexpr int64_t N = 44;
+using essai::N;
 constexpr double kPi = std::numbers::pi;
 
 // Six stages at 1000 Hz, no depth, no feedback, wet 0 dB.
-struct Banc : effets::BancBus<CPhaser, ParamPhaser> {
-    explicit Banc(float fs) : BancBus(fs) {
+struct BancPhaser : effets::BancBus<CPhaser, ParamPhaser> {
+    explicit BancPhaser(float fs) : BancBus(fs) {
         P.Type = 6;
         P.Sweep = 1000.0f;
         P.RateEffet = 0.0f;
@@ -73,7 +73,7 @@ TEST(CPhaser, NotchesSitWhereTheCornerFormulaPutsThem) {
     for (float fs : kTaux) {
         for (const Cas& c : cas) {
             SCOPED_TRACE(testing::Message() << fs << " Hz, type " << c.Type << ", sweep " << c.Sweep);
-            Banc banc(fs);
+            BancPhaser banc(fs);
             banc.P.Type = c.Type;
             banc.P.Sweep = c.Sweep;
             banc.Commande();
@@ -100,7 +100,7 @@ TEST(CPhaser, ResponseWithFeedbackFollowsTheChainFormula) {
     for (float fs : kTaux) {
         for (int etages : {6, 12}) {
             SCOPED_TRACE(testing::Message() << fs << " Hz, " << etages << " stages");
-            Banc banc(fs);
+            BancPhaser banc(fs);
             banc.P.Type = etages;
             banc.P.Sweep = static_cast<float>(fc);
             banc.P.Resonance = static_cast<float>(r);
@@ -128,7 +128,7 @@ TEST(CPhaser, ConstantInputSettlesAtTheFeedbackSteadyState) {
         for (int64_t type : {6, 12}) {
             for (float reso : {0.0f, 0.5f, 0.9f, 1.5f}) {
                 SCOPED_TRACE(testing::Message() << fs << " Hz, type " << type << ", resonance " << reso);
-                Banc banc(fs);
+                BancPhaser banc(fs);
                 banc.P.Type = type;
                 banc.P.Sweep = 2000.0f;
                 banc.P.Resonance = reso;
@@ -153,8 +153,8 @@ TEST(CPhaser, CornersSweepByTheLfoAndTheRightSideLags) {
     for (float fs : kTaux) {
         for (float decalage : {0.0f, 0.5f, 1.0f}) {
             SCOPED_TRACE(testing::Message() << fs << " Hz, offset " << decalage);
-            Banc s(fs), c(fs);
-            for (Banc* b : {&s, &c}) {
+            BancPhaser s(fs), c(fs);
+            for (BancPhaser* b : {&s, &c}) {
                 b->P.Sweep = static_cast<float>(sweep);
                 b->P.Profondeur = static_cast<float>(profondeur);
                 b->P.RateEffet = static_cast<float>(rate);
@@ -194,7 +194,7 @@ TEST(CPhaser, ExtremeSettingsKeepEveryReadInsideTheTables) {
     for (float profondeur : {5.0f, -5.0f, 1e30f, nan}) {
         for (float decalage : {1e20f, -3.7f, nan}) {
             for (float rate : {1e12f, 3.0f, nan}) {
-                Banc banc(48000.0f);
+                BancPhaser banc(48000.0f);
                 banc.P.Profondeur = profondeur;
                 banc.P.ProfStereo = decalage;
                 banc.P.RateEffet = rate;
@@ -211,8 +211,8 @@ TEST(CPhaser, ExtremeSettingsKeepEveryReadInsideTheTables) {
 }
 
 TEST(CPhaser, InputMayBeTheRightOutput) {
-    Banc a(48000.0f), b(48000.0f);
-    for (Banc* p : {&a, &b}) {
+    BancPhaser a(48000.0f), b(48000.0f);
+    for (BancPhaser* p : {&a, &b}) {
         p->P.Profondeur = 0.7f;
         p->P.RateEffet = 2.0f;
         p->P.Resonance = 0.6f;

@@ -16,7 +16,7 @@
 namespace {
 
 using effets::kTaux;
-constexpr int64_t N = 44;
+using essai::N;
 
 struct BandeAttendue {
     double Frequence;
@@ -62,10 +62,10 @@ double ReponseAttendueDb(int64_t b, double gainDb, double q, double f, double fs
     return gainDb < 0.0 ? -db : db;
 }
 
-struct Banc {
+struct BancResonnateur {
     CResonnateur Bank;
     float Fs;
-    explicit Banc(float fs) : Fs(fs) {
+    explicit BancResonnateur(float fs) : Fs(fs) {
         // As the engine does: Init at 44100 Hz, then the host's rate.
         EXPECT_EQ(Bank.Init(44100), 0);
         if (fs != 44100.0f) {
@@ -98,7 +98,7 @@ struct Banc {
 };
 
 TEST(CResonnateur, AllBandsAtZeroDbPassTheBusBitForBit) {
-    Banc banc(48000.0f);
+    BancResonnateur banc(48000.0f);
     const std::vector<float> entree = effets::Bruit(44 * 200, 1);
     std::vector<float> x = entree;
     banc.Blocs(x); // nothing commanded yet
@@ -137,7 +137,7 @@ TEST(CResonnateur, BandResponsesFollowThePrototypesAndTheQLaw) {
         for (const Cas& c : cas) {
             SCOPED_TRACE(testing::Message()
                          << fs << " Hz, band " << c.Bande << ", " << c.GainDb << " dB, q " << c.Q);
-            Banc banc(fs);
+            BancResonnateur banc(fs);
             banc.Bande(c.Bande, c.GainDb, c.Q);
             banc.Repos();
             const std::vector<float> h = banc.Impulsion();
@@ -165,7 +165,7 @@ TEST(CResonnateur, BandResponsesFollowThePrototypesAndTheQLaw) {
 
 TEST(CResonnateur, ShelvesIgnoreQuality) {
     for (int64_t b : {0, 13}) {
-        Banc a(48000.0f), z(48000.0f);
+        BancResonnateur a(48000.0f), z(48000.0f);
         a.Bande(b, 7.5f, 0.0f);
         z.Bande(b, 7.5f, 1.0f);
         a.Repos();
@@ -175,12 +175,12 @@ TEST(CResonnateur, ShelvesIgnoreQuality) {
 }
 
 TEST(CResonnateur, BandIndexIsHeldWithinTheBank) {
-    Banc haut(48000.0f), treize(48000.0f), bas(48000.0f), zero(48000.0f);
+    BancResonnateur haut(48000.0f), treize(48000.0f), bas(48000.0f), zero(48000.0f);
     haut.Bande(40, 6.0f, 0.5f);
     treize.Bande(13, 6.0f, 0.5f);
     bas.Bande(-3, 6.0f, 0.5f);
     zero.Bande(0, 6.0f, 0.5f);
-    for (Banc* b : {&haut, &treize, &bas, &zero}) {
+    for (BancResonnateur* b : {&haut, &treize, &bas, &zero}) {
         b->Repos();
     }
     EXPECT_EQ(haut.Impulsion(4096), treize.Impulsion(4096));
@@ -193,7 +193,7 @@ TEST(CResonnateur, BandIndexIsHeldWithinTheBank) {
 TEST(CResonnateur, CoefficientsGlideWithA1Point7MsTimeConstant) {
     for (float fs : kTaux) {
         SCOPED_TRACE(fs);
-        Banc banc(fs);
+        BancResonnateur banc(fs);
         banc.Repos();
         banc.Bande(13, 12.0f, 0.5f);
         const double tau = 0.0017389 * fs; // samples
@@ -219,7 +219,7 @@ TEST(CResonnateur, CoefficientsGlideWithA1Point7MsTimeConstant) {
 
 TEST(CResonnateur, ASecondCommandGlidesOnFromTheCurrentCoefficients) {
     // +12 dB, then -12 dB about one time constant into the glide (between 1.5 and 3.7 times).
-    Banc banc(48000.0f);
+    BancResonnateur banc(48000.0f);
     banc.Repos();
     banc.Bande(13, 12.0f, 0.5f);
     auto alterne = [](std::vector<float>& x) {
@@ -249,7 +249,7 @@ TEST(CResonnateur, ASecondCommandGlidesOnFromTheCurrentCoefficients) {
 // After a rate change the bank sounds as if it had been set up at the new rate.
 TEST(CResonnateur, RateChangeRedesignsEveryBand) {
     for (float fs : {48000.0f, 96000.0f}) {
-        Banc change(44100.0f);
+        BancResonnateur change(44100.0f);
         CResonnateur neuf;
         ASSERT_EQ(neuf.Init(static_cast<int64_t>(fs)), 0);
         for (int64_t b : {0, 4, 7, 12, 13}) {

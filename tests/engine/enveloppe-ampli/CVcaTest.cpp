@@ -1,5 +1,6 @@
 // CVca: DC removal corner, AM range and smoothing, level glide, envelope gating, voice status,
 // switching, soft clip wiring and allocation failure.
+#include "../TauxEssai.h"
 #include "engine/CVca.h"
 #include "engine/ReglagesEssai.h"
 
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr int64_t N = kNbrEchSynthese;
-constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::N;
+using essai::kTaux;
 
 // One amplifier as the engine wires it: Init at 44100 Hz, optional rate change, all 32 outputs
 // referenced, audio and envelope inputs bound for every voice (envelope 1.0, flagged constant),

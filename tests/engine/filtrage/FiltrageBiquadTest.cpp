@@ -1,5 +1,6 @@
 // The biquad family of CFiltrage: measured magnitude responses against the analog prototypes
 // carried through the prewarped bilinear transform, cutoff clamps, FM and RM, glide, restart.
+#include "../TauxEssai.h"
 #include "BancFiltrage.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 namespace filtrage {
 namespace {
 
-constexpr float kFreqEch[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::kTaux;
 
 // The analog prototype of `type` at the digital frequency f: s = j 2 sr tan(pi f / sr), with the
 // cutoff prewarped the same way; the bilinear transform maps the one onto the other.
@@ -114,7 +115,7 @@ TEST(FiltrageBiquad, MagnitudeFollowsThePrototypeThroughThePrewarpedBilinearTran
                           {kFiltreCoupeBande, 0},  {kFiltreCloche, 9},       {kFiltreCloche, -9},
                           {kFiltrePlateauHaut, 6}, {kFiltrePlateauHaut, -6}, {kFiltrePlateauBas, 6},
                           {kFiltrePlateauBas, -12}};
-    for (float sr : kFreqEch) {
+    for (float sr : kTaux) {
         std::vector<Cas> cas;
         for (const Type& t : types) {
             for (float fc : {250.0f, 2500.0f, 12000.0f}) {
@@ -154,7 +155,7 @@ TEST(FiltrageBiquad, ResponseAnchorsAtTheCutoff) {
 }
 
 TEST(FiltrageBiquad, FmMovesTheCutoffByNineOctavesPerUnitAndRmTheQ) {
-    for (float sr : kFreqEch) {
+    for (float sr : kTaux) {
         const std::vector<Cas> cas = {
             {kFiltrePasseBande, 100.0f, 4.0f, 0.0f, 1.0f / 9.0f, 0.0f, 200.0},    // one octave up
             {kFiltrePasseBande, 30.0f, 4.0f, 0.0f, 1.0f, 0.0f, 30.0 * 512.0},     // nine octaves

@@ -1,6 +1,7 @@
 // The ladder family of CFiltrage (types 12..15): low-pass calibration, slope and
 // self-oscillation, high-pass, band-pass and notch edges against their stage formulas, FM and
 // width modulation, restarts.
+#include "../TauxEssai.h"
 #include "../NiveauxEssai.h"
 #include "BancFiltrage.h"
 #include "engine/ReglagesEssai.h"
@@ -19,7 +20,7 @@
 namespace filtrage {
 namespace {
 
-constexpr float kFreqEch[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::kTaux;
 
 double Db(const std::vector<float>& h, double f, double sr) {
     return 20.0 * std::log10(std::abs(Transformee(h, f, sr)));
@@ -28,7 +29,7 @@ double Db(const std::vector<float>& h, double f, double sr) {
 TEST(FiltrageZalk, LowPassIsCalibratedAtItsCutoffAndFalls24DbPerOctave) {
     // Without resonance the ladder is linear: a gain of 2 in the pass band, four stages of -3 dB
     // at the cutoff, 24 dB per octave above it.
-    for (float sr : kFreqEch) {
+    for (float sr : kTaux) {
         BancFiltrage banc(sr, 3);
         const float coupures[] = {500.0f, 2000.0f, 8000.0f};
         for (int64_t v = 0; v < 3; ++v) {
@@ -52,7 +53,7 @@ TEST(FiltrageZalk, LowPassOscillatesOnItsOwnAtTheTopOfItsResonance) {
     // the loop rings on at the cutoff. Resonance 18 rings out after an impulse. A ladder at
     // resonance 19.9 (Q below 3.99) gets no kick, and none later when the resonance reaches 20
     // while the voice stays in the family: without input it stays silent.
-    for (float sr : kFreqEch) {
+    for (float sr : kTaux) {
         const float coupures[] = {200.0f, 1000.0f, 5000.0f};
         BancFiltrage banc(sr, 7);
         for (int64_t v = 0; v < 3; ++v) {
@@ -139,7 +140,7 @@ void VerifieZalk(const std::vector<CasZalk>& cas, float sr) {
 }
 
 TEST(FiltrageZalk, HighPassIsFourStagesAtTheCutoff) {
-    for (float sr : kFreqEch) {
+    for (float sr : kTaux) {
         const double fmax = 0.45 * sr;
         std::vector<CasZalk> cas;
         for (float fc : {200.0f, 1000.0f, 5000.0f}) {
@@ -159,7 +160,7 @@ TEST(FiltrageZalk, HighPassIsFourStagesAtTheCutoff) {
 }
 
 TEST(FiltrageZalk, BandPassAndNotchEdgesSit3wOctavesAroundTheCutoff) {
-    for (float sr : kFreqEch) {
+    for (float sr : kTaux) {
         const double fmax = 0.45 * sr;
         std::vector<CasZalk> cas;
         for (int64_t type : {kFiltreZalkPasseBande, kFiltreZalkCoupeBande}) {
@@ -268,7 +269,7 @@ TEST(FiltrageZalk, EnteringATypeRestartsTheHighPassChain) {
 
 TEST(FiltrageZalk, LowPassCutoffIsLimitedTo30HzAndFmax) {
     // Cutoffs beyond the limits render the same samples as the limits themselves.
-    for (float sr : kFreqEch) {
+    for (float sr : kTaux) {
         BancFiltrage banc(sr, 4);
         banc.reglage[0] = {kFiltreZalkPasseBas, 1.0f, 0.0f};
         banc.reglage[1] = {kFiltreZalkPasseBas, 20.0f, 0.0f};
@@ -293,7 +294,7 @@ TEST(FiltrageZalk, LowPassShortStepStaysNearThePlainStep) {
     constexpr int64_t kVoix = 18;
     static constexpr float kCoupures[] = {60.0f, 400.0f, 1500.0f, 6000.0f, 12000.0f, 19000.0f};
     static constexpr float kResonances[] = {0.0f, 1.5f, 3.0f, 3.6f, 3.9f, 4.0f};
-    for (float sr : kFreqEch) {
+    for (float sr : kTaux) {
         const auto rendu = [sr](bool plain) {
             GardeEssai garde;
             sEssai.EchelleEtageParEtage = plain;

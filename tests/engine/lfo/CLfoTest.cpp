@@ -1,5 +1,6 @@
 // CLfo: periods over sample rates, tempo codes, waveform shapes and widths, PWM and FM inputs,
 // rate and width limits, fade-in and delay, trigger cells, pulse flag, switching, allocation.
+#include "../TauxEssai.h"
 #include "engine/CLfo.h"
 
 #include "../mixer/EchecInit.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr int64_t N = kNbrEchSynthese;
-constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::N;
+using essai::kTaux;
 constexpr int64_t kLocaux[] = {CLfo::kSortieSinus,    CLfo::kSortieCarre, CLfo::kSortieScie,
                                CLfo::kSortieTriangle, CLfo::kSortieSh,    CLfo::kSortieTrigg};
 

@@ -1,5 +1,6 @@
 // CSuperMixe: link chains (which channels render, where sums land), AM laws, gain smoothing,
 // inversion, soft clip wiring, voice status, global inputs, reference floor, allocation failure.
+#include "../TauxEssai.h"
 #include "engine/CSuperMixe.h"
 #include "engine/ReglagesEssai.h"
 
@@ -18,9 +19,9 @@
 
 namespace {
 
-constexpr int64_t N = kNbrEchSynthese;
+using essai::N;
 constexpr int64_t kCanaux = CSuperMixe::kNbrCanaux;
-constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::kTaux;
 
 // The mixer as the engine wires it: Init at 44100 Hz, optional rate change, every channel's audio
 // input bound for every voice, the first `voix` voices sounding. All 16 x 32 output records are

@@ -15,7 +15,7 @@ namespace {
 using bancosc::Banc;
 
 constexpr size_t kTailleFft = 65536;
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 struct Forme {
     const char* Nom;
@@ -88,7 +88,7 @@ TEST(OscillateurSpectre, HarmoniquesEnUnSurN) {
                 const double f0 = sp.peakFrequency(0.99 * f, 1.01 * f);
                 EXPECT_NEAR(f0 / f, 1.0, 0.002); // the step-height jitter raises the pitch slightly
                 const double a1 = sp.amplitudeNear(f0, 0.01 * f);
-                EXPECT_NEAR(a1, forme.Width == 0.0f ? 1.0 / kPi : 2.0 / kPi, 0.003);
+                EXPECT_NEAR(a1, forme.Width == 0.0f ? 1.0 / pi : 2.0 / pi, 0.003);
                 // Harmonics within 0.6 Nyquist, where the band-limited step is flat.
                 for (int n = 2; n <= 16 && n * f0 < 0.3 * static_cast<double>(rate); ++n) {
                     const double an = sp.amplitudeNear(n * f0, 0.01 * f) / a1;

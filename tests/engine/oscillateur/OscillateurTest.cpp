@@ -17,7 +17,7 @@ namespace {
 using bancosc::Banc;
 using bancosc::Source;
 
-constexpr double kPi = std::numbers::pi;
+using std::numbers::pi;
 
 double FrequenceMesuree(const std::vector<float>& x, double rate, double attendue) {
     return fluxtest::spectrum(x, rate).peakFrequency(0.8 * attendue, 1.2 * attendue);
@@ -88,7 +88,7 @@ TEST(Oscillateur, RampeADeuxDentsALargeurDemi) {
     banc.Voies[0].Width = 0.5f;
     const std::vector<float> x = banc.Rend(banc.Osc.GetAdrOutput(COscillateur::kSortieScie, 0), 32768);
     const fluxtest::Spectrum sp = fluxtest::spectrum(x, 48000.0);
-    EXPECT_NEAR(sp.amplitudeNear(600.0, 5.0), 1.0 / kPi, 0.003);
+    EXPECT_NEAR(sp.amplitudeNear(600.0, 5.0), 1.0 / pi, 0.003);
     EXPECT_LT(sp.amplitudeNear(300.0, 5.0), 1e-3);
     EXPECT_LT(sp.amplitudeNear(900.0, 5.0), 1e-3);
 }
@@ -184,7 +184,7 @@ TEST(Oscillateur, FmRapideSuitChaqueEchantillon) {
     EXPECT_NEAR(fluxtest::peak(x), 1.0, 0.01);
     auto instantanee = [&](int64_t n) {
         const double c = (x[n - 1] + x[n + 1]) / (2.0 * x[n]);
-        return std::acos(std::clamp(c, -1.0, 1.0)) * kRate / (2.0 * kPi);
+        return std::acos(std::clamp(c, -1.0, 1.0)) * kRate / (2.0 * pi);
     };
     // Generation runs one block ahead of the output; the rendered step lies where the input
     // stepped, one block later.
@@ -355,11 +355,11 @@ TEST(Oscillateur, SinusEtTriangle) {
                 const double b = std::pow(f0 / (2.0 * r) - 1.0, 2.0);
                 const double a = std::pow(10.0, -f0 * std::pow(6.0, 0.5 - w) / r);
                 for (int n : {1, 2, 3, 5}) {
-                    const double pulse = 2.0 / (kPi * n) * std::fabs(std::sin(kPi * n * w));
+                    const double pulse = 2.0 / (pi * n) * std::fabs(std::sin(pi * n * w));
                     if (pulse < 0.05) {
                         continue;
                     }
-                    const std::complex<double> z = std::polar(1.0, -2.0 * kPi * n * f0 / r);
+                    const std::complex<double> z = std::polar(1.0, -2.0 * pi * n * f0 / r);
                     const std::complex<double> lp = (1.0 - b) / (1.0 - b * z);
                     const std::complex<double> hp = 1.0 - (1.0 - a) / (1.0 - a * z);
                     const double attendu = pulse * G * std::abs(lp * hp);

@@ -1,6 +1,7 @@
 // CSequenceur: step orders, clock timing over sample rates, tempo sync and rate modulation, step
 // waits with repeats and ties, trigger length, output-4 rules, smoothing and chord ratios,
 // trigger inputs, unison, switching, ignored indices and allocation failure.
+#include "../TauxEssai.h"
 #include "engine/CSequenceur.h"
 #include "engine/ReglagesEssai.h"
 
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int64_t N = kNbrEchSynthese;
-constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::N;
+using essai::kTaux;
 
 struct Horloge {
     int64_t Progression = 0;

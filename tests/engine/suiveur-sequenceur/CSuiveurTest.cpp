@@ -1,6 +1,7 @@
 // CSuiveur: level time constant over sample rates, open and close thresholds with hysteresis,
 // side input, gate cells of voice 0, silent voices, unreferenced gates, switching and allocation
 // failure.
+#include "../TauxEssai.h"
 #include "engine/CSuiveur.h"
 #include "engine/ReglagesEssai.h"
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-constexpr int64_t N = kNbrEchSynthese;
-constexpr float kTaux[] = {44100.0f, 48000.0f, 96000.0f};
+using essai::N;
+using essai::kTaux;
 constexpr float kSansLissage = 1e-6f; // a time so short that k = 1: the level is |x|
 const float kH = static_cast<float>(std::pow(10.0, 0.05));
 
