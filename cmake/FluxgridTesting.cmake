@@ -15,33 +15,64 @@ function(fluxgrid_test_warnings target)
     endif()
 endfunction()
 
-# With FLUXGRID_MEMCHECK, the editor's and the preset library's test programs run once more, each
-# as a whole in one process, under valgrind's memcheck: the CTest test NAME.memcheck (label
-# "memcheck"), which fails on any error memcheck reports, above all an uninitialised value that
-# decides a branch, which the sanitizers do not see. Leaks are left to LeakSanitizer. Meant for
-# the Release build.
+# With FLUXGRID_MEMCHECK, the editor's and the preset library's test programs run once more under
+# valgrind's memcheck, in SHARDS parts (GoogleTest's sharding: part k runs every SHARDS-th test
+# from the k-th, all of them in one process): the CTest tests NAME.memcheck.K (label "memcheck"),
+# which fail on any error memcheck reports, above all an uninitialised value that decides a branch,
+# which the sanitizers do not see. Leaks are left to LeakSanitizer. Meant for the Release build.
 if(FLUXGRID_MEMCHECK)
     find_program(FLUXGRID_VALGRIND valgrind REQUIRED)
 endif()
-function(fluxgrid_add_memcheck name)
-    add_test(NAME ${name}.memcheck
-        COMMAND ${FLUXGRID_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=no --num-callers=40
-                $<TARGET_FILE:${name}>)
-    # COST: ctest starts them before the others (a fresh build has no record of the tests' times):
-    # each is a whole program under valgrind, the longest tests of the run, and one started last
-    # would run on alone after the others.
-    set_tests_properties(${name}.memcheck PROPERTIES
-        LABELS memcheck
-        COST 1000
-        ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR};FLUXGRID_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-        TIMEOUT 1800)
+function(fluxgrid_add_memcheck name shards)
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+        add_test(NAME ${name}.memcheck.${shard}
+            COMMAND ${FLUXGRID_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=no --num-callers=40
+                    $<TARGET_FILE:${name}>)
+        # COST: ctest starts them before the others (a fresh build has no record of the tests'
+        # times): each is a part of a program under valgrind, the longest tests of the run, and
+        # one started last would run on alone after the others.
+        set_tests_properties(${name}.memcheck.${shard} PROPERTIES
+            LABELS memcheck
+            COST 1000
+            ENVIRONMENT "FLUXGRID_BUILD_DIR=${PROJECT_BINARY_DIR};FLUXGRID_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}"
+            TIMEOUT 1800)
+    endforeach()
 endfunction()
 
-# fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...] [TIMEOUT seconds])
+# The sources of a test program are compiled together, a few at a time (CMake's unity build, in
+# batches of FLUXGRID_TEST_BATCH): the headers every test includes (GoogleTest, JUCE, the kit) are
+# read, and the inline code they bring compiled, once a batch instead of once a file. A file's
+# names of its own (its anonymous namespace) must therefore differ from those of the files of its
+# program.
+option(FLUXGRID_TEST_BATCHES "Compile each test program's sources in batches (unity build)" ON)
+set(FLUXGRID_TEST_BATCH 4 CACHE STRING "Sources of a test program compiled as one (FLUXGRID_TEST_BATCHES)")
+
+# Settings of every test program, fuzz replay driver and benchmark.
+#   - Under the address sanitizer, a program that is not position-independent starts in two
+#     thirds of the time: a position-independent one relocates its instrumented globals (over a
+#     million relocations) at every start, and CTest starts a program for every test.
+#   - In the shipped build (Release), the tests' own code is compiled without debugging
+#     information, which takes two thirds longer to compile at -O3; the code generated is the same,
+#     and the product's code they test keeps its information.
+function(fluxgrid_test_program target)
+    fluxgrid_target_defaults(${target})
+    fluxgrid_test_warnings(${target})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(FLUXGRID_SANITIZE)
+        target_link_options(${target} PRIVATE -no-pie)
+    endif()
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+        target_compile_options(${target} PRIVATE -g0)
+    endif()
+endfunction()
+
+# fluxgrid_add_test(name SOURCES a.cpp b.cpp LIBS engine ... [LABELS tsan ...] [TIMEOUT seconds]
+#                   [MEMCHECK_SHARDS n])
 # One GoogleTest executable; each of its tests becomes a CTest test (TIMEOUT: each one's limit,
-# instead of ctest's --timeout).
+# instead of ctest's --timeout). MEMCHECK_SHARDS: the parts of its memcheck run (default 1).
 function(fluxgrid_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT;MEMCHECK_SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
     list(LENGTH T_LABELS labelCount)
     if(labelCount GREATER 1)
         message(FATAL_ERROR "fluxgrid_add_test(${name}): one label at most (gtest_discover_tests would split a list)")
@@ -50,9 +81,10 @@ function(fluxgrid_add_test name)
     if("tsan" IN_LIST T_LABELS)
         add_dependencies(tsan_tests ${name})
     endif()
-    fluxgrid_target_defaults(${name})
-    fluxgrid_test_warnings(${name})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    fluxgrid_test_program(${name})
+    if(FLUXGRID_TEST_BATCHES)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FLUXGRID_TEST_BATCH})
+    endif()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     set(limite "")
     if(T_TIMEOUT)
@@ -62,7 +94,10 @@ function(fluxgrid_add_test name)
     # memcheck's pace overruns.
     if(FLUXGRID_MEMCHECK AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/(editor|presets)$"
        AND NOT "xvfb" IN_LIST T_LABELS)
-        fluxgrid_add_memcheck(${name})
+        if(NOT T_MEMCHECK_SHARDS)
+            set(T_MEMCHECK_SHARDS 1)
+        endif()
+        fluxgrid_add_memcheck(${name} ${T_MEMCHECK_SHARDS})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
@@ -83,9 +118,7 @@ function(fluxgrid_add_benchmark name)
     cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
     find_package(benchmark REQUIRED)
     add_executable(${name} ${B_SOURCES})
-    fluxgrid_target_defaults(${name})
-    fluxgrid_test_warnings(${name})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    fluxgrid_test_program(${name})
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
@@ -116,9 +149,7 @@ function(fluxgrid_add_fuzzer name)
         add_executable(${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
         target_compile_definitions(${name} PRIVATE FLUXGRID_FUZZ_REPLAY)
     endif()
-    fluxgrid_target_defaults(${name})
-    fluxgrid_test_warnings(${name})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    fluxgrid_test_program(${name})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     if(NOT FLUXGRID_FUZZ)
         add_test(NAME ${name}.corpus COMMAND ${name} ${F_CORPUS})
