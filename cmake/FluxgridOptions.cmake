@@ -19,6 +19,13 @@ if(FLUXGRID_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Programs and libraries are linked with LLVM's linker when it is installed: it links the test
+# programs, each holding the whole instrument and JUCE, in about half the time of GNU ld.
+find_program(FLUXGRID_LLD ld.lld)
+if(FLUXGRID_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # The shipped build is Release: -O3, compiled with debugging information that each shipped binary
 # (plug-ins, Audio Unit, fluxgrid-host) leaves in a file of its own beside it, NAME.debug, found
 # by debuggers through the binary's debug link (fluxgrid_split_debug). The tests' builds
