@@ -20,6 +20,8 @@
 
 namespace lf = library_folders;
 
+static_assert(BankExchange::kMaxKeptName == PresetTree::kNameBufferSize - 1);
+
 namespace {
 constexpr const char* kPairCountId = "NBPA";
 constexpr const char* kParamId = "PARA";
@@ -43,6 +45,17 @@ std::string BrandId(const PluginSpecific* settings) {
 
 std::unique_ptr<CCPFileIO> fileAccess(PluginSpecific* settings) {
     return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(settings));
+}
+
+// A name for the log: bytes outside 32..126 as \xNN.
+juce::String Printable(const std::string& name) {
+    juce::String text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += byte >= 32 && byte < 127 ? juce::String::charToString(static_cast<juce::juce_wchar>(byte))
+                                         : "\\x" + juce::String::toHexString(byte).paddedLeft('0', 2);
+    }
+    return text;
 }
 
 // The time of the last change of the entry at path itself: a symbolic link's own, not its target's.
@@ -678,14 +691,23 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::str
     }
 
     const PresetTree::ReadLock still(tree);
-    std::string unique;
-    // "All" is taken too: a bank of that name would stand for the "All" bank where banks are found by name.
+    // Names as the library reads them back at the next start, when a bank made now with its whole name
+    // comes back as its first word: "My Pads" beside "My Bank" would come back as a second "My". "All"
+    // is taken too: a bank of that name would stand for the "All" bank where banks are found by name.
     const auto taken = [&tree](const std::string& name) {
-        return name == PresetTree::kAllBankName || tree.SearchBankName(name.c_str()) != -1;
+        const std::string stored = lf::StoredName(name);
+        if (stored == PresetTree::kAllBankName) {
+            return true;
+        }
+        for (int b = 0; b < tree.GetNbBank(); ++b) {
+            if (lf::StoredName(tree.GetBankName(b)) == stored) {
+                return true;
+            }
+        }
+        return false;
     };
-    if (!PresetTree::MakeUniqueName(bank->GetName(), true, taken, unique)) {
-        return CCPFileIO::kErrOpen;
-    }
+    const std::string requested = bank->GetName();
+    const std::string unique = ImportedBankName(requested, taken);
     bank->SetName(unique.c_str());
     // The tree gives its new bank the folder of its own number: the import must write it there.
     const int b = tree.GetNbBank();
@@ -707,7 +729,48 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::str
     // Other processes sharing the library must read it again before they make a bank of their own,
     // which would take this folder.
     tree.FileSessionModified();
+    if (requested.size() > kMaxKeptName) {
+        juce::Logger::writeToLog("Bank import: a bank name of " + juce::String(requested.size()) +
+                                 " bytes is longer than the library keeps (" + juce::String(kMaxKeptName) +
+                                 "); the bank is imported as \"" + Printable(unique) + "\"");
+    }
     return 0;
+}
+
+// --- Names of imported banks ---
+
+std::string BankExchange::KeptName(const std::string& name) {
+    if (name.size() <= kMaxKeptName) {
+        return name;
+    }
+    // Not inside a UTF-8 sequence: its continuation bytes go with the byte that starts it.
+    size_t end = kMaxKeptName;
+    const auto continuation = [&name](size_t at) {
+        return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+    };
+    for (int back = 0; back < 3 && end > 0 && continuation(end); ++back) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
+std::string BankExchange::ImportedBankName(const std::string& requested,
+                                           const std::function<bool(const std::string&)>& taken) {
+    std::string base = KeptName(requested);
+    std::string unique;
+    if (!lf::IsStorableName(base.c_str()) || !taken(base)) {
+        // The name itself, or "Default" and a number: either fits.
+        PresetTree::MakeUniqueName(base.c_str(), true, taken, unique);
+        return unique;
+    }
+    // Numbered, as the library reads the name back; the base is a word of bytes 33..122, shortened
+    // until the number fits, and numbered still once shortened.
+    base = lf::StoredName(base);
+    const auto takenOrBase = [&base, &taken](const std::string& name) { return name == base || taken(name); };
+    while (!PresetTree::MakeUniqueName(base.c_str(), true, takenOrBase, unique) && !base.empty()) {
+        base.pop_back();
+    }
+    return unique;
 }
 
 int BankExchange::ReadBankName(CCPFileIO* file, std::string& name) {
