@@ -47,6 +47,29 @@ std::unique_ptr<CCPFileIO> fileAccess(PluginSpecific* settings) {
     return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(settings));
 }
 
+// The folder of bank b: save/Pb.
+std::string BankFolder(PluginSpecific* settings, int b) {
+    return lf::Join(settings, settings->saveFolder, lf::Numbered(CCPFileIO::FICHIER_STRING, b));
+}
+
+// The name a name file holds as written: its bytes before the first zero byte (which a rename writes
+// after the name), at most kReadNameBytes of them, which is more than any name written. False when
+// it does not open.
+constexpr size_t kReadNameBytes = 1024;
+bool ReadWrittenName(PluginSpecific* settings, const std::string& path, std::string& name) {
+    const std::unique_ptr<CCPFileIO> file = fileAccess(settings);
+    if (file->Open(path.c_str(), "rb") != 0) {
+        return false;
+    }
+    name.clear();
+    char c = 0;
+    while (name.size() < kReadNameBytes && file->Read(&c, 1, 1) == 1 && c != '\0') {
+        name.push_back(c);
+    }
+    file->Close();
+    return true;
+}
+
 // A name for the log: bytes outside 32..126 as \xNN.
 juce::String Printable(const std::string& name) {
     juce::String text;
@@ -754,6 +777,11 @@ std::string BankExchange::KeptName(const std::string& name) {
     return name.substr(0, end);
 }
 
+std::string BankExchange::NumberedBase(const std::string& requested) {
+    const std::string kept = KeptName(requested);
+    return lf::IsStorableName(kept.c_str()) ? lf::StoredName(kept) : std::string(CCPFileIO::DEFAULT_NAME);
+}
+
 std::string BankExchange::ImportedBankName(const std::string& requested,
                                            const std::function<bool(const std::string&)>& taken) {
     std::string base = KeptName(requested);
@@ -771,6 +799,53 @@ std::string BankExchange::ImportedBankName(const std::string& requested,
         base.pop_back();
     }
     return unique;
+}
+
+std::vector<std::string> BankExchange::WrittenBankNames(PluginSpecific* settings) {
+    std::vector<std::string> names;
+    if (settings == nullptr) {
+        return names;
+    }
+    constexpr std::string_view kFactoryMark = " FACTORY";
+    std::string name;
+    const auto nameFile = [settings](size_t b) {
+        return lf::Join(settings, BankFolder(settings, static_cast<int>(b)), CCPFileIO::PRESET_NAME);
+    };
+    while (ReadWrittenName(settings, nameFile(names.size()), name)) {
+        if (name.size() >= kFactoryMark.size() &&
+            name.compare(name.size() - kFactoryMark.size(), kFactoryMark.size(), kFactoryMark) == 0) {
+            name.resize(name.size() - kFactoryMark.size());
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool BankExchange::HoldsNamesOf(int b) {
+    PluginSpecific* settings = bank.settings;
+    const std::string path = BankFolder(settings, b);
+    if (CBank::GetNbSubBankFile(settings, path) != bank.GetNbSubBank()) {
+        return false;
+    }
+    std::string written;
+    for (int s = 0; s < bank.GetNbSubBank(); ++s) {
+        const CSubBank* subBank = bank.GetSubBankAt(s);
+        const std::string subBankPath = lf::Join(settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s));
+        if (!ReadWrittenName(settings, lf::Join(settings, subBankPath, CCPFileIO::BANQUE_NAME), written) ||
+            written != subBank->name || CBank::GetNbPrstFile(settings, path, s) != subBank->GetNbPresets()) {
+            return false;
+        }
+        for (int p = 0; p < subBank->GetNbPresets(); ++p) {
+            const std::string presetPath =
+                lf::Join(settings, subBankPath, lf::Numbered(CCPFileIO::INSTRUMENT_STRING, p));
+            if (!ReadWrittenName(settings, lf::Join(settings, presetPath, CCPFileIO::INSTRUMENT_NAME),
+                                 written) ||
+                written != subBank->GetPresetAt(p)->name) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 int BankExchange::ReadBankName(CCPFileIO* file, std::string& name) {

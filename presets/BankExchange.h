@@ -168,6 +168,20 @@ public:
     // no name "Default" and a number (PresetTree::MakeUniqueName, the one naming of the library).
     static std::string ImportedBankName(const std::string& requested,
                                         const std::function<bool(const std::string&)>& taken);
+    // What ImportedBankName numbers when the name requested is taken: what the library reads back of
+    // the kept name, or "Default" for a name it reads back as no name.
+    static std::string NumberedBase(const std::string& requested);
+
+    // The names of the library's banks as their name files hold them, by folder number
+    // (save/Pb/NomPreset for b = 0, 1, ... while one opens): the whole name that a create or an import
+    // wrote, which the library reads back as its first word, before the zero byte that a rename writes
+    // after it and without the mark " FACTORY" of a factory bank.
+    static std::vector<std::string> WrittenBankNames(PluginSpecific* settings);
+    // Whether the bank folder save/Pb holds the sub-banks and presets of the bank read (ReadBank)
+    // under the names an import writes, in their order: each name file holding the name as written,
+    // whatever the bank's own name and the presets' parameter texts.
+    bool HoldsNamesOf(int b);
+
     // The bank name of an exchange file open for reading, read from its first two chunks; the file is
     // left after them. 0; -1 when the second chunk is not "BANK" (nothing is shown), -2 or -6 as ReadBank.
     static int ReadBankName(CCPFileIO* file, std::string& name);
