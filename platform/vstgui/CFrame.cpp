@@ -332,6 +332,11 @@ bool CFrame::setSize(CCoord width, CCoord height) {
     if (window) {
         window->setSize(static_cast<int>(width), static_cast<int>(height));
     }
+    // The editor's rectangle follows, so that a host asking for it (effEditGetRect, also before
+    // the next open) sizes its window to what the frame shows.
+    if (editor) {
+        editor->frameResized(width, height);
+    }
     return true;
 }
 
