@@ -596,24 +596,63 @@ TEST_F(DialogsUnderXvfb, ADialogHoldsTheClicksOfItsOwnEditorOnlyUntilItAnswers) 
         << "A took no click once its dialog answered";
 }
 
-TEST_F(DialogsUnderXvfb, APromptsFieldTakesWhatIsTypedAsSoonAsItShows) {
+// What is typed right after a dialog with a name field shows goes into that field, replacing the
+// name it proposes (a file's up to its extension); Return answers it, Escape cancels it.
+TEST_F(DialogsUnderXvfb, ADialogsNameFieldTakesWhatIsTypedAsSoonAsItShows) {
+    const juce::File folder = juce::File::createTempFile("typed");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(folder.getChildFile("Bank.xqb").replaceWithText("x"));
+    const auto inFolder = [&](const char* name) {
+        return folder.getChildFile(name).getFullPathName().toStdString();
+    };
+    const kit::FileRequest exportRequest{"Export", inFolder("01_Glass_Echo.xqb"), "*.xqb"};
+    const kit::FileRequest importRequest{"Import", folder.getFullPathName().toStdString(), "*.xqb"};
     kit::TextPrompt prompt;
     prompt.title = "New configuration name";
     prompt.initialText = "New Config";
     prompt.okText = "Save";
-    std::optional<std::string> typed;
-    bool answered = false;
-    kit::hostSeam().promptText(a.getFrame(), prompt, [&](std::optional<std::string> text) {
-        typed = std::move(text);
-        answered = true;
-    });
-    ASSERT_NE(waitForNewWindow(hosts()), 0u);
-    fluxtest::realType(dpy, "MyMap");
-    fluxtest::realKey(dpy, XK_Return);
-    ASSERT_TRUE(pumpUntil(
-        idle, [&] { return answered; }, dpy))
-        << "Return did not answer the prompt";
-    EXPECT_EQ(typed, std::optional<std::string>("MyMap"));
+    using Done = std::function<void(std::optional<std::string>)>;
+    const auto promptName = [&](Done done) { kit::hostSeam().promptText(a.getFrame(), prompt, done); };
+    const auto exportFile = [&](Done done) {
+        kit::hostSeam().chooseFileToSave(a.getFrame(), exportRequest, done);
+    };
+    const auto importFile = [&](Done done) {
+        kit::hostSeam().chooseFileToOpen(a.getFrame(), importRequest, done);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Done)> ask;
+        const char* typed;
+        KeySym key;
+        std::optional<std::string> answer;
+    };
+    const Case cases[] = {
+        {"prompt", promptName, "MyMap", XK_Return, "MyMap"},
+        {"save chooser, a name with its extension", exportFile, "exp_one.xqb", XK_Return,
+         inFolder("exp_one.xqb")},
+        {"save chooser, a name alone", exportFile, "exp_two", XK_Return, inFolder("exp_two.xqb")},
+        {"save chooser, cancelled", exportFile, "exp_three", XK_Escape, std::nullopt},
+        {"open chooser", importFile, "Bank.xqb", XK_Return, inFolder("Bank.xqb")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> answer;
+        bool answered = false;
+        c.ask([&](std::optional<std::string> text) {
+            answer = std::move(text);
+            answered = true;
+        });
+        ASSERT_NE(waitForNewWindow(hosts()), 0u);
+        fluxtest::realType(dpy, c.typed);
+        fluxtest::realKey(dpy, c.key);
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return answered; }, dpy))
+            << "the key did not answer the dialog";
+        EXPECT_EQ(answer, c.answer);
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return fluxtest::shownTopLevels(dpy, hosts()).empty(); }, dpy));
+    }
+    folder.deleteRecursively();
 }
 
 TEST_F(DialogsUnderXvfb, TheSaveChooserAsksNothingOfItsOwnAndItsEditorsCloseTakesItsNewFolderPromptToo) {
