@@ -24,6 +24,20 @@ void copyOut(char* buffer, const std::string& name) {
 bool neverTaken(const std::string&) {
     return false;
 }
+
+// Whether an item of a level, other than the one at except, bears a name that the library reads back
+// like name (library_folders::StoredName): the same name, or "My Bank" beside "My Pads", which both
+// come back as "My" at the next start.
+template <typename NameAt>
+bool readsBackLikeAnother(int count, NameAt nameAt, const std::string& name, int except = -1) {
+    const std::string stored = lf::StoredName(name);
+    for (int i = 0; i < count; ++i) {
+        if (i != except && lf::StoredName(nameAt(i)) == stored) {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 PresetTree::PresetTree(PluginSpecific* settings)
@@ -218,7 +232,8 @@ bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
         for (int k = 0; taken(found = base + std::to_string(k)); ++k) {
         }
     } else if (taken(found)) {
-        const std::string base = found;
+        // Numbered as the library reads the name back: "My Pads0" would come back as "My" again.
+        const std::string base = lf::StoredName(found);
         for (int k = 0; taken(found = base + std::to_string(k)); ++k) {
         }
     }
@@ -244,7 +259,10 @@ int PresetTree::CreerRepertoireFichier(char* name, char* subBankName, char* pres
     {
         Guard lock(guard);
         std::string bank, sub, preset;
-        const auto bankTaken = [this](const std::string& n) { return SearchBankName(n.c_str()) != -1; };
+        const auto bankTaken = [this](const std::string& n) {
+            return readsBackLikeAnother(
+                nbBanks(), [this](int i) { return banks[static_cast<size_t>(i)]->GetName(); }, n);
+        };
         // The new bank's sub-bank and preset have their scopes to themselves.
         if (MakeUniqueName(name, true, bankTaken, bank) &&
             MakeUniqueName(subBankName, true, neverTaken, sub) &&
@@ -267,7 +285,8 @@ int PresetTree::CreerRepertoireBanque(char* name, char* presetName, int b) {
         }
         const CBank* bank = banks[static_cast<size_t>(b)].get();
         const auto subTaken = [bank](const std::string& n) {
-            return bank->SearchSubBankName(n.c_str()) != -1;
+            return readsBackLikeAnother(
+                bank->GetNbSubBank(), [bank](int i) { return bank->GetSubBankAt(i)->GetName(); }, n);
         };
         std::string sub, preset;
         if (MakeUniqueName(name, true, subTaken, sub) &&
@@ -290,7 +309,8 @@ int PresetTree::CreerRepertoireInstrument(char* name, int b, int s) {
             return -1;
         }
         const auto presetTaken = [sub](const std::string& n) {
-            return sub->SearchPresetName(n.c_str()) != -1;
+            return readsBackLikeAnother(
+                sub->GetNbPresets(), [sub](int i) { return sub->GetPresetAt(i)->GetName(); }, n);
         };
         std::string preset;
         if (MakeUniqueName(name, true, presetTaken, preset)) {

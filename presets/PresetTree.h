@@ -128,10 +128,14 @@ public:
     std::string getBankPath(int b) const;
 
     // --- Changes ---
-    // Index n ("All") names no bank here. Each create makes its names unique in their scope (see
-    // MakeUniqueName) and writes the names used back into the caller's buffers (kNameBufferSize
-    // bytes at least). A name whose unique form does not fit kNameBufferSize bytes is refused before
-    // anything changes: the editor's message is shown and -1 answered. A null name answers -1.
+    // Index n ("All") names no bank here. A name is taken in its scope (the banks, the sub-banks of a
+    // bank, the presets of a sub-bank) when an item there bears a name that the library reads back
+    // like it (library_folders::StoredName): "Factory Extras" and "Factory", "My Pads" and "My Bank"
+    // would be two of one name from the next start on. Each create makes its names unique in their
+    // scope (see MakeUniqueName: "Factory Extras" beside "Factory" becomes "Factory0") and writes the
+    // names used back into the caller's buffers (kNameBufferSize bytes at least). A name whose unique
+    // form does not fit kNameBufferSize bytes is refused before anything changes: the editor's message
+    // (kRefusedNameMessage) is shown and -1 answered. A null name answers -1.
 
     // A new user bank holding one sub-bank that holds one preset, sorted into place. Listeners are told
     // of the preset list, the sub-bank list and the bank list, in this order.
@@ -202,8 +206,9 @@ public:
     // ordering, so the stable sort gives one order whatever the previous one.
     static bool CompareBanks(const CBank* a, const CBank* b);
 
-    // Makes a name unique: requested itself when taken(requested) is false, otherwise requested
-    // followed by the first number 0, 1, 2, ... that makes it free. A requested name that is no name
+    // Makes a name unique: requested itself when taken(requested) is false, otherwise what the library
+    // reads back of requested (library_folders::StoredName) followed by the first number 0, 1, 2, ...
+    // that makes it free ("Bass" gives "Bass0", "My Pads" gives "My0"). A requested name that is no name
     // (read back empty, "." or "..": library_folders::IsStorableName) gives "Default" followed by the first
     // free number when emptyGivesDefault, and is refused otherwise. False (unique unchanged) for a null
     // or refused name, or when the name found does not fit kNameBufferSize bytes with its terminator.

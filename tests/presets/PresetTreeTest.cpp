@@ -300,6 +300,56 @@ TEST_F(PresetTreeTest, NamesWhoseUniqueFormDoesNotFitAreRefused) {
     PresetDialogs::install(nullptr);
 }
 
+// The library reads a name back as its first word: a name made beside a sibling that it would come back
+// like ("Factory Extras" beside "Factory", "My Pads" beside "My Bank") is numbered from that word, as a
+// name that is taken is, so that no two siblings come back under one name at the next start.
+TEST_F(PresetTreeTest, CreatesNumberANameThatWouldReadBackLikeASiblings) {
+    PresetTree& t = build({{"Factory", {{"Factory", {"Factory"}}}}});
+    const auto factory = [&] { return t.SearchBankName("Factory"); };
+    const auto factorySub = [&] { return t.GetBankAt(factory())->SearchSubBankName("Factory"); };
+    const auto newBank = [&](char* n) {
+        char sub[PresetTree::kNameBufferSize] = "S", preset[PresetTree::kNameBufferSize] = "P";
+        return t.CreerRepertoireFichier(n, sub, preset);
+    };
+    const auto newSubBank = [&](char* n) {
+        char preset[PresetTree::kNameBufferSize] = "P";
+        return t.CreerRepertoireBanque(n, preset, factory());
+    };
+    const auto newPreset = [&](char* n) { return t.CreerRepertoireInstrument(n, factory(), factorySub()); };
+    const std::function<int(char*)> levels[] = {newBank, newSubBank, newPreset};
+    // Siblings made in this session keep their whole names until the next start.
+    for (const auto& create : levels) {
+        for (const char* sibling : {"My Bank", "Default0 Pads"}) {
+            char name[PresetTree::kNameBufferSize];
+            std::strcpy(name, sibling);
+            ASSERT_EQ(create(name), 0);
+            ASSERT_STREQ(name, sibling);
+        }
+    }
+    const struct {
+        const char* requested;
+        const char* used;
+    } cases[] = {
+        {"Factory Extras", "Factory0"},
+        {"Factory", "Factory1"}, // the same name, numbered as ever
+        {"My Pads", "My0"},
+        {"", "Default1"}, // the name the editor's "New ..." entries ask for
+    };
+    for (const auto& create : levels) {
+        for (const auto& c : cases) {
+            char name[PresetTree::kNameBufferSize];
+            std::strcpy(name, c.requested);
+            EXPECT_EQ(create(name), 0) << c.requested;
+            EXPECT_STREQ(name, c.used) << c.requested;
+        }
+    }
+    EXPECT_EQ(
+        describeDisk(),
+        "Default0[S(P)] Default1[S(P)] Factory[Default0(P) Default1(P) Factory(Default0 Default1 Factory "
+        "Factory0 Factory1 My My0) Factory0(P) Factory1(P) My(P) My0(P)] Factory0[S(P)] Factory1[S(P)] "
+        "My[S(P)] My0[S(P)]");
+}
+
 TEST_F(PresetTreeTest, ListenersAreToldOfEachChangeInOrderAfterAllIsRefreshed) {
     PresetTree& t = build(kExample);
     std::vector<std::string> log;
