@@ -244,10 +244,21 @@ bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
     return true;
 }
 
-void PresetTree::RefuseName() {
+void PresetTree::RefuseName(const char* message) {
     if (const std::shared_ptr<PresetDialogs> dialogs = PresetDialogs::current()) {
-        dialogs->showMessageBox(kRefusedNameTitle, kRefusedNameMessage);
+        dialogs->showMessageBox(kRefusedNameTitle, message);
     }
+}
+
+const char* PresetTree::RenameRefusal(const std::string& current, const char* name,
+                                      bool readsBackLikeASibling) {
+    if (current == name) {
+        return nullptr; // the name it bears: nothing new for the library to keep
+    }
+    if (readsBackLikeASibling) {
+        return kTakenNameMessage;
+    }
+    return std::strlen(name) >= static_cast<size_t>(kNameBufferSize) ? kRefusedNameMessage : nullptr;
 }
 
 // --- Creating ---
@@ -270,7 +281,7 @@ int PresetTree::CreerRepertoireFichier(char* name, char* subBankName, char* pres
             return CreateBank(bank, sub, preset, name, subBankName, presetName);
         }
     }
-    RefuseName();
+    RefuseName(kRefusedNameMessage);
     return -1;
 }
 
@@ -294,7 +305,7 @@ int PresetTree::CreerRepertoireBanque(char* name, char* presetName, int b) {
             return CreateSubBank(sub, preset, b, name, presetName);
         }
     }
-    RefuseName();
+    RefuseName(kRefusedNameMessage);
     return -1;
 }
 
@@ -317,7 +328,7 @@ int PresetTree::CreerRepertoireInstrument(char* name, int b, int s) {
             return CreatePreset(preset, b, s, name);
         }
     }
-    RefuseName();
+    RefuseName(kRefusedNameMessage);
     return -1;
 }
 
@@ -375,48 +386,83 @@ int PresetTree::CreatePreset(const std::string& name, int b, int s, char* nameOu
 // --- Renaming ---
 
 int PresetTree::EcritureNomFichier(const char* name, int b) {
-    Guard lock(guard);
-    if (!lf::IsStorableName(name) || !IsRealBank(b)) {
-        return -1;
+    const char* refusal = nullptr;
+    {
+        Guard lock(guard);
+        if (!lf::IsStorableName(name) || !IsRealBank(b)) {
+            return -1;
+        }
+        CBank* bank = banks[static_cast<size_t>(b)].get();
+        refusal = RenameRefusal(
+            bank->name, name,
+            readsBackLikeAnother(
+                nbBanks(), [this](int i) { return banks[static_cast<size_t>(i)]->GetName(); }, name, b));
+        if (refusal == nullptr) {
+            if (const int code = SetBankFileName(name, b); code != 0) {
+                return code;
+            }
+            bank->SetName(name);
+            Sort();
+            EndOfChange(List::Bank);
+            return 0;
+        }
     }
-    if (const int code = SetBankFileName(name, b); code != 0) {
-        return code;
-    }
-    banks[static_cast<size_t>(b)]->SetName(name);
-    Sort();
-    EndOfChange(List::Bank);
-    return 0;
+    RefuseName(refusal);
+    return -1;
 }
 
 int PresetTree::EcritureNomBanque(const char* name, int b, int s) {
-    Guard lock(guard);
-    CSubBank* sub = GetRealSubBank(b, s);
-    if (!lf::IsStorableName(name) || sub == nullptr) {
-        return -1;
+    const char* refusal = nullptr;
+    {
+        Guard lock(guard);
+        CSubBank* sub = GetRealSubBank(b, s);
+        if (!lf::IsStorableName(name) || sub == nullptr) {
+            return -1;
+        }
+        CBank* bank = banks[static_cast<size_t>(b)].get();
+        refusal = RenameRefusal(
+            sub->name, name,
+            readsBackLikeAnother(
+                bank->GetNbSubBank(), [bank](int i) { return bank->GetSubBankAt(i)->GetName(); }, name, s));
+        if (refusal == nullptr) {
+            if (const int code = SetSubBankFileName(name, b, s); code != 0) {
+                return code;
+            }
+            sub->SetName(name);
+            bank->Sort(getBankPath(b));
+            EndOfChange(List::SubBank);
+            return 0;
+        }
     }
-    if (const int code = SetSubBankFileName(name, b, s); code != 0) {
-        return code;
-    }
-    sub->SetName(name);
-    banks[static_cast<size_t>(b)]->Sort(getBankPath(b));
-    EndOfChange(List::SubBank);
-    return 0;
+    RefuseName(refusal);
+    return -1;
 }
 
 int PresetTree::EcritureNomInstrument(const char* name, int b, int s, int p) {
-    Guard lock(guard);
-    CSubBank* sub = GetRealSubBank(b, s);
-    CPreset* preset = sub != nullptr ? sub->GetPresetAt(p) : nullptr;
-    if (!lf::IsStorableName(name) || preset == nullptr) {
-        return -1;
+    const char* refusal = nullptr;
+    {
+        Guard lock(guard);
+        CSubBank* sub = GetRealSubBank(b, s);
+        CPreset* preset = sub != nullptr ? sub->GetPresetAt(p) : nullptr;
+        if (!lf::IsStorableName(name) || preset == nullptr) {
+            return -1;
+        }
+        refusal = RenameRefusal(
+            preset->name, name,
+            readsBackLikeAnother(
+                sub->GetNbPresets(), [sub](int i) { return sub->GetPresetAt(i)->GetName(); }, name, p));
+        if (refusal == nullptr) {
+            if (const int code = SetPresetFileName(name, b, s, p); code != 0) {
+                return code;
+            }
+            preset->SetName(name);
+            sub->Sort(getBankPath(b), s);
+            EndOfChange(List::Preset);
+            return 0;
+        }
     }
-    if (const int code = SetPresetFileName(name, b, s, p); code != 0) {
-        return code;
-    }
-    preset->SetName(name);
-    sub->Sort(getBankPath(b), s);
-    EndOfChange(List::Preset);
-    return 0;
+    RefuseName(refusal);
+    return -1;
 }
 
 // --- Deleting ---

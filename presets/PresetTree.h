@@ -53,9 +53,12 @@ public:
     static constexpr int kNameBufferSize = 128;
     static constexpr int kTextBufferSize = 512;
     static constexpr int kNameListSize = 1024;
-    // The refusal of a name whose unique form does not fit, as the editor words it.
+    // The refusals of a name, as the editor words them: one the library cannot keep (longer than
+    // kNameBufferSize - 1 bytes, or whose unique form does not fit), and a rename to a name that would
+    // read back like a sibling's.
     static constexpr const char* kRefusedNameTitle = "Unable to rename";
     static constexpr const char* kRefusedNameMessage = "This name contains invalid characters";
+    static constexpr const char* kTakenNameMessage = "This name is already taken. Please choose another one.";
     static constexpr const char* kAllBankName = "All";
     static constexpr const char* kErrorName = "Error";
 
@@ -144,10 +147,14 @@ public:
     int CreerRepertoireBanque(char* name, char* presetName, int b);
     // A new preset in sub-bank s of bank b; -1 when missing. Tells preset.
     int CreerRepertoireInstrument(char* name, int b, int s);
-    // Rename bank b, sub-bank s or preset p, as they are (neither made unique nor checked beyond
-    // being a name), then re-sort the level. -1 when missing, and for a null name or one that the library
-    // would read back empty, "." or ".." (library_folders::IsStorableName). The
-    // name file is rewritten first: when that fails nothing changes and its code is answered.
+    // Rename bank b, sub-bank s or preset p, as they are (never made unique), then re-sort the level.
+    // -1 when missing, and for a null name or one that the library would read back empty, "." or ".."
+    // (library_folders::IsStorableName). A new name that another item of the scope takes (the same
+    // name, or one read back alike), or one longer than kNameBufferSize - 1 bytes, is refused as the
+    // editor refuses a name: its message is shown (kTakenNameMessage, kRefusedNameMessage), nothing
+    // changes and -1 is answered. The name the item bears already passes, whatever its siblings: the
+    // save writes it again after every write. The name file is rewritten first: when that fails
+    // nothing changes and its code is answered.
     int EcritureNomFichier(const char* name, int b);
     int EcritureNomBanque(const char* name, int b, int s);
     int EcritureNomInstrument(const char* name, int b, int s, int p);
@@ -383,8 +390,12 @@ private:
     // RefreshBankAll's two halves: refill "All" from the banks; free what the tree took out of its lists.
     int RefillBankAll();
     void FreeRetired();
-    // Shows the refusal of a name; called without the lock.
-    static void RefuseName();
+    // Shows the refusal of a name with this message; called without the lock.
+    static void RefuseName(const char* message);
+    // The message refusing the rename of an item named current to name, null when the rename may go on;
+    // readsBackLikeASibling: whether another item of its scope bears a name read back like name.
+    static const char* RenameRefusal(const std::string& current, const char* name,
+                                     bool readsBackLikeASibling);
 
     mutable std::recursive_mutex guard;
     std::vector<std::unique_ptr<CBank>> banks;  // the real banks, in index order
