@@ -178,7 +178,12 @@ void ZalkEditor::close() {
     AEffGUIEditor::close();
     receiving.store(false, std::memory_order_release);
     if (opened && content) {
-        preferences().setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, content->getWindowHeight());
+        // The next open shows the remembered height, also when the reduced page's lower window
+        // shows now: the rectangle a host reads before that open says so.
+        const int remembered = content->getWindowHeight();
+        preferences().setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, remembered);
+        windowHeight = remembered;
+        rect.bottom = static_cast<VstInt16>(rect.top + remembered);
     }
     opened = false;
     teardown();
@@ -330,6 +335,11 @@ bool ZalkEditor::onWheel(float distance) {
 bool ZalkEditor::setKnobMode(VstInt32 value) {
     knobMode = static_cast<int>(value);
     return true;
+}
+
+void ZalkEditor::frameResized(CCoord width, CCoord height) {
+    AEffGUIEditor::frameResized(width, height);
+    windowHeight = static_cast<int>(height);
 }
 
 void ZalkEditor::valueChanged(CControl*) {}

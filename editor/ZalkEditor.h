@@ -68,9 +68,10 @@ public:
     /// shows nothing, for drawing offscreen) and answers true.
     bool open(void* ptr) override;
     /// Takes the window's menus and dialogs down unanswered, then everything else; the next open
-    /// builds it anew. While a toolbar handler runs, the close is put off until the handler has
-    /// returned: it is carried out right after (JUCE's next message), or at the next idle, open or
-    /// destruction.
+    /// builds it anew. The content panel's remembered height is stored as "windowheight" and is
+    /// the rectangle's height until that open. While a toolbar handler runs, the close is put off
+    /// until the handler has returned: it is carried out right after (JUCE's next message), or at
+    /// the next idle, open or destruction.
     void close() override;
     /// Whether a close waits for a toolbar handler to return.
     bool isClosePending() const { return closePending; }
@@ -85,6 +86,8 @@ public:
     bool onWheel(float distance) override;
     /// Keeps the host's knob mode.
     bool setKnobMode(VstInt32 value) override;
+    /// The kit frame's new size: the window rectangle and the window height follow it.
+    void frameResized(CCoord width, CCoord height) override;
     int getKnobMode() const { return knobMode; }
 
     // ---- The instance's notifications (any thread): recorded for the next idle ----

@@ -37,14 +37,40 @@ bool isReadablePropertiesFile(const juce::File& file) {
     return root != nullptr && root->hasTagName("PROPERTIES");
 }
 
-// Moves a file that could not be read out of the way, to "<its name>.unreadable" beside it, or when
-// that name is taken to "<its name> (2).unreadable" and so on, and logs where it went; writing names
-// what is to take its place ("" for nothing). Answers whether it moved.
+// The longest file name the file system takes, in bytes (NAME_MAX).
+constexpr int kMaxFileNameBytes = 255;
+
+// text cut to at most maxBytes bytes of UTF-8, never within a character.
+juce::String cutUtf8(const juce::String& text, int maxBytes) {
+    int size = static_cast<int>(text.getNumBytesAsUTF8());
+    if (size <= maxBytes) {
+        return text;
+    }
+    const char* bytes = text.toRawUTF8();
+    size = std::max(0, maxBytes);
+    while (size > 0 && (static_cast<unsigned char>(bytes[size]) & 0xC0) == 0x80) {
+        --size;
+    }
+    return juce::String::fromUTF8(bytes, size);
+}
+
+// The n-th name (from 1) under which file may be kept aside: "<its name>.unreadable", then
+// "<its name> (n).unreadable". The name of a configuration may be long enough for these to pass the
+// longest file name; its part before the extension is then shortened to fit, the rest kept as it is.
+juce::File asideName(const juce::File& file, int n) {
+    const juce::String tail = file.getFileExtension() +
+                              (n == 1 ? juce::String() : " (" + juce::String(n) + ")") +
+                              ControlMapRepository::kUnreadableSuffix;
+    const int room = kMaxFileNameBytes - static_cast<int>(tail.getNumBytesAsUTF8());
+    return file.getSiblingFile(cutUtf8(file.getFileNameWithoutExtension(), room) + tail);
+}
+
+// Moves a file that could not be read out of the way, to the first free name of asideName, and logs
+// where it went; writing names what is to take its place ("" for nothing). Answers whether it moved.
 bool moveAside(const juce::File& file, const juce::String& writing) {
-    const juce::String suffix = ControlMapRepository::kUnreadableSuffix;
-    juce::File aside = file.getSiblingFile(file.getFileName() + suffix);
+    juce::File aside = asideName(file, 1);
     for (int n = 2; aside.exists() || aside.isSymbolicLink(); ++n) {
-        aside = file.getSiblingFile(file.getFileName() + " (" + juce::String(n) + ")" + suffix);
+        aside = asideName(file, n);
     }
     // rename, not juce::File::moveFileTo, which refuses what exists() does not see (a dangling link);
     // the file may be of any kind.

@@ -42,8 +42,10 @@ public:
 // A file that could not be read (cut, garbled, not a configuration, not a regular file) is never
 // replaced by what the repository made of it: its configuration, empty, is not written while it stays
 // as it was loaded. When it changed, or was removed, the file is first moved aside to a free name
-// "<file name>.unreadable" beside it, and the log says so; when it cannot be moved, it stays and the
-// configuration is not written. "configurations.props" is kept aside the same way.
+// "<file name>.unreadable" beside it, or "<file name> (2).unreadable" and so on (the name before
+// ".xml" shortened as far as the longest file name asks), and the log says so; when it cannot be
+// moved, it stays and the configuration is not written. "configurations.props" is kept aside the
+// same way.
 //
 // Used on the host's GUI and main threads only. Its own lock serialises the operations that change
 // the set of configurations; it comes after gControlMapClientMutex and before gControlMapMutex.

@@ -20,6 +20,8 @@
 
 namespace lf = library_folders;
 
+static_assert(BankExchange::kMaxKeptName == PresetTree::kNameBufferSize - 1);
+
 namespace {
 constexpr const char* kPairCountId = "NBPA";
 constexpr const char* kParamId = "PARA";
@@ -43,6 +45,40 @@ std::string BrandId(const PluginSpecific* settings) {
 
 std::unique_ptr<CCPFileIO> fileAccess(PluginSpecific* settings) {
     return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(settings));
+}
+
+// The folder of bank b: save/Pb.
+std::string BankFolder(PluginSpecific* settings, int b) {
+    return lf::Join(settings, settings->saveFolder, lf::Numbered(CCPFileIO::FICHIER_STRING, b));
+}
+
+// The name a name file holds as written: its bytes before the first zero byte (which a rename writes
+// after the name), at most kReadNameBytes of them, which is more than any name written. False when
+// it does not open.
+constexpr size_t kReadNameBytes = 1024;
+bool ReadWrittenName(PluginSpecific* settings, const std::string& path, std::string& name) {
+    const std::unique_ptr<CCPFileIO> file = fileAccess(settings);
+    if (file->Open(path.c_str(), "rb") != 0) {
+        return false;
+    }
+    name.clear();
+    char c = 0;
+    while (name.size() < kReadNameBytes && file->Read(&c, 1, 1) == 1 && c != '\0') {
+        name.push_back(c);
+    }
+    file->Close();
+    return true;
+}
+
+// A name for the log: bytes outside 32..126 as \xNN.
+juce::String Printable(const std::string& name) {
+    juce::String text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += byte >= 32 && byte < 127 ? juce::String::charToString(static_cast<juce::juce_wchar>(byte))
+                                         : "\\x" + juce::String::toHexString(byte).paddedLeft('0', 2);
+    }
+    return text;
 }
 
 // The time of the last change of the entry at path itself: a symbolic link's own, not its target's.
@@ -678,14 +714,23 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::str
     }
 
     const PresetTree::ReadLock still(tree);
-    std::string unique;
-    // "All" is taken too: a bank of that name would stand for the "All" bank where banks are found by name.
+    // Names as the library reads them back at the next start, when a bank made now with its whole name
+    // comes back as its first word: "My Pads" beside "My Bank" would come back as a second "My". "All"
+    // is taken too: a bank of that name would stand for the "All" bank where banks are found by name.
     const auto taken = [&tree](const std::string& name) {
-        return name == PresetTree::kAllBankName || tree.SearchBankName(name.c_str()) != -1;
+        const std::string stored = lf::StoredName(name);
+        if (stored == PresetTree::kAllBankName) {
+            return true;
+        }
+        for (int b = 0; b < tree.GetNbBank(); ++b) {
+            if (lf::StoredName(tree.GetBankName(b)) == stored) {
+                return true;
+            }
+        }
+        return false;
     };
-    if (!PresetTree::MakeUniqueName(bank->GetName(), true, taken, unique)) {
-        return CCPFileIO::kErrOpen;
-    }
+    const std::string requested = bank->GetName();
+    const std::string unique = ImportedBankName(requested, taken);
     bank->SetName(unique.c_str());
     // The tree gives its new bank the folder of its own number: the import must write it there.
     const int b = tree.GetNbBank();
@@ -707,7 +752,100 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::str
     // Other processes sharing the library must read it again before they make a bank of their own,
     // which would take this folder.
     tree.FileSessionModified();
+    if (requested.size() > kMaxKeptName) {
+        juce::Logger::writeToLog("Bank import: a bank name of " + juce::String(requested.size()) +
+                                 " bytes is longer than the library keeps (" + juce::String(kMaxKeptName) +
+                                 "); the bank is imported as \"" + Printable(unique) + "\"");
+    }
     return 0;
+}
+
+// --- Names of imported banks ---
+
+std::string BankExchange::KeptName(const std::string& name) {
+    if (name.size() <= kMaxKeptName) {
+        return name;
+    }
+    // Not inside a UTF-8 sequence: its continuation bytes go with the byte that starts it.
+    size_t end = kMaxKeptName;
+    const auto continuation = [&name](size_t at) {
+        return (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+    };
+    for (int back = 0; back < 3 && end > 0 && continuation(end); ++back) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
+std::string BankExchange::NumberedBase(const std::string& requested) {
+    const std::string kept = KeptName(requested);
+    return lf::IsStorableName(kept.c_str()) ? lf::StoredName(kept) : std::string(CCPFileIO::DEFAULT_NAME);
+}
+
+std::string BankExchange::ImportedBankName(const std::string& requested,
+                                           const std::function<bool(const std::string&)>& taken) {
+    std::string base = KeptName(requested);
+    std::string unique;
+    if (!lf::IsStorableName(base.c_str()) || !taken(base)) {
+        // The name itself, or "Default" and a number: either fits.
+        PresetTree::MakeUniqueName(base.c_str(), true, taken, unique);
+        return unique;
+    }
+    // Numbered, as the library reads the name back; the base is a word of bytes 33..122, shortened
+    // until the number fits, and numbered still once shortened.
+    base = lf::StoredName(base);
+    const auto takenOrBase = [&base, &taken](const std::string& name) { return name == base || taken(name); };
+    while (!PresetTree::MakeUniqueName(base.c_str(), true, takenOrBase, unique) && !base.empty()) {
+        base.pop_back();
+    }
+    return unique;
+}
+
+std::vector<std::string> BankExchange::WrittenBankNames(PluginSpecific* settings) {
+    std::vector<std::string> names;
+    if (settings == nullptr) {
+        return names;
+    }
+    constexpr std::string_view kFactoryMark = " FACTORY";
+    std::string name;
+    const auto nameFile = [settings](size_t b) {
+        return lf::Join(settings, BankFolder(settings, static_cast<int>(b)), CCPFileIO::PRESET_NAME);
+    };
+    while (ReadWrittenName(settings, nameFile(names.size()), name)) {
+        if (name.size() >= kFactoryMark.size() &&
+            name.compare(name.size() - kFactoryMark.size(), kFactoryMark.size(), kFactoryMark) == 0) {
+            name.resize(name.size() - kFactoryMark.size());
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool BankExchange::HoldsNamesOf(int b) {
+    PluginSpecific* settings = bank.settings;
+    const std::string path = BankFolder(settings, b);
+    if (CBank::GetNbSubBankFile(settings, path) != bank.GetNbSubBank()) {
+        return false;
+    }
+    std::string written;
+    for (int s = 0; s < bank.GetNbSubBank(); ++s) {
+        const CSubBank* subBank = bank.GetSubBankAt(s);
+        const std::string subBankPath = lf::Join(settings, path, lf::Numbered(CCPFileIO::BANQUE_STRING, s));
+        if (!ReadWrittenName(settings, lf::Join(settings, subBankPath, CCPFileIO::BANQUE_NAME), written) ||
+            written != subBank->name || CBank::GetNbPrstFile(settings, path, s) != subBank->GetNbPresets()) {
+            return false;
+        }
+        for (int p = 0; p < subBank->GetNbPresets(); ++p) {
+            const std::string presetPath =
+                lf::Join(settings, subBankPath, lf::Numbered(CCPFileIO::INSTRUMENT_STRING, p));
+            if (!ReadWrittenName(settings, lf::Join(settings, presetPath, CCPFileIO::INSTRUMENT_NAME),
+                                 written) ||
+                written != subBank->GetPresetAt(p)->name) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 int BankExchange::ReadBankName(CCPFileIO* file, std::string& name) {

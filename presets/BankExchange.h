@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,19 +142,45 @@ public:
     static int RemoveStaleImportFolders(PluginSpecific* settings);
 
     // Imports the open file as a new user bank of the tree, as the plug-in's import does: reads the
-    // file, makes the bank's name unique among the tree's banks and "All" (PresetTree::MakeUniqueName:
-    // a bank named "All" comes in as "All0", since banks are found again by name, and a bank without a
-    // name the library reads back, or one it reads back as "." or "..", as "Default" and a number),
-    // writes the bank into the folder save/Pn that the tree gives its new bank (n = its number of
-    // banks), adds it there, sorts the tree, tells its listeners of the bank list and marks
-    // the other sessions (PresetTree::FileSessionModified), as every change of the tree does. The
-    // tree is held still from the name to the notification; the file is read before, without it. 0 when
-    // the bank was added; otherwise the tree and the library are as they were and the code is answered
-    // (-1 as well when the unique name does not fit PresetTree::kNameBufferSize bytes, or when save/Pn
-    // holds a bank the tree does not know, the library having changed behind it: the tree then reads
-    // the folders again, PresetTree::ReadFolders, so that a second attempt sees what is there).
-    // The name the bank got goes into madeName, when given.
+    // file, gives the bank a name that no bank of the tree and not "All" bears as the library reads
+    // names back (ImportedBankName), writes the bank into the folder save/Pn that the tree gives its new
+    // bank (n = its number of banks), adds it there, sorts the tree, tells its listeners of the bank
+    // list and marks the other sessions (PresetTree::FileSessionModified), as every change of the tree
+    // does. A bank name longer than the library keeps is cut, and the cut logged. The tree is held
+    // still from the name to the notification; the file is read before, without it. 0 when the bank
+    // was added; otherwise the tree and the library are as they were and the code is answered (-1 as
+    // well when save/Pn holds a bank the tree does not know, the library having changed behind it:
+    // the tree then reads the folders again, PresetTree::ReadFolders, so that a second attempt sees
+    // what is there). The name the bank got goes into madeName, when given.
     static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName = nullptr);
+
+    // The longest bank name the library keeps: the tree makes names unique in buffers of
+    // PresetTree::kNameBufferSize (128) bytes.
+    static constexpr size_t kMaxKeptName = 127;
+    // name as an import keeps it: cut to kMaxKeptName bytes where it is longer, never inside a UTF-8
+    // sequence.
+    static std::string KeptName(const std::string& name);
+    // The name an import gives a bank whose file names it requested, taken(name) telling whether a
+    // bank bears a name as the library reads it back (library_folders::StoredName): the kept name
+    // (KeptName) itself when that is free; when it is taken, what the library reads back of it followed
+    // by the first number that makes it free ("My Pads" beside "My Bank", both read back as "My",
+    // comes in as "My0"), shortened where the number would not fit; a name the library reads back as
+    // no name "Default" and a number (PresetTree::MakeUniqueName, the one naming of the library).
+    static std::string ImportedBankName(const std::string& requested,
+                                        const std::function<bool(const std::string&)>& taken);
+    // What ImportedBankName numbers when the name requested is taken: what the library reads back of
+    // the kept name, or "Default" for a name it reads back as no name.
+    static std::string NumberedBase(const std::string& requested);
+
+    // The names of the library's banks as their name files hold them, by folder number
+    // (save/Pb/NomPreset for b = 0, 1, ... while one opens): the whole name that a create or an import
+    // wrote, which the library reads back as its first word, before the zero byte that a rename writes
+    // after it and without the mark " FACTORY" of a factory bank.
+    static std::vector<std::string> WrittenBankNames(PluginSpecific* settings);
+    // Whether the bank folder save/Pb holds the sub-banks and presets of the bank read (ReadBank)
+    // under the names an import writes, in their order: each name file holding the name as written,
+    // whatever the bank's own name and the presets' parameter texts.
+    bool HoldsNamesOf(int b);
 
     // The bank name of an exchange file open for reading, read from its first two chunks; the file is
     // left after them. 0; -1 when the second chunk is not "BANK" (nothing is shown), -2 or -6 as ReadBank.

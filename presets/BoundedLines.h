@@ -6,9 +6,9 @@
 #include <functional>
 #include <string_view>
 
-// Reads the lines of a small file of the data directory (the preferences, the autoload's record), which
-// anyone could have damaged, within bounds: whatever its size, the reader holds at most one line of a
-// length its format allows, and reads no further than the most that such a file can hold.
+// Reads the lines of a small file of the data directory (the preferences), which anyone could have
+// damaged, within bounds: whatever its size, the reader holds at most one line of a length its format
+// allows, and reads no further than the most that such a file can hold.
 namespace BoundedLines {
 
 /// Hands take every line of in, as bytes without its end: a line feed, a carriage return, both in this

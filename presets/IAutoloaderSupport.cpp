@@ -3,7 +3,7 @@
 #include "midimap/RegularFile.h"
 #include "platform/vstgui/BundleResources.h"
 #include "presets/BankExchange.h"
-#include "presets/BoundedLines.h"
+#include "presets/CBank.h"
 #include "presets/CCPFileIO.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
@@ -67,9 +68,11 @@ std::string fileNameWithoutExtension(const juce::File& file) {
     return file.getFileNameWithoutExtension().toStdString();
 }
 
-// Whether the library holds a bank of that name: as the name stands (a bank made in this run), or as the
-// library reads it back from its name file ("My Bank" comes back as "My").
-bool holdsBankNamed(IAutoloaderSupport& support, const std::string& name) {
+// Whether the tree of this process lists a bank written under that name: by the name as it stands (a
+// bank made in this run), or as the library reads it back from its name file ("My Bank" comes back as
+// "My"). A tree that does not list a bank found on disk is behind the library, which another process
+// changed: the import reads the folders again (BankExchange::ImportBankIntoTree).
+bool treeLists(IAutoloaderSupport& support, const std::string& name) {
     return support.bankExists(name.c_str()) || support.bankExists(lf::StoredName(name).c_str());
 }
 
@@ -121,8 +124,14 @@ void IAutoloaderSupport::loadNewBanksIfNeeded() {
         record.read(recordFile, static_cast<size_t>(files.size()));
     }
     // Nothing is opened while every file's bank is there.
-    const auto isNew = [this, &record](const juce::File& file) {
-        return !BankAutoLoader::holdsBankOf(*this, file, &record);
+    std::optional<std::vector<std::string>> written;
+    const auto isNew = [this, &record, &written](const juce::File& file) {
+        return !BankAutoLoader::holdsBankOf(*this, file, &record, [this, &written]() -> const auto& {
+            if (!written) {
+                written = BankExchange::WrittenBankNames(getPluginSpecific());
+            }
+            return *written;
+        });
     };
     if (std::none_of(files.begin(), files.end(), isNew)) {
         return;
@@ -152,22 +161,86 @@ BankAutoLoader::BankAutoLoader(IAutoloaderSupport* support, const juce::Array<ju
 BankAutoLoader::~BankAutoLoader() = default;
 
 bool BankAutoLoader::holdsBankOf(IAutoloaderSupport& support, const juce::File& file,
-                                 const AutoloadRecord* record) {
+                                 const AutoloadRecord* record,
+                                 const std::function<const std::vector<std::string>&()>& writtenNames) {
     if (support.bankExists(fileNameWithoutExtension(file).c_str())) {
         return true;
     }
     const std::string* made = record != nullptr ? record->find(AutoloadRecord::keyOf(file)) : nullptr;
-    return made != nullptr && holdsBankNamed(support, *made);
+    if (made == nullptr) {
+        return false;
+    }
+    const std::vector<std::string>& written = writtenNames();
+    return std::find(written.begin(), written.end(), *made) != written.end() && treeLists(support, *made);
+}
+
+const std::vector<std::string>& BankAutoLoader::writtenNames() {
+    if (!written) {
+        written = BankExchange::WrittenBankNames(support->getPluginSpecific());
+    }
+    return *written;
+}
+
+bool BankAutoLoader::findHeldBank(const std::string& path, const std::string& bankName, std::string& held) {
+    const std::vector<std::string>& names = writtenNames();
+    // A bank the import made under the name in the file, as the library keeps it.
+    const std::string kept = BankExchange::KeptName(bankName);
+    for (const std::string& name : names) {
+        if (name == bankName || name == kept) {
+            held = name;
+            return true;
+        }
+    }
+    // One it had to number: the banks so named that hold the file's sub-banks and presets. A numbered
+    // name is the base and a number, or, where the base is as long as a name can be, a shorter part of
+    // the base and a number.
+    const std::string base = BankExchange::NumberedBase(bankName);
+    const bool shortened = base.size() >= BankExchange::kMaxKeptName;
+    const auto numbered = [&base, shortened](const std::string& name) {
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        // Every way of reading name as a part followed by a number.
+        for (size_t split = name.size(); split > 0 && isDigit(name[split - 1]);) {
+            const std::string_view part(name.data(), --split);
+            if (part == base ||
+                (shortened && !part.empty() && part.size() < base.size() && base.starts_with(part))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (std::none_of(names.begin(), names.end(), numbered)) {
+        return false;
+    }
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(support->getPluginSpecific()));
+    if (io->OpenAbsolute(path.c_str(), "rb") != 0) {
+        return false;
+    }
+    CBank bank(support->getPluginSpecific());
+    BankExchange exchange(bank);
+    const bool read = exchange.ReadBank(io.get()) == 0;
+    io->Close();
+    for (size_t b = 0; read && b < names.size(); ++b) {
+        if (numbered(names[b]) && exchange.HoldsNamesOf(static_cast<int>(b))) {
+            held = names[b];
+            return true;
+        }
+    }
+    return false;
 }
 
 void BankAutoLoader::run() {
+    // A record that can be trusted tells every file an earlier start imported: a file it does not
+    // list is new, whatever the name of its bank. Without one, the library is searched for the bank a
+    // file made.
+    const bool trusted = record != nullptr && record->isSound();
+    const auto names = [this]() -> const std::vector<std::string>& { return writtenNames(); };
     for (const juce::File& file : *files) {
         const std::string path = file.getFullPathName().toStdString();
         // An import that fails may have found the library changed by another process and read it
         // again: the file is then looked at once more against the banks read.
         for (int attempt = 0; attempt < 2; ++attempt) {
             // A bank imported by an earlier file of this run counts too.
-            if (holdsBankOf(*support, file, record)) {
+            if (holdsBankOf(*support, file, record, names)) {
                 break;
             }
             std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(support->getPluginSpecific()));
@@ -177,10 +250,9 @@ void BankAutoLoader::run() {
             std::string bankName;
             const bool named = BankExchange::ReadBankName(io.get(), bankName) == 0;
             io->Close();
-            // Also a bank an earlier start made of this file, found without a record (one that could
-            // not be written, or was damaged since) by the name the library reads back.
-            if (named && holdsBankNamed(*support, bankName)) {
-                remember(file, bankName);
+            std::string held;
+            if (named && !trusted && findHeldBank(path, bankName, held) && treeLists(*support, held)) {
+                remember(file, held);
                 break;
             }
             if (io->OpenAbsolute(path.c_str(), "rb") != 0) {
@@ -189,6 +261,7 @@ void BankAutoLoader::run() {
             std::string made;
             const bool imported = support->importBankFromFile(io.get(), made);
             io->Close();
+            written.reset();
             if (imported) {
                 remember(file, made);
             }
@@ -227,19 +300,56 @@ std::string AutoloadRecord::keyOf(const juce::File& file) {
 
 void AutoloadRecord::read(const juce::File& recordFile, size_t entries) {
     banks.clear();
-    changed = false;
+    sound = false;
+    // A record that is not sound is written again, sound, whatever this start finds.
+    changed = true;
     const std::unique_ptr<juce::InputStream> in = RegularFile::openForReading(recordFile);
     if (in == nullptr) {
         return;
     }
-    BoundedLines::Read(*in, kMaxLineBytes, entries * kMaxEntryBytes, [this](std::string_view line) {
-        const size_t space = line.find(' ');
-        std::string key, name;
-        if (space == kKeyDigits && fromHex(line.substr(0, space), key) &&
-            fromHex(line.substr(space + 1), name) && name.size() <= kMaxNameBytes) {
-            banks[std::string(line.substr(0, space))] = name;
+    // Every line must hold an entry, and end: a record is written whole (CCPFileIO), so anything else
+    // is damage. A line longer than an entry is passed over without being kept.
+    bool wellFormed = true;
+    std::string line;
+    bool overlong = false;
+    char last = '\n';
+    char block[4096];
+    size_t left = entries * kMaxEntryBytes;
+    while (left > 0) {
+        const int got = in->read(block, static_cast<int>(std::min(sizeof block, left)));
+        if (got <= 0) {
+            break;
         }
-    });
+        left -= static_cast<size_t>(got);
+        for (int i = 0; i < got; ++i) {
+            last = block[i];
+            if (last == '\n') {
+                wellFormed = !overlong && take(line) && wellFormed;
+                line.clear();
+                overlong = false;
+            } else if (overlong || line.size() == kMaxLineBytes) {
+                line.clear();
+                overlong = true;
+            } else {
+                line.push_back(last);
+            }
+        }
+    }
+    // Read whole: not cut by the bound where the file went on.
+    const bool whole = left > 0 || in->isExhausted();
+    sound = wellFormed && whole && last == '\n';
+    changed = !sound;
+}
+
+bool AutoloadRecord::take(std::string_view line) {
+    const size_t space = line.find(' ');
+    std::string key, name;
+    if (space != kKeyDigits || !fromHex(line.substr(0, space), key) ||
+        !fromHex(line.substr(space + 1), name) || name.size() > kMaxNameBytes) {
+        return false;
+    }
+    banks[std::string(line.substr(0, space))] = name;
+    return true;
 }
 
 bool AutoloadRecord::write(const juce::File& recordFile, const std::vector<std::string>& keys,
@@ -258,14 +368,23 @@ bool AutoloadRecord::write(const juce::File& recordFile, const std::vector<std::
         text.append(key).append(" ").append(toHex(name)).append("\n");
     }
     std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(settings));
-    if (io->OpenAbsolute(recordFile.getFullPathName().toRawUTF8(), "w") != 0) {
+    bool writtenWhole = io->OpenAbsolute(recordFile.getFullPathName().toRawUTF8(), "w") == 0;
+    if (writtenWhole) {
+        const int written = text.empty() ? 0 : io->Write(text.data(), 1, static_cast<int>(text.size()));
+        writtenWhole = io->Close() == 0 && written == 0;
+    }
+    if (!writtenWhole) {
+        // The record left in place would not list what this start imported, and the next start would
+        // take those files for new: without it, the next start searches the library for their banks.
+        if (recordFile.existsAsFile() || recordFile.isSymbolicLink()) {
+            io->Delete(recordFile.getFullPathName().toRawUTF8());
+        }
         return false;
     }
-    const int written = text.empty() ? 0 : io->Write(text.data(), 1, static_cast<int>(text.size()));
-    const int closed = io->Close();
     banks = std::move(kept);
     changed = false;
-    return written == 0 && closed == 0;
+    sound = true;
+    return true;
 }
 
 const std::string* AutoloadRecord::find(const std::string& key) const {

@@ -2,8 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCPFileIO;
@@ -32,14 +35,18 @@ public:
 
     // Imports every file "*" + bankExtension directly inside the data directory's autoload folder, then
     // every one of the bundle's (the extension in any case, hidden files too, no sub-folder), each folder
-    // in file name order, unless a bank exists that bears the file's name without its extension or the
-    // bank name held in the file (as it stands, or as the library reads it back: "My Bank" as "My"), or
-    // the bank an earlier start made of the same file (AutoloadRecord): a file whose bank came in under
-    // another name (made unique, or shortened when the library read its name again) is thus imported
-    // once, not again at every start; one whose bank the library reads back shortened, also when the
-    // record is damaged or cannot be written. A file that does not open, or is not a regular file, is
-    // skipped; a file whose import fails too (the import shows what it shows).
-    // Runs on the calling thread; reports nothing. A start that finds nothing new opens no file.
+    // in file name order, unless a bank exists that bears the file's name without its extension, or the
+    // record of the earlier starts (AutoloadRecord) lists the file with a bank that the library holds
+    // (by its name as written in its name file): a file whose bank came in under another name (made
+    // distinct, or shortened when the library read its name again) is thus imported once, not again at
+    // every start. A file that the record does not list is new and imported, under a name that no bank
+    // bears as the library reads names back (BankExchange::ImportedBankName: "My Pads" beside "My Bank"
+    // comes in as "My0"). Only where there is no sound record (missing, damaged, or not written by the
+    // last start) is the bank of a file looked for in the library by name (findHeldBank), so that a
+    // file an earlier start imported is not imported again. A file that does not open, or is not a
+    // regular file, is skipped; a file whose import fails too (the import shows what it shows).
+    // Runs on the calling thread; reports nothing. A start that finds nothing new opens no exchange
+    // file.
     //
     // Processes that share the data directory (a host and its plug-in scanner) import one at a time:
     // the import runs under the lock file "autoload.lock" of the data directory, and a library that
@@ -54,31 +61,37 @@ protected:
 
 // What the autoload remembers of the exchange files it has looked at: for each file, known by a key
 // made of its full path, size and last modification time, the name of the bank that holds its content
-// (the bank its import made, or the one of its name that the library held already). The file
-// "autoload.imported" of the data directory keeps it, one line per file: the key and the bank name, each
-// in hexadecimal digits, separated by a space. A line of any other form is left out; a missing or
-// damaged record only makes the next start look at the files again (and import again only a file whose
-// bank bears a name that the import had to make up).
+// (the bank its import made, or the one that the library held already). The file "autoload.imported"
+// of the data directory keeps it, one line per file: the key and the bank name, each in hexadecimal
+// digits, separated by a space, and a line feed. A record is sound when it is a regular file whose
+// every line has that form; the lines of that form in a damaged one still count.
 class AutoloadRecord {
 public:
     // The file's key: 16 hexadecimal digits.
     static std::string keyOf(const juce::File& file);
 
-    // Replaces what is held with the record file's lines (nothing when it cannot be read, or is no
+    // Replaces what is held with the record file's entries (none when it cannot be read, or is no
     // regular file): only as much of the file as the entries of that many files can fill is read, and a
-    // line longer than an entry is passed over.
+    // line longer than an entry is passed over. A record that is not sound is written again by write.
     void read(const juce::File& recordFile, size_t entries);
-    // Writes the entries of the keys given, and no other, when that changes the record file. False when
-    // it could not be written.
+    // Writes the entries of the keys given, and no other, when that changes the record file or it was
+    // not sound. False when it could not be written: the record file is then deleted, so that the next
+    // start does not take it for sound.
     bool write(const juce::File& recordFile, const std::vector<std::string>& keys, PluginSpecific* settings);
 
+    // Whether the record read was sound: it then lists every file that an earlier start looked at.
+    bool isSound() const { return sound; }
     // The bank name held for key, or null.
     const std::string* find(const std::string& key) const;
     void set(const std::string& key, const std::string& bankName);
 
 private:
+    // Takes the entry of one line; false when the line has not the form of one.
+    bool take(std::string_view line);
+
     std::map<std::string, std::string> banks;
     bool changed = false;
+    bool sound = false;
 };
 
 // The worker of one autoload: carries the files and imports them. It is a JUCE thread by its kind,
@@ -95,17 +108,27 @@ public:
     void run() override;
 
     // Whether the library holds the bank of file already: a bank of the file's name, or the bank that
-    // record says it made (under its name as made, or as the library reads it again).
-    static bool holdsBankOf(IAutoloaderSupport& support, const juce::File& file,
-                            const AutoloadRecord* record);
+    // record says it made, found by its name as written (among writtenNames(), the library's
+    // BankExchange::WrittenBankNames).
+    static bool holdsBankOf(IAutoloaderSupport& support, const juce::File& file, const AutoloadRecord* record,
+                            const std::function<const std::vector<std::string>&()>& writtenNames);
 
 private:
     // Records that file's content is held by the bank of that name.
     void remember(const juce::File& file, const std::string& bankName);
+    // The library's bank names as written, read once after each import.
+    const std::vector<std::string>& writtenNames();
+    // Without a sound record: the bank of the library that an earlier import of the exchange file at
+    // path (holding bankName) made, into held. A bank whose name file holds that name as the import
+    // keeps it; else one named as the import names a bank whose name is taken (that name's base and a
+    // number, BankExchange::NumberedBase) that holds the file's sub-banks and presets under their names
+    // (BankExchange::HoldsNamesOf). False when there is none.
+    bool findHeldBank(const std::string& path, const std::string& bankName, std::string& held);
 
     IAutoloaderSupport* support;
     const juce::Array<juce::File>* files;
     AutoloadRecord* record;
+    std::optional<std::vector<std::string>> written;
 };
 
 // An exclusive lock shared by every process that opens the same file (flock): what keeps two

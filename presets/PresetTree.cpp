@@ -24,6 +24,20 @@ void copyOut(char* buffer, const std::string& name) {
 bool neverTaken(const std::string&) {
     return false;
 }
+
+// Whether an item of a level, other than the one at except, bears a name that the library reads back
+// like name (library_folders::StoredName): the same name, or "My Bank" beside "My Pads", which both
+// come back as "My" at the next start.
+template <typename NameAt>
+bool readsBackLikeAnother(int count, NameAt nameAt, const std::string& name, int except = -1) {
+    const std::string stored = lf::StoredName(name);
+    for (int i = 0; i < count; ++i) {
+        if (i != except && lf::StoredName(nameAt(i)) == stored) {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 PresetTree::PresetTree(PluginSpecific* settings)
@@ -218,7 +232,8 @@ bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
         for (int k = 0; taken(found = base + std::to_string(k)); ++k) {
         }
     } else if (taken(found)) {
-        const std::string base = found;
+        // Numbered as the library reads the name back: "My Pads0" would come back as "My" again.
+        const std::string base = lf::StoredName(found);
         for (int k = 0; taken(found = base + std::to_string(k)); ++k) {
         }
     }
@@ -229,10 +244,21 @@ bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
     return true;
 }
 
-void PresetTree::RefuseName() {
+void PresetTree::RefuseName(const char* message) {
     if (const std::shared_ptr<PresetDialogs> dialogs = PresetDialogs::current()) {
-        dialogs->showMessageBox(kRefusedNameTitle, kRefusedNameMessage);
+        dialogs->showMessageBox(kRefusedNameTitle, message);
     }
+}
+
+const char* PresetTree::RenameRefusal(const std::string& current, const char* name,
+                                      bool readsBackLikeASibling) {
+    if (current == name) {
+        return nullptr; // the name it bears: nothing new for the library to keep
+    }
+    if (readsBackLikeASibling) {
+        return kTakenNameMessage;
+    }
+    return std::strlen(name) >= static_cast<size_t>(kNameBufferSize) ? kRefusedNameMessage : nullptr;
 }
 
 // --- Creating ---
@@ -244,7 +270,10 @@ int PresetTree::CreerRepertoireFichier(char* name, char* subBankName, char* pres
     {
         Guard lock(guard);
         std::string bank, sub, preset;
-        const auto bankTaken = [this](const std::string& n) { return SearchBankName(n.c_str()) != -1; };
+        const auto bankTaken = [this](const std::string& n) {
+            return readsBackLikeAnother(
+                nbBanks(), [this](int i) { return banks[static_cast<size_t>(i)]->GetName(); }, n);
+        };
         // The new bank's sub-bank and preset have their scopes to themselves.
         if (MakeUniqueName(name, true, bankTaken, bank) &&
             MakeUniqueName(subBankName, true, neverTaken, sub) &&
@@ -252,7 +281,7 @@ int PresetTree::CreerRepertoireFichier(char* name, char* subBankName, char* pres
             return CreateBank(bank, sub, preset, name, subBankName, presetName);
         }
     }
-    RefuseName();
+    RefuseName(kRefusedNameMessage);
     return -1;
 }
 
@@ -267,7 +296,8 @@ int PresetTree::CreerRepertoireBanque(char* name, char* presetName, int b) {
         }
         const CBank* bank = banks[static_cast<size_t>(b)].get();
         const auto subTaken = [bank](const std::string& n) {
-            return bank->SearchSubBankName(n.c_str()) != -1;
+            return readsBackLikeAnother(
+                bank->GetNbSubBank(), [bank](int i) { return bank->GetSubBankAt(i)->GetName(); }, n);
         };
         std::string sub, preset;
         if (MakeUniqueName(name, true, subTaken, sub) &&
@@ -275,7 +305,7 @@ int PresetTree::CreerRepertoireBanque(char* name, char* presetName, int b) {
             return CreateSubBank(sub, preset, b, name, presetName);
         }
     }
-    RefuseName();
+    RefuseName(kRefusedNameMessage);
     return -1;
 }
 
@@ -290,14 +320,15 @@ int PresetTree::CreerRepertoireInstrument(char* name, int b, int s) {
             return -1;
         }
         const auto presetTaken = [sub](const std::string& n) {
-            return sub->SearchPresetName(n.c_str()) != -1;
+            return readsBackLikeAnother(
+                sub->GetNbPresets(), [sub](int i) { return sub->GetPresetAt(i)->GetName(); }, n);
         };
         std::string preset;
         if (MakeUniqueName(name, true, presetTaken, preset)) {
             return CreatePreset(preset, b, s, name);
         }
     }
-    RefuseName();
+    RefuseName(kRefusedNameMessage);
     return -1;
 }
 
@@ -355,48 +386,83 @@ int PresetTree::CreatePreset(const std::string& name, int b, int s, char* nameOu
 // --- Renaming ---
 
 int PresetTree::EcritureNomFichier(const char* name, int b) {
-    Guard lock(guard);
-    if (!lf::IsStorableName(name) || !IsRealBank(b)) {
-        return -1;
+    const char* refusal = nullptr;
+    {
+        Guard lock(guard);
+        if (!lf::IsStorableName(name) || !IsRealBank(b)) {
+            return -1;
+        }
+        CBank* bank = banks[static_cast<size_t>(b)].get();
+        refusal = RenameRefusal(
+            bank->name, name,
+            readsBackLikeAnother(
+                nbBanks(), [this](int i) { return banks[static_cast<size_t>(i)]->GetName(); }, name, b));
+        if (refusal == nullptr) {
+            if (const int code = SetBankFileName(name, b); code != 0) {
+                return code;
+            }
+            bank->SetName(name);
+            Sort();
+            EndOfChange(List::Bank);
+            return 0;
+        }
     }
-    if (const int code = SetBankFileName(name, b); code != 0) {
-        return code;
-    }
-    banks[static_cast<size_t>(b)]->SetName(name);
-    Sort();
-    EndOfChange(List::Bank);
-    return 0;
+    RefuseName(refusal);
+    return -1;
 }
 
 int PresetTree::EcritureNomBanque(const char* name, int b, int s) {
-    Guard lock(guard);
-    CSubBank* sub = GetRealSubBank(b, s);
-    if (!lf::IsStorableName(name) || sub == nullptr) {
-        return -1;
+    const char* refusal = nullptr;
+    {
+        Guard lock(guard);
+        CSubBank* sub = GetRealSubBank(b, s);
+        if (!lf::IsStorableName(name) || sub == nullptr) {
+            return -1;
+        }
+        CBank* bank = banks[static_cast<size_t>(b)].get();
+        refusal = RenameRefusal(
+            sub->name, name,
+            readsBackLikeAnother(
+                bank->GetNbSubBank(), [bank](int i) { return bank->GetSubBankAt(i)->GetName(); }, name, s));
+        if (refusal == nullptr) {
+            if (const int code = SetSubBankFileName(name, b, s); code != 0) {
+                return code;
+            }
+            sub->SetName(name);
+            bank->Sort(getBankPath(b));
+            EndOfChange(List::SubBank);
+            return 0;
+        }
     }
-    if (const int code = SetSubBankFileName(name, b, s); code != 0) {
-        return code;
-    }
-    sub->SetName(name);
-    banks[static_cast<size_t>(b)]->Sort(getBankPath(b));
-    EndOfChange(List::SubBank);
-    return 0;
+    RefuseName(refusal);
+    return -1;
 }
 
 int PresetTree::EcritureNomInstrument(const char* name, int b, int s, int p) {
-    Guard lock(guard);
-    CSubBank* sub = GetRealSubBank(b, s);
-    CPreset* preset = sub != nullptr ? sub->GetPresetAt(p) : nullptr;
-    if (!lf::IsStorableName(name) || preset == nullptr) {
-        return -1;
+    const char* refusal = nullptr;
+    {
+        Guard lock(guard);
+        CSubBank* sub = GetRealSubBank(b, s);
+        CPreset* preset = sub != nullptr ? sub->GetPresetAt(p) : nullptr;
+        if (!lf::IsStorableName(name) || preset == nullptr) {
+            return -1;
+        }
+        refusal = RenameRefusal(
+            preset->name, name,
+            readsBackLikeAnother(
+                sub->GetNbPresets(), [sub](int i) { return sub->GetPresetAt(i)->GetName(); }, name, p));
+        if (refusal == nullptr) {
+            if (const int code = SetPresetFileName(name, b, s, p); code != 0) {
+                return code;
+            }
+            preset->SetName(name);
+            sub->Sort(getBankPath(b), s);
+            EndOfChange(List::Preset);
+            return 0;
+        }
     }
-    if (const int code = SetPresetFileName(name, b, s, p); code != 0) {
-        return code;
-    }
-    preset->SetName(name);
-    sub->Sort(getBankPath(b), s);
-    EndOfChange(List::Preset);
-    return 0;
+    RefuseName(refusal);
+    return -1;
 }
 
 // --- Deleting ---

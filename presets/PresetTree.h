@@ -53,9 +53,12 @@ public:
     static constexpr int kNameBufferSize = 128;
     static constexpr int kTextBufferSize = 512;
     static constexpr int kNameListSize = 1024;
-    // The refusal of a name whose unique form does not fit, as the editor words it.
+    // The refusals of a name, as the editor words them: one the library cannot keep (longer than
+    // kNameBufferSize - 1 bytes, or whose unique form does not fit), and a rename to a name that would
+    // read back like a sibling's.
     static constexpr const char* kRefusedNameTitle = "Unable to rename";
     static constexpr const char* kRefusedNameMessage = "This name contains invalid characters";
+    static constexpr const char* kTakenNameMessage = "This name is already taken. Please choose another one.";
     static constexpr const char* kAllBankName = "All";
     static constexpr const char* kErrorName = "Error";
 
@@ -128,10 +131,14 @@ public:
     std::string getBankPath(int b) const;
 
     // --- Changes ---
-    // Index n ("All") names no bank here. Each create makes its names unique in their scope (see
-    // MakeUniqueName) and writes the names used back into the caller's buffers (kNameBufferSize
-    // bytes at least). A name whose unique form does not fit kNameBufferSize bytes is refused before
-    // anything changes: the editor's message is shown and -1 answered. A null name answers -1.
+    // Index n ("All") names no bank here. A name is taken in its scope (the banks, the sub-banks of a
+    // bank, the presets of a sub-bank) when an item there bears a name that the library reads back
+    // like it (library_folders::StoredName): "Factory Extras" and "Factory", "My Pads" and "My Bank"
+    // would be two of one name from the next start on. Each create makes its names unique in their
+    // scope (see MakeUniqueName: "Factory Extras" beside "Factory" becomes "Factory0") and writes the
+    // names used back into the caller's buffers (kNameBufferSize bytes at least). A name whose unique
+    // form does not fit kNameBufferSize bytes is refused before anything changes: the editor's message
+    // (kRefusedNameMessage) is shown and -1 answered. A null name answers -1.
 
     // A new user bank holding one sub-bank that holds one preset, sorted into place. Listeners are told
     // of the preset list, the sub-bank list and the bank list, in this order.
@@ -140,10 +147,14 @@ public:
     int CreerRepertoireBanque(char* name, char* presetName, int b);
     // A new preset in sub-bank s of bank b; -1 when missing. Tells preset.
     int CreerRepertoireInstrument(char* name, int b, int s);
-    // Rename bank b, sub-bank s or preset p, as they are (neither made unique nor checked beyond
-    // being a name), then re-sort the level. -1 when missing, and for a null name or one that the library
-    // would read back empty, "." or ".." (library_folders::IsStorableName). The
-    // name file is rewritten first: when that fails nothing changes and its code is answered.
+    // Rename bank b, sub-bank s or preset p, as they are (never made unique), then re-sort the level.
+    // -1 when missing, and for a null name or one that the library would read back empty, "." or ".."
+    // (library_folders::IsStorableName). A new name that another item of the scope takes (the same
+    // name, or one read back alike), or one longer than kNameBufferSize - 1 bytes, is refused as the
+    // editor refuses a name: its message is shown (kTakenNameMessage, kRefusedNameMessage), nothing
+    // changes and -1 is answered. The name the item bears already passes, whatever its siblings: the
+    // save writes it again after every write. The name file is rewritten first: when that fails
+    // nothing changes and its code is answered.
     int EcritureNomFichier(const char* name, int b);
     int EcritureNomBanque(const char* name, int b, int s);
     int EcritureNomInstrument(const char* name, int b, int s, int p);
@@ -202,8 +213,9 @@ public:
     // ordering, so the stable sort gives one order whatever the previous one.
     static bool CompareBanks(const CBank* a, const CBank* b);
 
-    // Makes a name unique: requested itself when taken(requested) is false, otherwise requested
-    // followed by the first number 0, 1, 2, ... that makes it free. A requested name that is no name
+    // Makes a name unique: requested itself when taken(requested) is false, otherwise what the library
+    // reads back of requested (library_folders::StoredName) followed by the first number 0, 1, 2, ...
+    // that makes it free ("Bass" gives "Bass0", "My Pads" gives "My0"). A requested name that is no name
     // (read back empty, "." or "..": library_folders::IsStorableName) gives "Default" followed by the first
     // free number when emptyGivesDefault, and is refused otherwise. False (unique unchanged) for a null
     // or refused name, or when the name found does not fit kNameBufferSize bytes with its terminator.
@@ -378,8 +390,12 @@ private:
     // RefreshBankAll's two halves: refill "All" from the banks; free what the tree took out of its lists.
     int RefillBankAll();
     void FreeRetired();
-    // Shows the refusal of a name; called without the lock.
-    static void RefuseName();
+    // Shows the refusal of a name with this message; called without the lock.
+    static void RefuseName(const char* message);
+    // The message refusing the rename of an item named current to name, null when the rename may go on;
+    // readsBackLikeASibling: whether another item of its scope bears a name read back like name.
+    static const char* RenameRefusal(const std::string& current, const char* name,
+                                     bool readsBackLikeASibling);
 
     mutable std::recursive_mutex guard;
     std::vector<std::unique_ptr<CBank>> banks;  // the real banks, in index order

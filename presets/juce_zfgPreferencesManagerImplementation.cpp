@@ -7,12 +7,26 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace {
 constexpr size_t kWriteBufferSize = 32768;
 constexpr const char* kSaveFailedMessage = "Cannot save preferences file";
 
 using Store = juce_zfgPreferencesManagerImplementation;
+
+// The instrument's own keys, which a save writes before any other.
+constexpr const char* kOwnKeys[] = {DuzirazZalkPrefs::kZFGPrefWindowHeight,
+                                    DuzirazZalkPrefs::kPrefConfigImported};
+
+bool isOwnKey(const juce::String& key) {
+    for (const char* own : kOwnKeys) {
+        if (key.equalsIgnoreCase(own)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Reads the lines of the preferences file into values, each split at its first ":" into key and value.
 // The file is anyone's to damage: it is read as bytes, and a line becomes text only when it is
@@ -153,11 +167,31 @@ bool juce_zfgPreferencesManagerImplementation::writeFile() {
     if (out == nullptr || !out->openedOk()) {
         return false;
     }
+    // Only what the next start reads back. A start reads no further than kMaxFileBytes, so the
+    // instrument's own keys go first and the others follow, whole lines, only while they fit: the keys
+    // a file made elsewhere fills the bound with never push "configimported" out of what is read (the
+    // old template would then be imported again at every start).
     const juce::StringPairArray& values = getAllProperties();
+    std::vector<int> order;
+    for (const bool own : {true, false}) {
+        for (int i = 0; i < values.size(); ++i) {
+            if (isOwnKey(values.getAllKeys()[i]) == own) {
+                order.push_back(i);
+            }
+        }
+    }
     bool complete = true;
-    for (int i = 0; i < values.size() && complete; ++i) {
-        complete = out->writeText(values.getAllKeys()[i] + ":" + values.getAllValues()[i] + "\n", false,
-                                  false, nullptr);
+    size_t written = 0;
+    for (const int i : order) {
+        const juce::String line = values.getAllKeys()[i] + ":" + values.getAllValues()[i] + "\n";
+        written += line.getNumBytesAsUTF8();
+        if (written > kMaxFileBytes) {
+            break;
+        }
+        complete = out->writeText(line, false, false, nullptr);
+        if (!complete) {
+            break;
+        }
     }
     out->flush();
     complete = complete && out->getStatus().wasOk();

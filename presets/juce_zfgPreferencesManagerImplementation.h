@@ -18,10 +18,13 @@ struct DuzirazZalkPrefs {
 // The user's preferences, shared by every plug-in instance of the process: one store, reached through
 // Singleton<juce_zfgPreferencesManagerImplementation>::getInstance and kept until the process ends.
 //
-// The file holds one line per key, in the order the keys were first set: the key, ":", the value and a
-// line feed (UTF-8). Keys are compared without regard to case. Every change marks the store dirty and
-// (re)starts a 300 ms timer; when it fires the whole file is written to a new sibling file which then
-// replaces the preferences file, so a burst of changes is written once. A write that fails logs
+// The file holds one line per key: the key, ":", the value and a line feed (UTF-8); first the
+// instrument's own keys ("windowheight", "configimported"), then the others, each group in the order
+// its keys were first set. A save writes no more than the next start reads (kMaxFileBytes): the other
+// keys follow only while their whole lines fit. Keys are compared without regard to case. Every
+// change marks the store dirty and (re)starts a 300 ms timer; when it fires the file is written to a
+// new sibling file which then replaces the preferences file, so a burst of changes is written once.
+// A write that fails logs
 // "Cannot save preferences file" and stays pending: the timer tries again 300 ms later.
 //
 // The timer runs on JUCE's message thread, so it is armed only while JUCE's GUI runtime runs (in a
@@ -69,8 +72,9 @@ public:
     static constexpr int kSaveDelayMs = 300;
     // A line holds a short key and its value (a number, a flag): a longer one is no preference.
     static constexpr size_t kMaxLineBytes = 1024;
-    // The file holds a few such lines; what lies beyond is not read. (Each key taken is looked for
-    // among those taken before it: a file of a hundred thousand short keys took minutes to read.)
+    // The file holds a few such lines; what lies beyond is not read, and a save writes nothing beyond.
+    // (Each key taken is looked for among those taken before it: a file of a hundred thousand short
+    // keys took minutes to read.)
     static constexpr size_t kMaxFileBytes = 4096;
 
 protected:
@@ -83,7 +87,8 @@ private:
     // The timer's tick, on the message thread: savePendingChanges.
     void timerCallback() override;
 
-    // Writes every key to a fresh sibling file and moves it over the preferences file.
+    // Writes the keys (the instrument's own first, the others while they fit within kMaxFileBytes) to a
+    // fresh sibling file and moves it over the preferences file.
     bool writeFile();
     // Starts (or restarts) the timer while JUCE's message manager exists. Under the lock.
     void scheduleSave();

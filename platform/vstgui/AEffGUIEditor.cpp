@@ -48,6 +48,11 @@ void AEffGUIEditor::idle() {
 
 void AEffGUIEditor::setParameter(VstInt32, float) {}
 
+void AEffGUIEditor::frameResized(CCoord width, CCoord height) {
+    rect.right = static_cast<VstInt16>(rect.left + width);
+    rect.bottom = static_cast<VstInt16>(rect.top + height);
+}
+
 void AEffGUIEditor::doIdleStuff() {
     kit::GuiRuntime::dispatchPendingMessages();
     if (frame) {

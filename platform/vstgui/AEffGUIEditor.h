@@ -4,7 +4,8 @@
 // subclass makes its CFrame in open() with that window (CFrame(rect, systemWindow, this)), which
 // puts the frame inside the host's window. effEditIdle reaches idle(): JUCE's pending messages
 // run and the frame repaints what changed. effEditClose reaches close(); the subclass deletes
-// its frame there. getRect answers the window rectangle the subclass keeps in `rect`.
+// its frame there. getRect answers the window rectangle the subclass keeps in `rect`; a resize of
+// the frame (CFrame::setSize) carries the new size into it.
 //
 // The thread of each host call is JUCE's message thread for the time of the call (GuiThreadScope):
 // the editor's windows, menus and dialogs live on the thread that opens and idles it. Dialogs
@@ -45,6 +46,9 @@ public:
 
     /// Runs the pending GUI work now (what idle does).
     void doIdleStuff() override;
+    /// The frame's new size becomes the rectangle's (its top-left corner stays): getRect answers
+    /// the size shown, and a host that reopens the editor makes its window that size.
+    void frameResized(CCoord width, CCoord height) override;
 
     /// Keys come by two roads, the host's calls and the frame's own window (while it has the
     /// focus); both reach onKeyDown / onKeyUp, and a press the editor took acts once even when it

@@ -5,8 +5,8 @@
 #include "platform/vstgui/CTooltipSupport.h"
 #include "platform/vstgui/GuiRuntime.h"
 #include "platform/vstgui/GuiSeam.h"
-#include "platform/vstgui/KitFonts.h"
 #include "platform/vstgui/NativeKeys.h"
+#include "platform/vstgui/TextField.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,10 +42,6 @@ long buttonsOf(const juce::ModifierKeys& mods) {
 juce::Rectangle<int> toJuceRect(const CRect& r) {
     return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.width()),
             static_cast<int>(r.height())};
-}
-
-juce::Colour toJuce(const CColor& c) {
-    return juce::Colour(c.red, c.green, c.blue, c.alpha);
 }
 
 // One wheel notch as JUCE reports it on X11.
@@ -157,27 +153,16 @@ public:
         retireTextField();
         owner = &edit;
         answer = std::move(done);
-        textField = std::make_unique<juce::TextEditor>();
-        auto& field = *textField;
+        auto made = std::make_unique<kit::TextField>(edit);
+        kit::TextField& field = *made;
+        textField = std::move(made);
         field.setBounds(toJuceRect(area));
-        // The text where and as the field shows it when it is not edited: in the field's own font,
-        // in the middle of its height (at the top, in another size, the bottom row of a name's
-        // underscores fell half on a pixel and did not show).
-        field.setFont(kit::fontOf(edit.getFont(), edit.getFontSize(), edit.getFontStyle()));
-        field.setJustification(juce::Justification::centredLeft);
-        field.setColour(juce::TextEditor::textColourId, toJuce(edit.getFontColor()));
-        field.setColour(juce::TextEditor::backgroundColourId, toJuce(edit.getBackColor()));
-        field.setColour(juce::TextEditor::highlightedTextColourId, toJuce(edit.getBackColor()));
-        field.setColour(juce::TextEditor::highlightColourId, toJuce(edit.getFontColor()));
-        field.setIndents(2, 0);
-        field.setText(juce::String::fromUTF8(edit.getText().c_str()), false);
         const std::string original = edit.getText();
         field.onReturnKey = [this] { finish(textField->getText().toStdString()); };
         field.onFocusLost = [this] { finish(textField->getText().toStdString()); };
         field.onEscapeKey = [this, original] { finish(original); };
         addAndMakeVisible(field);
-        field.grabKeyboardFocus();
-        field.selectAll();
+        field.startEditing();
     }
 
     void hideTextField(CTextEdit& edit) {
@@ -331,6 +316,11 @@ bool CFrame::setSize(CCoord width, CCoord height) {
     mouseableArea = size;
     if (window) {
         window->setSize(static_cast<int>(width), static_cast<int>(height));
+    }
+    // The editor's rectangle follows, so that a host asking for it (effEditGetRect, also before
+    // the next open) sizes its window to what the frame shows.
+    if (editor) {
+        editor->frameResized(width, height);
     }
     return true;
 }

@@ -33,7 +33,8 @@ public:
     /// false they go back to the host's window, untaken), and the views marked dirty are
     /// repainted (in a window: at once).
     void idle(bool takeKeys = true);
-    /// Resizes the frame (and its window) to width x height pixels.
+    /// Resizes the frame (and its window) to width x height pixels and tells its editor
+    /// (frameResized), whose window rectangle follows.
     bool setSize(CCoord width, CCoord height);
     /// The frame's position on the screen; false when it is not in a window.
     bool getPosition(CCoord& x, CCoord& y) const;

@@ -242,4 +242,10 @@ public:
         (void)down;
         return false;
     }
+    /// The frame was resized to `width` x `height` pixels (CFrame::setSize): the editor's window
+    /// is that size from now on.
+    virtual void frameResized(CCoord width, CCoord height) {
+        (void)width;
+        (void)height;
+    }
 };

@@ -8,8 +8,9 @@
 // its own editor's input (the frame takes no clicks and no keys while it is up). It is a dialog of
 // the host's window that holds the editor, as the host's own dialogs are of theirs: shown over the
 // editor and kept over that window by the window manager (WM_TRANSIENT_FOR), not above every window
-// of the desktop. It takes the keyboard focus as it shows; a prompt's field has it. Whatever window
-// a dialog opens goes with it: the file chooser's prompt for a new folder is part of the chooser.
+// of the desktop. It takes the keyboard focus as it shows; a prompt's field, or a file chooser's
+// name field, has it. Whatever window a dialog opens goes with it: the file chooser's prompt for a
+// new folder is part of the chooser.
 #include "platform/vstgui/CBitmap.h"
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/COptionMenu.h"
@@ -206,10 +207,15 @@ private:
 };
 
 // A file chooser of our own, JUCE's file browser in a window laid out as JUCE's chooser box, shown
-// without JUCE's modal state. Its OK button (or a double click on a file) answers the file; Cancel,
-// Escape or the window manager's close answer none. It asks nothing itself before it answers (in
-// particular not whether to replace a file: the caller asks that). Its prompt for a new folder is a
-// box of its own, over it, and goes with it.
+// without JUCE's modal state. Its OK button (or a double click on a file, or Return in the name
+// field) answers the file; Cancel, Escape or the window manager's close answer none. It asks nothing
+// itself before it answers (in particular not whether to replace a file: the caller asks that). Its
+// prompt for a new folder is a box of its own, over it, and goes with it.
+//
+// The name field has the keys as the chooser shows, the proposed name selected up to its extension
+// ("01_Glass_Echo" of "01_Glass_Echo.xqb"), so that what is typed replaces the name and keeps the
+// extension, as the desktop's save dialogs do. A name typed with that extension keeps it once: the
+// answer to "exp_one.xqb" typed over the selection is "exp_one.xqb", not "exp_one.xqb.xqb".
 class Chooser final : public juce::ResizableWindow, private juce::FileBrowserListener {
 public:
     using Answer = std::function<void(std::optional<juce::File> file)>;
@@ -234,6 +240,18 @@ public:
         content.newFolderButton.onClick = [this] { askFolderName(); };
         browser.addListener(this);
         selectionChanged();
+        // The window passes the keyboard focus on to the first child that takes it: the name field.
+        setWantsKeyboardFocus(false);
+        if (juce::TextEditor* field = nameField()) {
+            const juce::File proposed(str(request.initialPath));
+            if (!proposed.isDirectory()) {
+                keptExtension = proposed.getFileExtension();
+            }
+            field->setExplicitFocusOrder(1);
+            field->setSelectAllWhenFocused(false);
+            field->setHighlightedRegion({0, field->getTotalNumChars() - keptExtension.length()});
+            field->onEscapeKey = [this] { finish(std::nullopt); };
+        }
     }
     ~Chooser() override {
         inner.reset();
@@ -298,10 +316,29 @@ private:
     }
     void browserRootChanged(const juce::File&) override {}
 
+    /// The browser's field of the file's name (its only text field); null for none.
+    juce::TextEditor* nameField() const {
+        for (juce::Component* child : browser.getChildren()) {
+            if (auto* field = dynamic_cast<juce::TextEditor*>(child)) {
+                return field;
+            }
+        }
+        return nullptr;
+    }
+
     void accept() {
         if (inner == nullptr && browser.currentFileIsValid()) {
-            finish(browser.getSelectedFile(0));
+            finish(withExtensionOnce(browser.getSelectedFile(0)));
         }
+    }
+    /// The file to save to, with the proposed extension once where its name ends with it twice.
+    juce::File withExtensionOnce(const juce::File& file) const {
+        const juce::String name = file.getFileName();
+        if (!browser.isSaveMode() || keptExtension.isEmpty() ||
+            !name.endsWith(keptExtension + keptExtension)) {
+            return file;
+        }
+        return file.getSiblingFile(name.dropLastCharacters(keptExtension.length()));
     }
     void finish(std::optional<juce::File> file) {
         if (inner != nullptr && file) {
@@ -367,6 +404,8 @@ private:
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     Content content;
+    /// The extension of the proposed file, which stays after the selection in the name field.
+    juce::String keptExtension;
     std::unique_ptr<Box> inner;
     Answer answered;
 };

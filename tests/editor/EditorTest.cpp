@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/EditorContent.h"
+#include "editor/ZalkBarLayout.h"
 #include "editor/ZalkGuiInterface.h"
 #include "editor/ZalkInterface.h"
 #include "platform/vstgui/BundleResources.h"
@@ -149,6 +150,76 @@ TEST_F(EditorTest, UnderProToolsTheHostFirstReads1200AndTheWindowTakesThePreferr
     instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(preferences().getValue(DuzirazZalkPrefs::kZFGPrefWindowHeight), "1200")
         << "the remembered height is stored";
+}
+
+// The host reads the height shown (effEditGetRect) after the toolbar's size buttons, after the
+// reduced page and back, and after a close on the reduced page: a close and a reopen, also in a
+// new instance as after a restart, give one height to the host's window, the editor and the
+// stored "windowheight", and the next size step starts from it.
+TEST_F(EditorTest, TheHostReadsTheHeightShownAndTheReopenedEditorFitsItsWindow) {
+    namespace L = ZalkBarLayout;
+    struct Case {
+        const char* name;
+        int stored; ///< "windowheight" when the instance is made
+        std::vector<const L::Control*> presses;
+        int shown;    ///< after the presses
+        int reopened; ///< stored at the close, and the height of the next open
+    };
+    const Case cases[] = {
+        {"smaller", 646, {&L::kSizeDown}, 606, 606},
+        {"larger", 566, {&L::kSizeUp, &L::kSizeUp}, 646, 646},
+        {"reduced and back", 606, {&L::kPage4, &L::kPage2}, 606, 606},
+        {"closed on the reduced page", 686, {&L::kPage4}, 348, 686},
+    };
+    ManualClock clock(5000);
+    const auto prefs = data.path() / "ZalkFluxgrid2" / DuzirazZalkPrefs::kPreferencesFile;
+    std::filesystem::create_directories(prefs.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(prefs) << DuzirazZalkPrefs::kZFGPrefWindowHeight << ":" << c.stored << "\n";
+        auto instance = make();
+        ZalkEditor* editor = editorOf(*instance);
+        const auto hostReads = [&] {
+            ERect* r = nullptr;
+            instance->dispatcher(effEditGetRect, 0, 0, &r, 0.0f);
+            return r ? CRect(r->left, r->top, r->right, r->bottom) : CRect();
+        };
+        const auto window = [](int height) { return CRect(0, 0, 1016, height); };
+
+        instance->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f);
+        for (const L::Control* button : c.presses) {
+            const CRect& r = button->rect;
+            CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            editor->getFrame()->onMouseDown(at, kLButton);
+            editor->getFrame()->onMouseUp(at, kLButton);
+            clock.advance(100);
+            instance->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f); // a page switch happens here
+        }
+        EXPECT_EQ(editor->getFrame()->getViewSize(), window(c.shown));
+        EXPECT_EQ(editor->getWindowHeight(), c.shown);
+        EXPECT_EQ(hostReads(), window(c.shown));
+        instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+        EXPECT_EQ(preferences().getValue(DuzirazZalkPrefs::kZFGPrefWindowHeight), juce::String(c.reopened));
+
+        for (const bool restart : {false, true}) {
+            SCOPED_TRACE(restart ? "after a restart" : "reopened");
+            if (restart) {
+                instance.reset();
+                ASSERT_TRUE(preferences().ensureWrittenToFile()); // as at the end of the process
+                instance = make();
+                editor = editorOf(*instance);
+            }
+            EXPECT_EQ(hostReads(), window(c.reopened)) << "the host's window";
+            instance->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f);
+            EXPECT_EQ(editor->getFrame()->getViewSize(), window(c.reopened));
+            EXPECT_EQ(editor->getWidgetHost()->getViewSize().bottom, c.reopened);
+            EXPECT_EQ(hostReads(), window(c.reopened));
+            EXPECT_EQ(editor->getContentPanel()->getWindowHeight(), c.reopened) << "where steps start";
+            instance->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+            EXPECT_EQ(preferences().getValue(DuzirazZalkPrefs::kZFGPrefWindowHeight),
+                      juce::String(c.reopened));
+        }
+    }
 }
 
 TEST_F(EditorTest, RedrawsArePacedAndTheSessionTreeRefreshesEvery42Idles) {

@@ -186,6 +186,37 @@ TEST_F(ToolbarPresetTest, RenamesAndTheirRefusals) {
     EXPECT_EQ(describeDisk(), renamed);
 }
 
+// A typed name that the library would read back like a sibling's (a bank "Mine Pads" comes back as "Mine")
+// is refused as a taken one, and one longer than the library keeps as one it cannot take; nothing changes.
+TEST_F(ToolbarPresetTest, RenamesThatWouldReadBackLikeASiblingAreRefused) {
+    selectU1();
+    const int user = bankIndex("User");
+    PresetTree& tree = *CDuziraz::ptree;
+    // Names made in this session are kept whole until the next start.
+    ASSERT_EQ(tree.EcritureNomFichier("Mine Pads", bankIndex("Mine")), 0);
+    ASSERT_EQ(tree.EcritureNomBanque("Lead Synth", user, subBankIndex(user, "Lead")), 0);
+    const int bass = subBankIndex(user, "Bass");
+    ASSERT_EQ(tree.EcritureNomInstrument("u2 Soft", user, bass, presetIndex(user, bass, "u2")), 0);
+    editor->idle();
+    ASSERT_EQ(currentNames(), "User/Bass/u1");
+
+    const std::string exists = "Unable to rename | This name is already taken. Please choose another one.";
+    const std::string format = "Unable to rename | This name contains invalid characters";
+    const struct {
+        int level;
+        std::string typed;
+        const std::string& box;
+    } cases[] = {
+        {0, "Mine", exists}, {1, "Lead", exists}, {2, "u2", exists}, {2, std::string(128, 'a'), format}};
+    const std::string disk = describeDisk();
+    for (const auto& c : cases) {
+        type(c.level, c.typed);
+        EXPECT_EQ(boxes(), std::vector<std::string>{c.box}) << c.typed;
+        EXPECT_EQ(describeDisk(), disk) << c.typed;
+        EXPECT_EQ(fields(), "User/Bass/u1") << c.typed;
+    }
+}
+
 TEST_F(ToolbarPresetTest, ModifiedMarkFollowsEditsAndSaves) {
     selectU1();
     const int user = bankIndex("User"), bass = subBankIndex(user, "Bass");

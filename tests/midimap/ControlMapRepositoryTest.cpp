@@ -2,12 +2,16 @@
 #include "TemporaryFolder.h"
 
 #include "midimap/ControlMapRepository.h"
+#include "midimap/SafeXmlReader.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,6 +337,89 @@ TEST_F(ControlMapRepositoryTest, UnreadableFileIsKeptAsideBeforeItsConfiguration
             ASSERT_TRUE(written.read(pads));
             EXPECT_EQ(rowsOf(written), c.written);
         }
+    }
+}
+
+// A configuration's name may be as long as names may be. Its file is still kept aside when it changes,
+// a second and a third time too, under a name the file system takes: at most 255 bytes, ending in
+// ".unreadable", beginning with the configuration's name, shortened (between characters) only when
+// the whole would not fit otherwise. Nothing kept aside is lost, and the change is written each time.
+TEST_F(ControlMapRepositoryTest, KeptAsideNamesFitWhateverTheLengthOfTheName) {
+    const size_t longest = ControlMapRepository::kMaxNameBytes;
+    std::string euros; // "a" and 79 three-byte characters: the longest name, whose cut falls within one
+    for (int k = 0; k < 79; ++k) {
+        euros += "\xE2\x82\xAC";
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"the longest name", {std::string(longest, 'L')}},
+        {"one byte shorter", {std::string(longest - 1, 'L')}},
+        {"two bytes shorter", {std::string(longest - 2, 'L')}},
+        {"three bytes shorter", {std::string(longest - 3, 'L')}},
+        {"three-byte characters, the longest name", {"a" + euros}},
+        {"two longest names alike but for their last byte",
+         {std::string(longest - 1, 'L') + "1", std::string(longest - 1, 'L') + "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder other;
+        const juce::File dir = other.root();
+        std::set<std::string> cutFiles;
+        for (int run = 1; run <= 3; ++run) {
+            for (size_t n = 0; n < c.names.size(); ++n) {
+                const std::string& name = c.names[n];
+                const std::string cut =
+                    cutConfiguration() + "<!-- name " + std::to_string(n) + " run " + std::to_string(run);
+                // Written in place: JUCE would write through a sibling whose name is too long.
+                std::ofstream(std::filesystem::path(dir.getFullPathName().toStdString()) / (name + ".xml"),
+                              std::ios::binary)
+                    << cut;
+                cutFiles.insert(cut);
+            }
+            CollectedLog log;
+            {
+                ControlMapRepository repository;
+                repository.init(dir);
+                for (const std::string& name : c.names) {
+                    ASSERT_TRUE(repository.exists(name));
+                    repository.get(name)->addEntry(kTypeCC, run, run);
+                }
+            }
+            for (const std::string& name : c.names) {
+                ControlMap written;
+                ASSERT_TRUE(written.read(dir.getChildFile(juce::String::fromUTF8(name.c_str()) + ".xml")));
+                EXPECT_EQ(rowsOf(written), (std::vector<Row>{{kTypeCC, run, run}}));
+            }
+        }
+
+        std::set<std::string> kept;
+        for (const juce::File& file : dir.findChildFiles(juce::File::findFiles, false, "*")) {
+            const std::string fileName = file.getFileName().toStdString();
+            if (file.hasFileExtension("xml") || fileName == "configurations.props") {
+                continue;
+            }
+            SCOPED_TRACE(fileName);
+            kept.insert(bytesOf(file));
+            EXPECT_LE(fileName.size(), 255u);
+            const size_t stemEnd = fileName.find(".xml");
+            ASSERT_NE(stemEnd, std::string::npos);
+            const std::string stem = fileName.substr(0, stemEnd);
+            const std::string rest = fileName.substr(stemEnd);
+            EXPECT_TRUE(rest == ".xml.unreadable" ||
+                        (rest.rfind(".xml (", 0) == 0 && rest.size() > 18 &&
+                         rest.compare(rest.size() - 12, 12, ").unreadable") == 0))
+                << rest;
+            EXPECT_TRUE(SafeXmlReader::isStrictUtf8(stem.data(), stem.size()));
+            const bool fromAName = std::any_of(c.names.begin(), c.names.end(), [&](const std::string& name) {
+                return name.rfind(stem, 0) == 0 && (stem == name || fileName.size() > 255 - 4);
+            });
+            EXPECT_TRUE(fromAName) << "not the beginning of a name, or shortened more than needed";
+        }
+        EXPECT_EQ(kept.size(), 3 * c.names.size());
+        EXPECT_EQ(kept, cutFiles);
     }
 }
 

@@ -6,13 +6,17 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace presets_test;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 namespace {
 
@@ -78,6 +82,22 @@ protected:
         for (int b = 0; b < tree.GetNbBank(); ++b) {
             names.push_back(tree.GetBankName(b));
         }
+        return names;
+    }
+
+    // The bank names the record holds, sorted.
+    std::vector<std::string> recordedBanks() const {
+        std::vector<std::string> names;
+        std::istringstream lines(get("autoload.imported"));
+        for (std::string line; std::getline(lines, line);) {
+            const std::string hex = line.substr(line.find(' ') + 1);
+            std::string name;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+                name.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+            }
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -188,26 +208,35 @@ TEST_F(AutoloadTest, AFileWhoseBankCameInUnderAnotherNameIsImportedOnce) {
     EXPECT_EQ(imports, 5);
 }
 
+// Without a sound record the library is searched for the bank each file made: by the name in the
+// file, as the import keeps it ("My Bank" comes back as "My" but is written whole), or, for a bank the
+// import had to name otherwise, by that name and the file's sub-banks and presets.
 TEST_F(AutoloadTest, ADamagedRecordOfTheImportedFilesOnlyMakesThemLookedAtAgain) {
     autoloadFile("Pads.xqb", "Strings");
+    autoloadFile("Space.xqb", "My Bank");
+    autoloadFile("Extras.xqb", "Library Extras"); // read back like "Library": made "Library0"
+    autoloadFile("Dots.xqb", "..");               // no name: made "Default0"
     construct();
     const std::string record = get("autoload.imported");
-    ASSERT_THAT(record, ::testing::MatchesRegex("[0-9a-f]{16} 537472696e6773\n"));
+    ASSERT_THAT(record, MatchesRegex("([0-9a-f]{16} [0-9a-f]+\n){4}"));
+    ASSERT_THAT(record, HasSubstr(" 537472696e6773\n"));
     for (const std::string& damaged :
          {std::string("\xFF\xFE garbage\n"), record.substr(0, 20), record.substr(0, 17) + "5",
-          std::string("0123 537472696e6773\n"), std::string(record.size(), '\0')}) {
+          std::string("0123 537472696e6773\n"), std::string(record.size(), '\0'),
+          record.substr(0, record.size() - 1)}) {
         SCOPED_TRACE(damaged);
         put("autoload.imported", damaged);
-        EXPECT_THAT(construct(), ElementsAre("Library", "Strings"));
-        EXPECT_EQ(imports, 1);
+        EXPECT_THAT(construct(), ElementsAre("Default0", "Library", "Library0", "My", "Strings"));
+        EXPECT_EQ(imports, 4);
         EXPECT_EQ(get("autoload.imported"), record) << "written sound again";
     }
 }
 
-// Without a sound record, a bank an earlier start imported is still found by the name the library
-// reads back of the name in the file ("My Bank" comes back as "My"): a record that cannot be written,
-// is damaged, or is no file at all never makes a start import the bank again. And a start reads no
-// more of the record than the entries of its files can fill.
+// Without a sound record, a bank an earlier start imported is still found by the name in the file as
+// written ("My Bank", which comes back as "My"), or by the name the import made of it ("Library0") and
+// its content: a record that cannot be written, is damaged, or is no file at all never makes a start
+// import the bank again. And a start reads no more of the record than the entries of its files can
+// fill.
 TEST_F(AutoloadTest, ARecordThatIsDamagedOrCannotBeWrittenNeverDuplicatesABank) {
     const std::filesystem::path record = dataDir / "autoload.imported";
     const struct {
@@ -240,7 +269,8 @@ TEST_F(AutoloadTest, ARecordThatIsDamagedOrCannotBeWrittenNeverDuplicatesABank) 
         std::filesystem::remove_all(dataDir / "save");
         writeBank(0, "Library", {{"S", {{"p", "K 1\n"}}}});
         autoloadFile("Space.xqb", "My Bank");
-        EXPECT_THAT(construct(), ElementsAre("Library", "My Bank"));
+        autoloadFile("Extras.xqb", "Library Extras");
+        EXPECT_THAT(construct(), ElementsAre("Library", "Library0", "My Bank"));
         c.damage();
         for (int start = 1; start <= 3; ++start) {
             SCOPED_TRACE(start);
@@ -248,10 +278,99 @@ TEST_F(AutoloadTest, ARecordThatIsDamagedOrCannotBeWrittenNeverDuplicatesABank) 
             const long long before = bytesReadSoFar();
             EXPECT_TRUE(returnsWithoutWaitingOn("autoload.imported", [&] { banks = construct(); }));
             EXPECT_LT(bytesReadSoFar() - before, 1 << 20);
-            EXPECT_THAT(banks, ElementsAre("Library", "My"));
+            EXPECT_THAT(banks, ElementsAre("Library", "Library0", "My"));
         }
-        EXPECT_EQ(imports, 1);
+        EXPECT_EQ(imports, 2);
     }
+}
+
+// A file that a sound record does not list is new: its bank is imported, under a name of its own where
+// the library would read its name back like that of a bank it holds ("Factory Extras" and "Factory"
+// both as "Factory"), and the record says so; the starts after import nothing.
+TEST_F(AutoloadTest, ANewFileWhoseBankNameReadsBackLikeAnotherBanksIsImportedOnce) {
+    const struct {
+        const char* what;
+        bool earlierInBundle;
+        const char* earlierBank;
+        const char* bank;
+        std::vector<std::string> banks;
+        std::vector<std::string> recorded;
+    } cases[] = {
+        {"the factory bank", true, "Factory", "Factory Extras", {"Factory", "Factory0", "Library"},
+         {"Factory", "Factory0"}},
+        {"a bank imported before", false, "My Bank", "My Pads", {"Library", "My", "My0"}, {"My Bank", "My0"}},
+        // A bank of the very name: the file is new all the same.
+        {"a bank of its name", false, "Strings", "Strings", {"Library", "Strings", "Strings0"},
+         {"Strings", "Strings0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imports = 0;
+        bundleFolder.clear();
+        for (const char* folder : {"save", "autoload", "autoload.imported"}) {
+            std::filesystem::remove_all(dataDir / folder);
+        }
+        std::filesystem::remove_all(root / "bundle");
+        writeBank(0, "Library", {{"S", {{"p", "K 1\n"}}}});
+        if (c.earlierInBundle) {
+            bundleFile("Earlier.xqb", c.earlierBank);
+        } else {
+            autoloadFile("Earlier.xqb", c.earlierBank);
+        }
+        construct();
+        autoloadFile("New.xqb", c.bank);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            EXPECT_EQ(construct(), c.banks);
+        }
+        EXPECT_EQ(imports, 2);
+        EXPECT_EQ(recordedBanks(), c.recorded);
+    }
+}
+
+// The last round's record listed such a file with the bank name in it, as if the bank that reads back
+// alike were its own: the library holds no bank written under that name, and the file is imported.
+TEST_F(AutoloadTest, AFileRecordedWithABankTheLibraryDoesNotHoldIsImported) {
+    bundleFile("Factory.xqb", "Factory");
+    construct();
+    autoloadFile("Extras.xqb", "Factory Extras");
+    const juce::File extras(juce::String((dataDir / "autoload/Extras.xqb").string()));
+    put("autoload.imported",
+        get("autoload.imported") + AutoloadRecord::keyOf(extras) + " 466163746f727920457874726173\n");
+    EXPECT_THAT(construct(), ElementsAre("Factory", "Factory0", "Library"));
+    EXPECT_THAT(construct(), ElementsAre("Factory", "Factory0", "Library"));
+    EXPECT_EQ(imports, 2);
+    EXPECT_THAT(recordedBanks(), ElementsAre("Factory", "Factory0"));
+}
+
+// A bank name longer than the library keeps used to be refused at every start: the bank comes in once,
+// under the name cut to what the library keeps.
+TEST_F(AutoloadTest, ABankNameLongerThanTheLibraryKeepsIsImportedOnceUnderTheNameItKeeps) {
+    autoloadFile("Long.xqb", std::string(300, 'L'));
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_THAT(construct(), ElementsAre(std::string(127, 'L'), "Library"));
+    }
+    EXPECT_EQ(imports, 1);
+}
+
+// A record that could not be written would not list what its start imported: it goes, so that the next
+// start searches the library for those banks rather than take their files for new.
+TEST_F(AutoloadTest, ARecordThatCouldNotBeWrittenIsNotTakenForSoundAtTheNextStart) {
+    class RecordNotReplaced : public ScriptedFileOperations {
+        bool replaceFile(const juce::File& from, const juce::File& to) override {
+            return to.getFileName() != "autoload.imported" && ScriptedFileOperations::replaceFile(from, to);
+        }
+    } recordNotReplaced;
+    autoloadFile("Pads.xqb", "Strings");
+    construct();
+    autoloadFile("Space.xqb", "My Bank");
+    FileOperations::install(&recordNotReplaced);
+    EXPECT_THAT(construct(), ElementsAre("Library", "My Bank", "Strings"));
+    FileOperations::install(&ops);
+    EXPECT_FALSE(exists("autoload.imported"));
+    EXPECT_THAT(construct(), ElementsAre("Library", "My", "Strings"));
+    EXPECT_EQ(imports, 2);
 }
 
 TEST_F(AutoloadTest, AFifoInTheAutoloadFolderIsSkippedWithoutWaiting) {
@@ -282,6 +401,24 @@ TEST_F(AutoloadTest, AProcessWhoseLibraryAnotherOneChangedReadsItAgainAndImports
     EXPECT_TRUE(exists("save/P1/NomPreset"));
     EXPECT_FALSE(exists("save/P2")) << "the bank is on disk once";
     EXPECT_TRUE(exists("autoload.lock"));
+}
+
+// The same where no record can be written: the bank the other process made is found on disk, and the
+// tree that does not list it yet reads the library again.
+TEST_F(AutoloadTest, WithoutARecordAProcessWhoseLibraryAnotherOneChangedReadsItAgain) {
+    std::filesystem::create_directories(dataDir / "autoload.imported");
+    bundleFile("Factory.xqb", "Factory");
+    PresetTree first(&settings), second(&settings);
+    TreeSupport firstSupport(first, settings), secondSupport(second, settings);
+    for (TreeSupport* support : {&firstSupport, &secondSupport}) {
+        support->bundleFolder = bundleFolder;
+        support->answerImportResult = true;
+    }
+    firstSupport.loadNewBanksIfNeeded();
+    secondSupport.loadNewBanksIfNeeded();
+    EXPECT_THAT(bankNames(second), ElementsAre("Factory", "Library"));
+    EXPECT_EQ(secondSupport.imports, 1) << "one attempt, which found the library changed";
+    EXPECT_FALSE(exists("save/P2")) << "the bank is on disk once";
 }
 
 TEST(InterProcessLockTest, IsExclusiveAcrossOpenFilesUntilReleased) {

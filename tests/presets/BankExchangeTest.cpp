@@ -17,6 +17,15 @@ using ::testing::Pair;
 
 namespace {
 
+// Every line written to JUCE's log while it lives.
+class CapturingLogger : public juce::Logger {
+public:
+    CapturingLogger() { juce::Logger::setCurrentLogger(this); }
+    ~CapturingLogger() override { juce::Logger::setCurrentLogger(nullptr); }
+    void logMessage(const juce::String& message) override { lines.push_back(message.toStdString()); }
+    std::vector<std::string> lines;
+};
+
 class BankExchangeTest : public ExchangeLibraryTest {
 protected:
     void SetUp() override {
@@ -489,6 +498,68 @@ TEST_F(ImportIntoTreeTest, NamesTheLibraryWouldReadBackAsNoNameAreGeneratedToo) 
     }
 }
 
+// The library reads a bank name back as its first word: a bank whose name would come back like
+// another's (or like "All") gets a name of its own, numbered from what the library reads back of it,
+// so that no two banks come back under one name at the next start.
+TEST_F(ImportIntoTreeTest, ANameTheLibraryWouldReadBackLikeAnotherBanksGetsADistinctOne) {
+    writeExampleBank(0);
+    writeBank(1, "Factory", {{"S", {{"p", "K 1\n"}}}});
+    makeTree();
+    const struct {
+        const char* requested;
+        const char* made;
+    } cases[] = {
+        {"Factory Extras", "Factory0"}, // beside a bank read from its folder
+        {"Factory Pads", "Factory1"},
+        {"My Bank", "My Bank"}, // nothing reads back as "My": kept whole
+        {"My Pads", "My0"},     // beside a bank made in this run
+        {"My", "My1"},
+        {"All Things", "All0"},
+        {"Bass", "Bass0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requested);
+        ASSERT_EQ(importIntoTree(streamOf(withChunk(1, "BANK", c.requested))), 0);
+        EXPECT_NE(tree->SearchBankName(c.made), -1);
+    }
+    tree.reset();
+    makeTree();
+    EXPECT_THAT(bankNames(), ElementsAre("All0", "Bass", "Bass0", "Factory", "Factory0", "Factory1", "My",
+                                         "My0", "My1"));
+}
+
+// A bank name longer than the library keeps (it makes names unique in 128-byte buffers) is cut to
+// the longest it keeps, never inside a UTF-8 sequence, made distinct like any other, and logged.
+TEST_F(ImportIntoTreeTest, ABankNameLongerThanTheLibraryKeepsIsCutAndLogged) {
+    writeExampleBank(0);
+    makeTree();
+    CapturingLogger log;
+    const std::string accented = std::string(126, 'e') + "\xC3\xA9" + std::string(172, 'e');
+    const struct {
+        std::string requested;
+        std::string made;
+    } cases[] = {
+        {std::string(300, 'L'), std::string(127, 'L')},
+        {std::string(300, 'L'), std::string(126, 'L') + "0"}, // the number fits in
+        {std::string(128, 'n'), std::string(127, 'n')},
+        {accented, std::string(126, 'e')},
+        {"My " + std::string(297, 'x'), "My " + std::string(124, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requested.size());
+        log.lines.clear();
+        ASSERT_EQ(importIntoTree(streamOf(withChunk(1, "BANK", c.requested))), 0);
+        EXPECT_NE(tree->SearchBankName(c.made.c_str()), -1);
+        EXPECT_THAT(log.lines,
+                    ElementsAre("Bank import: a bank name of " + std::to_string(c.requested.size()) +
+                                " bytes is longer than the library keeps (127); the bank is imported as \"" +
+                                c.made + "\""));
+    }
+    log.lines.clear();
+    ASSERT_EQ(importIntoTree(streamOf(withChunk(1, "BANK", std::string(127, 'k')))), 0);
+    EXPECT_THAT(log.lines, ElementsAre()) << "a name the library keeps";
+}
+
 TEST_F(ImportIntoTreeTest, TheBankGoesToTheFolderTheTreeRecordsEvenWhenAnEarlierOneIsFree) {
     writeBank(0, "Alpha", {{"S", {{"p", "K 1\n"}}}});
     writeBank(1, "Beta", {{"S", {{"p", "K 1\n"}}}});
@@ -534,9 +605,6 @@ TEST_F(ImportIntoTreeTest, RefusedImportsLeaveTreeAndLibraryAsTheyWere) {
     const std::string golden = goldenFile("exchange-bass.xqb");
 
     EXPECT_EQ(importIntoTree(golden.substr(0, 50)), -2);
-    // A name whose unique form does not fit the tree's name buffers.
-    EXPECT_EQ(importIntoTree(streamOf(withChunk(1, "BANK", std::string(PresetTree::kNameBufferSize, 'n')))),
-              -1);
     EXPECT_EQ(snapshot(dataDir), before);
 
     // Another process added save/P1 behind this tree: the tree's next folder is taken. The import

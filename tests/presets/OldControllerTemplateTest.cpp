@@ -272,6 +272,34 @@ TEST_F(OldControllerTemplateTest, ImportIsDoneOncePerPreferencesFile) {
     EXPECT_EQ(rowsOf(*client->mCurrentMap), edited);
 }
 
+// A preferences file made elsewhere, filled with 4 KB of keys of its own up to what a start reads:
+// the import is still recorded where the next start reads it, and the imported configuration the
+// user changed meanwhile is not imported over again.
+TEST_F(OldControllerTemplateTest, ImportIsRecordedWithinWhatTheNextStartReads) {
+    std::string others;
+    for (int k = 0; others.size() + 64 <= juce_zfgPreferencesManagerImplementation::kMaxFileBytes; ++k) {
+        std::string line = "other" + std::to_string(100 + k) + ":";
+        others += line + std::string(63 - line.size(), 'v') + "\n";
+    }
+    openPreferences(others);
+    put(kTemplate, kTemplateText);
+    ASSERT_EQ(import(), 0);
+    client->assign(kTypeCC, 20, 30);
+    client->save();
+    const Rows edited = rowsOf(*repository->get(kNomConfigurationImportee));
+    ASSERT_TRUE(prefs->savePendingChanges());
+    EXPECT_LE(get(DuzirazZalkPrefs::kPreferencesFile).size(),
+              juce_zfgPreferencesManagerImplementation::kMaxFileBytes);
+
+    // The next start: the preferences read afresh, then the import.
+    reopenPreferences();
+    EXPECT_TRUE(imported());
+    ControlMapClient next;
+    EXPECT_EQ(ReadDuvozudControlMidi(&settings, next, getTypeParametre), 0);
+    EXPECT_EQ(next.mCurrentMap, nullptr);
+    EXPECT_EQ(rowsOf(*repository->get(kNomConfigurationImportee)), edited);
+}
+
 // The preference is read as JUCE reads a bool: a non-zero integer is true.
 TEST_F(OldControllerTemplateTest, PreferenceAlreadySetLeavesTemplateAndMapsAlone) {
     struct Case {

@@ -242,6 +242,53 @@ TEST_F(PreferencesStoreTest, OverlongLinesAndFilesAreNeitherReadWholeNorWrittenB
     }
 }
 
+// A file made elsewhere may fill what a start reads with keys of its own. A save still writes no byte
+// past it: the instrument's own keys come first, then whole lines of the others while they fit, so
+// the next start reads the instrument's keys back ("configimported" lost, the old controller template
+// would be imported again at every start).
+TEST_F(PreferencesStoreTest, ASaveWritesTheOwnKeysFirstAndNothingPastWhatAStartReads) {
+    // count lines "other<n>:vvv...\n" of width bytes each.
+    const auto otherKeys = [](int count, size_t width) {
+        std::string text;
+        for (int k = 0; k < count; ++k) {
+            std::string line = "other" + std::to_string(100 + k) + ":";
+            line.append(width - line.size() - 1, 'v');
+            text += line + "\n";
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t othersBack; // the other keys the next start reads back
+    };
+    // The two own lines take 34 bytes, which leaves 4062 for the others.
+    const std::vector<Case> cases = {
+        {"64 lines of 64 bytes, up to the last byte read", otherKeys(64, 64), 63},
+        {"56 lines of 73 bytes, 8 bytes short of the bound", otherKeys(56, 73), 55},
+        {"a few keys", otherKeys(3, 20), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.text.size(), Store::kMaxFileBytes);
+        put(kPrefsFile, c.text);
+        Store store;
+        store.setPreferenceFile(prefsFile());
+        const Pairs others = pairsOf(store);
+        ASSERT_EQ(others.size(), static_cast<size_t>(std::count(c.text.begin(), c.text.end(), '\n')));
+        store.setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
+        store.setValue(DuzirazZalkPrefs::kZFGPrefWindowHeight, 800);
+        ASSERT_TRUE(store.savePendingChanges());
+
+        EXPECT_LE(std::filesystem::file_size(dataDir / kPrefsFile), Store::kMaxFileBytes);
+        Store next;
+        next.setPreferenceFile(prefsFile());
+        Pairs expected = {{"configimported", "1"}, {"windowheight", "800"}};
+        expected.insert(expected.end(), others.begin(), others.begin() + static_cast<long>(c.othersBack));
+        EXPECT_EQ(pairsOf(next), expected);
+    }
+}
+
 TEST_F(PreferencesStoreTest, AFifoInThePlaceOfTheFileIsNeverWaitedFor) {
     putFifo(kPrefsFile);
     Store store;

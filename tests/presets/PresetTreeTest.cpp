@@ -300,6 +300,141 @@ TEST_F(PresetTreeTest, NamesWhoseUniqueFormDoesNotFitAreRefused) {
     PresetDialogs::install(nullptr);
 }
 
+// The library reads a name back as its first word: a name made beside a sibling that it would come back
+// like ("Factory Extras" beside "Factory", "My Pads" beside "My Bank") is numbered from that word, as a
+// name that is taken is, so that no two siblings come back under one name at the next start.
+TEST_F(PresetTreeTest, CreatesNumberANameThatWouldReadBackLikeASiblings) {
+    PresetTree& t = build({{"Factory", {{"Factory", {"Factory"}}}}});
+    const auto factory = [&] { return t.SearchBankName("Factory"); };
+    const auto factorySub = [&] { return t.GetBankAt(factory())->SearchSubBankName("Factory"); };
+    const auto newBank = [&](char* n) {
+        char sub[PresetTree::kNameBufferSize] = "S", preset[PresetTree::kNameBufferSize] = "P";
+        return t.CreerRepertoireFichier(n, sub, preset);
+    };
+    const auto newSubBank = [&](char* n) {
+        char preset[PresetTree::kNameBufferSize] = "P";
+        return t.CreerRepertoireBanque(n, preset, factory());
+    };
+    const auto newPreset = [&](char* n) { return t.CreerRepertoireInstrument(n, factory(), factorySub()); };
+    const std::function<int(char*)> levels[] = {newBank, newSubBank, newPreset};
+    // Siblings made in this session keep their whole names until the next start.
+    for (const auto& create : levels) {
+        for (const char* sibling : {"My Bank", "Default0 Pads"}) {
+            char name[PresetTree::kNameBufferSize];
+            std::strcpy(name, sibling);
+            ASSERT_EQ(create(name), 0);
+            ASSERT_STREQ(name, sibling);
+        }
+    }
+    const struct {
+        const char* requested;
+        const char* used;
+    } cases[] = {
+        {"Factory Extras", "Factory0"},
+        {"Factory", "Factory1"}, // the same name, numbered as ever
+        {"My Pads", "My0"},
+        {"", "Default1"}, // the name the editor's "New ..." entries ask for
+    };
+    for (const auto& create : levels) {
+        for (const auto& c : cases) {
+            char name[PresetTree::kNameBufferSize];
+            std::strcpy(name, c.requested);
+            EXPECT_EQ(create(name), 0) << c.requested;
+            EXPECT_STREQ(name, c.used) << c.requested;
+        }
+    }
+    EXPECT_EQ(
+        describeDisk(),
+        "Default0[S(P)] Default1[S(P)] Factory[Default0(P) Default1(P) Factory(Default0 Default1 Factory "
+        "Factory0 Factory1 My My0) Factory0(P) Factory1(P) My(P) My0(P)] Factory0[S(P)] Factory1[S(P)] "
+        "My[S(P)] My0[S(P)]");
+}
+
+// A rename to a name that would read back like a sibling's is refused as a taken name is, and one longer
+// than the library keeps as a name it cannot take: with the editor's message, nothing changed.
+TEST_F(PresetTreeTest, RenamesRefuseANameThatWouldReadBackLikeASiblings) {
+    RecordedNotices messages;
+    presets_test::installDialogs(messages);
+    PresetTree& t =
+        build({{"Factory", {{"Factory", {"Factory", "Keys", "Mine"}}, {"Keys", {"k"}}, {"Mine", {"m"}}}},
+               {"Keys", {{"S", {"p"}}}},
+               {"Mine", {{"S", {"p"}}}}});
+    const auto factory = [&] { return t.SearchBankName("Factory"); };
+    const auto factorySub = [&] { return t.GetBankAt(factory())->SearchSubBankName("Factory"); };
+    const std::function<int(const std::string&, const std::string&)> renames[] = {
+        [&](const std::string& from, const std::string& to) {
+            return t.EcritureNomFichier(to.c_str(), t.SearchBankName(from.c_str()));
+        },
+        [&](const std::string& from, const std::string& to) {
+            return t.EcritureNomBanque(to.c_str(), factory(),
+                                       t.GetBankAt(factory())->SearchSubBankName(from.c_str()));
+        },
+        [&](const std::string& from, const std::string& to) {
+            const CSubBank* sub = t.GetBankAt(factory())->GetSubBankAt(factorySub());
+            return t.EcritureNomInstrument(to.c_str(), factory(), factorySub(),
+                                           sub->SearchPresetName(from.c_str()));
+        },
+    };
+    // A sibling renamed in this session keeps its whole name until the next start.
+    for (const auto& rename : renames) {
+        ASSERT_EQ(rename("Mine", "My Bank"), 0);
+    }
+    const std::string taken = "Unable to rename | This name is already taken. Please choose another one.";
+    const std::string cannotKeep = "Unable to rename | This name contains invalid characters";
+    struct Case {
+        std::string typed;
+        std::string box; // empty: renamed
+    };
+    // Renamed: the longest name the library keeps.
+    const Case cases[] = {
+        {"Factory Extras", taken},           {"Factory", taken},         {"My", taken}, {"My Pads", taken},
+        {std::string(128, 'x'), cannotKeep}, {std::string(127, 'x'), ""}};
+    for (const auto& rename : renames) {
+        std::string current = "Keys";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            const std::string disk = describeDisk();
+            messages.shown.clear();
+            if (c.box.empty()) {
+                EXPECT_EQ(rename(current, c.typed), 0);
+                EXPECT_TRUE(messages.shown.empty());
+                current = c.typed;
+            } else {
+                EXPECT_EQ(rename(current, c.typed), -1);
+                EXPECT_EQ(messages.shown, std::vector<std::string>{c.box});
+                EXPECT_EQ(describeDisk(), disk);
+            }
+        }
+    }
+    const std::string x127(127, 'x');
+    EXPECT_EQ(describeDisk(),
+              "Factory[Factory(Factory My " + x127 + ") My(m) " + x127 + "(k)] My[S(p)] " + x127 + "[S(p)]");
+    PresetDialogs::install(nullptr);
+}
+
+// The save writes the names of its place again after every write: the name an item bears passes, even
+// where a sibling reads back alike or the name is longer than the library now takes (both may be on
+// disk from before).
+TEST_F(PresetTreeTest, ARenameToTheNameItBearsPassesWhateverItsSiblings) {
+    RecordedNotices messages;
+    presets_test::installDialogs(messages);
+    const std::string longName(200, 'l');
+    PresetTree& t = build({{"Twin", {{"Twin", {"Twin", "Twin", longName}}, {"Twin", {}}, {longName, {}}}},
+                           {"Twin", {}},
+                           {longName, {}}});
+    const std::string disk = describeDisk();
+    for (const std::string& name : {std::string("Twin"), longName}) {
+        EXPECT_EQ(t.EcritureNomFichier(name.c_str(), t.SearchBankName(name.c_str())), 0);
+        EXPECT_EQ(t.EcritureNomBanque(name.c_str(), 0, t.GetBankAt(0)->SearchSubBankName(name.c_str())), 0);
+        EXPECT_EQ(t.EcritureNomInstrument(name.c_str(), 0, 0,
+                                          t.GetBankAt(0)->GetSubBankAt(0)->SearchPresetName(name.c_str())),
+                  0);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(describeDisk(), disk);
+    PresetDialogs::install(nullptr);
+}
+
 TEST_F(PresetTreeTest, ListenersAreToldOfEachChangeInOrderAfterAllIsRefreshed) {
     PresetTree& t = build(kExample);
     std::vector<std::string> log;
@@ -411,9 +546,9 @@ TEST_F(PresetTreeTest, DeletingABankClosesTheGap) {
 TEST_F(PresetTreeTest, NameFilesOfFactoryAndUserBanks) {
     PresetTree& t = build({{"Keys", {{"S", {"p"}}}, true}, {"Mine", {{"S", {"p"}}}}});
     ASSERT_EQ(t.EcritureNomFichier("Pads", 0), 0);
-    ASSERT_EQ(t.EcritureNomFichier("Pads", 1), 0);
+    ASSERT_EQ(t.EcritureNomFichier("Organ", 1), 0);
     EXPECT_EQ(get("save/P0/NomPreset"), std::string("Pads FACTORY\0", 13));
-    EXPECT_EQ(get("save/P1/NomPreset"), std::string("Pads\0", 5));
+    EXPECT_EQ(get("save/P1/NomPreset"), std::string("Organ\0", 6));
     ASSERT_EQ(t.EcritureNomBanque("Sub", 1, 0), 0);
     ASSERT_EQ(t.EcritureNomInstrument("Pre", 1, 0, 0), 0);
     EXPECT_EQ(get("save/P1/B0/NomBanque"), std::string("Sub\0", 4));
@@ -421,7 +556,7 @@ TEST_F(PresetTreeTest, NameFilesOfFactoryAndUserBanks) {
 
     // Built again from the folders: the same names and kinds.
     tree = std::make_unique<PresetTree>(&settings);
-    EXPECT_EQ(describe(*tree), "Pads[S(p)] Pads[Sub(Pre)] All[S(p) Sub(Pre)]");
+    EXPECT_EQ(describe(*tree), "Pads[S(p)] Organ[Sub(Pre)] All[S(p) Sub(Pre)]");
     EXPECT_FALSE(tree->IsBankWritable(0));
     EXPECT_TRUE(tree->IsBankWritable(1));
 }

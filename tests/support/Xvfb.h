@@ -2,6 +2,7 @@
 // click into them. Tests that use it are skipped where Xvfb is not installed.
 #pragma once
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -345,19 +346,22 @@ inline ScreenArea screenAreaOf(Display* dpy, Window w) {
     return area;
 }
 
-/// Types `text` (letters and digits) on the keyboard (XTest), with Shift for capitals.
+/// Types `text` (letters, digits, '_' and '.') on the keyboard (XTest), with Shift where the
+/// character is its key's second one (capitals, '_').
 inline void realType(Display* dpy, const std::string& text) {
     const KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
     for (char c : text) {
-        const bool upper = c >= 'A' && c <= 'Z';
-        const KeyCode code =
-            XKeysymToKeycode(dpy, XStringToKeysym(std::string(1, upper ? char(c - 'A' + 'a') : c).c_str()));
-        if (upper) {
+        const KeySym symbol = c == '_'   ? XK_underscore
+                              : c == '.' ? XK_period
+                                         : XStringToKeysym(std::string(1, c).c_str());
+        const KeyCode code = XKeysymToKeycode(dpy, symbol);
+        const bool shifted = symbol != XkbKeycodeToKeysym(dpy, code, 0, 0);
+        if (shifted) {
             XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
         }
         XTestFakeKeyEvent(dpy, code, True, CurrentTime);
         XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-        if (upper) {
+        if (shifted) {
             XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
         }
     }

@@ -300,4 +300,35 @@ TEST_F(FrameTest, WheelGoesToTheViewUnderThePointer) {
     EXPECT_EQ(where, CPoint(150, 50));
 }
 
+// An editor's frame that is resized carries its new size into the editor's rectangle, which the
+// host reads (effEditGetRect) to size its window, also after a close for the next open.
+TEST(EditorFrame, TheFramesSizeIsTheEditorsRectangle) {
+    class Editor : public AEffGUIEditor {
+    public:
+        Editor() : AEffGUIEditor(nullptr) { rect = ERect{0, 0, 646, 1016}; }
+        bool open(void* ptr) override {
+            AEffGUIEditor::open(ptr);
+            frame = new CFrame(CRect(0, 0, rect.right, rect.bottom), ptr, this);
+            return true;
+        }
+        void close() override {
+            delete frame;
+            frame = nullptr;
+            AEffGUIEditor::close();
+        }
+        CRect read() {
+            ERect* r = nullptr;
+            EXPECT_TRUE(getRect(&r));
+            return r ? CRect(r->left, r->top, r->right, r->bottom) : kEmptyRect;
+        }
+    } editor;
+    ASSERT_TRUE(editor.open(nullptr));
+    for (CCoord height : {606, 1360, 348}) {
+        editor.getFrame()->setSize(1016, height);
+        EXPECT_EQ(editor.read(), CRect(0, 0, 1016, height));
+    }
+    editor.close();
+    EXPECT_EQ(editor.read(), CRect(0, 0, 1016, 348)) << "kept for the next open";
+}
+
 } // namespace

@@ -283,43 +283,94 @@ juce::Rectangle<int> extentOf(const juce::Image& image, const std::function<bool
     return extent;
 }
 
+// Whether `a` and `b` hold the same pixels.
+bool samePixels(const juce::Image& a, const juce::Image& b) {
+    if (a.getBounds() != b.getBounds()) {
+        return false;
+    }
+    for (int y = 0; y < a.getHeight(); ++y) {
+        for (int x = 0; x < a.getWidth(); ++x) {
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // A name field of the toolbar's kind (yellow on black, the small font, 17 pixels high) being edited
-// shows a name's underscores, the name selected (black on yellow) or not: a row of the text's
-// colour under the letters, at 60 % of the yellow at least, or darkening the selection's yellow by
-// 40 % at least. (In a 12-pixel font at the top of the field, the underscore's row fell half on a
-// pixel: a trace of 40 % yellow, or 30 % darker.)
-TEST_F(UnderXvfb, ANameFieldBeingEditedShowsItsUnderscores) {
+// shows the whole name, selected as the editing starts or not, under the look the plug-in gives
+// JUCE's components (built on JUCE's first look, whose caret is black):
+// - nothing covers the selected name: the caret, then before its first letter, hid its left half
+//   ("01_Glass_Echo" read ")1_Glass_Echo", "Default0" lost the D's stem);
+// - the caret shows once nothing is selected;
+// - the underscores show as a row under the letters at 60 % of the text's contrast with what lies
+//   behind them at least. (In a 12-pixel font at the top of the field, the underscore's row fell
+//   half on a pixel: a trace of 40 % yellow. In black on the selection's yellow, the thin line of
+//   the small font at the selection's bottom edge darkened it by 43 % only.)
+TEST_F(UnderXvfb, ANameFieldBeingEditedShowsTheWholeName) {
     kit::ScopedGuiRuntime runtime;
     const CColor yellow = MakeCColor(255, 224, 0, 255);
     CFrame* frame = new CFrame(CRect(0, 0, 200, 30), reinterpret_cast<void*>(host), nullptr);
-    auto* edit = new CTextEdit(CRect(10, 3, 103, 20), nullptr, 22, "A_____B");
-    edit->setFont(kNormalFontSmall);
-    edit->setFontColor(yellow);
-    frame->addView(edit);
-    edit->takeFocus();
-    juce::TextEditor* field = editedField(frame);
-    ASSERT_NE(field, nullptr);
-    const auto shown = [&] {
+    juce::LookAndFeel_V1 pluginLook; // once the frame has made the display ready for JUCE's windows
+    juce::LookAndFeel::setDefaultLookAndFeel(&pluginLook);
+    for (const char* name : {"A_____B", "01_Glass_Echo", "Default0"}) {
+        SCOPED_TRACE(name);
+        auto* edit = new CTextEdit(CRect(10, 3, 103, 20), nullptr, 22, name);
+        edit->setFont(kNormalFontSmall);
+        edit->setFontColor(yellow);
+        frame->addView(edit);
+        edit->takeFocus();
+        juce::TextEditor* field = editedField(frame);
+        ASSERT_NE(field, nullptr);
         pumpUntil([&] { frame->idle(), kit::GuiRuntime::dispatchPendingMessages(); }, [] { return false; },
                   dpy, std::chrono::milliseconds(100));
-        return frame->getComponent()->createComponentSnapshot(field->getBounds().reduced(2));
-    };
-    const auto bright = [](juce::Colour c) { return c.getGreen() >= 224 * 6 / 10; };
-    const auto dark = [](juce::Colour c) { return c.getGreen() <= 224 * 6 / 10; };
-    // Selected as the editing starts: black on yellow, in the selection's yellow.
-    ASSERT_FALSE(field->getHighlightedRegion().isEmpty());
-    const juce::Image selected = shown();
-    const int darkRun = longestRun(selected, extentOf(selected, bright), dark);
-    EXPECT_GE(darkRun, 12) << "the underscores do not show in the selected name: "
-                           << kittest::writePng(selected, "UnderscoresSelected");
-    // Not selected: yellow on black.
-    field->setHighlightedRegion({});
-    field->setCaretPosition(0);
-    const juce::Image plain = shown();
-    const int brightRun = longestRun(plain, plain.getBounds(), bright);
-    EXPECT_GE(brightRun, 12) << "the underscores do not show in the name: "
-                             << kittest::writePng(plain, "UnderscoresPlain");
+        const auto shown = [&] {
+            return frame->getComponent()->createComponentSnapshot(field->getBounds().reduced(2));
+        };
+        // The underscores' row: `text` at 60 % at least over `behind`, within where `behind` shows.
+        const auto underscoresShow = [&](const juce::Image& image, juce::Colour text, juce::Colour behind) {
+            const auto ink = [&](juce::Colour c) {
+                return static_cast<float>(c.getGreen() - behind.getGreen()) /
+                       static_cast<float>(text.getGreen() - behind.getGreen());
+            };
+            const auto area = extentOf(image, [&](juce::Colour c) { return c == behind; });
+            return longestRun(image, area, [&](juce::Colour c) { return ink(c) >= 0.6f; }) >= 12;
+        };
+        const bool underscores = std::string(name).find("___") != std::string::npos;
+
+        // Selected as the editing starts, the caret (if any) just placed before the first letter.
+        ASSERT_EQ(field->getHighlightedRegion(), juce::Range<int>(0, field->getTotalNumChars()));
+        field->selectAll();
+        const juce::Image selected = shown();
+        field->setCaretVisible(false);
+        EXPECT_TRUE(samePixels(selected, shown()))
+            << "something covers the selected name: " << kittest::writePng(selected, "SelectedName");
+        if (underscores) {
+            EXPECT_TRUE(underscoresShow(selected,
+                                        field->findColour(juce::TextEditor::highlightedTextColourId),
+                                        field->findColour(juce::TextEditor::highlightColourId)))
+                << "the underscores do not show in the selected name: "
+                << kittest::writePng(selected, "UnderscoresSelected");
+        }
+
+        // Nothing selected, the caret after the name.
+        field->keyPressed(juce::KeyPress(juce::KeyPress::endKey));
+        ASSERT_TRUE(field->getHighlightedRegion().isEmpty());
+        const juce::Image plain = shown();
+        field->setCaretVisible(false);
+        EXPECT_FALSE(samePixels(plain, shown())) << "no caret shows: " << kittest::writePng(plain, "Caret");
+        if (underscores) {
+            EXPECT_TRUE(underscoresShow(plain, field->findColour(juce::TextEditor::textColourId),
+                                        field->findColour(juce::TextEditor::backgroundColourId)))
+                << "the underscores do not show in the name: "
+                << kittest::writePng(plain, "UnderscoresPlain");
+        }
+        edit->looseFocus();
+        frame->removeView(edit);
+    }
     delete frame;
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 TEST_F(UnderXvfb, KeysTypedInTheFramesWindowReachTheEditorAndTheRestReachTheHostWindow) {
@@ -596,24 +647,63 @@ TEST_F(DialogsUnderXvfb, ADialogHoldsTheClicksOfItsOwnEditorOnlyUntilItAnswers) 
         << "A took no click once its dialog answered";
 }
 
-TEST_F(DialogsUnderXvfb, APromptsFieldTakesWhatIsTypedAsSoonAsItShows) {
+// What is typed right after a dialog with a name field shows goes into that field, replacing the
+// name it proposes (a file's up to its extension); Return answers it, Escape cancels it.
+TEST_F(DialogsUnderXvfb, ADialogsNameFieldTakesWhatIsTypedAsSoonAsItShows) {
+    const juce::File folder = juce::File::createTempFile("typed");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(folder.getChildFile("Bank.xqb").replaceWithText("x"));
+    const auto inFolder = [&](const char* name) {
+        return folder.getChildFile(name).getFullPathName().toStdString();
+    };
+    const kit::FileRequest exportRequest{"Export", inFolder("01_Glass_Echo.xqb"), "*.xqb"};
+    const kit::FileRequest importRequest{"Import", folder.getFullPathName().toStdString(), "*.xqb"};
     kit::TextPrompt prompt;
     prompt.title = "New configuration name";
     prompt.initialText = "New Config";
     prompt.okText = "Save";
-    std::optional<std::string> typed;
-    bool answered = false;
-    kit::hostSeam().promptText(a.getFrame(), prompt, [&](std::optional<std::string> text) {
-        typed = std::move(text);
-        answered = true;
-    });
-    ASSERT_NE(waitForNewWindow(hosts()), 0u);
-    fluxtest::realType(dpy, "MyMap");
-    fluxtest::realKey(dpy, XK_Return);
-    ASSERT_TRUE(pumpUntil(
-        idle, [&] { return answered; }, dpy))
-        << "Return did not answer the prompt";
-    EXPECT_EQ(typed, std::optional<std::string>("MyMap"));
+    using Done = std::function<void(std::optional<std::string>)>;
+    const auto promptName = [&](Done done) { kit::hostSeam().promptText(a.getFrame(), prompt, done); };
+    const auto exportFile = [&](Done done) {
+        kit::hostSeam().chooseFileToSave(a.getFrame(), exportRequest, done);
+    };
+    const auto importFile = [&](Done done) {
+        kit::hostSeam().chooseFileToOpen(a.getFrame(), importRequest, done);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Done)> ask;
+        const char* typed;
+        KeySym key;
+        std::optional<std::string> answer;
+    };
+    const Case cases[] = {
+        {"prompt", promptName, "MyMap", XK_Return, "MyMap"},
+        {"save chooser, a name with its extension", exportFile, "exp_one.xqb", XK_Return,
+         inFolder("exp_one.xqb")},
+        {"save chooser, a name alone", exportFile, "exp_two", XK_Return, inFolder("exp_two.xqb")},
+        {"save chooser, cancelled", exportFile, "exp_three", XK_Escape, std::nullopt},
+        {"open chooser", importFile, "Bank.xqb", XK_Return, inFolder("Bank.xqb")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> answer;
+        bool answered = false;
+        c.ask([&](std::optional<std::string> text) {
+            answer = std::move(text);
+            answered = true;
+        });
+        ASSERT_NE(waitForNewWindow(hosts()), 0u);
+        fluxtest::realType(dpy, c.typed);
+        fluxtest::realKey(dpy, c.key);
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return answered; }, dpy))
+            << "the key did not answer the dialog";
+        EXPECT_EQ(answer, c.answer);
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return fluxtest::shownTopLevels(dpy, hosts()).empty(); }, dpy));
+    }
+    folder.deleteRecursively();
 }
 
 TEST_F(DialogsUnderXvfb, TheSaveChooserAsksNothingOfItsOwnAndItsEditorsCloseTakesItsNewFolderPromptToo) {
