@@ -18,10 +18,10 @@ using ::testing::Pair;
 namespace {
 
 // Every line written to JUCE's log while it lives.
-class CapturingLogger : public juce::Logger {
+class InstalledLogger : public juce::Logger {
 public:
-    CapturingLogger() { juce::Logger::setCurrentLogger(this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger(nullptr); }
+    InstalledLogger() { juce::Logger::setCurrentLogger(this); }
+    ~InstalledLogger() override { juce::Logger::setCurrentLogger(nullptr); }
     void logMessage(const juce::String& message) override { lines.push_back(message.toStdString()); }
     std::vector<std::string> lines;
 };
@@ -533,7 +533,7 @@ TEST_F(ImportIntoTreeTest, ANameTheLibraryWouldReadBackLikeAnotherBanksGetsADist
 TEST_F(ImportIntoTreeTest, ABankNameLongerThanTheLibraryKeepsIsCutAndLogged) {
     writeExampleBank(0);
     makeTree();
-    CapturingLogger log;
+    InstalledLogger log;
     const std::string accented = std::string(126, 'e') + "\xC3\xA9" + std::string(172, 'e');
     const struct {
         std::string requested;
