@@ -162,8 +162,13 @@ public:
             if (timed) {
                 r.blockSeconds.push_back(cpu);
             }
-            r.left.insert(r.left.end(), out[0].begin(), out[0].end());
-            r.right.insert(r.right.end(), out[1].begin(), out[1].end());
+            // Copied with memcpy: AddressSanitizer's memmove, which vector's insert calls, copies a
+            // byte at a time.
+            const std::size_t end = r.left.size();
+            r.left.resize(end + kBlock);
+            r.right.resize(end + kBlock);
+            std::memcpy(r.left.data() + end, out[0].data(), kBlock * sizeof(float));
+            std::memcpy(r.right.data() + end, out[1].data(), kBlock * sizeof(float));
         }
         return r;
     }
