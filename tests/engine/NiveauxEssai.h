@@ -5,14 +5,24 @@
 //     NIVEAUX_INSTANCIE(MaSuite);            // ctest: Niveaux/MaSuite.Cas/base, .../avx2, .../avx512
 //
 // A level this processor lacks is skipped with a message, never run as another level.
+//
+// A test whose every level checks against the same costly work (a reference render) does that
+// work once, then runs each level in turn:
+//
+//     TEST(MaSuite, Cas) {
+//         const auto reference = ...;
+//         niveaux::ChaqueNiveau([&] { ... }); // each level imposed in turn, named in failures
+//     }
 #pragma once
 
 #include "engine/JeuInstructions.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace jeu {
 
@@ -39,6 +49,24 @@ protected:
 private:
     std::optional<jeu::NiveauImpose> Impose;
 };
+
+// Runs `cas` once for each level, that level imposed, its name on every failure inside; a level
+// this processor lacks is left out with a message. The levels run are recorded in the test's
+// properties.
+template <typename Cas> void ChaqueNiveau(Cas&& cas) {
+    std::string essayes;
+    for (const jeu::Niveau n : jeu::kNiveaux) {
+        if (!jeu::Disponible(n)) {
+            std::cout << "this processor lacks the " << jeu::Nom(n) << " instruction set: not run\n";
+            continue;
+        }
+        SCOPED_TRACE(std::string("instruction set ") + jeu::Nom(n));
+        jeu::NiveauImpose impose(n);
+        cas();
+        essayes += (essayes.empty() ? "" : " ") + std::string(jeu::Nom(n));
+    }
+    testing::Test::RecordProperty("instruction_sets", essayes);
+}
 
 } // namespace niveaux
 

@@ -176,6 +176,7 @@ TEST_F(SilenceWork, EveryPresetSoundsAsWhenItsLinesAlwaysRead) {
             ListeMidi changement;
             changement.ajoute(0xC0, static_cast<unsigned char>(p), 0);
             std::vector<float>& s = sorties[toujours ? 1 : 0];
+            s.reserve(static_cast<size_t>(2 * 2 * 13 * kBlocsSeconde * kBloc)); // two chords and their tails
             Rend(*i, 1, &changement);
             for (int fois = 0; fois < 2; ++fois) {
                 Rend(*i, kBlocsSeconde, &accord, &s);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -76,7 +77,8 @@ struct Played {
     double seconds = 0.0;
 };
 
-// Both outputs of a rendering, and the CPU seconds of each block's event and processing calls.
+// Both outputs of a rendering, and the CPU seconds of each block's event and processing calls
+// when they were asked for.
 struct Rendered {
     std::vector<float> left, right;
     std::vector<double> blockSeconds;
@@ -147,15 +149,26 @@ public:
     }
 
     // Renders `seconds` with the events (sorted here, frames from the start of this call) and keeps
-    // both outputs and the CPU time of each block's calls.
-    Rendered render(std::vector<TimedMidi> events, double seconds) {
+    // both outputs and, when `timed`, the CPU time of each block's calls.
+    Rendered render(std::vector<TimedMidi> events, double seconds, bool timed = false) {
         sortEvents(events);
         Rendered r;
+        const auto frames = static_cast<std::int64_t>(seconds * kRate);
+        r.left.reserve(static_cast<std::size_t>(frames + kBlock));
+        r.right.reserve(static_cast<std::size_t>(frames + kBlock));
         std::size_t next = 0;
-        for (std::int64_t at = 0; at < static_cast<std::int64_t>(seconds * kRate); at += kBlock) {
-            r.blockSeconds.push_back(block(events, next, at, 0.0f));
-            r.left.insert(r.left.end(), out[0].begin(), out[0].end());
-            r.right.insert(r.right.end(), out[1].begin(), out[1].end());
+        for (std::int64_t at = 0; at < frames; at += kBlock) {
+            const double cpu = block(events, next, at, 0.0f, timed);
+            if (timed) {
+                r.blockSeconds.push_back(cpu);
+            }
+            // Copied with memcpy: AddressSanitizer's memmove, which vector's insert calls, copies a
+            // byte at a time.
+            const std::size_t end = r.left.size();
+            r.left.resize(end + kBlock);
+            r.right.resize(end + kBlock);
+            std::memcpy(r.left.data() + end, out[0].data(), kBlock * sizeof(float));
+            std::memcpy(r.right.data() + end, out[1].data(), kBlock * sizeof(float));
         }
         return r;
     }
@@ -189,9 +202,10 @@ public:
         return r;
     }
 
-    // Sends the events of the block at frame `at`, renders it into `out` and answers the CPU
-    // seconds this thread spent in the two calls.
-    double block(const std::vector<TimedMidi>& events, std::size_t& next, std::int64_t at, float inputLevel) {
+    // Sends the events of the block at frame `at`, renders it into `out` and, when `timed`, answers
+    // the CPU seconds this thread spent in the two calls (0 otherwise).
+    double block(const std::vector<TimedMidi>& events, std::size_t& next, std::int64_t at, float inputLevel,
+                 bool timed = false) {
         for (VstInt32 i = 0; i < kBlock; ++i) {
             const auto frame = static_cast<std::size_t>(at + i);
             in[0][static_cast<std::size_t>(i)] = in[1][static_cast<std::size_t>(i)] =
@@ -202,13 +216,13 @@ public:
         float* inputs[] = {in[0].data(), in[1].data()};
         float* outputs[] = {out[0].data(), out[1].data()};
         AEffect* fx = plugin->effect();
-        const double start = threadSeconds();
+        const double start = timed ? threadSeconds() : 0.0;
         VstEvents* list = events.empty() ? nullptr : eventList.collect(events, next, at, kBlock);
         if (list != nullptr && list->numEvents > 0) {
             plugin->dispatch(effProcessEvents, 0, 0, list);
         }
         fx->processReplacing(fx, inputs, outputs, kBlock);
-        return threadSeconds() - start;
+        return timed ? threadSeconds() - start : 0.0;
     }
 
 private:
@@ -216,6 +230,30 @@ private:
     std::vector<std::vector<float>> in{2, std::vector<float>(kBlock)}, out{2, std::vector<float>(kBlock)};
     EventList eventList;
     const std::vector<float>* feed = nullptr; // the input while `process` renders
+};
+
+// Holds a plug-in's library loaded, as a host holds it between the instances it makes: a test
+// that makes one new instance after another then loads and relocates the library once, not once
+// for each. Each instance is still new, made after the previous one is gone.
+class LibraryKept {
+public:
+    explicit LibraryKept(const fs::path& bundle) {
+        std::string error;
+        const fs::path library = resolvePluginLibrary(bundle, error);
+        handle = library.empty() ? nullptr : dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const char* why = handle == nullptr ? dlerror() : nullptr;
+        EXPECT_NE(handle, nullptr) << error << (why != nullptr ? why : "");
+    }
+    ~LibraryKept() {
+        if (handle != nullptr) {
+            dlclose(handle);
+        }
+    }
+    LibraryKept(const LibraryKept&) = delete;
+    LibraryKept& operator=(const LibraryKept&) = delete;
+
+private:
+    void* handle = nullptr;
 };
 
 std::vector<TimedMidi> chord(const std::vector<int>& notes, double start, double length, int velocity) {
@@ -585,6 +623,7 @@ TEST_P(FactoryPreset, EveryVoicingPlayedFirstByANewInstanceLeavesRoom) {
     const auto found = std::find(presets.begin(), presets.end(), GetParam());
     ASSERT_NE(found, presets.end());
     Host host(HostSettings{});
+    const LibraryKept library(kInstrument);
     for (const std::vector<int>& voicing : kVoicings) {
         const Rendered r = renderPreset(host, static_cast<std::size_t>(found - presets.begin()),
                                         chord(voicing, 0.05, 1.0, 127), 2.0);
@@ -610,6 +649,7 @@ TEST_F(FactoryBank, EveryPresetsC4SitsAtTheLevelOfTheOthers) {
         EXPECT_NE(std::find(presets.begin(), presets.end(), c.preset), presets.end()) << c.preset;
     }
     Host host(HostSettings{});
+    const LibraryKept library(kInstrument);
     std::vector<double> at127, at100;
     for (std::size_t p = 0; p < presets.size(); ++p) {
         const Rendered r = renderPreset(host, p, heldC4s({127, 100}), 2 * kNoteEvery);
@@ -664,8 +704,8 @@ TEST_F(FactoryBank, DISABLED_SilenceCostsWhatItCostBeforeAnyNote) {
         };
         double cheapestPlayed = 1e9, cheapestFresh = 1e9;
         for (int turn = 0; turn < kTurns; ++turn) {
-            cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn)));
-            cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn)));
+            cheapestFresh = std::min(cheapestFresh, cost(fresh.render({}, kTurn, true)));
+            cheapestPlayed = std::min(cheapestPlayed, cost(played.render({}, kTurn, true)));
         }
         if (std::getenv("FLUXGRID_LISTENING_TABLE") != nullptr) {
             std::printf("%-26s CPU before any note %8.2f ms/s, after release %8.2f ms/s (x%.2f)\n",
@@ -787,6 +827,7 @@ TEST_F(FactoryBank, NotesInTheFirstBlockEndInExactZerosAsLaterOnesDo) {
                          {0xC0, static_cast<unsigned char>(preset), 0}};
     };
     Host host(HostSettings{});
+    const LibraryKept library(kInstrument);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         double ends[2] = {};
@@ -844,6 +885,7 @@ TEST_F(FactoryBank, TheEffectEditionsFirstPresetKeepsTheLevelOfItsInput) {
     Host host(stopped);
     constexpr double kSeconds = 16.0, kFrom = 2.0; // the echoes build up for 2 s, the phaser turns twice
     const std::size_t frames = frameAt(kSeconds);
+    const LibraryKept library(kEffect);
     const struct {
         const char* what;
         std::vector<float> input;

@@ -236,11 +236,9 @@ TEST(CChorus, InputMayBeAnOutput) {
 // settings changing on the way: taps within the line (read over the whole block) and, once the
 // 96000-sample lines are full, taps held at their depth (read sample by sample between the
 // writes), also when a fast stereo modulator takes single samples of a side beyond the line
-// (offsets swinging 0 to 2178.5 ms against a line of 2177 ms). The blocks run with each
-// instruction set, the single samples with the plain one.
-class CChorusParNiveau : public niveaux::ParNiveau {};
-
-TEST_P(CChorusParNiveau, BlocksSoundAsSampleBySample) {
+// (offsets swinging 0 to 2178.5 ms against a line of 2177 ms). The single samples run once, with
+// the plain instruction set; the blocks with each instruction set in turn against them.
+TEST(CChorus, BlocksSoundAsSampleBySample) {
     constexpr size_t kBlocs = 2600;
     const std::vector<float> x = effets::Bruit(N * kBlocs, 5);
     struct Cas {
@@ -250,34 +248,45 @@ TEST_P(CChorusParNiveau, BlocksSoundAsSampleBySample) {
         for (const Cas& cas : {Cas{7.0f, 0.2f, 0.4f}, Cas{990.0f, 0.2f, 0.4f}, Cas{0.01f, 501.0f, 87.14f}}) {
             const float sweep = cas.Sweep;
             SCOPED_TRACE(testing::Message() << type << " " << sweep);
-            BancChorus bloc(44100.0f, type), seul(44100.0f, type);
-            std::vector<float> g1(x.size(), 0.0f), d1(x.size(), 0.0f), g2(g1), d2(d1);
-            for (size_t b = 0; b < kBlocs; ++b) {
-                if (b % 500 == 0) {
-                    for (BancChorus* c : {&bloc, &seul}) {
-                        c->P.Sweep = sweep * (1.0f + 0.0004f * static_cast<float>(b));
-                        c->P.Profondeur = b == 0 ? 0.3f : (b == 1000 ? 0.0f : 1.0f);
-                        c->P.RateEffet = 0.6f + 0.001f * static_cast<float>(b);
-                        c->P.RateStereo = cas.RateStereo;
-                        c->P.ProfStereo = cas.ProfStereo;
-                        c->P.Wet = -4.0f - 0.001f * static_cast<float>(b);
-                        c->Commande();
+            // A new chorus over x, `n` samples a call, its settings changed every 500 blocks.
+            const auto rendu = [&](size_t n, std::vector<float>& g, std::vector<float>& d) {
+                BancChorus c(44100.0f, type);
+                g.assign(x.size(), 0.0f);
+                d.assign(x.size(), 0.0f);
+                for (size_t b = 0; b < kBlocs; ++b) {
+                    if (b % 500 == 0) {
+                        c.P.Sweep = sweep * (1.0f + 0.0004f * static_cast<float>(b));
+                        c.P.Profondeur = b == 0 ? 0.3f : (b == 1000 ? 0.0f : 1.0f);
+                        c.P.RateEffet = 0.6f + 0.001f * static_cast<float>(b);
+                        c.P.RateStereo = cas.RateStereo;
+                        c.P.ProfStereo = cas.ProfStereo;
+                        c.P.Wet = -4.0f - 0.001f * static_cast<float>(b);
+                        c.Commande();
+                    }
+                    for (size_t k = b * N; k < (b + 1) * N; k += n) {
+                        c.E.Traitement(x.data() + k, g.data() + k, d.data() + k, static_cast<int64_t>(n));
                     }
                 }
-                const size_t i = b * N;
-                bloc.E.Traitement(x.data() + i, g1.data() + i, d1.data() + i, N);
+            };
+            std::vector<float> g2, d2;
+            {
                 jeu::NiveauImpose base(jeu::Niveau::Base);
-                for (size_t k = i; k < i + N; ++k) {
-                    seul.E.Traitement(x.data() + k, g2.data() + k, d2.data() + k, 1);
+                rendu(1, g2, d2);
+            }
+            niveaux::ChaqueNiveau([&] {
+                std::vector<float> g1, d1;
+                rendu(N, g1, d1);
+                for (size_t i = 0; i < x.size(); ++i) {
+                    ASSERT_EQ(std::bit_cast<uint32_t>(g1[i]), std::bit_cast<uint32_t>(g2[i])) << i;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(d1[i]), std::bit_cast<uint32_t>(d2[i])) << i;
                 }
-            }
-            for (size_t i = 0; i < x.size(); ++i) {
-                ASSERT_EQ(std::bit_cast<uint32_t>(g1[i]), std::bit_cast<uint32_t>(g2[i])) << i;
-                ASSERT_EQ(std::bit_cast<uint32_t>(d1[i]), std::bit_cast<uint32_t>(d2[i])) << i;
-            }
+            });
         }
     }
 }
+
+// The runs of the modulators and of their factors, with each instruction set.
+class CChorusParNiveau : public niveaux::ParNiveau {};
 
 // Modulators stepped in runs, one to five side by side, give to the bit the phases and sines of
 // single steps: slow and fast rates, steps beyond two table lengths (wrapped by fmod), phases

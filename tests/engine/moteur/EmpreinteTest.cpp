@@ -1,14 +1,17 @@
 // The engine's sound: the full and the typical patch (PatchsModZalk.h) at 44.1, 96 and 48 kHz over
-// 3,000 blocks, rendered twice.
+// 3,000 blocks, rendered once as a reference, then once for each instruction set.
 //   - The reference render takes the plain form of every routine (every switch of ReglagesEssai
 //     on, the base instruction set). It is held to the bit: a hash of every output sample against
 //     the hash recorded from it, so any change to the arithmetic of a plain form shows.
-//   - The fast render takes the forms the product runs, with one instruction set imposed (the
-//     test's name ends with it; a set this processor lacks is skipped). Its samples may differ
-//     from the reference in their last bits: the typical patch by at most 1e-6 of full scale
-//     (-120 dB) each, the full patch by at most 1e-5 (-100 dB): the ladder's short step rounds
-//     elsewhere than its plain step, its resonance carries that on, and the full patch's sum runs
-//     far above full scale (it came within 5.8e-6).
+//   - The fast render takes the forms the product runs, with one instruction set imposed (each
+//     set in turn, the base, AVX2 and AVX-512; a set this processor lacks is left out with a
+//     message, never run as another). Its samples may differ from the reference in their last
+//     bits: the typical patch by at most 1e-6 of full scale (-120 dB) each, the full patch by at
+//     most 1e-5 (-100 dB): the ladder's short step rounds elsewhere than its plain step, its
+//     resonance carries that on, and the full patch's sum runs far above full scale (it came
+//     within 5.8e-6).
+// The reference does not depend on the set imposed on the fast render: one reference serves the
+// three sets, in one test per patch and rate.
 //
 // The render holds every voice for 2,000 blocks, then releases every other voice, so that the
 // last 1,000 blocks also run the path of voices falling silent and staying silent.
@@ -84,12 +87,9 @@ uint64_t Hache(const std::vector<float>& y) {
     return h;
 }
 
-// The reference's hash, then the fast render (the level imposed by the fixture) against it,
-// within `ecartMax` of full scale.
-void Verifie(Patch patch, float freqEch, int64_t voix, uint64_t empreinte, double ecartMax) {
-    const std::vector<float> reference = RenduReference(patch, freqEch, voix); // at the base level
-    EXPECT_EQ(Hache(reference), empreinte) << freqEch << " Hz: the plain forms no longer sound as they did";
-    const std::vector<float> rapide = Rendu(patch, freqEch, voix);
+// The difference between the fast render and the reference, within `ecartMax` of full scale.
+void Compare(const std::vector<float>& rapide, const std::vector<float>& reference, float freqEch,
+             double ecartMax) {
     ASSERT_EQ(rapide.size(), reference.size());
     double ecart = 0.0;
     size_t pire = 0;
@@ -105,29 +105,33 @@ void Verifie(Patch patch, float freqEch, int64_t voix, uint64_t empreinte, doubl
                                << reference[pire];
 }
 
-class Empreinte : public niveaux::ParNiveau {};
+// The reference's hash, then the fast render with each instruction set this processor runs
+// against it.
+void Verifie(Patch patch, float freqEch, int64_t voix, uint64_t empreinte, double ecartMax) {
+    const std::vector<float> reference = RenduReference(patch, freqEch, voix); // at the base level
+    EXPECT_EQ(Hache(reference), empreinte) << freqEch << " Hz: the plain forms no longer sound as they did";
+    niveaux::ChaqueNiveau([&] { Compare(Rendu(patch, freqEch, voix), reference, freqEch, ecartMax); });
+}
 
 // The full patch, one rate to a test (the longest renders). Its loudest passages go beyond the
 // output's ceiling of +-8, which holds them there: its hashes are those of the held output.
-TEST_P(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt44100) {
+TEST(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt44100) {
     Verifie(patchs::Complet, 44100.0f, 32, 0x1ad60a662e7dafd2ull, kEcartComplet);
 }
 
-TEST_P(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt96000) {
+TEST(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt96000) {
     Verifie(patchs::Complet, 96000.0f, 32, 0xcfa80407bf236a9aull, kEcartComplet);
 }
 
-TEST_P(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt48000) {
+TEST(Empreinte, TheFullPatchStaysWithinAHundredThousandthOfItsReferenceAt48000) {
     // The oscillators' middle band.
     Verifie(patchs::Complet, 48000.0f, 32, 0x131f0ad769c32dc7ull, kEcartComplet);
 }
 
-TEST_P(Empreinte, TheTypicalPatchStaysWithinAMillionthOfItsReference) {
+TEST(Empreinte, TheTypicalPatchStaysWithinAMillionthOfItsReference) {
     Verifie(patchs::Typique, 44100.0f, 8, 0xc7f077df9dfd4310ull, kEcartTypique);
     Verifie(patchs::Typique, 96000.0f, 8, 0x4bc274029e895fe4ull, kEcartTypique);
     Verifie(patchs::Typique, 48000.0f, 8, 0x8cd96616fccdb12dull, kEcartTypique);
 }
-
-NIVEAUX_INSTANCIE(Empreinte);
 
 } // namespace

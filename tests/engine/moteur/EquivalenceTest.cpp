@@ -268,9 +268,11 @@ TEST_P(EquivalenceParNiveau, TheRingModulatorsBlocksGiveItsSampleBySamplePath) {
         }
         return y;
     };
-    EXPECT_NE(rendu(false, true), rendu(false, false)); // the multiplier is heard
+    // The blocks, without and with the multiplier, each rendered once for both checks.
+    const std::vector<float> blocs[2] = {rendu(false, false), rendu(false, true)};
+    EXPECT_NE(blocs[1], blocs[0]); // the multiplier is heard
     for (bool multiplicateur : {false, true}) {
-        EXPECT_EQ(rendu(false, multiplicateur), rendu(true, multiplicateur)) << multiplicateur;
+        EXPECT_EQ(blocs[multiplicateur ? 1 : 0], rendu(true, multiplicateur)) << multiplicateur;
     }
 }
 
