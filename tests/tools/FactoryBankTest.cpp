@@ -677,7 +677,7 @@ TEST_F(FactoryBank, EveryPresetsC4SitsAtTheLevelOfTheOthers) {
 }
 
 // Benchmark, run by hand (it measures time, which the machine's other work changes; the suite
-// holds the same in counts of work, plugin_silence_work_tests):
+// holds the same in counts of work, the SilenceWork tests):
 //     FLUXGRID_LISTENING_TABLE=1 taskset -c N test_factory_bank
 //         --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_Silence*'
 // The CPU an instance costs twelve seconds after a chord, beside a twin of the same preset that
