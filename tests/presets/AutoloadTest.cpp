@@ -85,6 +85,24 @@ protected:
         return names;
     }
 
+    // Two processes read the library before either imports (a host and its plug-in scanner), then
+    // each runs the autoload in turn.
+    struct TwoProcesses {
+        std::vector<std::string> firstBanks, secondBanks;
+        int firstImports, secondImports;
+    };
+    TwoProcesses twoProcessesImport() {
+        PresetTree first(&settings), second(&settings);
+        TreeSupport firstSupport(first, settings), secondSupport(second, settings);
+        for (TreeSupport* support : {&firstSupport, &secondSupport}) {
+            support->bundleFolder = bundleFolder;
+            support->answerImportResult = true;
+        }
+        firstSupport.loadNewBanksIfNeeded();
+        secondSupport.loadNewBanksIfNeeded();
+        return {bankNames(first), bankNames(second), firstSupport.imports, secondSupport.imports};
+    }
+
     // The bank names the record holds, sorted.
     std::vector<std::string> recordedBanks() const {
         std::vector<std::string> names;
@@ -384,20 +402,12 @@ TEST_F(AutoloadTest, AFifoInTheAutoloadFolderIsSkippedWithoutWaiting) {
 }
 
 TEST_F(AutoloadTest, AProcessWhoseLibraryAnotherOneChangedReadsItAgainAndImportsNothing) {
-    // Two processes read the library before either imports (a host and its plug-in scanner).
     bundleFile("Factory.xqb", "Factory");
-    PresetTree first(&settings), second(&settings);
-    TreeSupport firstSupport(first, settings), secondSupport(second, settings);
-    for (TreeSupport* support : {&firstSupport, &secondSupport}) {
-        support->bundleFolder = bundleFolder;
-        support->answerImportResult = true;
-    }
-    firstSupport.loadNewBanksIfNeeded();
-    secondSupport.loadNewBanksIfNeeded();
-    EXPECT_THAT(bankNames(first), ElementsAre("Factory", "Library"));
-    EXPECT_THAT(bankNames(second), ElementsAre("Factory", "Library"));
-    EXPECT_EQ(firstSupport.imports, 1);
-    EXPECT_EQ(secondSupport.imports, 1) << "one attempt, which found the library changed";
+    const TwoProcesses both = twoProcessesImport();
+    EXPECT_THAT(both.firstBanks, ElementsAre("Factory", "Library"));
+    EXPECT_THAT(both.secondBanks, ElementsAre("Factory", "Library"));
+    EXPECT_EQ(both.firstImports, 1);
+    EXPECT_EQ(both.secondImports, 1) << "one attempt, which found the library changed";
     EXPECT_TRUE(exists("save/P1/NomPreset"));
     EXPECT_FALSE(exists("save/P2")) << "the bank is on disk once";
     EXPECT_TRUE(exists("autoload.lock"));
@@ -408,16 +418,9 @@ TEST_F(AutoloadTest, AProcessWhoseLibraryAnotherOneChangedReadsItAgainAndImports
 TEST_F(AutoloadTest, WithoutARecordAProcessWhoseLibraryAnotherOneChangedReadsItAgain) {
     std::filesystem::create_directories(dataDir / "autoload.imported");
     bundleFile("Factory.xqb", "Factory");
-    PresetTree first(&settings), second(&settings);
-    TreeSupport firstSupport(first, settings), secondSupport(second, settings);
-    for (TreeSupport* support : {&firstSupport, &secondSupport}) {
-        support->bundleFolder = bundleFolder;
-        support->answerImportResult = true;
-    }
-    firstSupport.loadNewBanksIfNeeded();
-    secondSupport.loadNewBanksIfNeeded();
-    EXPECT_THAT(bankNames(second), ElementsAre("Factory", "Library"));
-    EXPECT_EQ(secondSupport.imports, 1) << "one attempt, which found the library changed";
+    const TwoProcesses both = twoProcessesImport();
+    EXPECT_THAT(both.secondBanks, ElementsAre("Factory", "Library"));
+    EXPECT_EQ(both.secondImports, 1) << "one attempt, which found the library changed";
     EXPECT_FALSE(exists("save/P2")) << "the bank is on disk once";
 }
 
