@@ -271,6 +271,21 @@ TEST_F(UnderXvfb, AMenuThatClosedOpensAgainAtTheNextPressOnItsButton) {
     juce::ComponentPeer* peer = frame->getComponent()->getPeer();
     ASSERT_NE(peer, nullptr);
     const auto idle = [&] { frame->idle(), kit::GuiRuntime::dispatchPendingMessages(); };
+    // The focus where a click in the frame puts it: JUCE closes a menu at its first mouse event
+    // when no window of the process has it.
+    Window frameWindow = 0;
+    ASSERT_TRUE(pumpUntil(
+        idle,
+        [&] {
+            XWindowAttributes a{};
+            frameWindow = firstChild(dpy, host);
+            return frameWindow != 0 && XGetWindowAttributes(dpy, frameWindow, &a) &&
+                   a.map_state == IsViewable;
+        },
+        dpy));
+    XSetInputFocus(dpy, frameWindow, RevertToParent, CurrentTime);
+    ASSERT_TRUE(pumpUntil(
+        idle, [] { return juce::Process::isForegroundProcess(); }, dpy));
     // A press and release on the button, as JUCE hands them over from the X server's events.
     const auto pressButton = [&] {
         for (const bool down : {true, false}) {
