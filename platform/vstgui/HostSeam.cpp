@@ -410,14 +410,45 @@ private:
     Answer answered;
 };
 
+// JUCE's window of a pop-up menu, watched until the menu answers: JUCE hides it at once when the
+// menu closes with nothing chosen (Escape, a click outside it, the focus gone to another program),
+// and only then, but answers at a later message. `closed` hears of it at once.
+class MenuWatch final : private juce::ComponentListener {
+public:
+    MenuWatch(juce::Component& window, std::function<void()> closed)
+        : window(&window), closed(std::move(closed)) {
+        window.addComponentListener(this);
+    }
+    ~MenuWatch() override {
+        if (window) {
+            window->removeComponentListener(this);
+        }
+    }
+    MenuWatch(const MenuWatch&) = delete;
+    MenuWatch& operator=(const MenuWatch&) = delete;
+
+private:
+    void componentVisibilityChanged(juce::Component& component) override {
+        if (!component.isVisible() && closed) {
+            const std::function<void()> now = std::move(closed);
+            closed = nullptr;
+            now();
+        }
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+    std::function<void()> closed;
+};
+
 // One menu or dialog of the host seam that is up, with what keeps it shown: JUCE's runtime (on a
-// display ready for its windows), and the dialog's window.
+// display ready for its windows), and the dialog's window, or the watch of the menu's.
 struct Shown {
     std::uint64_t id;
     const CFrame* owner;
     bool menu = false;
-    kit::ScopedGuiRuntime runtime; // declared before the window: it goes after it
+    kit::ScopedGuiRuntime runtime; // declared before the windows: it goes after them
     std::unique_ptr<juce::Component> window;
+    std::unique_ptr<MenuWatch> watch;
 
     Shown(std::uint64_t id, const CFrame* owner, bool menu) : id(id), owner(owner), menu(menu) {}
 };
@@ -433,26 +464,57 @@ public:
             done(nullptr, -1);
             return;
         }
+        // The press that closed this menu's pop-up, handed on to the menu's button, only closed it.
+        juce::Desktop& desktop = juce::Desktop::getInstance();
+        if (closedByPress.menu == &menu && closedByPress.press == desktop.getMouseButtonClickCounter()) {
+            done(nullptr, -1);
+            return;
+        }
         auto ticket = std::make_shared<MenuTicket>();
         juce::PopupMenu popup = buildPopup(menu, *ticket);
         const auto target = component->localAreaToGlobal(
             juce::Rectangle<int>(static_cast<int>(area.left), static_cast<int>(area.top),
                                  static_cast<int>(std::max<CCoord>(1, area.width())),
                                  static_cast<int>(std::max<CCoord>(1, area.height()))));
-        const std::uint64_t id = add(frame, true).id;
+        Shown& entry = add(frame, true);
+        const std::uint64_t id = entry.id;
+        const auto answer =
+            std::make_shared<std::function<void(int)>>([ticket, done = std::move(done)](int result) {
+                if (result > 0 && static_cast<std::size_t>(result) <= ticket->items.size()) {
+                    const auto& [holder, index] = ticket->items[static_cast<std::size_t>(result - 1)];
+                    done(holder, index);
+                } else {
+                    done(nullptr, -1);
+                }
+            });
+        juce::ModalComponentManager& modal = *juce::ModalComponentManager::getInstance();
+        const int modalBefore = modal.getNumModalComponents();
         popup.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(target),
-                            [id, ticket, done = std::move(done)](int result) {
-                                if (!take(id)) {
-                                    return; // dismissed with its owner
-                                }
-                                if (result > 0 && static_cast<std::size_t>(result) <= ticket->items.size()) {
-                                    const auto& [holder, index] =
-                                        ticket->items[static_cast<std::size_t>(result - 1)];
-                                    done(holder, index);
-                                } else {
-                                    done(nullptr, -1);
+                            [id, answer](int result) {
+                                if (take(id)) { // not dismissed with its owner, nor answered when it closed
+                                    (*answer)(result);
                                 }
                             });
+        // The menu's window, the modal component it has just become. Once the window has closed,
+        // the menu is closed for the user: a press on its button that JUCE reads in the same batch
+        // of events as the close (a busy editor thread reads them late, all at once) opens it
+        // again. It answers at once, before that press.
+        juce::Component* window =
+            modal.getNumModalComponents() > modalBefore ? modal.getModalComponent(0) : nullptr;
+        if (window == nullptr) {
+            return;
+        }
+        entry.watch = std::make_unique<MenuWatch>(*window, [this, id, answer, button = &menu] {
+            if (juce::Desktop::getInstance().getNumDraggingMouseSources() > 0) {
+                // Closed by a press, which JUCE hands on to the editor next: on the menu's own
+                // button, it only closes the menu, as the user expects.
+                closedByPress = {button, juce::Desktop::getInstance().getMouseButtonClickCounter()};
+            }
+            if (std::unique_ptr<Shown> closed = take(id)) {
+                retire(std::move(closed));
+                (*answer)(0);
+            }
+        });
     }
 
     void beginTextEdit(CFrame* frame, CTextEdit& edit, const CRect& area, kit::TextDone done) override {
@@ -651,6 +713,12 @@ private:
     }
 
     std::uint64_t lastId = 0;
+    /// The menu whose pop-up a press closed, by the press's number (JUCE's count of presses); only
+    /// compared.
+    struct {
+        const COptionMenu* menu = nullptr;
+        int press = -1;
+    } closedByPress;
 };
 
 } // namespace

@@ -177,28 +177,21 @@ public:
         }
     }
 
-    /// Clicks at (x, y) until `done`, once a second.
-    bool clickUntil(int x, int y, const std::function<bool()>& done) {
-        for (const auto end = Clock::now() + kShowLimit; Clock::now() < end;) {
-            click(x, y);
-            if (waitFor(done, std::chrono::seconds(1))) {
-                return true;
-            }
-        }
-        return false;
+    /// Clicks once at (x, y) and waits until `done`: every click counts (a second one would land
+    /// on what the first opened, or take the focus from it).
+    bool clickAndWait(int x, int y, const std::function<bool()>& done) {
+        click(x, y);
+        return waitFor(done, kShowLimit);
     }
 
-    /// Clicks at (x, y) of the dialog that is up until it has gone (a click that comes with the
-    /// pointer's move may reach it before it knows where the pointer is).
-    void clickInPopupUntilGone(int x, int y) {
-        for (const auto end = Clock::now() + kShowLimit; Clock::now() < end;) {
-            const std::vector<Window> up = popups();
-            if (up.empty()) {
-                return;
-            }
-            fluxtest::realClick(dpy, up.front(), x, y);
-            waitFor([&] { return popups().empty(); }, std::chrono::seconds(1));
+    /// Clicks once at (x, y) of the dialog that is up; answers whether it has gone then.
+    bool clickInPopup(int x, int y) {
+        const std::vector<Window> up = popups();
+        if (up.empty()) {
+            return false;
         }
+        fluxtest::realClick(dpy, up.front(), x, y);
+        return popupsGone();
     }
 
     /// The menus and dialogs up now (top-level windows beside the host's).
@@ -343,13 +336,11 @@ bool isWhite(unsigned long pixel) {
 const Case kCases[] = {
     {"About box",
      [](Session& s, int) {
-         // Clicks until it shows: a second click on the page button does nothing more, nor does
-         // one on the logo while the box is up (it is modal).
-         ASSERT_TRUE(s.clickUntil(kKeyboardPageX, kToolbarY, [&] {
+         ASSERT_TRUE(s.clickAndWait(kKeyboardPageX, kToolbarY, [&] {
              return isWhite(s.pixelAt(kWhiteKeyX, kWhiteKeyY));
          })) << "the keyboard page never showed";
          const std::vector<Window> before = s.popups();
-         ASSERT_TRUE(s.clickUntil(kLogoX, kLogoY, [&] {
+         ASSERT_TRUE(s.clickAndWait(kLogoX, kLogoY, [&] {
              return !s.popups().empty() && s.popups() != before;
          })) << "the About box never showed";
      },
@@ -358,8 +349,9 @@ const Case kCases[] = {
      [](Session& s, int) {
          // A name that could not name a file brings up a notice.
          const std::vector<unsigned long> field = s.area(kPresetNameArea);
-         ASSERT_TRUE(s.clickUntil(kPresetNameX, kToolbarY, [&] { return s.area(kPresetNameArea) != field; }))
-             << "the name never became editable"; // selected, in the field's colours
+         ASSERT_TRUE(s.clickAndWait(kPresetNameX, kToolbarY, [&] {
+             return s.area(kPresetNameArea) != field;
+         })) << "the name never became editable"; // selected, in the field's colours
          const std::vector<Window> before = s.popups();
          s.key(XK_slash);
          s.key(XK_Return);
@@ -375,7 +367,10 @@ const Case kCases[] = {
          clickAndWaitPopup(s, kExportMenuX, kToolbarY);
          chooseDialog(s, 1);
      },
-     [](Session& s) { s.clickInPopupUntilGone(kSaveButtonX, kSaveButtonY); }, // under the name it proposes
+     [](Session& s) {
+         EXPECT_TRUE(s.clickInPopup(kSaveButtonX, kSaveButtonY))
+             << "Save did not close it"; // the name it proposes
+     },
      kNothing,
      [](const std::string&, const fs::path& data) {
          EXPECT_TRUE(fs::exists(data / "home" / "Factory.xqb"));

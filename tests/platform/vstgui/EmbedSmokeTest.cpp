@@ -255,6 +255,84 @@ TEST_F(UnderXvfb, RealDialogsMenusAndTextFieldsAnswer) {
     EXPECT_LT(CBaseObject::getLiveCount(), liveWithMenu) << "the menu was let go";
 }
 
+// JUCE hides a menu closed with nothing chosen at once, and answers at a later message; a busy
+// editor thread reads the X server's events late, in one batch, so the user's next press on the
+// menu's button may come before that message. Closed by Escape or by a press on its button (which
+// only closes it), the menu opens again at the next press, each case run in one go as one batch of
+// events.
+TEST_F(UnderXvfb, AMenuThatClosedOpensAgainAtTheNextPressOnItsButton) {
+    kit::ScopedGuiRuntime runtime;
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 120), reinterpret_cast<void*>(host), nullptr);
+    kittest::RecordingListener picks;
+    auto* menu = new COptionMenu(CRect(10, 10, 60, 30), &picks, 1);
+    menu->addEntry("Bank");
+    menu->addEntry("Preset");
+    frame->addView(menu);
+    juce::ComponentPeer* peer = frame->getComponent()->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto idle = [&] { frame->idle(), kit::GuiRuntime::dispatchPendingMessages(); };
+    // The focus where a click in the frame puts it: JUCE closes a menu at its first mouse event
+    // when no window of the process has it.
+    Window frameWindow = 0;
+    ASSERT_TRUE(pumpUntil(
+        idle,
+        [&] {
+            XWindowAttributes a{};
+            frameWindow = firstChild(dpy, host);
+            return frameWindow != 0 && XGetWindowAttributes(dpy, frameWindow, &a) &&
+                   a.map_state == IsViewable;
+        },
+        dpy));
+    XSetInputFocus(dpy, frameWindow, RevertToParent, CurrentTime);
+    ASSERT_TRUE(pumpUntil(
+        idle, [] { return juce::Process::isForegroundProcess(); }, dpy));
+    // A press and release on the button, as JUCE hands them over from the X server's events.
+    const auto pressButton = [&] {
+        for (const bool down : {true, false}) {
+            peer->handleMouseEvent(
+                juce::MouseInputSource::InputSourceType::mouse, {30.0f, 20.0f},
+                down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                juce::Time::currentTimeMillis());
+        }
+    };
+    // JUCE's menu window while one is up.
+    const auto shownMenu = []() -> juce::Component* {
+        juce::Component* modal = juce::Component::getCurrentlyModalComponent();
+        return modal && modal->isVisible() ? modal : nullptr;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { shownMenu()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)); }},
+        {"a press on its button", pressButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        menu->takeFocus();
+        ASSERT_NE(shownMenu(), nullptr);
+        c.close();
+        EXPECT_EQ(shownMenu(), nullptr) << "closed, and not opened again";
+        EXPECT_FALSE(menu->isPopped()) << "answered";
+        pressButton();
+        EXPECT_NE(shownMenu(), nullptr) << "the next press did not open it";
+        EXPECT_TRUE(menu->isPopped());
+        juce::PopupMenu::dismissAllActiveMenus();
+        // Every message posted so far runs, JUCE's late answers among them.
+        bool ran = false;
+        juce::MessageManager::callAsync([&ran] { ran = true; });
+        ASSERT_TRUE(pumpUntil(
+            idle, [&] { return ran; }, dpy));
+        EXPECT_FALSE(menu->isPopped());
+        EXPECT_EQ(shownMenu(), nullptr);
+    }
+    EXPECT_TRUE(picks.reports.empty()) << "nothing was chosen";
+    delete frame;
+}
+
 // The longest run of pixels of one row of `image` that `strong` holds for, within `area`.
 int longestRun(const juce::Image& image, juce::Rectangle<int> area,
                const std::function<bool(juce::Colour)>& strong) {
