@@ -1,6 +1,6 @@
 // fluxgrid-host edit under a virtual X server started here: the instrument's editor in a window of
-// the size it asks, idled for a second, written as a screenshot; a plug-in without an editor and
-// a missing display are refused. Skipped when Xvfb is not installed.
+// the size it asks, idled for a second (and until it has painted), written as a screenshot; a
+// plug-in without an editor and a missing display are refused. Skipped when Xvfb is not installed.
 #include "RunTool.h"
 
 #include <juce_graphics/juce_graphics.h>

@@ -36,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 /// How long the window may take to appear on the display.
 constexpr auto kMapTimeout = std::chrono::seconds(5);
+/// How long a screenshot may wait, past the time asked, for the editor's first paint.
+constexpr auto kScreenshotPaintLimit = std::chrono::seconds(60);
 /// Size of a window whose plug-in gives no rectangle.
 constexpr int kFallbackWidth = 640;
 constexpr int kFallbackHeight = 480;
@@ -117,6 +119,35 @@ bool writeScreenshot(Display* display, Window window, const fs::path& file, std:
     return true;
 }
 
+/// What the window shows (the plug-in's window inside it included), as the X server has it, and
+/// whether any of it differs from the window's own background: empty when it cannot be read.
+struct WindowPixels {
+    std::vector<char> bytes;
+    bool painted = false;
+};
+WindowPixels readWindow(Display* display, Window window, unsigned long background) {
+    WindowPixels shown;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0 ||
+        attributes.height <= 0) {
+        return shown;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return shown;
+    }
+    shown.bytes.assign(image->data, image->data + static_cast<std::size_t>(image->bytes_per_line) *
+                                                      static_cast<std::size_t>(image->height));
+    for (int y = 0; y < image->height && !shown.painted; ++y) {
+        for (int x = 0; x < image->width && !shown.painted; ++x) {
+            shown.painted = XGetPixel(image, x, y) != background;
+        }
+    }
+    XDestroyImage(image);
+    return shown;
+}
+
 /// Hands a key of the window to the editor (effEditKeyDown / effEditKeyUp with the character, the
 /// virtual key and the modifiers). This host has no use of its own for a key the editor leaves.
 void forwardKey(const Plugin& plugin, XKeyEvent& key) {
@@ -152,6 +183,8 @@ public:
         const std::lock_guard lock(mutex);
         call();
     }
+    /// The idles made so far; call it between two calls.
+    long idleCount() const { return idles; }
     void queueKey(const XKeyEvent& key) {
         const std::lock_guard lock(mutex);
         keys.push_back(key);
@@ -179,6 +212,7 @@ private:
             }
             keys.clear();
             plugin.dispatch(effEditIdle);
+            ++idles;
             lock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(kEditIdleMs));
             lock.lock();
@@ -195,6 +229,7 @@ private:
     bool opened = false;
     bool closeAsked = false;
     bool closed = false;
+    long idles = 0;
     std::thread thread;
 };
 
@@ -281,7 +316,10 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     bool closed = false;
-    while (!closed && (seconds <= 0.0 || Clock::now() < deadline)) {
+    long hostIdles = 0; // the idles made here, without an editor thread
+    // Reads the window's events, follows the editor's size, and idles the editor (unless its thread
+    // does), once.
+    const auto step = [&] {
         while (XPending(dpy) > 0) {
             XEvent event;
             XNextEvent(dpy, &event);
@@ -305,17 +343,49 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
         }
         if (!editorThread) {
             plugin->dispatch(effEditIdle);
+            ++hostIdles;
         }
         XSync(dpy, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(kEditIdleMs));
+    };
+    while (!closed && (seconds <= 0.0 || Clock::now() < deadline)) {
+        step();
     }
 
     int status = 0;
     if (!options.screenshot.empty()) {
-        if (!editorThread) {
-            plugin->dispatch(effEditIdle);
+        // The time asked may run out before the editor has painted (a slow start, a busy machine):
+        // the screenshot waits until the window shows something other than its own background, the
+        // same after one more idle, so that it shows a whole paint.
+        const unsigned long background = BlackPixel(dpy, screen);
+        WindowPixels last;
+        long lastIdle = -1;
+        const auto paintedAndSettled = [&] {
+            WindowPixels now;
+            long idle = 0;
+            betweenCalls([&] {
+                now = readWindow(dpy, window, background);
+                idle = editorThread ? editorThread->idleCount() : hostIdles;
+            });
+            if (idle == lastIdle) {
+                return false;
+            }
+            const bool settled = now.painted && now.bytes == last.bytes;
+            last = std::move(now);
+            lastIdle = idle;
+            return settled;
+        };
+        const auto paintLimit = Clock::now() + kScreenshotPaintLimit;
+        bool painted = paintedAndSettled();
+        while (!painted && !closed && Clock::now() < paintLimit) {
+            step();
+            painted = paintedAndSettled();
         }
-        XSync(dpy, False);
+        if (!painted) {
+            err << "fluxgrid-host: the editor had not painted its window after "
+                << std::chrono::duration_cast<std::chrono::seconds>(kScreenshotPaintLimit).count()
+                << " s more; the screenshot shows the window as it is\n";
+        }
         if (writeScreenshot(dpy, window, options.screenshot, error)) {
             out << "screenshot: " << options.screenshot.string() << " (" << width << " x " << height << ")\n";
         } else {
