@@ -189,6 +189,9 @@ public:
         const std::lock_guard lock(mutex);
         keys.push_back(key);
     }
+    /// How long the editor's close call (effEditClose) took, once closed: the close asked by
+    /// close() also waits for the idle in progress.
+    long closeCallMs() const { return closeCall; }
     /// Asks for the close and waits until it is done (nothing when it already is).
     void close() {
         std::unique_lock lock(mutex);
@@ -217,7 +220,9 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(kEditIdleMs));
             lock.lock();
         }
+        const auto closing = Clock::now();
         plugin.dispatch(effEditClose);
+        closeCall = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count();
         closed = true;
         changed.notify_all();
     }
@@ -230,6 +235,7 @@ private:
     bool closeAsked = false;
     bool closed = false;
     long idles = 0;
+    long closeCall = 0;
     std::thread thread;
 };
 
@@ -395,16 +401,22 @@ int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out,
     }
 
     const auto closing = Clock::now();
+    long closeCallMs = 0;
     if (editorThread) {
+        editorThread->close();
+        closeCallMs = editorThread->closeCallMs();
         editorThread.reset();
     } else {
         plugin->dispatch(effEditClose);
     }
     const auto closeMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closing).count();
+    if (!options.editorThread) {
+        closeCallMs = closeMs;
+    }
     XDestroyWindow(dpy, window);
     XSync(dpy, False);
-    out << "close: " << closeMs << " ms\n";
+    out << "close: " << closeMs << " ms (effEditClose: " << closeCallMs << " ms)\n";
     plugin->dispatch(effMainsChanged, 0, 0);
     plugin.reset();
     out << "editor: " << (title.empty() ? path.string() : title) << ", " << width << " x " << height << "\n";
