@@ -295,20 +295,27 @@ TEST_F(OpenEditorUnderXvfb, KeysInTheEditorsWindowUnplugTheSelectedCableSwitchPa
     for (const KeySym unplug : {XK_Delete, XK_BackSpace}) {
         SCOPED_TRACE(unplug);
         instance->setParameter(kLfoFm, static_cast<float>(kFeed));
-        // The cable once the rebuilds leave it alone (a rack that changed lays its jacks out anew,
-        // and a cable whose ends moved is made again, unselected).
+        // The cable once its ends lie where its jacks are now: the rebuilds leave it alone then (a
+        // rack that changed lays its jacks out anew, and a cable whose ends moved is made again,
+        // unselected).
+        const auto atItsJacks = [&](const Cable& cable) {
+            ACableInput* in = editor->getConnectionManager()->getAudioInputs().at(kLfoFm);
+            ACableOutput* out = editor->getConnectionManager()->getAudioOutputs().at(kFeed);
+            const CableNode& a = cable.getNode(0);
+            const CableNode& b = cable.getNode(Cable::kNodeCount - 1);
+            const auto at = [](const CableNode& node, ACable* jack) {
+                return node.x == jack->getCentreX() && node.y == jack->getCentreY();
+            };
+            return (at(a, in) && at(b, out)) || (at(a, out) && at(b, in));
+        };
         Cable* settled = nullptr;
-        auto since = std::chrono::steady_clock::now();
         ASSERT_TRUE(pumpUntil(
             idle,
             [&] {
-                if (Cable* now = fmCable(); now != settled) {
-                    settled = now;
-                    since = std::chrono::steady_clock::now();
-                }
-                return settled && std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+                settled = fmCable();
+                return settled && atItsJacks(*settled);
             },
-            dpy, std::chrono::seconds(20)));
+            dpy));
         view->setSelectedCable(settled);
         fluxtest::realKey(dpy, unplug);
         EXPECT_TRUE(pumpUntil(
