@@ -305,8 +305,9 @@ public:
     }
     void DuzirazDefaut() override { instance.DuzirazDefaut(); }
     void ChangementNomProgramme() override { instance.ChangementNomProgramme(); }
-    void PubliePosition(const ParameterModel::PositionPreset& position) override {
-        instance.PubliePosition(position);
+    unsigned GenerationArbre() override { return instance.generationArbre.load(); }
+    void PubliePosition(const ParameterModel::PositionPreset& position, unsigned generation) override {
+        instance.PubliePosition(position, generation);
     }
     void setParameterAutomated(int index, float value) override {
         if (rapporte) {

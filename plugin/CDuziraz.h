@@ -575,8 +575,10 @@ private:
     // The position, found again by name first when the tree changed since it was last; the engine
     // lock must be held, and a critical section reads it through here once, then uses `position`.
     ParameterModel::PositionPreset& Position();
-    // A copy of the position taken under the engine lock, and a position taken back as the instance's.
+    // A copy of the position taken under the engine lock.
     ParameterModel::PositionPreset CopiePosition();
-    void PubliePosition(const ParameterModel::PositionPreset& nouvelle);
+    // A load's or save's position taken back as the instance's, found in the tree of generation
+    // `generation`.
+    void PubliePosition(const ParameterModel::PositionPreset& nouvelle, unsigned generation);
     int Exporte(CCPFileIO* file, int mode);
 };

@@ -9,16 +9,18 @@
 //
 // Threads. These operations run on the host's main thread. Every load they start raises the
 // preset-load counter: the audio renders silence from the end of the block in progress until the
-// load is done. The tree is never held across a load or a save (each takes the engine lock), nor
-// across an export's file work.
+// load is done. The engine lock is never held across a load's or a save's file work, nor the tree's
+// across an export's.
 //
 // The position is read and written only under the engine lock, which the host's automation of the
 // position parameters and a MIDI program change hold too. The order of the locks is the engine's,
 // then the tree's: a section holding the engine lock may read the tree (counts, a search by name),
 // never the reverse. So the tree's listener, which runs inside the tree's lock, only counts the
-// change, and the position is found again by name at its next reading (Position()). The engine
-// lock is held neither across a tree change nor across file work: the load and the save work on a
-// copy of the position and hand it back.
+// change, and the position is found again by name at its next reading (Position()). The load and
+// the save work on a copy of the position and hand it back (PubliePosition) with the count of the
+// tree's changes read under the tree's lock where they last found the position: a change another
+// thread makes after that has it found again by name. A save also holds the tree's lock from its
+// first search by name until its text is closed (ParameterModel::WriteDuvozudParameter).
 //
 // Choices of this implementation:
 // - Every load started here raises the counter, those of a level move and of a delete included.
@@ -84,13 +86,14 @@ ParameterModel::PositionPreset CDuziraz::CopiePosition() {
     return Position();
 }
 
-void CDuziraz::PubliePosition(const ParameterModel::PositionPreset& nouvelle) {
+void CDuziraz::PubliePosition(const ParameterModel::PositionPreset& nouvelle, unsigned generation) {
     PriseMoteur prise(verrou);
-    // The copy was brought up to date with the tree as the load or the save left it.
-    generationPosition = generationArbre.load();
     if (&nouvelle != &position) {
         position = nouvelle;
     }
+    // The position stands as the tree of that generation has it; a change since (another
+    // instance's, on another thread) has it found again by name at its next reading.
+    generationPosition = generation;
 }
 
 std::string CDuziraz::NomFichier() const {

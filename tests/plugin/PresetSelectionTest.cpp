@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using fluxtest::FakeHost;
@@ -27,6 +29,45 @@ using presets_test::BankLayout;
 namespace {
 
 using Instance = std::unique_ptr<CDuziraz>;
+
+// An instance that runs actions of the test once each, inside a save, after the copy of the position
+// it works on: once the save has asked its connections (the first thing it does); at the first
+// engine command sent; and at each change of the tree it is told of.
+class InstanceSondee final : public CDuziraz {
+public:
+    using CDuziraz::CDuziraz;
+    long GetEtatEntree(long entree) override {
+        const long sortie = CDuziraz::GetEtatEntree(entree);
+        if (entree == CModZalk::kNbrIdEntrees - 1) {
+            Declenche(pendantSauvegarde);
+        }
+        return sortie;
+    }
+    void BankListChanged() override {
+        CDuziraz::BankListChanged();
+        if (changementArbre) {
+            changementArbre();
+        }
+    }
+    std::function<void()> pendantSauvegarde;
+    std::function<void()> pendantCommande;
+    std::function<void()> changementArbre;
+
+protected:
+    void Commande(int64_t code) override {
+        Declenche(pendantCommande);
+        CDuziraz::Commande(code);
+    }
+
+private:
+    static void Declenche(std::function<void()>& action) {
+        if (action) {
+            const std::function<void()> a = std::move(action);
+            action = nullptr;
+            a();
+        }
+    }
+};
 
 class PresetSelectionTest : public presets_test::PresetTreeTest {
 protected:
@@ -47,7 +88,8 @@ protected:
         }
         CDuziraz::InstalleFabriqueEditeur(fluxtest::FabriqueEnregistreur);
         fluxtest::Journal() = {};
-        i = Cree();
+        sonde = new InstanceSondee(FakeHost::callback);
+        i.reset(sonde);
     }
 
     void TearDown() override {
@@ -152,6 +194,7 @@ protected:
     FakeHost hote;
     Instance i;
     Instance autre;
+    InstanceSondee* sonde = nullptr; // i
 };
 
 TEST_F(PresetSelectionTest, SelectionWrapsEachLevelAndStoresThePosition) {
@@ -340,6 +383,46 @@ TEST_F(PresetSelectionTest, TreeChangesThroughAnotherInstanceKeepThePositionByNa
     EXPECT_EQ(std::string(autre->NomInstrument()), "p1");
     ASSERT_EQ(autre->WriteDuvozudParameter(), 0);
     EXPECT_EQ(describeDisk(), "B[Bass(b1) Pad(p1 q1)] C[Keys(k1)] Z[Bass(a1 a2) Lead(l1 l2 l3)]");
+}
+
+// A change of the tree made on another thread after a save found its position and before it hands
+// it back (the host's thread holds the instance meanwhile, with a parameter store): the position is
+// found again by name, and the next program change loads in its bank.
+TEST_F(PresetSelectionTest, ATreeChangeJustBeforeASaveHandsThePositionBackIsNotMissed) {
+    autre = Cree();
+    ASSERT_EQ(autre->SetIndicePreset(1, 0, 0), 0);
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 1), 0); // A/Lead/l2
+    std::atomic<int> etape{0};
+    std::thread hote;
+    // 1. The save has asked its connections: the host's thread takes the instance.
+    sonde->pendantSauvegarde = [&] {
+        hote = std::thread([&] { sonde->setParameter(5, 0.5f); });
+        while (etape.load() < 1) {
+            std::this_thread::yield();
+        }
+    };
+    // 2. Holding it, the host's thread waits for the save to be in the tree, then renames a bank: the
+    // rename waits for the save to leave the tree, and the save then waits for the instance.
+    sonde->pendantCommande = [&] {
+        etape = 1;
+        while (etape.load() < 2) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(autre->EcritureNomFichier("0B", 1), 0); // A moves to index 1
+    };
+    sonde->changementArbre = [&] {
+        int un = 1;
+        etape.compare_exchange_strong(un, 2); // the save's own renames
+    };
+    EXPECT_EQ(i->WriteDuvozudParameter(), 0);
+    hote.join();
+    sonde->changementArbre = nullptr;
+    EXPECT_EQ(Position(*i), "1,1,1");
+    EXPECT_EQ(Noms(*i), "A/Lead/l2 A/Lead/l2");
+    fluxtest::ListeMidi changement;
+    changement.ajoute(0xC0, 0, 0);
+    i->processEvents(changement.liste());
+    EXPECT_EQ(Son(*i), "l1");
 }
 
 TEST_F(PresetSelectionTest, DeleteOfTheCurrentEntryLoadsTheFirstOfItsLevel) {
