@@ -523,6 +523,24 @@ protected:
     // found again after (under the engine lock).
     std::atomic<unsigned> generationArbre{0};
     unsigned generationPosition = 0;
+    // What moves the position while a load or a save works on its copy, under the engine lock: the
+    // stores of 696..698 (the host's automation, a bank select, a program change), each with its
+    // number in the count of such stores, and the names given from elsewhere (another load or save, a
+    // restored state). What came after the copy stands over the copy's hand-back (PubliePosition).
+    struct Stockage {
+        uint64_t numero = 0; // 0: never stored
+        float valeur = 0.0f;
+    };
+    Stockage stockages[3] = {}; // 696, 697, 698
+    uint64_t nbrStockages = 0;
+    uint64_t nbrNommages = 0;
+    // Taken with a copy of the position: the counts above at that moment, and whether the copy is a
+    // load's.
+    struct Releve {
+        uint64_t stockages = 0;
+        uint64_t nommages = 0;
+        bool chargement = false;
+    };
     int64_t programChangePending = 0;
 
     // Learn wait list, the editor's view position and the shared text buffer.
@@ -547,6 +565,9 @@ private:
     // Helpers of the sources above.
     void AppliqueParametre(int index, float valeur);
     void AppliquePosition(int index);
+    // The position as a store of 696, 697 or 698 moves it: the levels from the one stored down taken
+    // from the stored values and the tree's counts (the engine lock held, the position current).
+    void DecodePosition(int index);
     void AppliquePolyphonie();
     bool EstThreadAudio() const {
         return threadAudio.load(std::memory_order_relaxed) == std::this_thread::get_id();
@@ -575,10 +596,11 @@ private:
     // The position, found again by name first when the tree changed since it was last; the engine
     // lock must be held, and a critical section reads it through here once, then uses `position`.
     ParameterModel::PositionPreset& Position();
-    // A copy of the position taken under the engine lock.
-    ParameterModel::PositionPreset CopiePosition();
+    // A copy of the position taken under the engine lock, with what it saw of the stores and names.
+    ParameterModel::PositionPreset CopiePosition(Releve& releve);
     // A load's or save's position taken back as the instance's, found in the tree of generation
-    // `generation`.
-    void PubliePosition(const ParameterModel::PositionPreset& nouvelle, unsigned generation);
+    // `generation`; what came after the copy stands (see CDuzirazPresets.cpp).
+    void PubliePosition(const ParameterModel::PositionPreset& nouvelle, unsigned generation,
+                        const Releve& releve);
     int Exporte(CCPFileIO* file, int mode);
 };

@@ -17,10 +17,18 @@
 // then the tree's: a section holding the engine lock may read the tree (counts, a search by name),
 // never the reverse. So the tree's listener, which runs inside the tree's lock, only counts the
 // change, and the position is found again by name at its next reading (Position()). The load and
-// the save work on a copy of the position and hand it back (PubliePosition) with the count of the
-// tree's changes read under the tree's lock where they last found the position: a change another
-// thread makes after that has it found again by name. A save also holds the tree's lock from its
-// first search by name until its text is closed (ParameterModel::WriteDuvozudParameter).
+// the save work on a copy of the position and hand it back (PubliePosition):
+// - with the count of the tree's changes read under the tree's lock where they last found the
+//   position: a change another thread makes after that has it found again by name;
+// - a store of 696..698 made after the copy (the host's automation, a bank select, a program change)
+//   stands: it is made again over the position handed back. Names given after the copy (a load on
+//   another thread, a restored state) stand over a save's position; a load's position stands over
+//   them, as the load then writes its preset's sound over theirs;
+// - the position parameters are stored from the position handed back, and the load applies them
+//   again as the position then stands: values stored before, in the tree as it was, would lead
+//   elsewhere once the position has been found again by name.
+// A save also holds the tree's lock from its first search by name until its text is closed
+// (ParameterModel::WriteDuvozudParameter).
 //
 // Choices of this implementation:
 // - Every load started here raises the counter, those of a level move and of a delete included.
@@ -81,19 +89,47 @@ ParameterModel::PositionPreset& CDuziraz::Position() {
     return position;
 }
 
-ParameterModel::PositionPreset CDuziraz::CopiePosition() {
+ParameterModel::PositionPreset CDuziraz::CopiePosition(Releve& releve) {
     PriseMoteur prise(verrou);
+    releve = {nbrStockages, nbrNommages};
     return Position();
 }
 
-void CDuziraz::PubliePosition(const ParameterModel::PositionPreset& nouvelle, unsigned generation) {
+void CDuziraz::PubliePosition(const ParameterModel::PositionPreset& nouvelle, unsigned generation,
+                              const Releve& releve) {
     PriseMoteur prise(verrou);
-    if (&nouvelle != &position) {
-        position = nouvelle;
+    // Names given since the copy (a load on another thread, a state the host restored) came later.
+    // A save's position then yields to them. A load's does not: it goes on to write the preset's sound
+    // over theirs, and the position must stay that sound's.
+    const bool nommee = releve.nommages != nbrNommages;
+    const bool reprise = releve.chargement || !nommee;
+    if (reprise) {
+        if (&nouvelle != &position) {
+            position = nouvelle;
+        }
+        // The position stands as the tree of that generation has it; a change since (another
+        // instance's, on another thread) has it found again by name at once.
+        generationPosition = generation;
     }
-    // The position stands as the tree of that generation has it; a change since (another
-    // instance's, on another thread) has it found again by name at its next reading.
-    generationPosition = generation;
+    ++nbrNommages;
+    Position();
+    StockePositions();
+    if (nommee || record == nullptr) {
+        return;
+    }
+    // The stores made since the copy come after it: each level stored takes its value again and the
+    // position follows from the highest level stored, as that store moved it.
+    int premier = 0;
+    for (int niveau = 2; niveau >= 0; --niveau) {
+        const Stockage& s = stockages[niveau];
+        if (s.numero > releve.stockages) {
+            premier = kIndicePositionFichier + niveau;
+            ParameterModel::SetParameter(*record, premier, s.valeur);
+        }
+    }
+    if (premier != 0) {
+        DecodePosition(premier);
+    }
 }
 
 std::string CDuziraz::NomFichier() const {

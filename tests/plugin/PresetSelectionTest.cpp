@@ -30,9 +30,11 @@ namespace {
 
 using Instance = std::unique_ptr<CDuziraz>;
 
-// An instance that runs actions of the test once each, inside a save, after the copy of the position
-// it works on: once the save has asked its connections (the first thing it does); at the first
-// engine command sent; and at each change of the tree it is told of.
+// An instance that runs actions of the test once each, inside a save or a load, after the copy of the
+// position they work on: once a save has asked its connections (the first thing it does); at the
+// first store of the rack slot 412 (a load writing the init patch, before it hands the position
+// back) or of parameter 0 (a load applying its values again, after it handed the position back);
+// and at the first engine command sent and each change of the tree it is told of.
 class InstanceSondee final : public CDuziraz {
 public:
     using CDuziraz::CDuziraz;
@@ -43,6 +45,14 @@ public:
         }
         return sortie;
     }
+    void setParameter(VstInt32 index, float value) override {
+        if (index == 412) {
+            Declenche(avantReprise);
+        } else if (index == 0) {
+            Declenche(pendantChargement);
+        }
+        CDuziraz::setParameter(index, value);
+    }
     void BankListChanged() override {
         CDuziraz::BankListChanged();
         if (changementArbre) {
@@ -50,6 +60,8 @@ public:
         }
     }
     std::function<void()> pendantSauvegarde;
+    std::function<void()> avantReprise;
+    std::function<void()> pendantChargement;
     std::function<void()> pendantCommande;
     std::function<void()> changementArbre;
 
@@ -383,6 +395,157 @@ TEST_F(PresetSelectionTest, TreeChangesThroughAnotherInstanceKeepThePositionByNa
     EXPECT_EQ(std::string(autre->NomInstrument()), "p1");
     ASSERT_EQ(autre->WriteDuvozudParameter(), 0);
     EXPECT_EQ(describeDisk(), "B[Bass(b1) Pad(p1 q1)] C[Keys(k1)] Z[Bass(a1 a2) Lead(l1 l2 l3)]");
+}
+
+// Program changes load in the bank the position was found again in after another instance moved it,
+// before the first of them or while it loads: the load's re-applied position must not take the
+// instance back to where the bank stood before.
+TEST_F(PresetSelectionTest, ProgramChangesAfterAnotherInstancesTreeChangeStayInTheirBank) {
+    for (const bool pendant : {false, true}) {
+        SCOPED_TRACE(pendant ? "while the first loads" : "before the first");
+        TearDown();
+        SetUp();                                   // a library of its own
+        ASSERT_EQ(i->SetIndicePreset(0, 1, 1), 0); // A/Lead/l2
+        autre = Cree();
+        ASSERT_EQ(autre->SetIndicePreset(1, 0, 0), 0);
+        const auto renomme = [&] { ASSERT_EQ(autre->EcritureNomFichier("0B", 1), 0); }; // A moves to 1
+        if (pendant) {
+            sonde->pendantChargement = renomme;
+        } else {
+            renomme();
+            EXPECT_EQ(Position(*i), "1,1,1");
+        }
+        for (const auto& [programme, son] :
+             std::vector<std::pair<unsigned char, std::string>>{{2, "l3"}, {0, "l1"}}) {
+            SCOPED_TRACE(son);
+            fluxtest::ListeMidi changement;
+            changement.ajoute(0xC0, programme, 0);
+            i->processEvents(changement.liste());
+            EXPECT_EQ(Son(*i), son);
+            EXPECT_EQ(Position(*i), "1,1," + std::to_string(programme));
+            ExpectParametresPosition(*i);
+        }
+        EXPECT_FALSE(sonde->pendantChargement);
+    }
+}
+
+// The save works on a copy of the position and hands it back. What another instance changes in the
+// tree meanwhile is found again by name, and the program change after the save loads from the right
+// bank; a position the host stores meanwhile stands, with the names of the preset saved.
+TEST_F(PresetSelectionTest, ATreeChangeOrAHostStoreDuringASaveLeavesTheRightPosition) {
+    std::vector<unsigned char> etat;
+    struct Cas {
+        const char* nom;
+        std::function<void()> pendant; // made while the save runs
+        const char* position;
+        const char* noms;
+        int programme; // of the program change made afterwards; -1 for none
+        const char* son;
+        int stocke = 0; // the position parameter the host stored, which keeps its value
+        float valeur = 0.0f;
+    };
+    const std::vector<Cas> cas = {
+        {"another instance renames a bank before it",
+         [&] {
+             ASSERT_EQ(autre->SetIndicePreset(1, 0, 0), 0);
+             ASSERT_EQ(autre->EcritureNomFichier("0B", 1), 0);
+         },
+         "1,1,1", "A/Lead/l2 A/Lead/l2", 2, "l3"},
+        {"another instance makes a sub-bank before it",
+         [&] {
+             autre->CopieEnCours(1);
+             ASSERT_EQ(autre->SetIndicePreset(0, 0, 0), 0);
+             autre->CopieEnCours(0);
+             autre->NewBanque(); // "Default0", between Bass and Lead
+         },
+         "0,2,1", "A/Lead/l2 A/Lead/l2", 2, "l3"},
+        {"another instance makes a preset before it",
+         [&] {
+             autre->CopieEnCours(1);
+             ASSERT_EQ(autre->SetIndicePreset(0, 1, 0), 0);
+             autre->CopieEnCours(0);
+             autre->NewInstrument(); // "Default0", before l1
+         },
+         "0,1,2", "A/Lead/l2 A/Lead/l2", 3, "l3"},
+        {"the host stores the preset", [&] { sonde->setParameter(698, 0.7f); }, "0,1,2",
+         "A/Lead/l3 A/Lead/l2", -1, "", 698, 0.7f},
+        {"the host stores the bank", [&] { sonde->setParameter(696, 0.55f); }, "2,0,0", "C/Keys/k1 A/Lead/l2",
+         -1, "", 696, 0.55f},
+        {"the host restores a state",
+         [&] {
+             std::vector<unsigned char> copie = etat;
+             i->setChunk(copie.data(), static_cast<VstInt32>(copie.size()), false);
+         },
+         "1,1,0", "B/Pad/p1 B/Pad/p1", -1, ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TearDown();
+        SetUp(); // a library of its own
+        autre = Cree();
+        ASSERT_EQ(i->SetIndicePreset(1, 1, 0), 0); // the state a host keeps
+        void* donnees = nullptr;
+        const VstInt32 taille = i->getChunk(&donnees, false);
+        etat.assign(static_cast<unsigned char*>(donnees), static_cast<unsigned char*>(donnees) + taille);
+        ASSERT_EQ(i->SetIndicePreset(0, 1, 1), 0); // A/Lead/l2
+        sonde->pendantSauvegarde = c.pendant;
+        EXPECT_EQ(i->WriteDuvozudParameter(), 0);
+        EXPECT_FALSE(sonde->pendantSauvegarde);
+        EXPECT_EQ(Position(*i), c.position);
+        EXPECT_EQ(Noms(*i), c.noms);
+        if (c.stocke != 0) {
+            EXPECT_EQ(i->getParameter(c.stocke), c.valeur);
+        } else {
+            ExpectParametresPosition(*i);
+        }
+        if (c.programme >= 0) {
+            fluxtest::ListeMidi changement;
+            changement.ajoute(0xC0, static_cast<unsigned char>(c.programme), 0);
+            i->processEvents(changement.liste());
+            EXPECT_EQ(Son(*i), c.son);
+            EXPECT_EQ(std::string(i->NomInstrument()), c.son);
+        }
+    }
+}
+
+// What the host does while a preset the user chose loads, after the load took its copy of the
+// position: a state it restores gives way to the preset, whose sound the load writes after it, and
+// the position is the preset's; a position it stores stands, with the names and the sound of the
+// preset loaded.
+TEST_F(PresetSelectionTest, HostStoresDuringALoadStandAndARestoredStateGivesWay) {
+    ASSERT_EQ(i->SetIndicePreset(1, 1, 0), 0); // B/Pad/p1, the state the host keeps
+    void* donnees = nullptr;
+    const VstInt32 taille = i->getChunk(&donnees, false);
+    const std::vector<unsigned char> etat(static_cast<unsigned char*>(donnees),
+                                          static_cast<unsigned char*>(donnees) + taille);
+    struct Cas {
+        const char* nom;
+        std::function<void()> pendant;
+        int resultat;
+        const char* position;
+        const char* noms;
+        const char* son;
+    };
+    const std::vector<Cas> cas = {
+        {"a state",
+         [&] {
+             std::vector<unsigned char> copie = etat;
+             i->setChunk(copie.data(), taille, false);
+         },
+         0, "0,1,1", "A/Lead/l2 A/Lead/l2", "l2"},
+        {"the preset's position", [&] { i->setParameter(698, 0.9f); }, 0, "0,1,2", "A/Lead/l3 A/Lead/l2",
+         "l2"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_EQ(i->SetIndicePreset(0, 0, 0), 0);
+        sonde->avantReprise = c.pendant;
+        EXPECT_EQ(i->SetIndicePreset(0, 1, 1), c.resultat); // A/Lead/l2
+        EXPECT_FALSE(sonde->avantReprise);
+        EXPECT_EQ(Position(*i), c.position);
+        EXPECT_EQ(Noms(*i), c.noms);
+        EXPECT_EQ(Son(*i), c.son);
+    }
 }
 
 // A change of the tree made on another thread after a save found its position and before it hands
