@@ -362,6 +362,9 @@ public:
     // the tree: the number of real banks is "All". Every selection wraps its index into the level's
     // count (at or past the count: 0; negative: the last) and loads with the audio silent (the
     // preset-load counter). The position parameters 696..698 hold index / count, 0 for a count of 0.
+    // A selection tells the host of the values it loads, as automation; an edit below that moves the
+    // position (its indices or its names) tells it the same way, so that the host knows its song
+    // changed.
 
     /// The tree's names and counts at any position ("Error" for an index that names nothing); a
     /// name stays valid until the tree changes.
@@ -591,6 +594,16 @@ private:
     void StockePositions();
     void CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index);
     void RetrouvePosition();
+    // The position's indices and names, to tell whether an editing operation moved it. When it did,
+    // SuitPosition stores the position parameters again and tells the host, as of a preset the user
+    // chose: every host-visible value as automation, then a display update.
+    struct Empreinte {
+        int64_t fichier, banque, instrument;
+        std::string noms[3];
+        bool operator==(const Empreinte&) const = default;
+    };
+    Empreinte EmpreintePosition();
+    void SuitPosition(const Empreinte& avant);
     // The preset load; with rapporteAuHote its values also reach the host as automation.
     int Charge(bool rapporteAuHote);
     // The position, found again by name first when the tree changed since it was last; the engine

@@ -24,11 +24,17 @@
 #include <vector>
 
 using fluxtest::FakeHost;
+using fluxtest::HostCall;
 using presets_test::BankLayout;
 
 namespace {
 
 using Instance = std::unique_ptr<CDuziraz>;
+
+// A bank, sub-bank and preset index.
+struct Indices {
+    int64_t b, s, p;
+};
 
 // An instance that runs actions of the test once each, inside a save or a load, after the copy of the
 // position they work on: once a save has asked its connections (the first thing it does); at the
@@ -344,6 +350,72 @@ TEST_F(PresetSelectionTest, OnlyTheUsersChoiceOfAPresetIsReportedToTheHost) {
         c.charge();
         EXPECT_EQ(hote.count(audioMasterAutomate), c.rapports);
         EXPECT_EQ(Son(autre != nullptr ? *autre : *i), c.son);
+    }
+}
+
+// Every edit of the library in the editor that moves the position (its indices or its names) is
+// reported to the host as the choice of a preset is: every host-visible value as automation, then a
+// display update, so that the host knows its song changed. The position parameters follow the
+// position. What moves nothing, and what the host asks for itself, is not reported.
+TEST_F(PresetSelectionTest, LibraryEditsThatMoveThePositionAreReportedToTheHost) {
+    struct Cas {
+        const char* nom;
+        Indices depart; // selected first
+        std::function<void()> edition;
+        bool rapporte;
+    };
+    const auto importe = [&] { EXPECT_EQ(Importe(CheminExport()), 0); }; // "B0", before C
+    const auto nouveau = [&](int64_t b, int64_t s, void (CDuziraz::*cree)()) {
+        return [this, b, s, cree] {
+            i->CopieEnCours(1);
+            ASSERT_EQ(i->SetIndicePreset(b, s, 0), 0);
+            i->CopieEnCours(0);
+            hote.calls.clear(); // the selection is a preset's choice, reported as such
+            (i.get()->*cree)();
+        };
+    };
+    const std::vector<Cas> cas = {
+        {"new bank", {0, 1, 1}, [&] { i->NewFichier(); }, true},
+        {"new sub-bank", {0, 1, 1}, nouveau(1, 0, &CDuziraz::NewBanque), true},
+        {"new preset", {0, 1, 1}, nouveau(0, 0, &CDuziraz::NewInstrument), true},
+        {"renamed bank", {0, 1, 1}, [&] { ASSERT_EQ(i->EcritureNomFichier("Z", 0), 0); }, true},
+        {"renamed sub-bank", {0, 1, 1}, [&] { ASSERT_EQ(i->EcritureNomBanque("Solo", 0, 1), 0); }, true},
+        {"renamed preset", {0, 1, 1}, [&] { ASSERT_EQ(i->EcritureNomInstrument("l5", 0, 1, 1), 0); }, true},
+        {"deleted current preset", {0, 1, 1}, [&] { i->SupprimeRepertoireInstrument(0, 1, 1); }, true},
+        {"deleted preset before it", {0, 1, 2}, [&] { i->SupprimeRepertoireInstrument(0, 1, 0); }, true},
+        {"deleted bank before it", {2, 0, 0}, [&] { i->SupprimeRepertoireFichier(0); }, true},
+        {"imported bank before it", {2, 0, 0}, importe, true},
+        {"deleted preset after it", {0, 1, 1}, [&] { i->SupprimeRepertoireInstrument(0, 1, 2); }, false},
+        {"imported bank after it", {0, 1, 1}, importe, false},
+        {"host's bank store", {0, 1, 1}, [&] { i->setParameter(696, 0.5f); }, false},
+        {"MIDI bank select",
+         {0, 1, 1},
+         [&] {
+             fluxtest::ListeMidi banque;
+             banque.ajoute(0xB0, 0, 2);
+             i->processEvents(banque.liste());
+         },
+         false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TearDown();
+        SetUp(); // a library of its own
+        ASSERT_EQ(i->SetIndicePreset(1, 0, 0), 0);
+        int resultat = -1;
+        ASSERT_EQ(Exporte(&CDuziraz::ExportBank, resultat), "BANK B SBNK Bass PRST b1 SBNK Pad PRST p1");
+        ASSERT_EQ(i->SetIndicePreset(c.depart.b, c.depart.s, c.depart.p), 0);
+        hote.calls.clear();
+        c.edition();
+        EXPECT_EQ(hote.count(audioMasterAutomate), c.rapporte ? CDuziraz::kNbrParametres : 0);
+        EXPECT_EQ(hote.count(audioMasterUpdateDisplay), c.rapporte ? 1 : 0);
+        if (const HostCall* dernier = hote.last(audioMasterAutomate)) {
+            EXPECT_EQ(dernier->index, CDuziraz::kNbrParametres - 1);
+            EXPECT_EQ(dernier->opt, i->getParameter(CDuziraz::kNbrParametres - 1));
+        }
+        if (c.rapporte) {
+            ExpectParametresPosition(*i);
+        }
     }
 }
 
