@@ -287,6 +287,12 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     retrouve(pos.indiceFichier, MajIndiceFichier, pos.nouveauNomFichier, [&] {
         tree.CreerRepertoireFichier(pos.nouveauNomFichier, pos.nouveauNomBanque, pos.nouveauNomInstrument);
     });
+    // Through "All" only while the names lead there too. A position the host moved into "All" without
+    // a load (a stored position, a bank select) keeps the names of the preset last loaded or saved, and
+    // that preset is the one saved: the entry "All" lists at the indices keeps its names and text.
+    if (pos.indiceFichier != tree.GetNbBank()) {
+        cible = nullptr;
+    }
     retrouve(pos.indiceBanque, MajIndiceBanque, pos.nouveauNomBanque,
              [&] { creeBanque(pos.nouveauNomBanque, pos.nouveauNomInstrument); });
     if (!retrouve(pos.indiceInstrument, MajIndiceInstrument, pos.nouveauNomInstrument,

@@ -120,7 +120,8 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
 // Saves record into the current preset: finds the position again by the nouveauNom names,
 // creating a bank, sub-bank or preset that no longer exists, honours and clears the creation
 // flags, gives the entries the nouveauNom names, writes the text into the preset's folder (through
-// "All": the listed preset's home folder), stores the position parameters 696..698 and the program
+// "All", when the position is there and the names lead there too: the listed preset's home
+// folder), stores the position parameters 696..698 and the program
 // path. The text replaces the old one only once it is written whole. Answers 0; 1 when no preset
 // is found to write or its text cannot be opened; the file layer's negative code when writing or
 // completing the text failed (the old text then stays). On a failure the tree changes made on the

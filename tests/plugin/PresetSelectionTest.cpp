@@ -752,6 +752,25 @@ TEST_F(PresetSelectionTest, RenameFindsThePositionAgainAndSavesTheSound) {
     ExpectParametresPosition(*i);
 }
 
+// A save finds its preset by the names of the preset last loaded or saved. When the host has moved
+// the position into "All" since, without a load, the entry "All" lists there is not the one saved:
+// it keeps its names and its text.
+TEST_F(PresetSelectionTest, ASaveAfterTheHostMovedThePositionIntoAllSavesThePresetOfItsNames) {
+    ASSERT_EQ(i->SetIndicePreset(1, 1, 0), 0); // B/Pad/p1
+    i->setParameter(1, 0.5f);
+    const std::string disque = describeDisk();
+    const std::string texteL1 = get(Texte(0, 1, 0));
+    i->setParameter(697, 0.25f);
+    i->setParameter(696, 0.75f); // "All", its Lead, l1 (A/Lead/l1)
+    ASSERT_EQ(Position(*i), "3,1,0");
+    EXPECT_EQ(i->WriteDuvozudParameter(), 0);
+    EXPECT_EQ(describeDisk(), disque);
+    EXPECT_EQ(get(Texte(0, 1, 0)), texteL1);
+    EXPECT_NE(get(Texte(1, 1, 0)).find("TEMPS_SLOP_VCA1 5.000000e-01"), std::string::npos);
+    EXPECT_EQ(Position(*i), "1,1,0");
+    EXPECT_EQ(Noms(*i), "B/Pad/p1 B/Pad/p1");
+}
+
 TEST_F(PresetSelectionTest, RefusedRenameKeepsThePositionAndItsNames) {
     ASSERT_EQ(i->SetIndicePreset(0, 1, 2), 0);
     const std::string disk = describeDisk();
