@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ParameterModel {
@@ -148,9 +149,11 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
         instance.DuzirazDefaut();
     }
     std::unique_ptr<CCPFileIO> fichier;
+    unsigned generation = 0;
     {
         // Everything read of the tree, the opening of the text included, under one lock.
         const PresetTree::ReadLock verrou(tree);
+        generation = instance.GenerationArbre();
         position.nbrFichiers = tree.GetNbrFichiers();
         position.indiceFichier = RameneIndice(position.indiceFichier, position.nbrFichiers);
         const int b = IndiceArbre(position.indiceFichier);
@@ -174,13 +177,13 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
     // Handed to the instance outside the tree's lock: the instance takes the tree's lock inside its
     // own, never the reverse.
     if (fichier == nullptr) {
-        instance.PubliePosition(position);
+        instance.PubliePosition(position, generation);
         return 1;
     }
     CopieNom(position.nouveauNomFichier, position.nomFichier);
     CopieNom(position.nouveauNomBanque, position.nomBanque);
     CopieNom(position.nouveauNomInstrument, position.nomInstrument);
-    instance.PubliePosition(position);
+    instance.PubliePosition(position, generation);
     instance.ChangementNomProgramme();
 
     if (!position.copieEnCours) {
@@ -200,12 +203,29 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
 int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecord& record,
                           InstancePreset& instance) {
     PositionPreset& pos = position;
-    // However the save ends, the instance takes the position it leaves.
+    // The connections asked of the instance before the tree's lock is taken: the instance takes the
+    // tree's lock inside its own, never the reverse.
+    EntreesFigees entrees(instance);
+    // However the save ends, the instance takes the position it leaves, with the generation of the
+    // tree it was last found in, once the tree's lock is let go.
     struct Publication {
         InstancePreset& instance;
         const PositionPreset& pos;
-        ~Publication() { instance.PubliePosition(pos); }
+        unsigned generation = 0;
+        bool faite = false;
+        void Publie() {
+            if (!faite) {
+                faite = true;
+                instance.PubliePosition(pos, generation);
+            }
+        }
+        ~Publication() { Publie(); }
     } publication{instance, pos};
+    // From the first search by name until the text is closed the tree stays as this save finds it:
+    // the entry found is the one renamed and written, and its folder keeps its number while its text
+    // is open. (Let go before the publication, which runs after it on every way out.)
+    std::optional<PresetTree::ReadLock> arbre;
+    arbre.emplace(tree);
     // A save through "All" is for the preset listed there: the object itself, since "All" may list
     // presets of equal names from several banks. Its home (bank, sub-bank, preset) is read from it
     // at each use, as every change of the tree may move it.
@@ -267,6 +287,12 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     retrouve(pos.indiceFichier, MajIndiceFichier, pos.nouveauNomFichier, [&] {
         tree.CreerRepertoireFichier(pos.nouveauNomFichier, pos.nouveauNomBanque, pos.nouveauNomInstrument);
     });
+    // Through "All" only while the names lead there too. A position the host moved into "All" without
+    // a load (a stored position, a bank select) keeps the names of the preset last loaded or saved, and
+    // that preset is the one saved: the entry "All" lists at the indices keeps its names and text.
+    if (pos.indiceFichier != tree.GetNbBank()) {
+        cible = nullptr;
+    }
     retrouve(pos.indiceBanque, MajIndiceBanque, pos.nouveauNomBanque,
              [&] { creeBanque(pos.nouveauNomBanque, pos.nouveauNomInstrument); });
     if (!retrouve(pos.indiceInstrument, MajIndiceInstrument, pos.nouveauNomInstrument,
@@ -337,6 +363,7 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     MajIndiceInstrument(pos, tree, pos.nomInstrument);
     placeCible();
     const auto [b, s, p] = lieu();
+    publication.generation = instance.GenerationArbre(); // the tree the position now stands in
 
     // Only a preset of a real bank is written: the "All" bank, or a position the searches left
     // without a preset, has no folder of its own.
@@ -347,18 +374,12 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     if (fichier == nullptr) {
         return 1;
     }
-    // The connections asked of the instance before the tree's lock is taken: the instance takes the
-    // tree's lock inside its own, never the reverse.
-    EntreesFigees entrees(instance);
-    int resultat = CCPFileIO::kOk;
-    {
-        const PresetTree::ReadLock verrou(tree);
-        const std::string nomFichier = cible != nullptr ? tree.lectureNomFichier(b) : pos.nomFichier;
-        resultat = EcrireTextePatch(*fichier, record, entrees, nomFichier.c_str(), pos.nomBanque,
+    const std::string nomFichier = cible != nullptr ? tree.lectureNomFichier(b) : pos.nomFichier;
+    int resultat = EcrireTextePatch(*fichier, record, entrees, nomFichier.c_str(), pos.nomBanque,
                                     pos.nomInstrument, PresetListe(tree, b, s, p));
-    }
     const int fermeture = fichier->Close();
     fichier.reset();
+    arbre.reset();
     if (resultat == CCPFileIO::kOk) {
         resultat = fermeture;
     }
@@ -369,7 +390,7 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     SetParameter(record, kIndicePositionFichier, Fraction(pos.indiceFichier, pos.nbrFichiers));
     SetParameter(record, kIndicePositionBanque, Fraction(pos.indiceBanque, pos.nbrBanques));
     SetParameter(record, kIndicePositionInstrument, Fraction(pos.indiceInstrument, pos.nbrInstruments));
-    instance.PubliePosition(pos);
+    publication.Publie();
     instance.ChangementNomProgramme();
     tree.RefreshBankAll();
     return CCPFileIO::kOk;

@@ -78,12 +78,17 @@ public:
     virtual void setParameterAutomated(int index, float value) = 0;
     // Asks the host to refresh its display of the plug-in.
     virtual void updateDisplay() = 0;
+    // The count of the tree's changes the instance has been told of (its listener's). Read under the
+    // tree's lock, it dates the tree the position was found in. An instance that counts nothing: 0.
+    virtual unsigned GenerationArbre() { return 0; }
     // The position as the load or the save has brought it, names included, for the instance to take
-    // as its own. Called before anything of the instance reads the position again (the program
-    // path, the re-applied position parameters) and before the load or save returns, whatever its
-    // result; never inside the tree's lock. An instance that hands its own position to the load and
-    // the save has nothing to do.
-    virtual void PubliePosition(const PositionPreset&) {}
+    // as its own, with the count of tree changes (GenerationArbre) read under the tree's lock where
+    // the position was last found in the tree: a change after it may have moved the position. Called
+    // before anything of the instance reads the position again (the program path, the re-applied
+    // position parameters) and before the load or save returns, whatever its result; never inside
+    // the tree's lock. An instance that hands its own position to the load and the save has nothing
+    // to do.
+    virtual void PubliePosition(const PositionPreset&, unsigned /*generation*/) {}
 
 protected:
     ~InstancePreset() = default;
@@ -115,12 +120,15 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
 // Saves record into the current preset: finds the position again by the nouveauNom names,
 // creating a bank, sub-bank or preset that no longer exists, honours and clears the creation
 // flags, gives the entries the nouveauNom names, writes the text into the preset's folder (through
-// "All": the listed preset's home folder), stores the position parameters 696..698 and the program
+// "All", when the position is there and the names lead there too: the listed preset's home
+// folder), stores the position parameters 696..698 and the program
 // path. The text replaces the old one only once it is written whole. Answers 0; 1 when no preset
 // is found to write or its text cannot be opened; the file layer's negative code when writing or
 // completing the text failed (the old text then stays). On a failure the tree changes made on the
-// way stay, and the position parameters and program path are not refreshed. Runs on the thread
-// that makes the tree's changes (the host's main thread).
+// way stay, and the position parameters and program path are not refreshed. Runs on the host's
+// main thread; the instance's connections are asked first, then the tree's lock is held from the
+// first search by name until the text is closed, so that no change of another thread moves an entry
+// between the moment it is found and the moment it is renamed or written.
 int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecord& record,
                           InstancePreset& instance);
 

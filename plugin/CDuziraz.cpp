@@ -298,17 +298,31 @@ public:
     // rapporteAuHote: the load is the user's choice, whose values the host is told as automation;
     // any other load (a state the host restores, its MIDI program change, the first preset of a new
     // instance) applies them without a word to the host, which asked for it or is not listening.
-    AdaptateurPreset(CDuziraz& i, bool rapporteAuHote = false) : instance(i), rapporte(rapporteAuHote) {}
+    // releve: what the copy of the position the load or save works on saw (CopiePosition), and
+    // whether it is a load's.
+    AdaptateurPreset(CDuziraz& i, const Releve& releve, bool rapporteAuHote = false)
+        : instance(i), releve(releve), rapporte(rapporteAuHote) {}
     void PanicReStart() override {
         PriseMoteur prise(instance.verrou);
         instance.moteur.PanicReStart();
     }
     void DuzirazDefaut() override { instance.DuzirazDefaut(); }
     void ChangementNomProgramme() override { instance.ChangementNomProgramme(); }
-    void PubliePosition(const ParameterModel::PositionPreset& position) override {
-        instance.PubliePosition(position);
+    unsigned GenerationArbre() override { return instance.generationArbre.load(); }
+    void PubliePosition(const ParameterModel::PositionPreset& position, unsigned generation) override {
+        instance.PubliePosition(position, generation, releve);
     }
     void setParameterAutomated(int index, float value) override {
+        if (index >= ParameterModel::kIndicePositionFichier &&
+            index <= ParameterModel::kIndicePositionInstrument) {
+            // The position re-applied as it stands now: the values stored before the load were taken
+            // in the tree as it was then, and the position may have been found again since.
+            PriseMoteur prise(instance.verrou);
+            instance.Position();
+            instance.StockePositions();
+            instance.setParameter(index, ParameterModel::GetParameter(*instance.record, index));
+            return;
+        }
         if (rapporte) {
             instance.setParameterAutomated(index, value);
         } else {
@@ -320,6 +334,7 @@ public:
 
 private:
     CDuziraz& instance;
+    const Releve releve;
     const bool rapporte;
 };
 
@@ -342,8 +357,10 @@ int CDuziraz::Charge(bool rapporteAuHote) {
         return 1;
     }
     // The load works on a copy of the position and hands it back before anything reads it again.
-    ParameterModel::PositionPreset copie = CopiePosition();
-    AdaptateurPreset adaptateur(*this, rapporteAuHote);
+    Releve releve;
+    ParameterModel::PositionPreset copie = CopiePosition(releve);
+    releve.chargement = true;
+    AdaptateurPreset adaptateur(*this, releve, rapporteAuHote);
     const int resultat = ParameterModel::ReadDuvozudParameter(*ptree, copie, *record, adaptateur);
     SetPatchModifie(false); // the patch is the preset's (or, under a copy, about to be written)
     return resultat;
@@ -353,8 +370,9 @@ int CDuziraz::WriteDuvozudParameter() {
     if (ptree == nullptr || record == nullptr) {
         return 1;
     }
-    ParameterModel::PositionPreset copie = CopiePosition();
-    AdaptateurPreset adaptateur(*this);
+    Releve releve;
+    ParameterModel::PositionPreset copie = CopiePosition(releve);
+    AdaptateurPreset adaptateur(*this, releve);
     const int resultat = ParameterModel::WriteDuvozudParameter(*ptree, copie, *record, adaptateur);
     if (resultat == 0) {
         SetPatchModifie(false); // the preset now holds the patch

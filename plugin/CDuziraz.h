@@ -362,6 +362,9 @@ public:
     // the tree: the number of real banks is "All". Every selection wraps its index into the level's
     // count (at or past the count: 0; negative: the last) and loads with the audio silent (the
     // preset-load counter). The position parameters 696..698 hold index / count, 0 for a count of 0.
+    // A selection tells the host of the values it loads, as automation; an edit below that moves the
+    // position (its indices or its names) tells it the same way, so that the host knows its song
+    // changed.
 
     /// The tree's names and counts at any position ("Error" for an index that names nothing); a
     /// name stays valid until the tree changes.
@@ -523,6 +526,24 @@ protected:
     // found again after (under the engine lock).
     std::atomic<unsigned> generationArbre{0};
     unsigned generationPosition = 0;
+    // What moves the position while a load or a save works on its copy, under the engine lock: the
+    // stores of 696..698 (the host's automation, a bank select, a program change), each with its
+    // number in the count of such stores, and the names given from elsewhere (another load or save, a
+    // restored state). What came after the copy stands over the copy's hand-back (PubliePosition).
+    struct Stockage {
+        uint64_t numero = 0; // 0: never stored
+        float valeur = 0.0f;
+    };
+    Stockage stockages[3] = {}; // 696, 697, 698
+    uint64_t nbrStockages = 0;
+    uint64_t nbrNommages = 0;
+    // Taken with a copy of the position: the counts above at that moment, and whether the copy is a
+    // load's.
+    struct Releve {
+        uint64_t stockages = 0;
+        uint64_t nommages = 0;
+        bool chargement = false;
+    };
     int64_t programChangePending = 0;
 
     // Learn wait list, the editor's view position and the shared text buffer.
@@ -547,6 +568,9 @@ private:
     // Helpers of the sources above.
     void AppliqueParametre(int index, float valeur);
     void AppliquePosition(int index);
+    // The position as a store of 696, 697 or 698 moves it: the levels from the one stored down taken
+    // from the stored values and the tree's counts (the engine lock held, the position current).
+    void DecodePosition(int index);
     void AppliquePolyphonie();
     bool EstThreadAudio() const {
         return threadAudio.load(std::memory_order_relaxed) == std::this_thread::get_id();
@@ -570,13 +594,26 @@ private:
     void StockePositions();
     void CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index);
     void RetrouvePosition();
+    // The position's indices and names, to tell whether an editing operation moved it. When it did,
+    // SuitPosition stores the position parameters again and tells the host, as of a preset the user
+    // chose: every host-visible value as automation, then a display update.
+    struct Empreinte {
+        int64_t fichier, banque, instrument;
+        std::string noms[3];
+        bool operator==(const Empreinte&) const = default;
+    };
+    Empreinte EmpreintePosition();
+    void SuitPosition(const Empreinte& avant);
     // The preset load; with rapporteAuHote its values also reach the host as automation.
     int Charge(bool rapporteAuHote);
     // The position, found again by name first when the tree changed since it was last; the engine
     // lock must be held, and a critical section reads it through here once, then uses `position`.
     ParameterModel::PositionPreset& Position();
-    // A copy of the position taken under the engine lock, and a position taken back as the instance's.
-    ParameterModel::PositionPreset CopiePosition();
-    void PubliePosition(const ParameterModel::PositionPreset& nouvelle);
+    // A copy of the position taken under the engine lock, with what it saw of the stores and names.
+    ParameterModel::PositionPreset CopiePosition(Releve& releve);
+    // A load's or save's position taken back as the instance's, found in the tree of generation
+    // `generation`; what came after the copy stands (see CDuzirazPresets.cpp).
+    void PubliePosition(const ParameterModel::PositionPreset& nouvelle, unsigned generation,
+                        const Releve& releve);
     int Exporte(CCPFileIO* file, int mode);
 };

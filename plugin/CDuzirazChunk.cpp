@@ -254,6 +254,7 @@ void CDuziraz::ChangeMidiChannel(long canal) {
 void CDuziraz::LectureNomProgramme() {
     PriseMoteur prise(verrou);
     ParameterModel::PositionPreset& pos = Position();
+    ++nbrNommages; // a load or save that copied the position before keeps these names
     pos.nomFichier[0] = pos.nomBanque[0] = pos.nomInstrument[0] = '\0';
     if (record == nullptr) {
         return;
@@ -301,6 +302,7 @@ void CDuziraz::ChangementNomProgramme() {
 void CDuziraz::SetNomsCourants(const char* fichier, const char* banque, const char* instrument) {
     PriseMoteur prise(verrou);
     ParameterModel::PositionPreset& pos = Position();
+    ++nbrNommages; // a load or save that copied the position before keeps these names
     CopieChamp(pos.nomFichier, sizeof(pos.nomFichier), fichier != nullptr ? fichier : "",
                sizeof(pos.nomFichier));
     CopieChamp(pos.nomBanque, sizeof(pos.nomBanque), banque != nullptr ? banque : "", sizeof(pos.nomBanque));

@@ -115,8 +115,20 @@ void CDuziraz::AppliqueParametre(int index, float valeur) {
 
 void CDuziraz::AppliquePosition(int index) {
     // The engine lock is held (the store's): the position is this section's.
+    Position();
+    DecodePosition(index);
+    // Numbered, so that a load or a save that copied the position before it leaves it standing.
+    stockages[index - kIndicePositionFichier] = {++nbrStockages,
+                                                 ParameterModel::GetParameter(*record, index)};
+    if (programChangePending != 0) {
+        programChangePending = 0;
+        ReadDuvozudParameter();
+    }
+}
+
+void CDuziraz::DecodePosition(int index) {
     const auto stocke = [this](int i) { return ParameterModel::GetParameter(*record, i); };
-    ParameterModel::PositionPreset& pos = Position();
+    ParameterModel::PositionPreset& pos = position;
     if (index == kIndicePositionFichier) {
         pos.indiceFichier = IndicePosition(stocke(kIndicePositionFichier), pos.nbrFichiers);
         pos.nbrBanques = GetNbrBanque(pos.indiceFichier);
@@ -126,10 +138,6 @@ void CDuziraz::AppliquePosition(int index) {
         pos.nbrInstruments = GetNbrInstrument(pos.indiceFichier, pos.indiceBanque);
     }
     pos.indiceInstrument = IndicePosition(stocke(kIndicePositionInstrument), pos.nbrInstruments);
-    if (programChangePending != 0) {
-        programChangePending = 0;
-        ReadDuvozudParameter();
-    }
 }
 
 void CDuziraz::AppliquePolyphonie() {

@@ -9,21 +9,35 @@
 //
 // Threads. These operations run on the host's main thread. Every load they start raises the
 // preset-load counter: the audio renders silence from the end of the block in progress until the
-// load is done. The tree is never held across a load or a save (each takes the engine lock), nor
-// across an export's file work.
+// load is done. The engine lock is never held across a load's or a save's file work, nor the tree's
+// across an export's.
 //
 // The position is read and written only under the engine lock, which the host's automation of the
 // position parameters and a MIDI program change hold too. The order of the locks is the engine's,
 // then the tree's: a section holding the engine lock may read the tree (counts, a search by name),
 // never the reverse. So the tree's listener, which runs inside the tree's lock, only counts the
-// change, and the position is found again by name at its next reading (Position()). The engine
-// lock is held neither across a tree change nor across file work: the load and the save work on a
-// copy of the position and hand it back.
+// change, and the position is found again by name at its next reading (Position()). The load and
+// the save work on a copy of the position and hand it back (PubliePosition):
+// - with the count of the tree's changes read under the tree's lock where they last found the
+//   position: a change another thread makes after that has it found again by name;
+// - a store of 696..698 made after the copy (the host's automation, a bank select, a program change)
+//   stands: it is made again over the position handed back. Names given after the copy (a load on
+//   another thread, a restored state) stand over a save's position; a load's position stands over
+//   them, as the load then writes its preset's sound over theirs;
+// - the position parameters are stored from the position handed back, and the load applies them
+//   again as the position then stands: values stored before, in the tree as it was, would lead
+//   elsewhere once the position has been found again by name.
+// A save also holds the tree's lock from its first search by name until its text is closed
+// (ParameterModel::WriteDuvozudParameter).
 //
 // Choices of this implementation:
 // - Every load started here raises the counter, those of a level move and of a delete included.
 // - A level move stores all three position parameters: a load applies every stored parameter
 //   again, 696..698 included, and a stale one would move the position away from the preset loaded.
+// - An edit of the library that moves the position (its indices or its names: a creation, a rename,
+//   a delete, an import) stores the position parameters and tells the host as the user's choice of
+//   a preset does, so that the host knows its song changed; a delete of the current entry does it
+//   through the loads it makes. What the host asks for itself is not reported.
 // - With "All" current, the exports write the entries "All" lists, each read from its home folder:
 //   the preset as its home bank exports it; one merged sub-bank, or every one, in a bank named "All"
 //   (which an import takes in as "All0").
@@ -79,17 +93,46 @@ ParameterModel::PositionPreset& CDuziraz::Position() {
     return position;
 }
 
-ParameterModel::PositionPreset CDuziraz::CopiePosition() {
+ParameterModel::PositionPreset CDuziraz::CopiePosition(Releve& releve) {
     PriseMoteur prise(verrou);
+    releve = {nbrStockages, nbrNommages};
     return Position();
 }
 
-void CDuziraz::PubliePosition(const ParameterModel::PositionPreset& nouvelle) {
+void CDuziraz::PubliePosition(const ParameterModel::PositionPreset& nouvelle, unsigned generation,
+                              const Releve& releve) {
     PriseMoteur prise(verrou);
-    // The copy was brought up to date with the tree as the load or the save left it.
-    generationPosition = generationArbre.load();
-    if (&nouvelle != &position) {
-        position = nouvelle;
+    // Names given since the copy (a load on another thread, a state the host restored) came later.
+    // A save's position then yields to them. A load's does not: it goes on to write the preset's sound
+    // over theirs, and the position must stay that sound's.
+    const bool nommee = releve.nommages != nbrNommages;
+    const bool reprise = releve.chargement || !nommee;
+    if (reprise) {
+        if (&nouvelle != &position) {
+            position = nouvelle;
+        }
+        // The position stands as the tree of that generation has it; a change since (another
+        // instance's, on another thread) has it found again by name at once.
+        generationPosition = generation;
+    }
+    ++nbrNommages;
+    Position();
+    StockePositions();
+    if (nommee || record == nullptr) {
+        return;
+    }
+    // The stores made since the copy come after it: each level stored takes its value again and the
+    // position follows from the highest level stored, as that store moved it.
+    int premier = 0;
+    for (int niveau = 2; niveau >= 0; --niveau) {
+        const Stockage& s = stockages[niveau];
+        if (s.numero > releve.stockages) {
+            premier = kIndicePositionFichier + niveau;
+            ParameterModel::SetParameter(*record, premier, s.valeur);
+        }
+    }
+    if (premier != 0) {
+        DecodePosition(premier);
     }
 }
 
@@ -262,17 +305,47 @@ void CDuziraz::PresetListChanged() {
     BankListChanged();
 }
 
+// ---- What the host hears ----
+
+CDuziraz::Empreinte CDuziraz::EmpreintePosition() {
+    PriseMoteur prise(verrou);
+    const ParameterModel::PositionPreset& pos = Position();
+    return {pos.indiceFichier,
+            pos.indiceBanque,
+            pos.indiceInstrument,
+            {pos.nomFichier, pos.nomBanque, pos.nomInstrument}};
+}
+
+void CDuziraz::SuitPosition(const Empreinte& avant) {
+    {
+        PriseMoteur prise(verrou);
+        if (EmpreintePosition() == avant) {
+            return;
+        }
+        StockePositions();
+    }
+    // Outside the lock, as a load reports the values it applies.
+    for (VstInt32 index = 0; index < kNbrParametres; ++index) {
+        callHost(audioMasterAutomate, index, 0, nullptr, getParameter(index));
+    }
+    updateDisplay();
+}
+
 // ---- Editing ----
 
 void CDuziraz::CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index) {
+    const Empreinte avant = EmpreintePosition();
     {
         PriseMoteur prise(verrou);
         Position().*drapeau = 1;
     }
     WriteDuvozudParameter();
-    PriseMoteur prise(verrou);
-    Position().*drapeau = 0; // consumed by the save, unless it could not start
-    StockePosition(index);
+    {
+        PriseMoteur prise(verrou);
+        Position().*drapeau = 0; // consumed by the save, unless it could not start
+        StockePosition(index);
+    }
+    SuitPosition(avant);
 }
 
 void CDuziraz::NewFichier() {
@@ -291,6 +364,7 @@ int CDuziraz::EcritureNomFichier(const char* nom, int64_t fichier) {
     if (nom == nullptr || ptree == nullptr) {
         return 1;
     }
+    const Empreinte avant = EmpreintePosition();
     // This instance's callback runs during the rename, still with the old names.
     if (const int code = ptree->EcritureNomFichier(nom, IndiceArbre(fichier)); code != 0) {
         return code; // refused or failed: the position keeps its names
@@ -302,13 +376,16 @@ int CDuziraz::EcritureNomFichier(const char* nom, int64_t fichier) {
         CopieNom(pos.nouveauNomFichier, nom);
         ParameterModel::MajIndiceFichier(pos, *ptree, nom);
     }
-    return WriteDuvozudParameter();
+    const int resultat = WriteDuvozudParameter();
+    SuitPosition(avant);
+    return resultat;
 }
 
 int CDuziraz::EcritureNomBanque(const char* nom, int64_t fichier, int64_t banque) {
     if (nom == nullptr || ptree == nullptr) {
         return 1;
     }
+    const Empreinte avant = EmpreintePosition();
     if (const int code = ptree->EcritureNomBanque(nom, IndiceArbre(fichier), IndiceArbre(banque));
         code != 0) {
         return code; // refused or failed: the position keeps its names
@@ -320,13 +397,16 @@ int CDuziraz::EcritureNomBanque(const char* nom, int64_t fichier, int64_t banque
         CopieNom(pos.nouveauNomBanque, nom);
         ParameterModel::MajIndiceBanque(pos, *ptree, nom);
     }
-    return WriteDuvozudParameter();
+    const int resultat = WriteDuvozudParameter();
+    SuitPosition(avant);
+    return resultat;
 }
 
 int CDuziraz::EcritureNomInstrument(const char* nom, int64_t fichier, int64_t banque, int64_t instrument) {
     if (nom == nullptr || ptree == nullptr) {
         return 1;
     }
+    const Empreinte avant = EmpreintePosition();
     if (const int code = ptree->EcritureNomInstrument(nom, IndiceArbre(fichier), IndiceArbre(banque),
                                                       IndiceArbre(instrument));
         code != 0) {
@@ -339,7 +419,9 @@ int CDuziraz::EcritureNomInstrument(const char* nom, int64_t fichier, int64_t ba
         CopieNom(pos.nouveauNomInstrument, nom);
         ParameterModel::MajIndiceInstrument(pos, *ptree, nom);
     }
-    return WriteDuvozudParameter();
+    const int resultat = WriteDuvozudParameter();
+    SuitPosition(avant);
+    return resultat;
 }
 
 // The tree's callbacks find the position again by name during the deletion; the comparison uses
@@ -350,57 +432,79 @@ void CDuziraz::SupprimeRepertoireInstrument(int64_t fichier, int64_t banque, int
     if (ptree == nullptr) {
         return;
     }
+    const Empreinte avant = EmpreintePosition();
     ptree->SuprimeRepertoireInstrument(IndiceArbre(fichier), IndiceArbre(banque), IndiceArbre(instrument));
+    bool courant = false;
     {
         PriseMoteur prise(verrou);
         ParameterModel::PositionPreset& pos = Position();
-        if (pos.indiceFichier != fichier || pos.indiceBanque != banque || pos.indiceInstrument != instrument) {
+        courant =
+            pos.indiceFichier == fichier && pos.indiceBanque == banque && pos.indiceInstrument == instrument;
+        if (courant) {
+            pos.indiceInstrument = 0;
+        } else {
             ParameterModel::MajIndiceInstrument(pos, *ptree, pos.nouveauNomInstrument);
-            return;
         }
-        pos.indiceInstrument = 0;
     }
-    SetIndiceInstrument(0);
+    if (courant) {
+        SetIndiceInstrument(0); // a load, reported as a choice
+    } else {
+        SuitPosition(avant);
+    }
 }
 
 void CDuziraz::SupprimeRepertoireBanque(int64_t fichier, int64_t banque) {
     if (ptree == nullptr) {
         return;
     }
+    const Empreinte avant = EmpreintePosition();
     ptree->SuprimeRepertoireBanque(IndiceArbre(fichier), IndiceArbre(banque));
+    bool courant = false;
     {
         PriseMoteur prise(verrou);
         ParameterModel::PositionPreset& pos = Position();
-        if (pos.indiceFichier != fichier || pos.indiceBanque != banque) {
+        courant = pos.indiceFichier == fichier && pos.indiceBanque == banque;
+        if (courant) {
+            pos.indiceBanque = pos.indiceInstrument = 0;
+        } else {
             ParameterModel::MajIndiceBanque(pos, *ptree, pos.nouveauNomBanque);
-            return;
         }
-        pos.indiceBanque = pos.indiceInstrument = 0;
     }
-    // One silence over both loads.
-    Chargement chargement(*this);
-    SetIndiceBanque(0);
-    SetIndiceInstrument(0);
+    if (courant) {
+        // One silence over both loads.
+        Chargement chargement(*this);
+        SetIndiceBanque(0);
+        SetIndiceInstrument(0);
+    } else {
+        SuitPosition(avant);
+    }
 }
 
 void CDuziraz::SupprimeRepertoireFichier(int64_t fichier) {
     if (ptree == nullptr) {
         return;
     }
+    const Empreinte avant = EmpreintePosition();
     ptree->SuprimeRepertoireFichier(IndiceArbre(fichier));
+    bool courant = false;
     {
         PriseMoteur prise(verrou);
         ParameterModel::PositionPreset& pos = Position();
-        if (pos.indiceFichier != fichier) {
+        courant = pos.indiceFichier == fichier;
+        if (courant) {
+            pos.indiceFichier = pos.indiceBanque = pos.indiceInstrument = 0;
+        } else {
             ParameterModel::MajIndiceFichier(pos, *ptree, pos.nouveauNomFichier);
-            return;
         }
-        pos.indiceFichier = pos.indiceBanque = pos.indiceInstrument = 0;
     }
-    Chargement chargement(*this);
-    SetIndiceFichier(0);
-    SetIndiceBanque(0);
-    SetIndiceInstrument(0);
+    if (courant) {
+        Chargement chargement(*this);
+        SetIndiceFichier(0);
+        SetIndiceBanque(0);
+        SetIndiceInstrument(0);
+    } else {
+        SuitPosition(avant);
+    }
 }
 
 // ---- Bank exchange files ----
@@ -476,10 +580,17 @@ int CDuziraz::ExportPreset(CCPFileIO* file) {
 }
 
 int CDuziraz::ImportBank(CCPFileIO* file) {
-    if (ptree != nullptr && BankExchange::ImportBankIntoTree(*ptree, file) == 0) {
-        PriseMoteur prise(verrou);
-        Position();
-        RetrouvePosition();
+    if (ptree == nullptr) {
+        return 0;
+    }
+    const Empreinte avant = EmpreintePosition();
+    if (BankExchange::ImportBankIntoTree(*ptree, file) == 0) {
+        {
+            PriseMoteur prise(verrou);
+            Position();
+            RetrouvePosition();
+        }
+        SuitPosition(avant);
     }
     return 0;
 }

@@ -7,6 +7,8 @@
 // in count, and each thread does its work whatever the others' pace.
 #include "InstanceTestSupport.h"
 #include "plugin/CDuziraz.h"
+#include "presets/CJuceFileIO.h"
+#include "presets/PresetTree.h"
 #include "presets/PresetTreeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -248,6 +251,174 @@ TEST_F(PositionStressTest, HostPositionStoresMeetTheEditorsLoadsAndTreeChanges) 
     EXPECT_EQ(std::string(joue->NomInstrument()),
               joue->LectureNomInstrument(joue->GetIndiceFichier(), joue->GetIndiceBanque(),
                                          joue->GetIndiceInstrument()));
+}
+
+// The position of an instance whose presets are selected and saved on the editor's thread while a
+// second instance changes the tree on a thread of its own (imports a bank, renames a bank, creates a
+// sub-bank and a preset, each undone after), the host automates the position and its audio thread
+// renders. A change can come between the moment a load or a save copies the position and the moment
+// it hands it back. After each round, once the threads stopped: the library holds what it held, the
+// instance's position is where its names lead, and program changes load in that sub-bank.
+TEST_F(PositionStressTest, LoadsAndSavesFindThePositionAgainWhileAnotherInstanceChangesTheTree) {
+    struct Nom {
+        const char* fichier;
+        const char* banque;
+        const char* instrument;
+    };
+    // "0E" and its import "0E0", "0M" and "Default0" all sort before A and its sub-banks and presets.
+    writeLibrary({
+        {"0E", {{"Pad", {"e1"}}}},
+        {"A", {{"Bass", {"a1", "a2", "a3"}}, {"Lead", {"l1", "l2"}}}},
+        {"B", {{"Keys", {"k1", "k2"}}}},
+        {"M", {{"Pad", {"m1"}}}},
+    });
+    const std::string bibliotheque = describeDisk();
+    Instance joue(new CDuziraz(nullptr));
+    Instance autre(new CDuziraz(nullptr));
+    const std::string echange = (dataDir / "echange.xqb").string();
+    {
+        CJuceFileIO fichier(&settings);
+        ASSERT_EQ(fichier.OpenAbsolute(echange.c_str(), "wb"), 0);
+        ASSERT_EQ(autre->ExportBank(&fichier), 0); // bank "0E", the first
+        ASSERT_EQ(fichier.Close(), 0);
+    }
+
+    // The indices of these names now (-1 where one is missing); nothing else changes the tree's
+    // order meanwhile but the second instance's thread.
+    const auto indices = [](const Nom& n) {
+        const PresetTree& arbre = *CDuziraz::ptree;
+        const PresetTree::ReadLock verrou(arbre);
+        std::array<int, 3> i = {-1, -1, -1};
+        for (int b = 0; b < arbre.GetNbBank() && i[0] < 0; ++b) {
+            i[0] = std::string(arbre.lectureNomFichier(b)) == n.fichier ? b : -1;
+        }
+        for (int s = 0; i[0] >= 0 && s < arbre.GetNbrBanque(i[0]) && i[1] < 0; ++s) {
+            i[1] = std::string(arbre.lectureNomBanque(i[0], s)) == n.banque ? s : -1;
+        }
+        for (int p = 0; i[1] >= 0 && p < arbre.GetNbrInstrument(i[0], i[1]) && i[2] < 0; ++p) {
+            i[2] = std::string(arbre.lectureNomInstrument(i[0], i[1], p)) == n.instrument ? p : -1;
+        }
+        return i;
+    };
+    const auto noms = [](CDuziraz& c) {
+        return std::string(c.NomFichier()) + "/" + c.NomBanque() + "/" + c.NomInstrument();
+    };
+    const auto texte = [](const Nom& n) {
+        return std::string(n.fichier) + "/" + n.banque + "/" + n.instrument;
+    };
+    // Selects the preset of these names; a selection that met a change of the tree lands elsewhere
+    // and is made again.
+    const auto choisit = [&](CDuziraz& c, const Nom& n) {
+        for (int essai = 0; essai < 1000; ++essai) {
+            const std::array<int, 3> i = indices(n);
+            if (c.SetIndicePreset(i[0], i[1], i[2]) == 0 && noms(c) == texte(n)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(choisit(*autre, {"M", "Pad", "m1"}));
+
+    // The second instance's changes, each made then undone; the next round goes on from where it was.
+    const std::vector<std::function<void()>> changements = {
+        [&] {
+            CJuceFileIO fichier(&settings);
+            ASSERT_EQ(fichier.OpenAbsolute(echange.c_str(), "rb"), 0);
+            autre->ImportBank(&fichier); // "0E0"
+            fichier.Close();
+        },
+        [&] {
+            autre->SupprimeRepertoireFichier(indices({"0E0", "", ""})[0]);
+        },
+        [&] {
+            ASSERT_EQ(autre->EcritureNomFichier("0M", indices({"M", "", ""})[0]), 0);
+        },
+        [&] {
+            ASSERT_EQ(autre->EcritureNomFichier("M", indices({"0M", "", ""})[0]), 0);
+        },
+        [&] {
+            autre->CopieEnCours(1);
+            const std::array<int, 3> i = indices({"A", "Bass", "a1"});
+            autre->SetIndicePreset(i[0], i[1], i[2]);
+            autre->CopieEnCours(0);
+            autre->NewInstrument(); // A/Bass/Default0
+        },
+        [&] {
+            autre->SupprimeRepertoireInstrument(autre->GetIndiceFichier(), autre->GetIndiceBanque(),
+                                                autre->GetIndiceInstrument());
+            ASSERT_TRUE(choisit(*autre, {"M", "Pad", "m1"}));
+        },
+        [&] {
+            autre->CopieEnCours(1);
+            const std::array<int, 3> i = indices({"A", "Bass", "a1"});
+            autre->SetIndicePreset(i[0], i[1], i[2]);
+            autre->CopieEnCours(0);
+            autre->NewBanque(); // A/Default0/Default0
+        },
+        [&] {
+            autre->SupprimeRepertoireBanque(autre->GetIndiceFichier(), autre->GetIndiceBanque());
+            ASSERT_TRUE(choisit(*autre, {"M", "Pad", "m1"}));
+        },
+    };
+    std::size_t prochain = 0;
+
+    const std::vector<Nom> cibles = {
+        {"A", "Bass", "a2"}, {"B", "Keys", "k2"}, {"A", "Lead", "l1"}, {"A", "Bass", "a3"}};
+    constexpr int kTours = 5;
+    for (int tour = 0; tour < kTours; ++tour) {
+        SCOPED_TRACE("round " + std::to_string(tour));
+        std::atomic<bool> fini{false};
+        std::thread audio([&] {
+            std::vector<float> g(256), d(256);
+            float* sorties[2] = {g.data(), d.data()};
+            while (!fini) {
+                joue->processReplacing(nullptr, sorties, 256);
+            }
+        });
+        std::thread changeur([&] {
+            do {
+                changements[prochain]();
+                changements[prochain + 1]();
+                prochain = (prochain + 2) % changements.size();
+            } while (!fini);
+        });
+        std::thread hote([&] {
+            for (int k = 0; k < 200; ++k) {
+                joue->setParameter(696 + k % 3, static_cast<float>(k % 7) / 7.0f);
+            }
+        });
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_TRUE(choisit(*joue, cibles[static_cast<std::size_t>(tour + k) % cibles.size()]));
+            EXPECT_EQ(joue->WriteDuvozudParameter(), 0);
+        }
+        // The host's automation over: the last selection and save are the last to move the position.
+        hote.join();
+        const Nom& cible = cibles[static_cast<std::size_t>(tour) % cibles.size()];
+        EXPECT_TRUE(choisit(*joue, cible));
+        EXPECT_EQ(joue->WriteDuvozudParameter(), 0);
+        fini = true;
+        changeur.join();
+        audio.join();
+
+        EXPECT_EQ(describeDisk(), bibliotheque);
+        EXPECT_EQ(noms(*joue), texte(cible));
+        const std::array<int, 3> attendus = indices(cible);
+        ASSERT_GE(attendus[2], 0);
+        EXPECT_EQ(joue->GetIndiceFichier(), attendus[0]);
+        EXPECT_EQ(joue->GetIndiceBanque(), attendus[1]);
+        EXPECT_EQ(joue->GetIndiceInstrument(), attendus[2]);
+        // A program change to the sub-bank's next preset, then back (each loads: none is left waiting
+        // for the next position store).
+        const int nombre = static_cast<int>(joue->GetNbrInstrument(attendus[0], attendus[1]));
+        for (const int programme : {(attendus[2] + 1) % nombre, attendus[2]}) {
+            fluxtest::ListeMidi changement;
+            changement.ajoute(0xC0, static_cast<unsigned char>(programme), 0);
+            joue->processEvents(changement.liste());
+            EXPECT_EQ(std::string(joue->NomFichier()) + "/" + joue->NomBanque(),
+                      std::string(cible.fichier) + "/" + cible.banque);
+        }
+        EXPECT_EQ(noms(*joue), texte(cible));
+    }
 }
 
 } // namespace

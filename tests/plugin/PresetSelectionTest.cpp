@@ -13,20 +13,79 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using fluxtest::FakeHost;
+using fluxtest::HostCall;
 using presets_test::BankLayout;
 
 namespace {
 
 using Instance = std::unique_ptr<CDuziraz>;
+
+// A bank, sub-bank and preset index.
+struct Indices {
+    int64_t b, s, p;
+};
+
+// An instance that runs actions of the test once each, inside a save or a load, after the copy of the
+// position they work on: once a save has asked its connections (the first thing it does); at the
+// first store of the rack slot 412 (a load writing the init patch, before it hands the position
+// back) or of parameter 0 (a load applying its values again, after it handed the position back);
+// and at the first engine command sent and each change of the tree it is told of.
+class InstanceSondee final : public CDuziraz {
+public:
+    using CDuziraz::CDuziraz;
+    long GetEtatEntree(long entree) override {
+        const long sortie = CDuziraz::GetEtatEntree(entree);
+        if (entree == CModZalk::kNbrIdEntrees - 1) {
+            Declenche(pendantSauvegarde);
+        }
+        return sortie;
+    }
+    void setParameter(VstInt32 index, float value) override {
+        if (index == 412) {
+            Declenche(avantReprise);
+        } else if (index == 0) {
+            Declenche(pendantChargement);
+        }
+        CDuziraz::setParameter(index, value);
+    }
+    void BankListChanged() override {
+        CDuziraz::BankListChanged();
+        if (changementArbre) {
+            changementArbre();
+        }
+    }
+    std::function<void()> pendantSauvegarde;
+    std::function<void()> avantReprise;
+    std::function<void()> pendantChargement;
+    std::function<void()> pendantCommande;
+    std::function<void()> changementArbre;
+
+protected:
+    void Commande(int64_t code) override {
+        Declenche(pendantCommande);
+        CDuziraz::Commande(code);
+    }
+
+private:
+    static void Declenche(std::function<void()>& action) {
+        if (action) {
+            const std::function<void()> a = std::move(action);
+            action = nullptr;
+            a();
+        }
+    }
+};
 
 class PresetSelectionTest : public presets_test::PresetTreeTest {
 protected:
@@ -47,7 +106,8 @@ protected:
         }
         CDuziraz::InstalleFabriqueEditeur(fluxtest::FabriqueEnregistreur);
         fluxtest::Journal() = {};
-        i = Cree();
+        sonde = new InstanceSondee(FakeHost::callback);
+        i.reset(sonde);
     }
 
     void TearDown() override {
@@ -152,6 +212,7 @@ protected:
     FakeHost hote;
     Instance i;
     Instance autre;
+    InstanceSondee* sonde = nullptr; // i
 };
 
 TEST_F(PresetSelectionTest, SelectionWrapsEachLevelAndStoresThePosition) {
@@ -292,6 +353,72 @@ TEST_F(PresetSelectionTest, OnlyTheUsersChoiceOfAPresetIsReportedToTheHost) {
     }
 }
 
+// Every edit of the library in the editor that moves the position (its indices or its names) is
+// reported to the host as the choice of a preset is: every host-visible value as automation, then a
+// display update, so that the host knows its song changed. The position parameters follow the
+// position. What moves nothing, and what the host asks for itself, is not reported.
+TEST_F(PresetSelectionTest, LibraryEditsThatMoveThePositionAreReportedToTheHost) {
+    struct Cas {
+        const char* nom;
+        Indices depart; // selected first
+        std::function<void()> edition;
+        bool rapporte;
+    };
+    const auto importe = [&] { EXPECT_EQ(Importe(CheminExport()), 0); }; // "B0", before C
+    const auto nouveau = [&](int64_t b, int64_t s, void (CDuziraz::*cree)()) {
+        return [this, b, s, cree] {
+            i->CopieEnCours(1);
+            ASSERT_EQ(i->SetIndicePreset(b, s, 0), 0);
+            i->CopieEnCours(0);
+            hote.calls.clear(); // the selection is a preset's choice, reported as such
+            (i.get()->*cree)();
+        };
+    };
+    const std::vector<Cas> cas = {
+        {"new bank", {0, 1, 1}, [&] { i->NewFichier(); }, true},
+        {"new sub-bank", {0, 1, 1}, nouveau(1, 0, &CDuziraz::NewBanque), true},
+        {"new preset", {0, 1, 1}, nouveau(0, 0, &CDuziraz::NewInstrument), true},
+        {"renamed bank", {0, 1, 1}, [&] { ASSERT_EQ(i->EcritureNomFichier("Z", 0), 0); }, true},
+        {"renamed sub-bank", {0, 1, 1}, [&] { ASSERT_EQ(i->EcritureNomBanque("Solo", 0, 1), 0); }, true},
+        {"renamed preset", {0, 1, 1}, [&] { ASSERT_EQ(i->EcritureNomInstrument("l5", 0, 1, 1), 0); }, true},
+        {"deleted current preset", {0, 1, 1}, [&] { i->SupprimeRepertoireInstrument(0, 1, 1); }, true},
+        {"deleted preset before it", {0, 1, 2}, [&] { i->SupprimeRepertoireInstrument(0, 1, 0); }, true},
+        {"deleted bank before it", {2, 0, 0}, [&] { i->SupprimeRepertoireFichier(0); }, true},
+        {"imported bank before it", {2, 0, 0}, importe, true},
+        {"deleted preset after it", {0, 1, 1}, [&] { i->SupprimeRepertoireInstrument(0, 1, 2); }, false},
+        {"imported bank after it", {0, 1, 1}, importe, false},
+        {"host's bank store", {0, 1, 1}, [&] { i->setParameter(696, 0.5f); }, false},
+        {"MIDI bank select",
+         {0, 1, 1},
+         [&] {
+             fluxtest::ListeMidi banque;
+             banque.ajoute(0xB0, 0, 2);
+             i->processEvents(banque.liste());
+         },
+         false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TearDown();
+        SetUp(); // a library of its own
+        ASSERT_EQ(i->SetIndicePreset(1, 0, 0), 0);
+        int resultat = -1;
+        ASSERT_EQ(Exporte(&CDuziraz::ExportBank, resultat), "BANK B SBNK Bass PRST b1 SBNK Pad PRST p1");
+        ASSERT_EQ(i->SetIndicePreset(c.depart.b, c.depart.s, c.depart.p), 0);
+        hote.calls.clear();
+        c.edition();
+        EXPECT_EQ(hote.count(audioMasterAutomate), c.rapporte ? CDuziraz::kNbrParametres : 0);
+        EXPECT_EQ(hote.count(audioMasterUpdateDisplay), c.rapporte ? 1 : 0);
+        if (const HostCall* dernier = hote.last(audioMasterAutomate)) {
+            EXPECT_EQ(dernier->index, CDuziraz::kNbrParametres - 1);
+            EXPECT_EQ(dernier->opt, i->getParameter(CDuziraz::kNbrParametres - 1));
+        }
+        if (c.rapporte) {
+            ExpectParametresPosition(*i);
+        }
+    }
+}
+
 // A program change to the preset already selected loads nothing and waits for the next position
 // store; a host's state restore must not be that store: the chunk's sound stays, not the preset's.
 TEST_F(PresetSelectionTest, AChunkAfterAProgramChangeThatMovedNothingKeepsItsSound) {
@@ -340,6 +467,197 @@ TEST_F(PresetSelectionTest, TreeChangesThroughAnotherInstanceKeepThePositionByNa
     EXPECT_EQ(std::string(autre->NomInstrument()), "p1");
     ASSERT_EQ(autre->WriteDuvozudParameter(), 0);
     EXPECT_EQ(describeDisk(), "B[Bass(b1) Pad(p1 q1)] C[Keys(k1)] Z[Bass(a1 a2) Lead(l1 l2 l3)]");
+}
+
+// Program changes load in the bank the position was found again in after another instance moved it,
+// before the first of them or while it loads: the load's re-applied position must not take the
+// instance back to where the bank stood before.
+TEST_F(PresetSelectionTest, ProgramChangesAfterAnotherInstancesTreeChangeStayInTheirBank) {
+    for (const bool pendant : {false, true}) {
+        SCOPED_TRACE(pendant ? "while the first loads" : "before the first");
+        TearDown();
+        SetUp();                                   // a library of its own
+        ASSERT_EQ(i->SetIndicePreset(0, 1, 1), 0); // A/Lead/l2
+        autre = Cree();
+        ASSERT_EQ(autre->SetIndicePreset(1, 0, 0), 0);
+        const auto renomme = [&] { ASSERT_EQ(autre->EcritureNomFichier("0B", 1), 0); }; // A moves to 1
+        if (pendant) {
+            sonde->pendantChargement = renomme;
+        } else {
+            renomme();
+            EXPECT_EQ(Position(*i), "1,1,1");
+        }
+        for (const auto& [programme, son] :
+             std::vector<std::pair<unsigned char, std::string>>{{2, "l3"}, {0, "l1"}}) {
+            SCOPED_TRACE(son);
+            fluxtest::ListeMidi changement;
+            changement.ajoute(0xC0, programme, 0);
+            i->processEvents(changement.liste());
+            EXPECT_EQ(Son(*i), son);
+            EXPECT_EQ(Position(*i), "1,1," + std::to_string(programme));
+            ExpectParametresPosition(*i);
+        }
+        EXPECT_FALSE(sonde->pendantChargement);
+    }
+}
+
+// The save works on a copy of the position and hands it back. What another instance changes in the
+// tree meanwhile is found again by name, and the program change after the save loads from the right
+// bank; a position the host stores meanwhile stands, with the names of the preset saved.
+TEST_F(PresetSelectionTest, ATreeChangeOrAHostStoreDuringASaveLeavesTheRightPosition) {
+    std::vector<unsigned char> etat;
+    struct Cas {
+        const char* nom;
+        std::function<void()> pendant; // made while the save runs
+        const char* position;
+        const char* noms;
+        int programme; // of the program change made afterwards; -1 for none
+        const char* son;
+        int stocke = 0; // the position parameter the host stored, which keeps its value
+        float valeur = 0.0f;
+    };
+    const std::vector<Cas> cas = {
+        {"another instance renames a bank before it",
+         [&] {
+             ASSERT_EQ(autre->SetIndicePreset(1, 0, 0), 0);
+             ASSERT_EQ(autre->EcritureNomFichier("0B", 1), 0);
+         },
+         "1,1,1", "A/Lead/l2 A/Lead/l2", 2, "l3"},
+        {"another instance makes a sub-bank before it",
+         [&] {
+             autre->CopieEnCours(1);
+             ASSERT_EQ(autre->SetIndicePreset(0, 0, 0), 0);
+             autre->CopieEnCours(0);
+             autre->NewBanque(); // "Default0", between Bass and Lead
+         },
+         "0,2,1", "A/Lead/l2 A/Lead/l2", 2, "l3"},
+        {"another instance makes a preset before it",
+         [&] {
+             autre->CopieEnCours(1);
+             ASSERT_EQ(autre->SetIndicePreset(0, 1, 0), 0);
+             autre->CopieEnCours(0);
+             autre->NewInstrument(); // "Default0", before l1
+         },
+         "0,1,2", "A/Lead/l2 A/Lead/l2", 3, "l3"},
+        {"the host stores the preset", [&] { sonde->setParameter(698, 0.7f); }, "0,1,2",
+         "A/Lead/l3 A/Lead/l2", -1, "", 698, 0.7f},
+        {"the host stores the bank", [&] { sonde->setParameter(696, 0.55f); }, "2,0,0", "C/Keys/k1 A/Lead/l2",
+         -1, "", 696, 0.55f},
+        {"the host restores a state",
+         [&] {
+             std::vector<unsigned char> copie = etat;
+             i->setChunk(copie.data(), static_cast<VstInt32>(copie.size()), false);
+         },
+         "1,1,0", "B/Pad/p1 B/Pad/p1", -1, ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TearDown();
+        SetUp(); // a library of its own
+        autre = Cree();
+        ASSERT_EQ(i->SetIndicePreset(1, 1, 0), 0); // the state a host keeps
+        void* donnees = nullptr;
+        const VstInt32 taille = i->getChunk(&donnees, false);
+        etat.assign(static_cast<unsigned char*>(donnees), static_cast<unsigned char*>(donnees) + taille);
+        ASSERT_EQ(i->SetIndicePreset(0, 1, 1), 0); // A/Lead/l2
+        sonde->pendantSauvegarde = c.pendant;
+        EXPECT_EQ(i->WriteDuvozudParameter(), 0);
+        EXPECT_FALSE(sonde->pendantSauvegarde);
+        EXPECT_EQ(Position(*i), c.position);
+        EXPECT_EQ(Noms(*i), c.noms);
+        if (c.stocke != 0) {
+            EXPECT_EQ(i->getParameter(c.stocke), c.valeur);
+        } else {
+            ExpectParametresPosition(*i);
+        }
+        if (c.programme >= 0) {
+            fluxtest::ListeMidi changement;
+            changement.ajoute(0xC0, static_cast<unsigned char>(c.programme), 0);
+            i->processEvents(changement.liste());
+            EXPECT_EQ(Son(*i), c.son);
+            EXPECT_EQ(std::string(i->NomInstrument()), c.son);
+        }
+    }
+}
+
+// What the host does while a preset the user chose loads, after the load took its copy of the
+// position: a state it restores gives way to the preset, whose sound the load writes after it, and
+// the position is the preset's; a position it stores stands, with the names and the sound of the
+// preset loaded.
+TEST_F(PresetSelectionTest, HostStoresDuringALoadStandAndARestoredStateGivesWay) {
+    ASSERT_EQ(i->SetIndicePreset(1, 1, 0), 0); // B/Pad/p1, the state the host keeps
+    void* donnees = nullptr;
+    const VstInt32 taille = i->getChunk(&donnees, false);
+    const std::vector<unsigned char> etat(static_cast<unsigned char*>(donnees),
+                                          static_cast<unsigned char*>(donnees) + taille);
+    struct Cas {
+        const char* nom;
+        std::function<void()> pendant;
+        int resultat;
+        const char* position;
+        const char* noms;
+        const char* son;
+    };
+    const std::vector<Cas> cas = {
+        {"a state",
+         [&] {
+             std::vector<unsigned char> copie = etat;
+             i->setChunk(copie.data(), taille, false);
+         },
+         0, "0,1,1", "A/Lead/l2 A/Lead/l2", "l2"},
+        {"the preset's position", [&] { i->setParameter(698, 0.9f); }, 0, "0,1,2", "A/Lead/l3 A/Lead/l2",
+         "l2"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_EQ(i->SetIndicePreset(0, 0, 0), 0);
+        sonde->avantReprise = c.pendant;
+        EXPECT_EQ(i->SetIndicePreset(0, 1, 1), c.resultat); // A/Lead/l2
+        EXPECT_FALSE(sonde->avantReprise);
+        EXPECT_EQ(Position(*i), c.position);
+        EXPECT_EQ(Noms(*i), c.noms);
+        EXPECT_EQ(Son(*i), c.son);
+    }
+}
+
+// A change of the tree made on another thread after a save found its position and before it hands
+// it back (the host's thread holds the instance meanwhile, with a parameter store): the position is
+// found again by name, and the next program change loads in its bank.
+TEST_F(PresetSelectionTest, ATreeChangeJustBeforeASaveHandsThePositionBackIsNotMissed) {
+    autre = Cree();
+    ASSERT_EQ(autre->SetIndicePreset(1, 0, 0), 0);
+    ASSERT_EQ(i->SetIndicePreset(0, 1, 1), 0); // A/Lead/l2
+    std::atomic<int> etape{0};
+    std::thread hote;
+    // 1. The save has asked its connections: the host's thread takes the instance.
+    sonde->pendantSauvegarde = [&] {
+        hote = std::thread([&] { sonde->setParameter(5, 0.5f); });
+        while (etape.load() < 1) {
+            std::this_thread::yield();
+        }
+    };
+    // 2. Holding it, the host's thread waits for the save to be in the tree, then renames a bank: the
+    // rename waits for the save to leave the tree, and the save then waits for the instance.
+    sonde->pendantCommande = [&] {
+        etape = 1;
+        while (etape.load() < 2) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(autre->EcritureNomFichier("0B", 1), 0); // A moves to index 1
+    };
+    sonde->changementArbre = [&] {
+        int un = 1;
+        etape.compare_exchange_strong(un, 2); // the save's own renames
+    };
+    EXPECT_EQ(i->WriteDuvozudParameter(), 0);
+    hote.join();
+    sonde->changementArbre = nullptr;
+    EXPECT_EQ(Position(*i), "1,1,1");
+    EXPECT_EQ(Noms(*i), "A/Lead/l2 A/Lead/l2");
+    fluxtest::ListeMidi changement;
+    changement.ajoute(0xC0, 0, 0);
+    i->processEvents(changement.liste());
+    EXPECT_EQ(Son(*i), "l1");
 }
 
 TEST_F(PresetSelectionTest, DeleteOfTheCurrentEntryLoadsTheFirstOfItsLevel) {
@@ -432,6 +750,25 @@ TEST_F(PresetSelectionTest, RenameFindsThePositionAgainAndSavesTheSound) {
     EXPECT_EQ(Position(*i), "0,0,0");
     EXPECT_EQ(Noms(*i), "A/Aaa/0l A/Aaa/0l");
     ExpectParametresPosition(*i);
+}
+
+// A save finds its preset by the names of the preset last loaded or saved. When the host has moved
+// the position into "All" since, without a load, the entry "All" lists there is not the one saved:
+// it keeps its names and its text.
+TEST_F(PresetSelectionTest, ASaveAfterTheHostMovedThePositionIntoAllSavesThePresetOfItsNames) {
+    ASSERT_EQ(i->SetIndicePreset(1, 1, 0), 0); // B/Pad/p1
+    i->setParameter(1, 0.5f);
+    const std::string disque = describeDisk();
+    const std::string texteL1 = get(Texte(0, 1, 0));
+    i->setParameter(697, 0.25f);
+    i->setParameter(696, 0.75f); // "All", its Lead, l1 (A/Lead/l1)
+    ASSERT_EQ(Position(*i), "3,1,0");
+    EXPECT_EQ(i->WriteDuvozudParameter(), 0);
+    EXPECT_EQ(describeDisk(), disque);
+    EXPECT_EQ(get(Texte(0, 1, 0)), texteL1);
+    EXPECT_NE(get(Texte(1, 1, 0)).find("TEMPS_SLOP_VCA1 5.000000e-01"), std::string::npos);
+    EXPECT_EQ(Position(*i), "1,1,0");
+    EXPECT_EQ(Noms(*i), "B/Pad/p1 B/Pad/p1");
 }
 
 TEST_F(PresetSelectionTest, RefusedRenameKeepsThePositionAndItsNames) {
