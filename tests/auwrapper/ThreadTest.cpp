@@ -101,14 +101,17 @@ TEST(AudioUnitThreads, MidiQueuedOnAnotherThreadThanTheRenderArrivesWholeAndInOr
     };
 
     // The host's MIDI thread queues bursts smaller than the ring while its audio thread renders;
-    // it waits (with a deadline) for each burst to arrive before the next.
+    // it waits (with a deadline) for each burst to arrive before the next, and for the render
+    // that handed it on to return: the ring frees a block's slots only then.
     constexpr int kBursts = 40;
     constexpr int kBurst = 200;
     std::atomic<bool> done{false};
+    std::atomic<int> renders{0};
     std::thread audio([&] {
         std::vector<float> left, right;
         while (!done.load()) {
             EXPECT_EQ(unit->render(64, left, right), noErr);
+            ++renders;
         }
     });
     std::thread midi([&] {
@@ -122,6 +125,10 @@ TEST(AudioUnitThreads, MidiQueuedOnAnotherThreadThanTheRenderArrivesWholeAndInOr
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (received() < static_cast<std::size_t>((burst + 1) * kBurst) &&
                    std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const int delivering = renders.load();
+            while (renders.load() == delivering && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
