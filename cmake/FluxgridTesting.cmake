@@ -53,8 +53,8 @@ set(FLUXGRID_TEST_BATCH 4 CACHE STRING "Sources of a test program compiled as on
 #     thirds of the time: a position-independent one relocates its instrumented globals (over a
 #     million relocations) at every start, and CTest starts a program for every test.
 #   - In the shipped build (Release), the tests' own code is compiled without debugging
-#     information, which takes two thirds longer to compile at -O3; the code generated is the same,
-#     and the product's code they test keeps its information.
+#     information, which takes two thirds longer to compile; the product's code they test keeps
+#     its information.
 function(fluxgrid_test_program target)
     fluxgrid_target_defaults(${target})
     fluxgrid_test_warnings(${target})
@@ -64,6 +64,20 @@ function(fluxgrid_test_program target)
     endif()
     if(CMAKE_BUILD_TYPE STREQUAL "Release")
         target_compile_options(${target} PRIVATE -g0)
+    endif()
+endfunction()
+
+# The code of a test program's own sources is compiled with little optimisation: it drives the
+# product's code and compares what comes out, and its time goes into the product's code and the
+# test libraries (the audio analysis), which keep their level (-O3 in the shipped build, -O1
+# under the address sanitizer). Under the address sanitizer it is not optimised (half the compile
+# time of -O1, and every access of its own is checked); in the shipped build it is at -O1 (two
+# thirds of the compile time of -O3). The thread sanitizer's stress tests keep their level.
+function(fluxgrid_test_code_level target)
+    if(FLUXGRID_SANITIZE AND NOT FLUXGRID_FUZZ)
+        target_compile_options(${target} PRIVATE -O0)
+    elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+        target_compile_options(${target} PRIVATE -O1)
     endif()
 endfunction()
 
@@ -82,6 +96,7 @@ function(fluxgrid_add_test name)
         add_dependencies(tsan_tests ${name})
     endif()
     fluxgrid_test_program(${name})
+    fluxgrid_test_code_level(${name})
     if(FLUXGRID_TEST_BATCHES)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FLUXGRID_TEST_BATCH})
     endif()
