@@ -149,7 +149,9 @@ void CDuziraz::beep(bool on) {
 // ---- Name checks ----
 
 bool CDuziraz::bankNameExists(const char* name) {
-    return ptree != nullptr && name != nullptr && ptree->SearchBankName(name) != -1;
+    // "All" too: the bank that lists every preset bears it, though no folder does.
+    return ptree != nullptr && name != nullptr &&
+           (std::strcmp(name, PresetTree::kAllBankName) == 0 || ptree->SearchBankName(name) != -1);
 }
 
 bool CDuziraz::subbankNameExists(const char* name, int bank) {

@@ -261,6 +261,14 @@ const char* PresetTree::RenameRefusal(const std::string& current, const char* na
     return std::strlen(name) >= static_cast<size_t>(kNameBufferSize) ? kRefusedNameMessage : nullptr;
 }
 
+bool PresetTree::BankNameTaken(const std::string& name, int except) const {
+    // "All" is the bank that lists every preset: a real bank read back so would stand for it wherever a
+    // bank is found by its name (the position's names, the save's search).
+    return lf::StoredName(name) == kAllBankName ||
+           readsBackLikeAnother(
+               nbBanks(), [this](int i) { return banks[static_cast<size_t>(i)]->GetName(); }, name, except);
+}
+
 // --- Creating ---
 
 int PresetTree::CreerRepertoireFichier(char* name, char* subBankName, char* presetName) {
@@ -270,10 +278,7 @@ int PresetTree::CreerRepertoireFichier(char* name, char* subBankName, char* pres
     {
         Guard lock(guard);
         std::string bank, sub, preset;
-        const auto bankTaken = [this](const std::string& n) {
-            return readsBackLikeAnother(
-                nbBanks(), [this](int i) { return banks[static_cast<size_t>(i)]->GetName(); }, n);
-        };
+        const auto bankTaken = [this](const std::string& n) { return BankNameTaken(n, -1); };
         // The new bank's sub-bank and preset have their scopes to themselves.
         if (MakeUniqueName(name, true, bankTaken, bank) &&
             MakeUniqueName(subBankName, true, neverTaken, sub) &&
@@ -393,10 +398,7 @@ int PresetTree::EcritureNomFichier(const char* name, int b) {
             return -1;
         }
         CBank* bank = banks[static_cast<size_t>(b)].get();
-        refusal = RenameRefusal(
-            bank->name, name,
-            readsBackLikeAnother(
-                nbBanks(), [this](int i) { return banks[static_cast<size_t>(i)]->GetName(); }, name, b));
+        refusal = RenameRefusal(bank->name, name, BankNameTaken(name, b));
         if (refusal == nullptr) {
             if (const int code = SetBankFileName(name, b); code != 0) {
                 return code;

@@ -134,11 +134,13 @@ public:
     // Index n ("All") names no bank here. A name is taken in its scope (the banks, the sub-banks of a
     // bank, the presets of a sub-bank) when an item there bears a name that the library reads back
     // like it (library_folders::StoredName): "Factory Extras" and "Factory", "My Pads" and "My Bank"
-    // would be two of one name from the next start on. Each create makes its names unique in their
-    // scope (see MakeUniqueName: "Factory Extras" beside "Factory" becomes "Factory0") and writes the
-    // names used back into the caller's buffers (kNameBufferSize bytes at least). A name whose unique
-    // form does not fit kNameBufferSize bytes is refused before anything changes: the editor's message
-    // (kRefusedNameMessage) is shown and -1 answered. A null name answers -1.
+    // would be two of one name from the next start on. Among the banks a name read back as "All"
+    // ("All", "All Things") is taken too: the bank that lists every preset bears it. Each create makes
+    // its names unique in their scope (see MakeUniqueName: "Factory Extras" beside "Factory" becomes
+    // "Factory0", "All" among the banks "All0") and writes the names used back into the caller's
+    // buffers (kNameBufferSize bytes at least). A name whose unique form does not fit kNameBufferSize
+    // bytes is refused before anything changes: the editor's message (kRefusedNameMessage) is shown
+    // and -1 answered. A null name answers -1.
 
     // A new user bank holding one sub-bank that holds one preset, sorted into place. Listeners are told
     // of the preset list, the sub-bank list and the bank list, in this order.
@@ -396,6 +398,9 @@ private:
     // readsBackLikeASibling: whether another item of its scope bears a name read back like name.
     static const char* RenameRefusal(const std::string& current, const char* name,
                                      bool readsBackLikeASibling);
+    // Whether a bank may not take name: read back as "All", or like the name of a real bank other than
+    // the one at except (-1: none). Called under the lock.
+    bool BankNameTaken(const std::string& name, int except) const;
 
     mutable std::recursive_mutex guard;
     std::vector<std::unique_ptr<CBank>> banks;  // the real banks, in index order

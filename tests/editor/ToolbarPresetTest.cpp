@@ -206,8 +206,11 @@ TEST_F(ToolbarPresetTest, RenamesThatWouldReadBackLikeASiblingAreRefused) {
         int level;
         std::string typed;
         const std::string& box;
-    } cases[] = {
-        {0, "Mine", exists}, {1, "Lead", exists}, {2, "u2", exists}, {2, std::string(128, 'a'), format}};
+    } cases[] = {{0, "Mine", exists},
+                 {1, "Lead", exists},
+                 {2, "u2", exists},
+                 {2, std::string(128, 'a'), format},
+                 {0, "All", exists}}; // the bank that lists every preset
     const std::string disk = describeDisk();
     for (const auto& c : cases) {
         type(c.level, c.typed);
@@ -215,6 +218,9 @@ TEST_F(ToolbarPresetTest, RenamesThatWouldReadBackLikeASiblingAreRefused) {
         EXPECT_EQ(describeDisk(), disk) << c.typed;
         EXPECT_EQ(fields(), "User/Bass/u1") << c.typed;
     }
+    // The editor's own check knows "All" before the library is asked; a longer word is a name of its own.
+    EXPECT_TRUE(lib().bankNameExists("All"));
+    EXPECT_FALSE(lib().bankNameExists("Allegro"));
 }
 
 TEST_F(ToolbarPresetTest, ModifiedMarkFollowsEditsAndSaves) {

@@ -244,6 +244,28 @@ TEST_F(PatchTextPresetTest, SaveThroughAllKeepsToTheListedPresetAmongEqualNames)
     EXPECT_EQ(Indices(), "2,0,1");
 }
 
+// No bank takes the name of "All", typed or as the next start reads it back: a save through "All"
+// writes the preset shown there, not one of a bank that would be found by that name.
+TEST_F(PatchTextPresetTest, SaveThroughAllWritesThePresetShownWhateverABankIsCalled) {
+    for (const char* nom : {"All", "All Things"}) {
+        SCOPED_TRACE(nom);
+        tree.reset();
+        std::filesystem::remove_all(dataDir / "save");
+        build(kBibliotheque);
+        tree->EcritureNomFichier(nom, 0);
+        tree.reset();
+        tree = std::make_unique<PresetTree>(&settings); // the next start reads the names back
+        put(kTexteB1, "TEMPS_SLOP_VCA1 7.500000e-01\n");
+        ASSERT_EQ(Charge(2, 0, 2), 0); // "All", Bass, b1 (home 1, 0, 0)
+        Sonorite();
+        ASSERT_EQ(Sauve(), 0);
+        ExpectSonorite(Relu(kTexteB1));
+        EXPECT_EQ(realBanks(*tree), "A[Bass(a1 a2) Lead(l1)] B[Bass(b1) Pad(p1)]");
+        EXPECT_EQ(Noms(), "All/Bass/b1 All/Bass/b1");
+        EXPECT_EQ(Indices(), "2,0,2");
+    }
+}
+
 TEST_F(PatchTextPresetTest, FailedSaveIsReportedAndTheOldTextStays) {
     ASSERT_EQ(Charge(0, 0, 1), 0);
     const std::string avant = get(kTexteA2);

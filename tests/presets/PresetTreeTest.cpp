@@ -348,6 +348,31 @@ TEST_F(PresetTreeTest, CreatesNumberANameThatWouldReadBackLikeASiblings) {
         "Default0[S(P)] Default1[S(P)] Factory[Default0(P) Default1(P) Factory(Default0 Default1 Factory "
         "Factory0 Factory1 My My0) Factory0(P) Factory1(P) My(P) My0(P)] Factory0[S(P)] Factory1[S(P)] "
         "My[S(P)] My0[S(P)]");
+
+    // "All" is the bank listing every preset: a bank read back so would stand for it where banks are
+    // found by name, and is numbered; a sub-bank or a preset may bear it.
+    const struct {
+        const char* requested;
+        const char* used[3]; // bank, sub-bank, preset
+    } allCases[] = {
+        {"All", {"All0", "All", "All"}},
+        {"All Things", {"All1", "All0", "All0"}},
+        {"Allegro", {"Allegro", "Allegro", "Allegro"}},
+    };
+    for (int level = 0; level < 3; ++level) {
+        for (const auto& c : allCases) {
+            char name[PresetTree::kNameBufferSize];
+            std::strcpy(name, c.requested);
+            EXPECT_EQ(levels[level](name), 0) << c.requested;
+            EXPECT_STREQ(name, c.used[level]) << c.requested << " at level " << level;
+        }
+    }
+    EXPECT_EQ(
+        describeDisk(),
+        "All0[S(P)] All1[S(P)] Allegro[S(P)] Default0[S(P)] Default1[S(P)] Factory[All(P) All0(P) "
+        "Allegro(P) Default0(P) Default1(P) Factory(All All0 Allegro Default0 Default1 Factory Factory0 "
+        "Factory1 My My0) Factory0(P) Factory1(P) My(P) My0(P)] Factory0[S(P)] Factory1[S(P)] My[S(P)] "
+        "My0[S(P)]");
 }
 
 // A rename to a name that would read back like a sibling's is refused as a taken name is, and one longer
@@ -409,6 +434,35 @@ TEST_F(PresetTreeTest, RenamesRefuseANameThatWouldReadBackLikeASiblings) {
     const std::string x127(127, 'x');
     EXPECT_EQ(describeDisk(),
               "Factory[Factory(Factory My " + x127 + ") My(m) " + x127 + "(k)] My[S(p)] " + x127 + "[S(p)]");
+
+    // "All" is the bank listing every preset: no bank may take a name read back so; a sub-bank or a
+    // preset may.
+    const struct {
+        int level;
+        std::string typed;
+        std::string box; // empty: renamed
+    } allCases[] = {{0, "All", taken},
+                    {0, "All Things", taken},
+                    {0, "Allegro", ""},
+                    {1, "All Things", ""},
+                    {2, "All", ""}};
+    std::string currents[] = {x127, x127, x127};
+    for (const auto& c : allCases) {
+        SCOPED_TRACE(c.typed + " at level " + std::to_string(c.level));
+        const std::string disk = describeDisk();
+        messages.shown.clear();
+        std::string& current = currents[c.level];
+        if (c.box.empty()) {
+            EXPECT_EQ(renames[c.level](current, c.typed), 0);
+            EXPECT_TRUE(messages.shown.empty());
+            current = c.typed;
+        } else {
+            EXPECT_EQ(renames[c.level](current, c.typed), -1);
+            EXPECT_EQ(messages.shown, std::vector<std::string>{c.box});
+            EXPECT_EQ(describeDisk(), disk);
+        }
+    }
+    EXPECT_EQ(describeDisk(), "Allegro[S(p)] Factory[All(k) Factory(All Factory My) My(m)] My[S(p)]");
     PresetDialogs::install(nullptr);
 }
 
