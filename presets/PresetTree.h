@@ -152,9 +152,10 @@ public:
     // Rename bank b, sub-bank s or preset p, as they are (never made unique), then re-sort the level.
     // -1 when missing, and for a null name or one that the library would read back empty, "." or ".."
     // (library_folders::IsStorableName). A new name that another item of the scope takes (the same
-    // name, or one read back alike), or one longer than kNameBufferSize - 1 bytes, is refused as the
-    // editor refuses a name: its message is shown (kTakenNameMessage, kRefusedNameMessage), nothing
-    // changes and -1 is answered. The name the item bears already passes, whatever its siblings: the
+    // name, or one read back alike; for a bank, one read back as "All"), or one longer than
+    // kNameBufferSize - 1 bytes, is refused as the editor refuses a name: its message is shown
+    // (kTakenNameMessage, kRefusedNameMessage), nothing changes and -1 is answered. The name the item
+    // bears already passes, whatever its siblings (a bank of an older library may bear "All"): the
     // save writes it again after every write. The name file is rewritten first: when that fails
     // nothing changes and its code is answered.
     int EcritureNomFichier(const char* name, int b);
