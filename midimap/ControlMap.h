@@ -12,8 +12,9 @@
 class ControlMapSmoothingState;
 
 namespace juce {
+class Result;
 class XmlElement;
-}
+} // namespace juce
 
 // Kind of a MIDI control; stored and compared as an int.
 enum Type : int {
@@ -166,8 +167,11 @@ public:
     // load, answering whether the file held a configuration: false when it could not be read or
     // parsed, or its root is not a "map".
     bool read(const juce::File& file);
-    // Writes the configuration file (UTF-8, lines wrapped at 60 columns), under gControlMapMutex.
+    // Writes the configuration file (UTF-8, lines wrapped at 60 columns): write, its result dropped.
     void save(const juce::File& file) const override;
+    // Writes the configuration file, answering whether the file now holds it and else why not. Its
+    // form is taken under gControlMapMutex, the file written after the lock is released.
+    juce::Result write(const juce::File& file) const;
 
     // The same on a parsed document, for load and save and for checking the format. loadXml answers
     // whether root is a configuration (a "map"); the name and id of any other root are still taken.

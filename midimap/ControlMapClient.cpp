@@ -251,6 +251,19 @@ void ControlMapClient::save() {
     }
 }
 
+juce::Result ControlMapClient::write() {
+    std::string name;
+    {
+        std::lock_guard lock(gControlMapClientMutex);
+        if (mCurrentMap == nullptr) {
+            return juce::Result::fail("no configuration is current");
+        }
+        std::lock_guard mapLock(gControlMapMutex);
+        name = mCurrentMap->mName;
+    }
+    return mRepository->write(name);
+}
+
 int ControlMapClient::getCurrentMapId() const {
     std::lock_guard lock(gControlMapClientMutex);
     return mCurrentMap == nullptr ? -1 : mCurrentMap->mId;

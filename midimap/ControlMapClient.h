@@ -106,6 +106,10 @@ public:
     // Stores the current configuration back into the repository under its name; nothing when there
     // is no configuration or the repository has none of its name.
     void save();
+    // Writes the current configuration, as the repository holds it, to its file now
+    // (ControlMapRepository::write); fails without a configuration. The client lock is not held
+    // while the file is written.
+    juce::Result write();
     // The current configuration's id, -1 without one; read under the client lock, for the state
     // chunk's control-map id, which may be written on another thread than the editor's.
     int getCurrentMapId() const;

@@ -156,18 +156,34 @@ std::unique_ptr<juce::XmlElement> ControlMap::createXml() const {
 }
 
 void ControlMap::save(const juce::File& file) const {
-    std::lock_guard lock(gControlMapMutex);
+    write(file);
+}
+
+juce::Result ControlMap::write(const juce::File& file) const {
+    // The form is taken under the lock (createXml), the disk written without it: the audio thread,
+    // which only tries the lock, drops no controller value for the time of a write.
+    const auto root = createXml();
     // The default text format: UTF-8 declaration, no document type, lines wrapped at 60 columns,
     // written into a hidden sibling that then takes the file's place (the repository's "*.xml"
     // never matches the sibling a killed save leaves).
     const juce::File sibling = TemporarySibling::create(file);
-    bool complete = false;
-    if (auto out = sibling.createOutputStream(); out != nullptr && out->openedOk()) {
-        createXml()->writeTo(*out, juce::XmlElement::TextFormat());
-        out->flush();
-        complete = out->getStatus().wasOk();
+    juce::Result result = juce::Result::ok();
+    {
+        juce::FileOutputStream out(sibling);
+        if (out.openedOk()) {
+            root->writeTo(out, juce::XmlElement::TextFormat());
+            out.flush();
+        }
+        if (out.getStatus().failed()) {
+            result = juce::Result::fail(sibling.getFullPathName() + ": " + out.getStatus().getErrorMessage());
+        }
     }
-    if (!complete || !sibling.replaceFileIn(file)) {
+    if (result.wasOk() && !sibling.replaceFileIn(file)) {
+        result =
+            juce::Result::fail("cannot move " + sibling.getFullPathName() + " to " + file.getFullPathName());
+    }
+    if (result.failed()) {
         sibling.deleteFile();
     }
+    return result;
 }

@@ -175,13 +175,34 @@ void ControlMapRepository::saveAll() {
         }
     }
     mFilesToDelete.clear();
-    for (const auto& [name, map] : mMaps) {
-        if (const juce::File file = fileFor(map.mName);
-            isInSaveDirectory(file) && mayWriteOverUnreadable(map.mName, map)) {
-            map.save(file);
-        }
+    for (const auto& item : mMaps) {
+        writeMap(item.second);
     }
     writeDefaultName();
+}
+
+juce::Result ControlMapRepository::write(const std::string& name) {
+    std::lock_guard lock(mLock);
+    if (!mInitialised) {
+        return juce::Result::fail("no control folder was opened");
+    }
+    const auto it = mMaps.find(name);
+    if (it == mMaps.end()) {
+        return juce::Result::fail("there is no configuration \"" + toJuce(name) + "\"");
+    }
+    return writeMap(it->second);
+}
+
+juce::Result ControlMapRepository::writeMap(const ControlMap& map) {
+    const juce::File file = fileFor(map.mName);
+    if (!isInSaveDirectory(file)) {
+        return juce::Result::fail(file.getFullPathName() +
+                                  " is not a configuration file of the control folder");
+    }
+    if (!mayWriteOverUnreadable(map.mName, map)) {
+        return juce::Result::fail(file.getFullPathName() + " could not be read and is left as it is");
+    }
+    return map.write(file);
 }
 
 bool ControlMapRepository::mayWriteOverUnreadable(const std::string& name, const ControlMap& map) {

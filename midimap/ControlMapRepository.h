@@ -78,6 +78,11 @@ public:
     // name; files that could not be read are kept as described above. Nothing when init never opened
     // a folder.
     void saveAll();
+    // Writes the configuration of that name to its file now, as saveAll writes it, rather than when
+    // the repository goes. Answers whether the file holds it, and else why not: init opened no
+    // folder, the name is not held, the file of that name could not be read and stays in its place
+    // (see above), or the file cannot be written.
+    juce::Result write(const std::string& name);
     // Drops every configuration; no default.
     void clear();
 
@@ -129,6 +134,8 @@ private:
     void writeDefaultName() const;
     using Unreadable = std::map<std::string, juce::String>;
 
+    // Writes map to its file (saveAll and write). Lock held.
+    juce::Result writeMap(const ControlMap& map);
     // Whether map may be written under name: yes unless its file could not be read; then not while
     // it is as it was loaded, and otherwise once releaseUnreadable moved the file aside.
     bool mayWriteOverUnreadable(const std::string& name, const ControlMap& map);

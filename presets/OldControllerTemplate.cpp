@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 CCPFileIO* OuvrirFichierControlMidiLecture(PluginSpecific* settings) {
@@ -49,16 +50,20 @@ void LireModeleControlMidi(CCPFileIO& fichier, ControlMapClient& client, TypePar
 
 int ReadDuvozudControlMidi(PluginSpecific* settings, ControlMapClient& client,
                            TypeParametreFn getTypeParametre) {
+    // Instances constructed at once on two threads import one after the other: the second finds the
+    // import recorded, or tries again after the first failed.
+    static std::mutex importLock;
+    const std::lock_guard lock(importLock);
     juce_zfgPreferencesManagerImplementation* preferences =
         Singleton<juce_zfgPreferencesManagerImplementation>::getInstance();
     if (preferences->getBoolValue(DuzirazZalkPrefs::kPrefConfigImported, false)) {
         return 0;
     }
-    // Recorded before the template is opened: a template put there later is never imported.
-    preferences->setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
-
     std::unique_ptr<CCPFileIO> fichier(OuvrirFichierControlMidiLecture(settings));
     if (fichier == nullptr) {
+        // Nothing to import: recorded all the same, so that a template put there later is never
+        // imported.
+        preferences->setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
         return 0;
     }
     try {
@@ -69,5 +74,17 @@ int ReadDuvozudControlMidi(PluginSpecific* settings, ControlMapClient& client,
     LireModeleControlMidi(*fichier, client, getTypeParametre);
     client.save();
     fichier->Close();
+
+    // Recorded once the configuration is in its file: whatever the template holds, it is then
+    // imported. While the control folder cannot take the file, nothing is recorded and the next
+    // construction tries again.
+    if (const juce::Result written = client.write(); written.failed()) {
+        juce::Logger::writeToLog("Old controller template: " + juce::String(settings->controlMidiFile) +
+                                 " is not imported yet, its configuration could not be written (" +
+                                 written.getErrorMessage() +
+                                 "); it is tried again when the next instance starts");
+        return 0;
+    }
+    preferences->setValue(DuzirazZalkPrefs::kPrefConfigImported, true);
     return 0;
 }

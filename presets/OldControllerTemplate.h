@@ -9,8 +9,8 @@
 //   0..127          a MIDI controller (CC) number
 //   128..16511      an NRPN, written as 128 + the NRPN number 0..16383
 // The first time an instance is constructed with a preferences file that does not record the import,
-// the template becomes the control-map configuration "Imported old-style MIDI template". The template
-// is only read: it is neither written nor deleted.
+// the template becomes the control-map configuration "Imported old-style MIDI template", written to
+// its file in the control folder. The template is only read: it is neither written nor deleted.
 
 class CCPFileIO;
 class ControlMapClient;
@@ -45,13 +45,18 @@ void LireModeleControlMidi(CCPFileIO& fichier, ControlMapClient& client, TypePar
 // preferences file is open, before the first preset is read. Answers 0 in every case.
 //
 // When the process's preferences store (Singleton<juce_zfgPreferencesManagerImplementation>) holds
-// "configimported" as true, nothing is done. Otherwise "configimported" is set to true first, so the
-// import is attempted once per preferences file whether the template exists or not; then, when the
-// template opens: client.create(kNomConfigurationImportee) (an existing configuration of that name is
-// emptied; a control-map exception is dropped and the rows go into whatever configuration is then
-// current), LireModeleControlMidi, client.save(), and the file is closed. The configuration reaches
-// its file in the control folder when the repository is written.
+// "configimported" as true, nothing is done. When the template does not open, "configimported" is
+// set to true and nothing else is done: a template put there later is never imported. Otherwise:
+// client.create(kNomConfigurationImportee) (an existing configuration of that name is emptied; a
+// control-map exception is dropped and the rows go into whatever configuration is then current),
+// LireModeleControlMidi, client.save(), the file is closed, and the configuration is written to its
+// file in the control folder at once (client.write()). Only once it is written is "configimported"
+// set to true: whatever the template holds, it has then been imported. When it cannot be written
+// (the control folder could not be opened, or cannot be written into) the log says so and nothing
+// is recorded, so that the next construction, in this process or a later one, imports the template
+// again; the configuration stays in the repository meanwhile.
 //
-// Runs on the constructing thread; takes the control-map locks through the client.
+// Runs on the constructing thread; takes the control-map locks through the client. Constructions on
+// several threads import one at a time.
 int ReadDuvozudControlMidi(PluginSpecific* settings, ControlMapClient& client,
                            TypeParametreFn getTypeParametre);

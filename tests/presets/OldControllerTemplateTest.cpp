@@ -14,10 +14,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <linux/capability.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -358,6 +366,200 @@ TEST_F(OldControllerTemplateTest, LostPreferencesImportAgainIntoTheEmptiedConfig
     EXPECT_EQ(rowsOf(*repository->get(kNomConfigurationImportee)), (Rows{{kTypeCC, 41, 40}}));
     EXPECT_EQ(rowsOf(*repository->get("Live")), (Rows{{kTypeCC, 7, 10}}));
 }
+
+// ---------------------------------------------------------------------------------------------
+// A control folder that cannot take the imported configuration
+
+// Collects what is written to the log while it lives.
+class CollectedLog final : public juce::Logger {
+public:
+    CollectedLog() { juce::Logger::setCurrentLogger(this); }
+    ~CollectedLog() override { juce::Logger::setCurrentLogger(nullptr); }
+    CollectedLog(const CollectedLog&) = delete;
+    CollectedLog& operator=(const CollectedLog&) = delete;
+
+    // How many lines hold all of these texts.
+    long count(std::initializer_list<juce::String> texts) const {
+        return std::count_if(lines.begin(), lines.end(), [&](const juce::String& line) {
+            return std::all_of(texts.begin(), texts.end(),
+                               [&](const juce::String& text) { return line.contains(text); });
+        });
+    }
+
+    juce::StringArray lines;
+
+private:
+    void logMessage(const juce::String& message) override { lines.add(message); }
+};
+
+// Takes CAP_DAC_OVERRIDE out of this thread's effective capabilities while it lives, so that root too
+// is refused a folder without write permission (other threads keep theirs). Nothing for a user who
+// does not have it.
+class NoWriteOverride {
+public:
+    NoWriteOverride() {
+        if (::syscall(SYS_capget, &header, saved) != 0) {
+            return;
+        }
+        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
+        lowered[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+        active = ::syscall(SYS_capset, &header, lowered) == 0;
+    }
+    ~NoWriteOverride() {
+        if (active) {
+            ::syscall(SYS_capset, &header, saved);
+        }
+    }
+    NoWriteOverride(const NoWriteOverride&) = delete;
+    NoWriteOverride& operator=(const NoWriteOverride&) = delete;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool active = false;
+};
+
+// What stands in the control folder's place at a start.
+struct UnusableControlFolder {
+    const char* name;
+    std::function<void(const std::filesystem::path& control)> make;
+};
+
+void PrintTo(const UnusableControlFolder& unusable, std::ostream* out) {
+    *out << unusable.name;
+}
+
+const UnusableControlFolder kUnusableControlFolders[] = {
+    {"File",
+     [](const std::filesystem::path& control) {
+         std::filesystem::remove_all(control);
+         std::ofstream(control) << "not a folder";
+     }},
+    // Never opened: a FIFO would hold the open until a writer came.
+    {"Fifo",
+     [](const std::filesystem::path& control) {
+         std::filesystem::remove_all(control);
+         ASSERT_EQ(::mkfifo(control.c_str(), 0644), 0);
+     }},
+    {"DanglingLink",
+     [](const std::filesystem::path& control) {
+         std::filesystem::remove_all(control);
+         std::filesystem::create_symlink(control.parent_path() / "nowhere", control);
+     }},
+    // The folder of an earlier start, with its configurations, that can no longer be written into.
+    {"UnwritableFolder",
+     [](const std::filesystem::path& control) {
+         std::filesystem::permissions(control,
+                                      std::filesystem::perms::owner_write |
+                                          std::filesystem::perms::group_write |
+                                          std::filesystem::perms::others_write,
+                                      std::filesystem::perm_options::remove);
+     }},
+};
+
+class OldControllerTemplateUnusableFolderTest : public OldControllerTemplateTest,
+                                                public ::testing::WithParamInterface<UnusableControlFolder> {
+protected:
+    void TearDown() override {
+        makeUsable(); // so that the data directory can be removed
+        OldControllerTemplateTest::TearDown();
+    }
+
+    // The end of a start: the last instance goes, and the repository with it (writing what it holds);
+    // the store's pending changes are written.
+    void endStart() {
+        client.reset();
+        repository.reset();
+        prefs->savePendingChanges();
+    }
+
+    // A start: the control folder opened as the first instance opens it (made when missing), the
+    // constructing instance's client, and the preferences read again from their file.
+    void start() {
+        const juce::File folder(controlFolder().string());
+        folder.createDirectory();
+        repository = Repository::getInstance();
+        repository->init(folder);
+        client = std::make_unique<ControlMapClient>();
+        reopenPreferences();
+    }
+
+    // A folder the constructing thread can write into, in the control folder's place.
+    void makeUsable() {
+        std::error_code error;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(controlFolder(), error))) {
+            std::filesystem::permissions(controlFolder(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
+        } else {
+            std::filesystem::remove(controlFolder(), error);
+        }
+        std::filesystem::create_directories(controlFolder(), error);
+    }
+
+    // Whether this thread can make a file in the control folder.
+    bool canWriteIntoControlFolder() const {
+        const std::filesystem::path probe = controlFolder() / "probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK, 0644);
+        if (fd < 0) {
+            return false;
+        }
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+
+    bool configurationWritten() const { return std::filesystem::is_regular_file(importedFile()); }
+    std::filesystem::path importedFile() const {
+        return controlFolder() / (std::string(kNomConfigurationImportee) + ".xml");
+    }
+};
+
+// Until its configuration is in its file the import is not recorded, and each attempt is logged; the
+// first start whose control folder takes the file imports the template.
+TEST_P(OldControllerTemplateUnusableFolderTest, ImportIsRecordedOnlyOnceItsConfigurationIsWritten) {
+    const UnusableControlFolder& unusable = GetParam();
+    put(kTemplate, kTemplateText);
+    endStart();
+    unusable.make(controlFolder());
+    {
+        const NoWriteOverride noOverride;
+        if (std::string(unusable.name) == "UnwritableFolder" && canWriteIntoControlFolder()) {
+            GTEST_SKIP() << "running as root, and CAP_DAC_OVERRIDE could not be taken from this thread: "
+                            "a folder without write permission is still written into";
+        }
+        CollectedLog log;
+        start();
+        EXPECT_EQ(import(), 0);
+        {
+            ControlMapClient another; // a second instance constructed in this start
+            EXPECT_EQ(ReadDuvozudControlMidi(&settings, another, getTypeParametre), 0);
+        }
+        EXPECT_FALSE(imported());
+        EXPECT_EQ(log.count({"save/controlMidi", "not imported"}), 2) << log.lines.joinIntoString("\n");
+        endStart();
+        EXPECT_EQ(get(DuzirazZalkPrefs::kPreferencesFile).find("configimported"), std::string::npos);
+    }
+
+    makeUsable();
+    start();
+    EXPECT_EQ(import(), 0);
+    EXPECT_TRUE(imported());
+    ASSERT_NE(client->mCurrentMap, nullptr);
+    EXPECT_EQ(client->mCurrentMap->mName, kNomConfigurationImportee);
+    // Written at once, not when the repository goes.
+    ASSERT_TRUE(configurationWritten());
+    ControlMap written;
+    written.load(juce::File(importedFile().string()));
+    EXPECT_EQ(rowsOf(written), kTemplateRows);
+    endStart();
+    EXPECT_NE(get(DuzirazZalkPrefs::kPreferencesFile).find("configimported:1"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OldControllerTemplateUnusableFolderTest,
+                         ::testing::ValuesIn(kUnusableControlFolders),
+                         [](const ::testing::TestParamInfo<UnusableControlFolder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(OldControllerTemplateOpen, NoSettingsOpenNothing) {
     EXPECT_EQ(OuvrirFichierControlMidiLecture(nullptr), nullptr);
