@@ -34,8 +34,15 @@ constexpr size_t kMaxLineBytes = kKeyDigits + 1 + 2 * kMaxNameBytes;
 constexpr size_t kMaxEntryBytes = kMaxLineBytes + 1;
 // The last line of a record written whole: this word, a space, the number of entries in decimal.
 constexpr std::string_view kCountWord = "entries";
-constexpr size_t kMaxCountDigits = 20;
-constexpr size_t kMaxCountLineBytes = kCountWord.size() + 1 + kMaxCountDigits + 1;
+constexpr size_t kMaxCountLineBytes = kCountWord.size() + 1 + 20 + 1;
+
+// FNV-1a: bytes mixed into hash, which starts as kFnvBasis.
+constexpr std::uint64_t kFnvBasis = 0xcbf29ce484222325ull;
+void mixInto(std::uint64_t& hash, const void* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 0x100000001b3ull;
+    }
+}
 
 std::string toHex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -87,12 +94,10 @@ std::optional<std::uint64_t> contentDigest(const juce::File& file) {
     if (in == nullptr) {
         return std::nullopt;
     }
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    std::uint64_t hash = kFnvBasis;
     char block[4096];
     for (int got; (got = in->read(block, static_cast<int>(sizeof block))) > 0;) {
-        for (int i = 0; i < got; ++i) {
-            hash = (hash ^ static_cast<unsigned char>(block[i])) * 0x100000001b3ull;
-        }
+        mixInto(hash, block, static_cast<size_t>(got));
     }
     return hash;
 }
@@ -367,18 +372,13 @@ void BankAutoLoader::remember(const juce::File& file, const std::string& bankNam
 
 std::string AutoloadRecord::keyOf(const juce::File& file) {
     // FNV-1a over the path's bytes, the size and the time of the last change.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    const auto mix = [&hash](const void* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) {
-            hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 0x100000001b3ull;
-        }
-    };
+    std::uint64_t hash = kFnvBasis;
     const juce::String path = file.getFullPathName();
-    mix(path.toRawUTF8(), path.getNumBytesAsUTF8() + 1);
+    mixInto(hash, path.toRawUTF8(), path.getNumBytesAsUTF8() + 1);
     const juce::int64 size = file.getSize();
     const juce::int64 modified = file.getLastModificationTime().toMilliseconds();
-    mix(&size, sizeof size);
-    mix(&modified, sizeof modified);
+    mixInto(hash, &size, sizeof size);
+    mixInto(hash, &modified, sizeof modified);
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
@@ -439,14 +439,7 @@ void AutoloadRecord::read(const juce::File& recordFile, size_t entries) {
 }
 
 bool AutoloadRecord::countsEntries(std::string_view line, size_t entries) {
-    if (line.size() <= kCountWord.size() + 1 || line.substr(0, kCountWord.size()) != kCountWord ||
-        line[kCountWord.size()] != ' ') {
-        return false;
-    }
-    const std::string_view digits = line.substr(kCountWord.size() + 1);
-    return digits.size() <= kMaxCountDigits &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-           digits == std::to_string(entries);
+    return line == std::string(kCountWord) + " " + std::to_string(entries);
 }
 
 bool AutoloadRecord::take(std::string_view line) {

@@ -4,10 +4,7 @@
 // construction and the autoload, as a plug-in's first instance runs them. Compare the times of 2000
 // and 250 files: a start whose cost grows with the number of files, not its square, takes about 8
 // times as long for the larger.
-#include "presets/BankExchange.h"
-#include "presets/IAutoloaderSupport.h"
-#include "presets/PluginSpecific.h"
-#include "presets/PresetTree.h"
+#include "AutoloadTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,25 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-class TreeSupport : public IAutoloaderSupport {
-public:
-    TreeSupport(PresetTree& tree, PluginSpecific& settings) : tree(tree), settings(settings) {}
-    bool bankExists(const char* name) override { return tree.SearchBankName(name) != -1; }
-    bool importBankFromFile(CCPFileIO* file, std::string& bankName) override {
-        return BankExchange::ImportBankIntoTree(tree, file, &bankName, BankExchange::Order::Appended) >= 0;
-    }
-    void sortImportedBanks() override { BankExchange::SortImportedBanks(tree); }
-    std::string getAutoLoadPath() override {
-        return PluginDataDirectory::getAutoloadPath(settings.productId.c_str());
-    }
-    PluginSpecific* getPluginSpecific() override { return &settings; }
-    std::string getBundleAutoLoadPath() override { return {}; }
-
-private:
-    PresetTree& tree;
-    PluginSpecific& settings;
-};
 
 std::string chunk(const std::string& id, const std::string& payload) {
     std::string bytes = id;
@@ -80,7 +58,8 @@ void FirstStartBesideExchangeFiles(benchmark::State& state) {
         state.ResumeTiming();
         {
             PresetTree tree(&settings);
-            TreeSupport support(tree, settings);
+            presets_test::TreeSupport support(tree, settings);
+            support.answerImportResult = true;
             support.loadNewBanksIfNeeded();
             if (tree.GetNbBank() != files + 1) {
                 state.SkipWithError("not every file was imported");

@@ -1,3 +1,4 @@
+#include "AutoloadTestSupport.h"
 #include "ExchangeTestSupport.h"
 
 #include "presets/BankExchange.h"
@@ -7,7 +8,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -20,33 +20,6 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 namespace {
-
-// What the plug-in class supplies: the tree's banks, the library's import, the data directory's
-// autoload folder and the product settings.
-class TreeSupport : public IAutoloaderSupport {
-public:
-    TreeSupport(PresetTree& tree, PluginSpecific& settings) : tree(tree), settings(settings) {}
-
-    bool bankExists(const char* name) override { return tree.SearchBankName(name) != -1; }
-    bool importBankFromFile(CCPFileIO* file, std::string& bankName) override {
-        ++imports;
-        const int code = BankExchange::ImportBankIntoTree(tree, file, &bankName, BankExchange::Order::Appended);
-        return !answerImportResult || code >= 0;
-    }
-    void sortImportedBanks() override { BankExchange::SortImportedBanks(tree); }
-    std::string getAutoLoadPath() override {
-        return PluginDataDirectory::getAutoloadPath(settings.productId.c_str());
-    }
-    PluginSpecific* getPluginSpecific() override { return &settings; }
-    std::string getBundleAutoLoadPath() override { return bundleFolder; }
-
-    PresetTree& tree;
-    PluginSpecific& settings;
-    int imports = 0;
-    // The plug-in answers whether the import made its bank; the older tests see every import succeed.
-    bool answerImportResult = false;
-    std::string bundleFolder; // none
-};
 
 class AutoloadTest : public ExchangeLibraryTest {
 protected:
@@ -130,20 +103,6 @@ protected:
     static std::string counted(const std::string& entries) {
         const auto lines = std::count(entries.begin(), entries.end(), '\n');
         return entries + "entries " + std::to_string(lines) + "\n";
-    }
-
-    // The read calls this process has made so far (the kernel's count).
-    static long long readCallsSoFar() {
-        std::ifstream io("/proc/self/io");
-        std::string field;
-        long long value = -1;
-        while (io >> field >> value) {
-            if (field == "syscr:") {
-                return value;
-            }
-        }
-        ADD_FAILURE() << "no count of read calls in /proc/self/io";
-        return -1;
     }
 
     // An exchange file of the bundle's autoload folder.
