@@ -65,7 +65,13 @@ public:
         return ptree != nullptr && name != nullptr && ptree->SearchBankName(name) != -1;
     }
     bool importBankFromFile(CCPFileIO* file, std::string& bankName) override {
-        return ptree != nullptr && BankExchange::ImportBankIntoTree(*ptree, file, &bankName) >= 0;
+        return ptree != nullptr &&
+               BankExchange::ImportBankIntoTree(*ptree, file, &bankName, BankExchange::Order::Appended) >= 0;
+    }
+    void sortImportedBanks() override {
+        if (ptree != nullptr) {
+            BankExchange::SortImportedBanks(*ptree);
+        }
     }
     std::string getAutoLoadPath() override {
         return PluginDataDirectory::getAutoloadPath(kNomDossierDonnees);

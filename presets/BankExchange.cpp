@@ -705,7 +705,7 @@ void BankExchange::ErrImportMsg() {
 
 // --- The library's import ---
 
-int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName) {
+int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName, Order order) {
     PluginSpecific* settings = tree.settings;
     auto bank = std::make_unique<CBank>(settings);
     BankExchange exchange(*bank);
@@ -747,7 +747,11 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::str
         *madeName = unique;
     }
     tree.AddBank(std::move(bank), false);
-    tree.Sort();
+    if (order == Order::Sorted) {
+        tree.Sort();
+    } else {
+        tree.RefreshBankAll();
+    }
     tree.NotifyBankList();
     // Other processes sharing the library must read it again before they make a bank of their own,
     // which would take this folder.
@@ -758,6 +762,15 @@ int BankExchange::ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::str
                                  "); the bank is imported as \"" + Printable(unique) + "\"");
     }
     return 0;
+}
+
+int BankExchange::SortImportedBanks(PresetTree& tree) {
+    const PresetTree::ReadLock still(tree);
+    const int code = tree.Sort();
+    tree.NotifyBankList();
+    // The folders were numbered anew.
+    tree.FileSessionModified();
+    return code;
 }
 
 // --- Names of imported banks ---
@@ -803,22 +816,24 @@ std::string BankExchange::ImportedBankName(const std::string& requested,
 
 std::vector<std::string> BankExchange::WrittenBankNames(PluginSpecific* settings) {
     std::vector<std::string> names;
-    if (settings == nullptr) {
-        return names;
-    }
-    constexpr std::string_view kFactoryMark = " FACTORY";
     std::string name;
-    const auto nameFile = [settings](size_t b) {
-        return lf::Join(settings, BankFolder(settings, static_cast<int>(b)), CCPFileIO::PRESET_NAME);
-    };
-    while (ReadWrittenName(settings, nameFile(names.size()), name)) {
-        if (name.size() >= kFactoryMark.size() &&
-            name.compare(name.size() - kFactoryMark.size(), kFactoryMark.size(), kFactoryMark) == 0) {
-            name.resize(name.size() - kFactoryMark.size());
-        }
+    while (WrittenBankName(settings, static_cast<int>(names.size()), name)) {
         names.push_back(name);
     }
     return names;
+}
+
+bool BankExchange::WrittenBankName(PluginSpecific* settings, int b, std::string& name) {
+    if (settings == nullptr ||
+        !ReadWrittenName(settings, lf::Join(settings, BankFolder(settings, b), CCPFileIO::PRESET_NAME), name)) {
+        return false;
+    }
+    constexpr std::string_view kFactoryMark = " FACTORY";
+    if (name.size() >= kFactoryMark.size() &&
+        name.compare(name.size() - kFactoryMark.size(), kFactoryMark.size(), kFactoryMark) == 0) {
+        name.resize(name.size() - kFactoryMark.size());
+    }
+    return true;
 }
 
 bool BankExchange::HoldsNamesOf(int b) {

@@ -152,7 +152,18 @@ public:
     // well when save/Pn holds a bank the tree does not know, the library having changed behind it:
     // the tree then reads the folders again, PresetTree::ReadFolders, so that a second attempt sees
     // what is there). The name the bank got goes into madeName, when given.
-    static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName = nullptr);
+    //
+    // With Order::Appended the new bank is left last, after the banks it may sort before, and only "All"
+    // is refilled: how a run of many imports keeps each one's work from growing with the library, where
+    // sorting the bank into place renames every bank folder after it. Every bank keeps its index and
+    // folder, and the new ones follow; SortImportedBanks then puts them in order once.
+    enum class Order { Sorted, Appended };
+    static int ImportBankIntoTree(PresetTree& tree, CCPFileIO* file, std::string* madeName = nullptr,
+                                  Order order = Order::Sorted);
+    // Sorts the banks of the tree (PresetTree::Sort), tells its listeners of the bank list and marks
+    // the other sessions, the tree held still throughout: the end of a run of appended imports. Sort's
+    // answer.
+    static int SortImportedBanks(PresetTree& tree);
 
     // The longest bank name the library keeps: the tree makes names unique in buffers of
     // PresetTree::kNameBufferSize (128) bytes.
@@ -177,6 +188,9 @@ public:
     // wrote, which the library reads back as its first word, before the zero byte that a rename writes
     // after it and without the mark " FACTORY" of a factory bank.
     static std::vector<std::string> WrittenBankNames(PluginSpecific* settings);
+    // The name of bank folder save/Pb as written, into name (as WrittenBankNames gives it); false when
+    // its name file does not open.
+    static bool WrittenBankName(PluginSpecific* settings, int b, std::string& name);
     // Whether the bank folder save/Pb holds the sub-banks and presets of the bank read (ReadBank)
     // under the names an import writes, in their order: each name file holding the name as written,
     // whatever the bank's own name and the presets' parameter texts.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -31,6 +32,17 @@ constexpr size_t kMaxNameBytes = 511;
 // The longest line of the record: a key, a space and a name in hexadecimal digits; and with its end.
 constexpr size_t kMaxLineBytes = kKeyDigits + 1 + 2 * kMaxNameBytes;
 constexpr size_t kMaxEntryBytes = kMaxLineBytes + 1;
+// The last line of a record written whole: this word, a space, the number of entries in decimal.
+constexpr std::string_view kCountWord = "entries";
+constexpr size_t kMaxCountLineBytes = kCountWord.size() + 1 + 20 + 1;
+
+// FNV-1a: bytes mixed into hash, which starts as kFnvBasis.
+constexpr std::uint64_t kFnvBasis = 0xcbf29ce484222325ull;
+void mixInto(std::uint64_t& hash, const void* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 0x100000001b3ull;
+    }
+}
 
 std::string toHex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -76,6 +88,39 @@ bool treeLists(IAutoloaderSupport& support, const std::string& name) {
     return support.bankExists(name.c_str()) || support.bankExists(lf::StoredName(name).c_str());
 }
 
+// A digest of the file's bytes (FNV-1a), read only where it is a regular file; none when it is not.
+std::optional<std::uint64_t> contentDigest(const juce::File& file) {
+    const std::unique_ptr<juce::InputStream> in = RegularFile::openForReading(file);
+    if (in == nullptr) {
+        return std::nullopt;
+    }
+    std::uint64_t hash = kFnvBasis;
+    char block[4096];
+    for (int got; (got = in->read(block, static_cast<int>(sizeof block))) > 0;) {
+        mixInto(hash, block, static_cast<size_t>(got));
+    }
+    return hash;
+}
+
+// Whether the two files hold the same bytes; each is read only where it is a regular file.
+bool sameBytes(const juce::File& one, const juce::File& other) {
+    const std::unique_ptr<juce::InputStream> a = RegularFile::openForReading(one);
+    const std::unique_ptr<juce::InputStream> b = RegularFile::openForReading(other);
+    if (a == nullptr || b == nullptr || a->getTotalLength() != b->getTotalLength()) {
+        return false;
+    }
+    char x[4096], y[4096];
+    for (;;) {
+        const int got = a->read(x, static_cast<int>(sizeof x));
+        if (got <= 0) {
+            return b->read(y, 1) <= 0;
+        }
+        if (b->read(y, got) != got || std::memcmp(x, y, static_cast<size_t>(got)) != 0) {
+            return false;
+        }
+    }
+}
+
 // The exchange files directly inside the folder at path, by name; none when it is not a full path to
 // a folder.
 juce::Array<juce::File> exchangeFiles(const std::string& path, const juce::String& extension) {
@@ -99,6 +144,8 @@ std::string IAutoloaderSupport::getBundleAutoLoadPath() {
     return resources.empty() ? std::string() : resources + "/autoload/";
 }
 
+void IAutoloaderSupport::sortImportedBanks() {}
+
 void IAutoloaderSupport::loadNewBanksIfNeeded() {
     const PluginSpecific* settings = getPluginSpecific();
     juce::String extension =
@@ -106,9 +153,11 @@ void IAutoloaderSupport::loadNewBanksIfNeeded() {
     if (!extension.startsWithChar('.')) {
         extension = "." + extension;
     }
+    // The bundle's first: the factory bank takes its own name before a user's bank that the library
+    // reads back alike ("Factory Extras") can take it.
     const std::string dataFolder = getAutoLoadPath();
-    juce::Array<juce::File> files = exchangeFiles(dataFolder, extension);
-    files.addArray(exchangeFiles(getBundleAutoLoadPath(), extension));
+    juce::Array<juce::File> files = exchangeFiles(getBundleAutoLoadPath(), extension);
+    files.addArray(exchangeFiles(dataFolder, extension));
     if (files.isEmpty()) {
         return;
     }
@@ -133,7 +182,9 @@ void IAutoloaderSupport::loadNewBanksIfNeeded() {
             return *written;
         });
     };
-    if (std::none_of(files.begin(), files.end(), isNew)) {
+    // A record that is not sound (damaged, or of the form written before records counted their
+    // entries) is written again, sound, even where every file's bank is there.
+    if (std::none_of(files.begin(), files.end(), isNew) && (!located || record.isSound())) {
         return;
     }
 
@@ -181,12 +232,42 @@ const std::vector<std::string>& BankAutoLoader::writtenNames() {
     return *written;
 }
 
+void BankAutoLoader::learnImported(const std::string& made) {
+    if (!written) {
+        return;
+    }
+    // Read again, the names would cost as many files as the library has banks, at every import.
+    PluginSpecific* settings = support->getPluginSpecific();
+    const int next = static_cast<int>(written->size());
+    std::string name;
+    if (BankExchange::WrittenBankName(settings, next, name) && name == made &&
+        !BankExchange::WrittenBankName(settings, next + 1, name)) {
+        written->push_back(made);
+    } else {
+        written.reset();
+    }
+}
+
 bool BankAutoLoader::findHeldBank(const std::string& path, const std::string& bankName, std::string& held) {
     const std::vector<std::string>& names = writtenNames();
+    // A bank that this run made holds the file that made it, never another file's earlier import: it
+    // holds another file only when that is a copy of its own (two files of one bank).
+    const juce::File file(juce::String::fromUTF8(path.c_str()));
+    std::optional<std::optional<std::uint64_t>> digest;
+    const auto mayHold = [this, &file, &digest](const std::string& name) {
+        const auto made = madeByThisRun.find(name);
+        if (made == madeByThisRun.end()) {
+            return true;
+        }
+        if (!digest) {
+            digest = contentDigest(file);
+        }
+        return *digest && *digest == made->second.digest && sameBytes(made->second.file, file);
+    };
     // A bank the import made under the name in the file, as the library keeps it.
     const std::string kept = BankExchange::KeptName(bankName);
     for (const std::string& name : names) {
-        if (name == bankName || name == kept) {
+        if ((name == bankName || name == kept) && mayHold(name)) {
             held = name;
             return true;
         }
@@ -196,14 +277,14 @@ bool BankAutoLoader::findHeldBank(const std::string& path, const std::string& ba
     // the base and a number.
     const std::string base = BankExchange::NumberedBase(bankName);
     const bool shortened = base.size() >= BankExchange::kMaxKeptName;
-    const auto numbered = [&base, shortened](const std::string& name) {
+    const auto numbered = [&base, shortened, &mayHold](const std::string& name) {
         const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
         // Every way of reading name as a part followed by a number.
         for (size_t split = name.size(); split > 0 && isDigit(name[split - 1]);) {
             const std::string_view part(name.data(), --split);
             if (part == base ||
                 (shortened && !part.empty() && part.size() < base.size() && base.starts_with(part))) {
-                return true;
+                return mayHold(name);
             }
         }
         return false;
@@ -234,6 +315,7 @@ void BankAutoLoader::run() {
     // file made.
     const bool trusted = record != nullptr && record->isSound();
     const auto names = [this]() -> const std::vector<std::string>& { return writtenNames(); };
+    bool importedAny = false;
     for (const juce::File& file : *files) {
         const std::string path = file.getFullPathName().toStdString();
         // An import that fails may have found the library changed by another process and read it
@@ -258,18 +340,27 @@ void BankAutoLoader::run() {
             if (io->OpenAbsolute(path.c_str(), "rb") != 0) {
                 break;
             }
-            std::string made;
-            const bool imported = support->importBankFromFile(io.get(), made);
+            std::string madeName;
+            const bool imported = support->importBankFromFile(io.get(), madeName);
             io->Close();
-            written.reset();
             if (imported) {
-                remember(file, made);
+                learnImported(madeName);
+                remember(file, madeName);
+                if (!madeName.empty()) {
+                    madeByThisRun[madeName] = {file, contentDigest(file)};
+                }
+                importedAny = true;
+            } else {
+                written.reset();
             }
             // A file that is no bank file fails the same way again: it is not tried twice.
             if (imported || !named) {
                 break;
             }
         }
+    }
+    if (importedAny) {
+        support->sortImportedBanks();
     }
 }
 
@@ -281,18 +372,13 @@ void BankAutoLoader::remember(const juce::File& file, const std::string& bankNam
 
 std::string AutoloadRecord::keyOf(const juce::File& file) {
     // FNV-1a over the path's bytes, the size and the time of the last change.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    const auto mix = [&hash](const void* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) {
-            hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 0x100000001b3ull;
-        }
-    };
+    std::uint64_t hash = kFnvBasis;
     const juce::String path = file.getFullPathName();
-    mix(path.toRawUTF8(), path.getNumBytesAsUTF8() + 1);
+    mixInto(hash, path.toRawUTF8(), path.getNumBytesAsUTF8() + 1);
     const juce::int64 size = file.getSize();
     const juce::int64 modified = file.getLastModificationTime().toMilliseconds();
-    mix(&size, sizeof size);
-    mix(&modified, sizeof modified);
+    mixInto(hash, &size, sizeof size);
+    mixInto(hash, &modified, sizeof modified);
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
@@ -307,14 +393,18 @@ void AutoloadRecord::read(const juce::File& recordFile, size_t entries) {
     if (in == nullptr) {
         return;
     }
-    // Every line must hold an entry, and end: a record is written whole (CCPFileIO), so anything else
-    // is damage. A line longer than an entry is passed over without being kept.
+    // Every line must hold an entry, and end, and the last must count them: a record is written whole
+    // (CCPFileIO), so anything else is damage, such as a record emptied or cut after a line, or one
+    // written before records were counted. A line longer than an entry is passed over without being
+    // kept.
     bool wellFormed = true;
+    bool counted = false;
+    size_t lines = 0;
     std::string line;
     bool overlong = false;
     char last = '\n';
     char block[4096];
-    size_t left = entries * kMaxEntryBytes;
+    size_t left = entries * kMaxEntryBytes + kMaxCountLineBytes;
     while (left > 0) {
         const int got = in->read(block, static_cast<int>(std::min(sizeof block, left)));
         if (got <= 0) {
@@ -324,7 +414,14 @@ void AutoloadRecord::read(const juce::File& recordFile, size_t entries) {
         for (int i = 0; i < got; ++i) {
             last = block[i];
             if (last == '\n') {
-                wellFormed = !overlong && take(line) && wellFormed;
+                // Nothing follows the count.
+                wellFormed = wellFormed && !counted && !overlong;
+                if (!overlong && take(line)) {
+                    ++lines;
+                } else {
+                    counted = countsEntries(line, lines);
+                    wellFormed = wellFormed && counted;
+                }
                 line.clear();
                 overlong = false;
             } else if (overlong || line.size() == kMaxLineBytes) {
@@ -337,8 +434,12 @@ void AutoloadRecord::read(const juce::File& recordFile, size_t entries) {
     }
     // Read whole: not cut by the bound where the file went on.
     const bool whole = left > 0 || in->isExhausted();
-    sound = wellFormed && whole && last == '\n';
+    sound = wellFormed && counted && whole && last == '\n';
     changed = !sound;
+}
+
+bool AutoloadRecord::countsEntries(std::string_view line, size_t entries) {
+    return line == std::string(kCountWord) + " " + std::to_string(entries);
 }
 
 bool AutoloadRecord::take(std::string_view line) {
@@ -367,10 +468,11 @@ bool AutoloadRecord::write(const juce::File& recordFile, const std::vector<std::
     for (const auto& [key, name] : kept) {
         text.append(key).append(" ").append(toHex(name)).append("\n");
     }
+    text.append(kCountWord).append(" ").append(std::to_string(kept.size())).append("\n");
     std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(settings));
     bool writtenWhole = io->OpenAbsolute(recordFile.getFullPathName().toRawUTF8(), "w") == 0;
     if (writtenWhole) {
-        const int written = text.empty() ? 0 : io->Write(text.data(), 1, static_cast<int>(text.size()));
+        const int written = io->Write(text.data(), 1, static_cast<int>(text.size()));
         writtenWhole = io->Close() == 0 && written == 0;
     }
     if (!writtenWhole) {

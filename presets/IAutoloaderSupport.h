@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,8 +24,15 @@ public:
     // Whether a real bank (not "All") bears exactly this name.
     virtual bool bankExists(const char* name) = 0;
     // Imports the exchange file open for reading as a new bank under a unique name, which it gives in
-    // bankName.
+    // bankName. The bank may be left after the others, out of the bank order, until sortImportedBanks
+    // (BankExchange::ImportBankIntoTree with Order::Appended): a sort after each import would rename
+    // the folders of every bank that sorts after the new one, so that a start beside many new files
+    // would cost as the square of their number.
     virtual bool importBankFromFile(CCPFileIO* file, std::string& bankName) = 0;
+    // Puts the banks that importBankFromFile left after the others in the bank order: called once at
+    // the end of an autoload whose imports made a bank (BankExchange::SortImportedBanks). Nothing by
+    // default, for an import that sorts each bank itself.
+    virtual void sortImportedBanks();
     // The autoload folder of the data directory, a full path.
     virtual std::string getAutoLoadPath() = 0;
     // The process-wide product settings.
@@ -33,9 +41,10 @@ public:
     // holds this code (kit::getResourcesFolder); empty when it cannot be found.
     virtual std::string getBundleAutoLoadPath();
 
-    // Imports every file "*" + bankExtension directly inside the data directory's autoload folder, then
-    // every one of the bundle's (the extension in any case, hidden files too, no sub-folder), each folder
-    // in file name order, unless a bank exists that bears the file's name without its extension, or the
+    // Imports every file "*" + bankExtension directly inside the bundle's autoload folder, then every
+    // one of the data directory's (the extension in any case, hidden files too, no sub-folder), each
+    // folder in file name order, so that the factory bank keeps its name beside a user's bank that the
+    // library reads back alike ("Factory Extras" comes in as "Factory0"), unless a bank exists that bears the file's name without its extension, or the
     // record of the earlier starts (AutoloadRecord) lists the file with a bank that the library holds
     // (by its name as written in its name file): a file whose bank came in under another name (made
     // distinct, or shortened when the library read its name again) is thus imported once, not again at
@@ -63,8 +72,12 @@ protected:
 // made of its full path, size and last modification time, the name of the bank that holds its content
 // (the bank its import made, or the one that the library held already). The file "autoload.imported"
 // of the data directory keeps it, one line per file: the key and the bank name, each in hexadecimal
-// digits, separated by a space, and a line feed. A record is sound when it is a regular file whose
-// every line has that form; the lines of that form in a damaged one still count.
+// digits, separated by a space, and a line feed; then a last line that counts them: "entries", a space,
+// the number of entry lines in decimal, and a line feed. A record is sound when it is a regular file
+// whose every line has the form of an entry but the last, which counts them: so a record emptied, or
+// cut after a line (a rename that a power cut overtook), is damaged, and so is one of the form written
+// before records were counted, which has no count line and may have been cut. The entries of a damaged
+// record still count: a file that it lists with a bank the library holds is not looked at again.
 class AutoloadRecord {
 public:
     // The file's key: 16 hexadecimal digits.
@@ -88,6 +101,8 @@ public:
 private:
     // Takes the entry of one line; false when the line has not the form of one.
     bool take(std::string_view line);
+    // Whether line is the count line of a record of that many entries.
+    static bool countsEntries(std::string_view line, size_t entries);
 
     std::map<std::string, std::string> banks;
     bool changed = false;
@@ -104,7 +119,8 @@ public:
                    AutoloadRecord* record = nullptr);
     ~BankAutoLoader() override;
 
-    // Imports the files whose banks the library does not hold yet, in list order.
+    // Imports the files whose banks the library does not hold yet, in list order, then has the banks
+    // made sorted (IAutoloaderSupport::sortImportedBanks).
     void run() override;
 
     // Whether the library holds the bank of file already: a bank of the file's name, or the bank that
@@ -116,19 +132,32 @@ public:
 private:
     // Records that file's content is held by the bank of that name.
     void remember(const juce::File& file, const std::string& bankName);
-    // The library's bank names as written, read once after each import.
+    // The library's bank names as written (BankExchange::WrittenBankNames), read when first needed and
+    // again after a change this run did not make; a bank that an import appended is added to them.
     const std::vector<std::string>& writtenNames();
+    // Takes the bank that an import named made into the names as written, where it lies in the folder
+    // after those known, and the library holds no other; otherwise has them read again.
+    void learnImported(const std::string& made);
     // Without a sound record: the bank of the library that an earlier import of the exchange file at
     // path (holding bankName) made, into held. A bank whose name file holds that name as the import
     // keeps it; else one named as the import names a bank whose name is taken (that name's base and a
     // number, BankExchange::NumberedBase) that holds the file's sub-banks and presets under their names
-    // (BankExchange::HoldsNamesOf). False when there is none.
+    // (BankExchange::HoldsNamesOf). A bank made by this run is none, unless the file is a copy of the
+    // one that made it: a second file whose bank bears the name of one that this run imported is new
+    // ("Dup" of A.xqb and another "Dup" of B.xqb: B.xqb comes in as "Dup0"). False when there is none.
     bool findHeldBank(const std::string& path, const std::string& bankName, std::string& held);
 
     IAutoloaderSupport* support;
     const juce::Array<juce::File>* files;
     AutoloadRecord* record;
     std::optional<std::vector<std::string>> written;
+    // The banks that this run's imports made, by name, each with the file that made it and a digest
+    // of its bytes.
+    struct Made {
+        juce::File file;
+        std::optional<std::uint64_t> digest;
+    };
+    std::map<std::string, Made> madeByThisRun;
 };
 
 // An exclusive lock shared by every process that opens the same file (flock): what keeps two

@@ -2,6 +2,8 @@
 
 #include "presets/CCPFileIO.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <memory>
 #include <set>
@@ -28,6 +30,17 @@ std::set<std::string> entryNames(CCPFileIO& file, const std::string& folder) {
     }
     return result;
 }
+
+// Whether folder holds an entry of that name, a link that leads nowhere included. Looked up by its
+// path: a listing costs as much as the folder has entries, and the save folder has one per bank.
+bool hasEntry(CCPFileIO& file, const std::string& folder, const std::string& name) {
+    std::string data;
+    file.GetSavePath(data);
+    const juce::File entry = juce::File(juce::String::fromUTF8(data.c_str()))
+                                 .getChildFile(juce::String::fromUTF8(folder.c_str()))
+                                 .getChildFile(juce::String::fromUTF8(name.c_str()));
+    return entry.exists() || entry.isSymbolicLink();
+}
 } // namespace
 
 std::string Join(const PluginSpecific* settings, const std::string& parent, const std::string& child) {
@@ -51,7 +64,7 @@ int CreateFolderWithFiles(PluginSpecific* settings, const std::string& parent, c
                           const std::vector<std::pair<const char*, std::string_view>>& files) {
     auto file = fileAccess(settings);
     const std::string path = Join(settings, parent, folder);
-    const bool existed = entryNames(*file, parent).count(folder) > 0;
+    const bool existed = hasEntry(*file, parent, folder);
     if (const int code = file->Mkdir(parent.c_str(), folder.c_str()); code != 0) {
         return code;
     }
@@ -80,7 +93,7 @@ int CreateFolderWithFiles(PluginSpecific* settings, const std::string& parent, c
 
 int RemoveFolder(PluginSpecific* settings, const std::string& parent, const std::string& folder) {
     auto file = fileAccess(settings);
-    if (entryNames(*file, parent).count(folder) == 0) {
+    if (!hasEntry(*file, parent, folder)) {
         return 0; // gone already
     }
     const std::string trash = "." + folder + ".deleted";

@@ -1,3 +1,4 @@
+#include "AutoloadTestSupport.h"
 #include "ExchangeTestSupport.h"
 
 #include "presets/BankExchange.h"
@@ -19,32 +20,6 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 namespace {
-
-// What the plug-in class supplies: the tree's banks, the library's import, the data directory's
-// autoload folder and the product settings.
-class TreeSupport : public IAutoloaderSupport {
-public:
-    TreeSupport(PresetTree& tree, PluginSpecific& settings) : tree(tree), settings(settings) {}
-
-    bool bankExists(const char* name) override { return tree.SearchBankName(name) != -1; }
-    bool importBankFromFile(CCPFileIO* file, std::string& bankName) override {
-        ++imports;
-        const int code = BankExchange::ImportBankIntoTree(tree, file, &bankName);
-        return !answerImportResult || code >= 0;
-    }
-    std::string getAutoLoadPath() override {
-        return PluginDataDirectory::getAutoloadPath(settings.productId.c_str());
-    }
-    PluginSpecific* getPluginSpecific() override { return &settings; }
-    std::string getBundleAutoLoadPath() override { return bundleFolder; }
-
-    PresetTree& tree;
-    PluginSpecific& settings;
-    int imports = 0;
-    // The plug-in answers whether the import made its bank; the older tests see every import succeed.
-    bool answerImportResult = false;
-    std::string bundleFolder; // none
-};
 
 class AutoloadTest : public ExchangeLibraryTest {
 protected:
@@ -106,7 +81,7 @@ protected:
     // The bank names the record holds, sorted.
     std::vector<std::string> recordedBanks() const {
         std::vector<std::string> names;
-        std::istringstream lines(get("autoload.imported"));
+        std::istringstream lines(withoutCount(get("autoload.imported")));
         for (std::string line; std::getline(lines, line);) {
             const std::string hex = line.substr(line.find(' ') + 1);
             std::string name;
@@ -117,6 +92,17 @@ protected:
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // The entry lines of a record, without the last line that counts them.
+    static std::string withoutCount(const std::string& record) {
+        const size_t count = record.rfind("entries ");
+        return count == std::string::npos ? record : record.substr(0, count);
+    }
+    // A record of these entry lines, counted.
+    static std::string counted(const std::string& entries) {
+        const auto lines = std::count(entries.begin(), entries.end(), '\n');
+        return entries + "entries " + std::to_string(lines) + "\n";
     }
 
     // An exchange file of the bundle's autoload folder.
@@ -166,6 +152,50 @@ TEST_F(AutoloadTest, TwoFilesOfOneBankImportItOnce) {
     EXPECT_EQ(imports, 1);
 }
 
+// Two banks of one name in two files that a start without a sound record finds new: the bank the first
+// made is not taken for an earlier import of the second, which comes in numbered, once. (A copy of
+// the first file is one bank, imported once: TwoFilesOfOneBankImportItOnce.)
+TEST_F(AutoloadTest, TwoBanksOfOneNameAreEachImportedOnceAtAStartWithoutASoundRecord) {
+    const struct {
+        const char* what;
+        bool earlierStart;                 // a start before, beside a file of its own
+        std::function<void()> loseRecord; // what befell the record of that start
+        std::vector<std::string> banks;
+    } cases[] = {
+        {"the first start", false, [] {}, {"Dup", "Dup0", "Library"}},
+        {"a record lost", true, [&] { std::filesystem::remove(dataDir / "autoload.imported"); },
+         {"Dup", "Dup0", "Library", "Other"}},
+        {"a record emptied", true, [&] { put("autoload.imported", ""); }, {"Dup", "Dup0", "Library", "Other"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imports = 0;
+        for (const char* folder : {"save", "autoload", "autoload.imported"}) {
+            std::filesystem::remove_all(dataDir / folder);
+        }
+        writeBank(0, "Library", {{"S", {{"p", "K 1\n"}}}});
+        if (c.earlierStart) {
+            autoloadFile("Other.xqb", "Other");
+            construct();
+        }
+        c.loseRecord();
+        Chunks other = withBank("Dup");
+        other[5].second = "Hard"; // another preset: another bank
+        autoloadFile("A.xqb", "Dup");
+        writeFile(dataDir / "autoload" / "B.xqb", streamOf(other));
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            EXPECT_EQ(construct(), c.banks);
+        }
+        EXPECT_EQ(imports, c.earlierStart ? 3 : 2);
+        EXPECT_EQ(get("save/P1/B0/I0/NomInstrument"), "Hard") << "Dup0 is B.xqb's";
+        // Without a record again, each file finds its bank.
+        std::filesystem::remove(dataDir / "autoload.imported");
+        EXPECT_EQ(construct(), c.banks);
+        EXPECT_EQ(imports, c.earlierStart ? 3 : 2);
+    }
+}
+
 TEST_F(AutoloadTest, OnlyExchangeFilesDirectlyInTheFolderCount) {
     autoloadFile("notes.txt", "Notes");
     autoloadFile("Pads.XQB", "Upper");
@@ -196,7 +226,7 @@ TEST_F(AutoloadTest, AFileThatIsNoBankFileIsReportedAtEveryStartAndACutOneIsSile
     EXPECT_EQ(imports, 5);
 }
 
-TEST_F(AutoloadTest, TheBundlesFilesAreImportedOnceAfterThoseOfTheDataDirectory) {
+TEST_F(AutoloadTest, TheBundlesFilesAreImportedOnceBeforeThoseOfTheDataDirectory) {
     bundleFile("Factory.xqb", "Factory");
     bundleFile("Pads.xqb", "Pads");
     autoloadFile("Pads.xqb", "Pads"); // the same bank in both folders
@@ -205,6 +235,41 @@ TEST_F(AutoloadTest, TheBundlesFilesAreImportedOnceAfterThoseOfTheDataDirectory)
     EXPECT_EQ(imports, 3);
     EXPECT_THAT(construct(), ElementsAre("Factory", "Library", "Mine", "Pads"));
     EXPECT_EQ(imports, 3) << "a later construction imports nothing";
+}
+
+// At the first start the factory bank comes in before a user's bank whose name the library reads back
+// like its own ("Factory Extras" and "Factory~Mine" come back as "Factory"): the factory bank keeps its
+// name, and its first preset is the library's first, where a new instance starts.
+TEST_F(AutoloadTest, TheFactoryBankKeepsItsNameBesideAUserBankThatReadsBackAlike) {
+    for (const char* userBank : {"Factory Extras", "Factory~Mine"}) {
+        SCOPED_TRACE(userBank);
+        for (const char* folder : {"save", "autoload", "autoload.imported"}) {
+            std::filesystem::remove_all(dataDir / folder);
+        }
+        Chunks factory = withBank("Factory");
+        factory[3].second = "Fluxgrid";
+        factory[5].second = "01_Glass_Echo";
+        writeFile(root / "bundle" / "autoload" / "Factory.xqb", streamOf(factory));
+        bundleFolder = (root / "bundle" / "autoload").string() + "/";
+        Chunks user = withBank(userBank);
+        user[3].second = "Extras";
+        user[5].second = "ExtraOne";
+        writeFile(dataDir / "autoload" / "Extras.xqb", streamOf(user));
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            PresetTree tree(&settings);
+            TreeSupport support(tree, settings);
+            support.bundleFolder = bundleFolder;
+            support.loadNewBanksIfNeeded();
+            ASSERT_GE(tree.GetNbBank(), 2);
+            EXPECT_STREQ(tree.GetBankName(0), "Factory");
+            EXPECT_STREQ(tree.GetSubBankName(0, 0), "Fluxgrid");
+            EXPECT_STREQ(tree.GetPresetName(0, 0, 0), "01_Glass_Echo");
+            EXPECT_STREQ(tree.GetBankName(1), "Factory0");
+            EXPECT_STREQ(tree.GetSubBankName(1, 0), "Extras");
+        }
+        EXPECT_EQ(get("save/P0/NomPreset"), "Factory");
+    }
 }
 
 TEST_F(AutoloadTest, AFileWhoseBankCameInUnderAnotherNameIsImportedOnce) {
@@ -236,7 +301,7 @@ TEST_F(AutoloadTest, ADamagedRecordOfTheImportedFilesOnlyMakesThemLookedAtAgain)
     autoloadFile("Dots.xqb", "..");               // no name: made "Default0"
     construct();
     const std::string record = get("autoload.imported");
-    ASSERT_THAT(record, MatchesRegex("([0-9a-f]{16} [0-9a-f]+\n){4}"));
+    ASSERT_THAT(record, MatchesRegex("([0-9a-f]{16} [0-9a-f]+\n){4}entries 4\n"));
     ASSERT_THAT(record, HasSubstr(" 537472696e6773\n"));
     for (const std::string& damaged :
          {std::string("\xFF\xFE garbage\n"), record.substr(0, 20), record.substr(0, 17) + "5",
@@ -244,6 +309,38 @@ TEST_F(AutoloadTest, ADamagedRecordOfTheImportedFilesOnlyMakesThemLookedAtAgain)
           record.substr(0, record.size() - 1)}) {
         SCOPED_TRACE(damaged);
         put("autoload.imported", damaged);
+        EXPECT_THAT(construct(), ElementsAre("Default0", "Library", "Library0", "My", "Strings"));
+        EXPECT_EQ(imports, 4);
+        EXPECT_EQ(get("autoload.imported"), record) << "written sound again";
+    }
+}
+
+// A record proves that it is whole by its last line, which counts its entries: one emptied or cut
+// after a line (a rename that a power cut overtook) lists too few files, and a start that trusted it
+// would import the others again. Such a record, and one of the form written before records were
+// counted, is damaged: its entries still count, and the other files are looked for by their banks.
+TEST_F(AutoloadTest, ARecordThatDoesNotProveItIsWholeNeverDuplicatesABank) {
+    autoloadFile("Pads.xqb", "Strings");
+    autoloadFile("Space.xqb", "My Bank");
+    autoloadFile("Extras.xqb", "Library Extras");
+    autoloadFile("Dots.xqb", "..");
+    construct();
+    const std::string record = get("autoload.imported");
+    ASSERT_THAT(record, MatchesRegex("([0-9a-f]{16} [0-9a-f]+\n){4}entries 4\n"));
+    const std::string firstLine = record.substr(0, record.find('\n') + 1);
+    const struct {
+        const char* what;
+        std::string record;
+    } cases[] = {
+        {"emptied", ""},
+        {"cut after its first line", firstLine},
+        {"without its count, as records were written before", withoutCount(record)},
+        {"with a count that is not that of its lines", firstLine + "entries 4\n"},
+        {"with an entry after its count", record + firstLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("autoload.imported", c.record);
         EXPECT_THAT(construct(), ElementsAre("Default0", "Library", "Library0", "My", "Strings"));
         EXPECT_EQ(imports, 4);
         EXPECT_EQ(get("autoload.imported"), record) << "written sound again";
@@ -353,8 +450,8 @@ TEST_F(AutoloadTest, AFileRecordedWithABankTheLibraryDoesNotHoldIsImported) {
     construct();
     autoloadFile("Extras.xqb", "Factory Extras");
     const juce::File extras(juce::String((dataDir / "autoload/Extras.xqb").string()));
-    put("autoload.imported",
-        get("autoload.imported") + AutoloadRecord::keyOf(extras) + " 466163746f727920457874726173\n");
+    put("autoload.imported", counted(withoutCount(get("autoload.imported")) + AutoloadRecord::keyOf(extras) +
+                                     " 466163746f727920457874726173\n"));
     EXPECT_THAT(construct(), ElementsAre("Factory", "Factory0", "Library"));
     EXPECT_THAT(construct(), ElementsAre("Factory", "Factory0", "Library"));
     EXPECT_EQ(imports, 2);
@@ -422,6 +519,37 @@ TEST_F(AutoloadTest, WithoutARecordAProcessWhoseLibraryAnotherOneChangedReadsItA
     EXPECT_THAT(both.secondBanks, ElementsAre("Factory", "Library"));
     EXPECT_EQ(both.secondImports, 1) << "one attempt, which found the library changed";
     EXPECT_FALSE(exists("save/P2")) << "the bank is on disk once";
+}
+
+// The file work of a first start beside n new files, each holding a bank of a name of its own, in an
+// order unlike the files' (so that each bank sorts in among the others): grows as n, not as its square.
+// A sort after each import renamed every bank folder after the new one, and the names of the
+// library's banks were read again after each import.
+TEST_F(AutoloadTest, AFirstStartsFileWorkGrowsWithTheNumberOfNewFiles) {
+    struct Work {
+        long long renames, reads;
+    };
+    const auto firstStart = [this](int files) {
+        for (const char* folder : {"save", "autoload", "autoload.imported", "xqbt.dat"}) {
+            std::filesystem::remove_all(dataDir / folder);
+        }
+        writeBank(0, "Library", {{"S", {{"p", "K 1\n"}}}});
+        for (int f = 0; f < files; ++f) {
+            const int bank = f * 7 % files; // 7 is prime to both counts: each bank comes once
+            autoloadFile("File" + std::to_string(100 + f) + ".xqb", "Bank" + std::to_string(100 + bank));
+        }
+        const int renamesBefore = ops.calls[ScriptedFileOperations::Move];
+        const long long readsBefore = readCallsSoFar();
+        const std::vector<std::string> banks = construct();
+        EXPECT_EQ(banks.size(), static_cast<size_t>(files) + 1);
+        EXPECT_TRUE(std::is_sorted(banks.begin(), banks.end()));
+        return Work{ops.calls[ScriptedFileOperations::Move] - renamesBefore, readCallsSoFar() - readsBefore};
+    };
+    const Work few = firstStart(30);
+    const Work many = firstStart(120);
+    EXPECT_LE(many.renames, 5 * few.renames) << few.renames << " renames for 30 files, " << many.renames
+                                             << " for 120";
+    EXPECT_LE(many.reads, 5 * few.reads) << few.reads << " reads for 30 files, " << many.reads << " for 120";
 }
 
 TEST(InterProcessLockTest, IsExclusiveAcrossOpenFilesUntilReleased) {

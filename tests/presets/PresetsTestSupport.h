@@ -176,16 +176,20 @@ protected:
     }
 
     // The bytes this process has read from files so far (the kernel's count of every read).
-    static long long bytesReadSoFar() {
+    static long long bytesReadSoFar() { return readCountSoFar("rchar:"); }
+    // The read calls this process has made so far.
+    static long long readCallsSoFar() { return readCountSoFar("syscr:"); }
+    // A count of this process's reads that the kernel keeps: "rchar:" or "syscr:".
+    static long long readCountSoFar(const std::string& name) {
         std::ifstream io("/proc/self/io");
         std::string field;
         long long value = -1;
         while (io >> field >> value) {
-            if (field == "rchar:") {
+            if (field == name) {
                 return value;
             }
         }
-        ADD_FAILURE() << "no count of bytes read in /proc/self/io";
+        ADD_FAILURE() << "no " << name << " count in /proc/self/io";
         return -1;
     }
 
