@@ -6,6 +6,9 @@
 // (ParameterModel::PositionPreset): the load and the save of the patch text keep them in step.
 // Parameters 696..698 hold the indices as index / count, so that they travel in the state chunk
 // and so that a MIDI program change or bank select, which stores them, moves the same position.
+// When the position is found again by name after a change of the tree, the values that no longer
+// lead to it are stored again (AccordePositions); a restored state takes the levels the names of
+// its path lead to, its values only for the others (RestaurePosition).
 //
 // Threads. These operations run on the host's main thread. Every load they start raises the
 // preset-load counter: the audio renders silence from the end of the block in progress until the
