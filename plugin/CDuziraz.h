@@ -592,6 +592,12 @@ private:
     // of the current position in a mode of BankExchange.
     void StockePosition(int index);
     void StockePositions();
+    // The levels whose stored value no longer leads to the position (the position was found again by
+    // name since it was stored) stored again; a stored value that still leads there stays as it is.
+    void AccordePositions();
+    // A restored state's position: the levels its names lead to in the library, each of the others
+    // decoded from the state's value of 696..698 (the engine lock held, the record already restored).
+    void RestaurePosition(const PatchRecord& etat);
     void CreeEntree(int64_t ParameterModel::PositionPreset::*drapeau, int index);
     void RetrouvePosition();
     // The position's indices and names, to tell whether an editing operation moved it. When it did,

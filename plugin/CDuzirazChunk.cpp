@@ -12,6 +12,11 @@
 //   no number keeps the init patch's; see ParameterModel::AdmitValue).
 // - getChunk hands the host a copy of the record taken under the engine lock, so the host's copy
 //   of the bytes never meets a store from another thread.
+// - The position travels twice: as the path's names and as 696..698 (index / count of each level).
+//   Another instance may change the library between the moment a position is stored and the moment
+//   a state is taken or restored, so that the indices lead elsewhere: getChunk stores the position
+//   found again by name first, and setChunk follows the path's names wherever they lead to an entry
+//   of the library, the indices only where they lead nowhere.
 #include "plugin/CDuziraz.h"
 
 #include "parameters/ParameterModel.h"
@@ -85,6 +90,10 @@ VstInt32 CDuziraz::getChunk(void** data, bool) {
         return 0;
     }
     PriseMoteur prise(verrou);
+    // The position as it stands now: another instance's change of the tree since it was stored (a new
+    // bank sorted before it, an import, a rename, a delete) has it found again by name, and its
+    // parameters follow.
+    Position();
     const int id = cartes->currentMapId();
     if (id >= 0) {
         record->controlMapId = id;
@@ -166,6 +175,11 @@ VstInt32 CDuziraz::setChunk(void* data, VstInt32 byteSize, bool) {
 
     // 7. Every stored parameter through the parameter road.
     setProgram(0);
+
+    // 7b. The position: where the state's names lead in the library, as it may have changed since the
+    // state was taken (by another instance, before the song was saved or after); the stored indices
+    // only for a level whose name leads nowhere.
+    RestaurePosition(charge);
 
     // 8. The MIDI channel, 0..16 (anything else, not-a-number included, becomes 0).
     const float lu = record->midiChannel;

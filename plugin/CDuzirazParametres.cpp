@@ -114,8 +114,11 @@ void CDuziraz::AppliqueParametre(int index, float valeur) {
 }
 
 void CDuziraz::AppliquePosition(int index) {
-    // The engine lock is held (the store's): the position is this section's.
+    // The engine lock is held (the store's): the position is this section's. The value just stored
+    // stands over what the position, found again by name, would store at its level.
+    const float valeur = ParameterModel::GetParameter(*record, index);
     Position();
+    ParameterModel::SetParameter(*record, index, valeur);
     DecodePosition(index);
     // Numbered, so that a load or a save that copied the position before it leaves it standing.
     stockages[index - kIndicePositionFichier] = {++nbrStockages,
@@ -138,6 +141,25 @@ void CDuziraz::DecodePosition(int index) {
         pos.nbrInstruments = GetNbrInstrument(pos.indiceFichier, pos.indiceBanque);
     }
     pos.indiceInstrument = IndicePosition(stocke(kIndicePositionInstrument), pos.nbrInstruments);
+}
+
+void CDuziraz::AccordePositions() {
+    if (record == nullptr) {
+        return;
+    }
+    const ParameterModel::PositionPreset& pos = position;
+    const int64_t niveaux[3][2] = {{pos.indiceFichier, pos.nbrFichiers},
+                                   {pos.indiceBanque, pos.nbrBanques},
+                                   {pos.indiceInstrument, pos.nbrInstruments}};
+    for (int niveau = 0; niveau < 3; ++niveau) {
+        const int index = kIndicePositionFichier + niveau;
+        const int64_t indice = niveaux[niveau][0], nombre = niveaux[niveau][1];
+        // An index beyond its count (its entry gone, its name nowhere) has no value that leads to it.
+        if (indice >= 0 && indice < nombre &&
+            IndicePosition(ParameterModel::GetParameter(*record, index), nombre) != indice) {
+            StockePosition(index);
+        }
+    }
 }
 
 void CDuziraz::AppliquePolyphonie() {

@@ -6,6 +6,9 @@
 // (ParameterModel::PositionPreset): the load and the save of the patch text keep them in step.
 // Parameters 696..698 hold the indices as index / count, so that they travel in the state chunk
 // and so that a MIDI program change or bank select, which stores them, moves the same position.
+// When the position is found again by name after a change of the tree, the values that no longer
+// lead to it are stored again (AccordePositions); a restored state takes the levels the names of
+// its path lead to, its values only for the others (RestaurePosition).
 //
 // Threads. These operations run on the host's main thread. Every load they start raises the
 // preset-load counter: the audio renders silence from the end of the block in progress until the
@@ -63,6 +66,24 @@ using ParameterModel::kIndicePositionFichier;
 using ParameterModel::kIndicePositionInstrument;
 using ParameterModel::RameneIndice;
 
+// One level of a restored state found by its name: the entry at the index when it bears the name
+// ("All" may list two presets of one name, which the index tells apart), else the first that bears
+// it; -1 when none does.
+template <typename NomA> int64_t IndiceNomme(int64_t indice, int64_t nombre, const char* nom, NomA nomA) {
+    if (nom[0] == '\0') {
+        return -1;
+    }
+    if (indice >= 0 && indice < nombre && std::strcmp(nomA(indice), nom) == 0) {
+        return indice;
+    }
+    for (int64_t i = 0; i < nombre; ++i) {
+        if (std::strcmp(nomA(i), nom) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // A lower level's index after a move above it: kept while the new count holds it, else 0.
 int64_t Garde(int64_t indice, int64_t nombre) {
     return indice < nombre ? indice : 0;
@@ -89,6 +110,9 @@ ParameterModel::PositionPreset& CDuziraz::Position() {
     if (generation != generationPosition) {
         generationPosition = generation;
         RetrouvePosition();
+        // The stored levels follow, so that the state handed to the host and the comparisons of a
+        // program change or bank select read the position as it now stands.
+        AccordePositions();
     }
     return position;
 }
@@ -288,6 +312,45 @@ void CDuziraz::RetrouvePosition() {
         ParameterModel::MajIndiceBanque(position, *ptree, position.nouveauNomBanque);
         ParameterModel::MajIndiceInstrument(position, *ptree, position.nouveauNomInstrument);
     }
+}
+
+void CDuziraz::RestaurePosition(const PatchRecord& etat) {
+    // The engine lock is held; the tree's, taken inside it, keeps the tree still while its levels are
+    // read, and the position stands in the tree of that generation.
+    if (ptree == nullptr || record == nullptr) {
+        return;
+    }
+    const PresetTree::ReadLock lecture(*ptree);
+    generationPosition = generationArbre.load();
+    ParameterModel::PositionPreset& pos = position;
+    for (int index = kIndicePositionFichier; index <= kIndicePositionInstrument; ++index) {
+        ParameterModel::SetParameter(*record, index, ParameterModel::GetParameter(etat, index));
+    }
+    // The state's values first; then each level its name leads to, the levels below it decoded again
+    // in the entry found, whose counts they were stored with.
+    pos.nbrFichiers = GetNbrFichiers();
+    DecodePosition(kIndicePositionFichier);
+    const int64_t b = IndiceNomme(pos.indiceFichier, pos.nbrFichiers, pos.nomFichier,
+                                  [&](int64_t i) { return LectureNomFichier(i); });
+    if (b >= 0 && b != pos.indiceFichier) {
+        pos.indiceFichier = b;
+        pos.nbrBanques = GetNbrBanque(b);
+        DecodePosition(kIndicePositionBanque);
+    }
+    const int64_t s = IndiceNomme(pos.indiceBanque, pos.nbrBanques, pos.nomBanque,
+                                  [&](int64_t i) { return LectureNomBanque(pos.indiceFichier, i); });
+    if (s >= 0 && s != pos.indiceBanque) {
+        pos.indiceBanque = s;
+        pos.nbrInstruments = GetNbrInstrument(pos.indiceFichier, s);
+        DecodePosition(kIndicePositionInstrument);
+    }
+    const int64_t p =
+        IndiceNomme(pos.indiceInstrument, pos.nbrInstruments, pos.nomInstrument,
+                    [&](int64_t i) { return LectureNomInstrument(pos.indiceFichier, pos.indiceBanque, i); });
+    if (p >= 0) {
+        pos.indiceInstrument = p;
+    }
+    AccordePositions();
 }
 
 void CDuziraz::BankListChanged() {
