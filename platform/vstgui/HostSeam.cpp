@@ -123,17 +123,6 @@ juce::PopupMenu buildPopup(COptionMenu& menu, MenuTicket& ticket) {
     return popup;
 }
 
-/// Lets `gone` (a dialog that answered, or what holds it) go at the next message, out of the
-/// callback that answered it. Its window stays as it is until then, shown: it is taken off the
-/// desktop with its peer, never hidden first. Hiding it while its peer lives would hand the focus
-/// back to the window manager's frame around it, which the window manager destroys at once, and
-/// JUCE's handling of that focus change asks the X server about the frame (a window gone by then:
-/// an X error). Taken off the desktop, the window loses its peer first, and the events about it go
-/// with the peer.
-template <typename T> void goneLater(std::shared_ptr<T> gone) {
-    juce::MessageManager::callAsync([gone = std::move(gone)] {});
-}
-
 /// The X window of a component on the desktop; 0 for none.
 unsigned long nativeWindowOf(const juce::Component& component) {
     const juce::ComponentPeer* peer = component.getPeer();
@@ -368,11 +357,12 @@ private:
         inner = std::move(box);
         content.setEnabled(false);
         inner->onAnswer([this, answer = std::move(answer)](Box& answered, int result) {
+            answered.setVisible(false);
             content.setEnabled(true);
             answer(answered, result);
             // A box the answer did not replace goes at the next message, out of its own callback.
             if (inner.get() == &answered) {
-                goneLater(std::shared_ptr<Box>(inner.release()));
+                juce::MessageManager::callAsync([gone = std::shared_ptr<Box>(inner.release())] {});
             }
         });
         inner->show(this, nativeWindowOf(*this));
@@ -406,7 +396,7 @@ private:
             box->addAnswer("OK", 1, juce::KeyPress(juce::KeyPress::returnKey),
                            juce::KeyPress(juce::KeyPress::escapeKey));
             // Replaces the prompt, which answered: that one goes at the next message.
-            goneLater(std::shared_ptr<Box>(inner.release()));
+            juce::MessageManager::callAsync([gone = std::shared_ptr<Box>(inner.release())] {});
             showInner(std::move(box), [](Box&, int) {});
         }
     }
@@ -665,10 +655,13 @@ private:
         return entry;
     }
 
-    /// An entry whose answer was given: its window goes at the next message, out of its own
-    /// callback (see goneLater).
+    /// An entry whose answer was given: its window hides now and goes at the next message, out of
+    /// its own callback.
     static void retire(std::unique_ptr<Shown> entry) {
-        goneLater(std::shared_ptr<Shown>(std::move(entry)));
+        if (entry->window) {
+            entry->window->setVisible(false);
+        }
+        juce::MessageManager::callAsync([gone = std::shared_ptr<Shown>(std::move(entry))] {});
     }
 
     /// Where the entry's dialog goes: over its owner's editor, a dialog of the host's window that

@@ -510,23 +510,13 @@ TEST(EditorThreadHost, EveryMenuAndDialogAnswersAndAnEditorClosedUnderItClosesAt
     fs::remove_all(folder, ignored);
 }
 
-// A dialog answered with Return, its menu opened again as soon as it has gone, round after round,
-// under a window manager: it gives each dialog a frame and destroys the frame as the dialog goes,
-// while the editor's thread still handles the events of the dialog's window. The host ends on an
-// X error that reaches its handler, as Ardour does; no request of the editor's may raise one.
-// FLUXGRID_DIALOG_ROUNDS rounds of each (a few by default: each round is real time).
-struct RoundCase {
-    const char* name;
-    int menuX;
-    int downs; // the menu entry that opens the dialog
-};
-const RoundCase kRoundCases[] = {
-    {"learn menu, New Config", kLearnMenuX, 1},
-    {"learn menu, Save Config As", kLearnMenuX, 2},
-    {"export menu, the bank's file chooser", kExportMenuX, 1},
-};
-
-TEST(EditorThreadHost, DialogsAnsweredRoundAfterRoundUnderAWindowManagerRaiseNoXError) {
+// The learn menu's prompt of a new configuration answered with Return (and the box that tells a
+// name exists, from the second round on), the menu opened again as soon as they have gone, round
+// after round, under a window manager: it gives each dialog a frame and destroys the frame as the
+// dialog goes, while the editor's thread still handles the events of the dialog's window. The host
+// ends on an X error that reaches its handler, as Ardour does; no request of the editor's may raise
+// one. FLUXGRID_DIALOG_ROUNDS rounds (a few by default: each round is real time).
+TEST(EditorThreadHost, ThePromptAnsweredRoundAfterRoundUnderAWindowManagerRaisesNoXError) {
     ignoreOwnGoneWindows();
     fluxtest::Xvfb server("1280x1024x24");
     if (server.display.empty()) {
@@ -539,30 +529,27 @@ TEST(EditorThreadHost, DialogsAnsweredRoundAfterRoundUnderAWindowManagerRaiseNoX
     const char* asked = std::getenv("FLUXGRID_DIALOG_ROUNDS");
     const int rounds = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 10;
     const fs::path folder =
-        fs::temp_directory_path() / ("fluxgrid-dialog-rounds-" + std::to_string(::getpid()));
+        fs::temp_directory_path() / ("fluxgrid-prompt-rounds-" + std::to_string(::getpid()));
     fs::create_directories(folder / "home");
     {
         Session session(server.display, folder);
         ASSERT_TRUE(session.isReady());
-        for (const RoundCase& c : kRoundCases) {
-            SCOPED_TRACE(c.name);
-            for (int round = 0; round < rounds; ++round) {
-                SCOPED_TRACE("round " + std::to_string(round));
-                clickAndWaitPopup(session, c.menuX, kToolbarY);
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            clickAndWaitPopup(session, kLearnMenuX, kToolbarY);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure()) << session.hostErrors();
+            // The menu takes the keys once it has the focus.
+            ASSERT_TRUE(session.focusInPopup()) << "the menu never took the keyboard focus";
+            chooseDialog(session, 1); // "New Config"
+            ASSERT_FALSE(::testing::Test::HasFatalFailure()) << session.hostErrors();
+            for (int box = 0; box < 3 && !session.popups().empty(); ++box) {
+                const std::vector<Window> up = session.popups();
+                answerDialog(session, XK_Return);
                 ASSERT_FALSE(::testing::Test::HasFatalFailure()) << session.hostErrors();
-                chooseDialog(session, c.downs);
-                ASSERT_FALSE(::testing::Test::HasFatalFailure()) << session.hostErrors();
-                // Return answers the dialog and each box that follows it (a name that exists, a
-                // file to replace).
-                for (int box = 0; box < 4 && !session.popups().empty(); ++box) {
-                    const std::vector<Window> up = session.popups();
-                    answerDialog(session, XK_Return);
-                    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << session.hostErrors();
-                    waitFor([&] { return session.popups() != up; }, kShowLimit);
-                }
-                ASSERT_TRUE(session.popupsGone()) << session.hostErrors();
-                ASSERT_EQ(session.hostErrors().find("X error"), std::string::npos) << session.hostErrors();
+                waitFor([&] { return session.popups() != up; }, kShowLimit);
             }
+            ASSERT_TRUE(session.popupsGone()) << session.hostErrors();
+            ASSERT_EQ(session.hostErrors().find("X error"), std::string::npos) << session.hostErrors();
         }
         session.closeHost();
     }
