@@ -515,7 +515,8 @@ TEST(EditorThreadHost, EveryMenuAndDialogAnswersAndAnEditorClosedUnderItClosesAt
 // after round, under a window manager: it gives each dialog a frame and destroys the frame as the
 // dialog goes, while the editor's thread still handles the events of the dialog's window. The host
 // ends on an X error that reaches its handler, as Ardour does; no request of the editor's may raise
-// one. FLUXGRID_DIALOG_ROUNDS rounds (a few by default: each round is real time).
+// one. The race shows now and then only (within 200 rounds beside four CPU hogs on two cores):
+// FLUXGRID_DIALOG_ROUNDS rounds, 100 by default.
 TEST(EditorThreadHost, ThePromptAnsweredRoundAfterRoundUnderAWindowManagerRaisesNoXError) {
     ignoreOwnGoneWindows();
     fluxtest::Xvfb server("1280x1024x24");
@@ -527,7 +528,7 @@ TEST(EditorThreadHost, ThePromptAnsweredRoundAfterRoundUnderAWindowManagerRaises
         GTEST_SKIP() << "openbox is not available";
     }
     const char* asked = std::getenv("FLUXGRID_DIALOG_ROUNDS");
-    const int rounds = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 10;
+    const int rounds = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 100;
     const fs::path folder =
         fs::temp_directory_path() / ("fluxgrid-prompt-rounds-" + std::to_string(::getpid()));
     fs::create_directories(folder / "home");
