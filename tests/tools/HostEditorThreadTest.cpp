@@ -550,7 +550,8 @@ TEST(EditorThreadHost, ThePromptAnsweredRoundAfterRoundUnderAWindowManagerRaises
                 waitFor([&] { return session.popups() != up; }, kShowLimit);
             }
             ASSERT_TRUE(session.popupsGone()) << session.hostErrors();
-            ASSERT_EQ(session.hostErrors().find("X error"), std::string::npos) << session.hostErrors();
+            // The editor may log an error of its own connection that it kept from the host.
+            ASSERT_EQ(session.hostErrors().find("ended by an X error"), std::string::npos) << session.hostErrors();
         }
         session.closeHost();
     }
