@@ -551,7 +551,8 @@ TEST(EditorThreadHost, ThePromptAnsweredRoundAfterRoundUnderAWindowManagerRaises
             }
             ASSERT_TRUE(session.popupsGone()) << session.hostErrors();
             // The editor may log an error of its own connection that it kept from the host.
-            ASSERT_EQ(session.hostErrors().find("ended by an X error"), std::string::npos) << session.hostErrors();
+            ASSERT_EQ(session.hostErrors().find("ended by an X error"), std::string::npos)
+                << session.hostErrors();
         }
         session.closeHost();
     }
