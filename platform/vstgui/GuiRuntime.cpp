@@ -1,5 +1,6 @@
 #include "platform/vstgui/GuiRuntime.h"
 
+#include "platform/vstgui/XErrorFilter.h"
 #include "platform/vstgui/XcbConnection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,6 +38,9 @@ juce::ScopedJuceInitialiser_GUI* runtime = nullptr;
 // unloading would be calling into a library it gave up.)
 void* ownLibrary = nullptr;
 kit::GuiRuntime::WindowSetup windowSetup = nullptr;
+// Whether a display opened for JUCE's windows: from then on, the runtime's X error filter stands
+// while the runtime runs. A process that never shows a window never loads Xlib for it.
+bool displayPrepared = false;
 
 // Upper bound of messages run by one dispatch, so that a host idle always returns.
 constexpr int kMaxMessagesPerDispatch = 256;
@@ -91,7 +95,13 @@ void kit::GuiRuntime::start() {
     if (runtimeUsers++ > 0) {
         return;
     }
-    runtime = new juce::ScopedJuceInitialiser_GUI();
+    if (displayPrepared) {
+        kit::XErrorFilter::attach();
+    }
+    {
+        kit::JuceWorkScope work;
+        runtime = new juce::ScopedJuceInitialiser_GUI();
+    }
     ownLibrary = referenceOwnLibrary();
 }
 
@@ -102,8 +112,12 @@ void kit::GuiRuntime::stop() {
         if (runtimeUsers == 0 || --runtimeUsers > 0) {
             return;
         }
-        delete runtime;
-        runtime = nullptr;
+        {
+            kit::JuceWorkScope work; // JUCE closes its connection
+            delete runtime;
+            runtime = nullptr;
+        }
+        kit::XErrorFilter::detach();
         library = std::exchange(ownLibrary, nullptr);
     }
     if (library != nullptr) {
@@ -113,12 +127,16 @@ void kit::GuiRuntime::stop() {
 
 void kit::GuiRuntime::enterEditorThread() {
     guiThreadMutex.lock();
+    kit::XErrorFilter::enterJuceWork();
+    kit::XErrorFilter::noteJuceDisplay();
     if (auto* messages = juce::MessageManager::getInstanceWithoutCreating()) {
         messages->setCurrentThreadAsMessageThread(); // a store, and only when the thread changes
     }
 }
 
 void kit::GuiRuntime::leaveEditorThread() {
+    kit::XErrorFilter::noteJuceDisplay(); // opened during the call
+    kit::XErrorFilter::leaveJuceWork();
     guiThreadMutex.unlock();
 }
 
@@ -147,6 +165,7 @@ void kit::GuiRuntime::dispatchPendingMessages() {
     if (!isRunning() || !juce::MessageManager::getInstanceWithoutCreating()) {
         return;
     }
+    kit::XErrorFilter::noteJuceDisplay();
     for (int i = 0; i < kMaxMessagesPerDispatch; ++i) {
         if (!juce::dispatchNextMessageOnSystemQueue(true)) {
             break;
@@ -180,6 +199,10 @@ void kit::GuiRuntime::prepareDisplay() {
     {
         std::lock_guard lock(runtimeMutex);
         setup = windowSetup;
+        displayPrepared = true;
+        if (runtimeUsers > 0) {
+            kit::XErrorFilter::attach();
+        }
     }
     if (setup != nullptr) {
         setup();

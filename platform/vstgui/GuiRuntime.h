@@ -10,7 +10,8 @@
 // without ever blocking.
 //
 // JUCE's windows cannot work without an X display (they crash): everything that would show one
-// asks isDisplayAvailable() first.
+// asks isDisplayAvailable() first. Once a display has been prepared for them, the X errors of JUCE's
+// own connection are kept from the host's X error handler while the runtime runs (XErrorFilter).
 //
 // JUCE's message thread is the editor's thread: the thread of the host's call into an editor
 // running now (GuiThreadScope), whichever thread started the runtime. Hosts that make instances on

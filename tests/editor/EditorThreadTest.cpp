@@ -286,6 +286,7 @@ public:
         setenv("DISPLAY", server.display.c_str(), 1);
         previousHandler = XSetErrorHandler(ignoreGoneWindows);
         dpy = XOpenDisplay(server.display.c_str());
+        ownDisplay = dpy;
         if (dpy) {
             fluxtest::announceWindowStates(dpy);
             a = make(0);
@@ -347,12 +348,15 @@ public:
 
 private:
     // A window of the editors' thread may go between the listing of the top-level windows and a
-    // look at it: that error is not the test's (Xlib's own handler would end the process).
+    // look at it: that error of the test's own connection is not the test's (Xlib's own handler
+    // would end the process). Any other error, the editors' connection's included, goes on.
     static int ignoreGoneWindows(Display* display, XErrorEvent* error) {
-        return error->error_code == BadWindow || previousHandler == nullptr ? 0
-                                                                            : previousHandler(display, error);
+        return (display == ownDisplay && error->error_code == BadWindow) || previousHandler == nullptr
+                   ? 0
+                   : previousHandler(display, error);
     }
     static inline XErrorHandler previousHandler = nullptr;
+    static inline Display* ownDisplay = nullptr;
 
     Window make(int x) const {
         const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), x, 0, 1016, 646, 0,

@@ -104,6 +104,70 @@ private:
     pid_t pid = -1;
 };
 
+// A window manager (openbox) on a test's X server, for the window tests whose faults need one: it
+// puts each top-level window in a frame of its own, moves the focus between them, and destroys a
+// window's frame as the window hides. `running` is false where openbox is not installed.
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display) {
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            setenv("DISPLAY", display.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Managing once it has marked the root window (EWMH); a generous bound, it only ends a
+        // start that failed.
+        Display* dpy = XOpenDisplay(display.c_str());
+        if (pid <= 0 || dpy == nullptr) {
+            if (dpy) {
+                XCloseDisplay(dpy);
+            }
+            return;
+        }
+        const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+        for (int i = 0; i < 3000 && !running; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            running = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type,
+                                         &format, &count, &left, &data) == Success &&
+                      count == 1;
+            if (data) {
+                XFree(data);
+            }
+            int status = 0;
+            if (!running && waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1; // not installed, or it could not start
+                break;
+            }
+            if (!running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        XCloseDisplay(dpy);
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool running = false;
+
+private:
+    pid_t pid = -1;
+};
+
 // A host's parent window of width x height on a virtual X server, with DISPLAY pointing there while
 // it lives; without Xvfb, no server, no display and a window id of 0 (the editor then opens
 // without a window).
@@ -302,6 +366,20 @@ inline void announceWindowStates(Display* dpy) {
 inline Window transientFor(Display* dpy, Window w) {
     Window owner = 0;
     return XGetTransientForHint(dpy, w, &owner) != 0 ? owner : 0;
+}
+
+/// Whether `w` carries the property `name` (of any type).
+inline bool hasProperty(Display* dpy, Window w, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 0, False, AnyPropertyType,
+                                         &type, &format, &count, &left, &data) == Success;
+    if (data) {
+        XFree(data);
+    }
+    return read && type != 0;
 }
 
 /// Whether the window's _NET_WM_STATE holds `state` ("_NET_WM_STATE_ABOVE").

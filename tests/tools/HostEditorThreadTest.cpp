@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -118,6 +119,28 @@ std::vector<unsigned long> pixels(Display* dpy, Window window, int x, int y, int
     return values;
 }
 
+/// `w`, or the window the window manager manages inside it (its frame holds the client a level or
+/// two down, beside windows of its own), when it has the editor's size; 0 for none.
+Window editorSizedIn(Display* dpy, Window w, int levels, bool topLevel = true) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(dpy, w, &a) != 0 && a.width == kEditorWidth && a.height == kEditorHeight &&
+        (topLevel || fluxtest::hasProperty(dpy, w, "WM_STATE"))) {
+        return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (levels > 0 && XQueryTree(dpy, w, &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            found = editorSizedIn(dpy, children[i], levels - 1, false);
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
 /// One fluxgrid-host edit --editor-thread process and its editor window.
 class Session {
 public:
@@ -138,14 +161,13 @@ public:
             ADD_FAILURE() << "fluxgrid-host did not start";
             return;
         }
-        // The host's window at (0, 0), the editor painted into it.
+        // The host's window, the editor painted into it: a top-level window, or a window manager's
+        // frame's child.
         ready = waitFor(
             [&] {
                 for (Window w : fluxtest::shownTopLevels(dpy)) {
-                    XWindowAttributes a{};
-                    XGetWindowAttributes(dpy, w, &a);
-                    if (a.width == kEditorWidth && a.height == kEditorHeight) {
-                        window = w;
+                    if (window == 0 && (window = editorSized(w)) != 0) {
+                        topLevel = w;
                     }
                 }
                 return window != 0 && pixelAt(500, 300) != 0 && pixelAt(500, 10) != 0;
@@ -165,11 +187,14 @@ public:
     Session& operator=(const Session&) = delete;
 
     bool isReady() const { return ready; }
+    Window editorSized(Window w) const { return editorSizedIn(dpy, w, 3); }
     /// How long the editor's close call took, as the host printed it; -1 before.
     long closeTime() const { return closeMs; }
     /// How long the host's close took from its request (the idle in progress first); -1 before.
     long requestTime() const { return requestMs; }
     const fs::path& dataFolder() const { return folder; }
+    /// What the host wrote to its error output so far.
+    std::string hostErrors() const { return host ? host->err() : std::string(); }
 
     unsigned long pixelAt(int x, int y) const { return fluxtest::pixelAt(dpy, window, x, y); }
     std::vector<unsigned long> area(const Area& r) const { return pixels(dpy, window, r.x, r.y, r.w, r.h); }
@@ -201,7 +226,7 @@ public:
     }
 
     /// The menus and dialogs up now (top-level windows beside the host's).
-    std::vector<Window> popups() const { return fluxtest::shownTopLevels(dpy, {window}); }
+    std::vector<Window> popups() const { return fluxtest::shownTopLevels(dpy, {window, topLevel}); }
     /// Waits until a menu or dialog other than those of `before` is up.
     bool popupShown(const std::vector<Window>& before = {}) const {
         return waitFor(
@@ -275,6 +300,7 @@ private:
     fs::path folder;
     Display* dpy = nullptr;
     Window window = 0;
+    Window topLevel = 0; // the window manager's frame around it, or itself
     std::unique_ptr<HostProcess> host;
     bool ready = false;
     long closeMs = -1;
@@ -418,10 +444,22 @@ const Case kCases[] = {
      [](Session& s) { s.click(kLearnCloseX, kLearnCloseY); }, kLearnTitleArea, nullptr},
 };
 
+// The test's own connection looks at windows of the host that come and go meanwhile: an error of
+// its own about a window that went is no failure (Xlib's default handler would end the process).
+// The host's errors are the host's: it ends on any.
+void ignoreOwnGoneWindows() {
+    XSetErrorHandler([](Display*, XErrorEvent* error) {
+        if (error->error_code != BadWindow && error->error_code != BadDrawable &&
+            error->error_code != BadMatch) {
+            ADD_FAILURE() << "X error " << static_cast<int>(error->error_code) << " of request "
+                          << static_cast<int>(error->request_code) << " on the test's connection";
+        }
+        return 0;
+    });
+}
+
 TEST(EditorThreadHost, EveryMenuAndDialogAnswersAndAnEditorClosedUnderItClosesAtOnce) {
-    // Windows of the host come and go while this looks at them: an X error about one that went is
-    // no failure (Xlib's default handler would end the process).
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    ignoreOwnGoneWindows();
     fluxtest::Xvfb server("1280x1024x24");
     if (server.display.empty()) {
         GTEST_SKIP() << "Xvfb is not available";
@@ -471,4 +509,55 @@ TEST(EditorThreadHost, EveryMenuAndDialogAnswersAndAnEditorClosedUnderItClosesAt
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 }
+
+// The learn menu's prompt of a new configuration answered with Return (and the box that tells a
+// name exists, from the second round on), the menu opened again as soon as they have gone, round
+// after round, under a window manager: it gives each dialog a frame and destroys the frame as the
+// dialog goes, while the editor's thread still handles the events of the dialog's window. The host
+// ends on an X error that reaches its handler, as Ardour does; no request of the editor's may raise
+// one. The race shows now and then only (within 200 rounds beside four CPU hogs on two cores):
+// FLUXGRID_DIALOG_ROUNDS rounds, 100 by default.
+TEST(EditorThreadHost, ThePromptAnsweredRoundAfterRoundUnderAWindowManagerRaisesNoXError) {
+    ignoreOwnGoneWindows();
+    fluxtest::Xvfb server("1280x1024x24");
+    if (server.display.empty()) {
+        GTEST_SKIP() << "Xvfb is not available";
+    }
+    fluxtest::WindowManager manager(server.display);
+    if (!manager.running) {
+        GTEST_SKIP() << "openbox is not available";
+    }
+    const char* asked = std::getenv("FLUXGRID_DIALOG_ROUNDS");
+    const int rounds = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 100;
+    const fs::path folder =
+        fs::temp_directory_path() / ("fluxgrid-prompt-rounds-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "home");
+    {
+        Session session(server.display, folder);
+        ASSERT_TRUE(session.isReady());
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            clickAndWaitPopup(session, kLearnMenuX, kToolbarY);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure()) << session.hostErrors();
+            // The menu takes the keys once it has the focus.
+            ASSERT_TRUE(session.focusInPopup()) << "the menu never took the keyboard focus";
+            chooseDialog(session, 1); // "New Config"
+            ASSERT_FALSE(::testing::Test::HasFatalFailure()) << session.hostErrors();
+            for (int box = 0; box < 3 && !session.popups().empty(); ++box) {
+                const std::vector<Window> up = session.popups();
+                answerDialog(session, XK_Return);
+                ASSERT_FALSE(::testing::Test::HasFatalFailure()) << session.hostErrors();
+                waitFor([&] { return session.popups() != up; }, kShowLimit);
+            }
+            ASSERT_TRUE(session.popupsGone()) << session.hostErrors();
+            // The editor may log an error of its own connection that it kept from the host.
+            ASSERT_EQ(session.hostErrors().find("ended by an X error"), std::string::npos)
+                << session.hostErrors();
+        }
+        session.closeHost();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 } // namespace

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -45,6 +47,25 @@ constexpr int kFallbackHeight = 480;
 struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
 };
+
+/// The exit status of a host ended by an X error.
+constexpr int kXErrorStatus = 3;
+
+/// The process's X error handler, as Linux hosts' toolkits set it (GTK's ends the host on any X
+/// error): an error that reaches it, of any connection of the process, the plug-in's included, ends
+/// the host with the error on its error output. A plug-in must keep the errors of its own
+/// connections from it.
+int endOnXError(Display* display, XErrorEvent* error) {
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr,
+                 "fluxgrid-host: ended by an X error: %s (error %d, request %d.%d, resource 0x%lx, "
+                 "serial %lu)\n",
+                 text, static_cast<int>(error->error_code), static_cast<int>(error->request_code),
+                 static_cast<int>(error->minor_code), error->resourceid, error->serial);
+    std::fflush(stderr);
+    std::_Exit(kXErrorStatus);
+}
 
 } // namespace
 
@@ -242,6 +263,8 @@ private:
 } // namespace
 
 int runEdit(const fs::path& path, const EditOptions& options, std::ostream& out, std::ostream& err) {
+    // Set as a host's toolkit sets it, before any plug-in is loaded.
+    XSetErrorHandler(endOnXError);
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display) {
         err << "fluxgrid-host: edit needs an X display (DISPLAY is not set or cannot be opened)\n";
