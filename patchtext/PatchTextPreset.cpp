@@ -416,7 +416,8 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     const std::string nomFichier = cible != nullptr ? tree.lectureNomFichier(b) : pos.nomFichier;
     CPreset attributs;
     CopieAttributs(*preset, attributs);
-    const std::string domicile[3] = {tree.lectureNomFichier(b), tree.lectureNomBanque(b, s), preset->GetName()};
+    const std::string domicile[3] = {tree.lectureNomFichier(b), tree.lectureNomBanque(b, s),
+                                     preset->GetName()};
     const unsigned version = tree.Generation();
     arbre.reset();
 

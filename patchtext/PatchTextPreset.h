@@ -116,7 +116,8 @@ void MajIndiceInstrument(PositionPreset& position, const PresetTree& tree, const
 // and asks for a display update. Answers 0, or 1 when the text does not open: the names stay those
 // of the previous position and nothing is re-applied. Runs on the host's main thread or, for a
 // MIDI program change, on its audio thread: the tree is read under its ReadLock, which is let go
-// before the text is read (each attribute takes it again briefly).
+// before the text is read (each attribute takes it again briefly). The audio thread's caller holds
+// the tree's lock, tried without waiting, around the whole load (CDuziraz::PrendArbreAudio).
 int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, PatchRecord& record,
                          InstancePreset& instance);
 

@@ -114,7 +114,8 @@ void CDuziraz::TraiteMidi(const unsigned char octets[3], VstInt32 decalage) {
     const int d2 = octets[2] & 0x7F;
     // The position's events read the tree; on the audio thread, only when it is free at once.
     std::optional<PresetTree::ReadLock> arbre;
-    const bool position = genre == 0xC0 || (genre == 0xB0 && (d1 == kControleBanque || d1 == kControleSousBanque));
+    const bool position =
+        genre == 0xC0 || (genre == 0xB0 && (d1 == kControleBanque || d1 == kControleSousBanque));
     if (position && !PrendArbreAudio(arbre)) {
         DiffereMidi(octets, decalage);
         return;

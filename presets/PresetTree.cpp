@@ -806,8 +806,8 @@ std::unique_ptr<CCPFileIO> PresetTree::OuvrirFichierMultiPatchEcriture(long b, l
 
 std::unique_ptr<CCPFileIO> PresetTree::OpenStagedParameterText(std::string& stagedPath) const {
     // The save folder stays where it is: only the folders inside it are renumbered.
-    const juce::File staged =
-        TemporarySibling::create(DataFile(lf::Join(settings, settings->saveFolder, CCPFileIO::PARAMETERS_NAME)));
+    const juce::File staged = TemporarySibling::create(
+        DataFile(lf::Join(settings, settings->saveFolder, CCPFileIO::PARAMETERS_NAME)));
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
     stagedPath = staged.getFullPathName().toStdString();
     if (file->OpenAbsolute(stagedPath.c_str(), "wb") != 0) {

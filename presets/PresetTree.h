@@ -43,10 +43,10 @@ class RecoveredItems;
 // audio thread. One recursive lock guards the tree: every operation takes it, a change holds it from
 // its first step through its notifications (its folder work included), and a reader that keeps names,
 // objects or indices across several calls holds a ReadLock around all of them. The audio thread only
-// tries it (see ReadLock), so that it never waits for another thread's disk work. Objects taken out of the tree are freed only
-// under the lock once "All" no longer lists them, so no reader can meet a freed or half-changed bank,
-// sub-bank or preset. Names and objects handed out stay valid until the next change: on the thread
-// that makes the changes, or while a ReadLock is held.
+// tries it (see ReadLock), so that it never waits for another thread's disk work. Objects taken out
+// of the tree are freed only under the lock once "All" no longer lists them, so no reader can meet a
+// freed or half-changed bank, sub-bank or preset. Names and objects handed out stay valid until the
+// next change: on the thread that makes the changes, or while a ReadLock is held.
 class PresetTree {
 public:
     // A name made unique by the tree, with its number, must fit this many bytes with its terminator;
