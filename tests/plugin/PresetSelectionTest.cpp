@@ -669,7 +669,8 @@ class EcritureRetenue final : public FileOperations {
 public:
     explicit EcritureRetenue(const char* motif) : motif(motif) {}
 
-    std::unique_ptr<juce::FileOutputStream> createOutputStream(const juce::File& file, size_t taille) override {
+    std::unique_ptr<juce::FileOutputStream> createOutputStream(const juce::File& file,
+                                                               size_t taille) override {
         {
             const std::lock_guard<std::mutex> garde(m);
             if (choisi || !file.getFileName().contains(motif)) {
