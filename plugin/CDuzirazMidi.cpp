@@ -13,7 +13,8 @@
 //   for the start of the next block that renders (note offs are always kept).
 // - A program change, bank or sub-bank select reads the preset tree. On the audio thread it is
 //   handled only when the tree's lock is had at once (a change of the tree holds it across its
-//   disk work); otherwise it waits for the next block, with every event after it, in order.
+//   disk work); otherwise it waits for the next block, with every event after it, in order. Of
+//   program changes of one channel that wait one right after the other, the last one stands.
 #include "plugin/CDuziraz.h"
 
 #include "engine/CodesCommande.h"
@@ -83,6 +84,18 @@ VstInt32 CDuziraz::processEvents(VstEvents* events) {
 }
 
 void CDuziraz::DiffereMidi(const unsigned char octets[3], VstInt32 decalage) {
+    // A program change kept for a later block takes the place of one of its channel kept just before
+    // it: neither has been heard, and the later one stands, as it would a moment later. The load the
+    // first would cost is spared, so that a block never catches up on a run of them.
+    if ((octets[0] & 0xF0) == 0xC0 && nbrDifferes > 0) {
+        Differe& precedent = differes[nbrDifferes - 1];
+        if (precedent.midi && precedent.octets[0] == octets[0]) {
+            precedent.octets[1] = octets[1];
+            precedent.octets[2] = octets[2];
+            precedent.decalage = decalage;
+            return;
+        }
+    }
     Differe d{};
     d.midi = true;
     d.octets[0] = octets[0];

@@ -2,8 +2,10 @@
 // changes (each one loads a preset of the current sub-bank) and another thread saves the instance's
 // preset 200 times in a row, against the longest block without saves, in one run. Blocks come at the
 // pace of 44.1 kHz, as a host's audio thread makes them, with a program change every `range(0)`-th
-// block. Reported as counters: the two longest blocks in milliseconds, their ratio, and how often
-// the audio thread was put to sleep (waited, for a lock or the disk) during the saves.
+// block. Reported as counters: the two longest blocks in milliseconds and their ratio, the same with
+// the time the scheduler gave the processor to other processes taken out of each block (a shared,
+// loaded machine), and how often the audio thread was put to sleep (waited, for a lock or the disk)
+// during the saves.
 #include "MidiTestSupport.h"
 #include "plugin/CDuziraz.h"
 #include "presets/PluginSpecific.h"
@@ -55,6 +57,10 @@ struct Detruit {
     void operator()(CDuziraz* p) const { delete p; }
 };
 
+double Millisecondes(Horloge::duration duree) {
+    return std::chrono::duration<double, std::milli>(duree).count();
+}
+
 // The calling thread's voluntary context switches so far: each one a wait (a lock, the disk).
 long Attentes() {
     rusage r{};
@@ -62,9 +68,18 @@ long Attentes() {
     return r.ru_nvcsw;
 }
 
+// The nanoseconds the calling thread has spent ready to run while others had the processor (the
+// second field of the scheduler's statistics): on a shared machine, time no design of ours gives back.
+double RetardOrdonnanceur() {
+    double surProcesseur = 0.0, enAttente = 0.0;
+    std::ifstream("/proc/thread-self/schedstat") >> surProcesseur >> enAttente;
+    return enAttente;
+}
+
 struct Mesure {
     Horloge::duration plusLong{};
-    long attentes = 0; // during the blocks, not the pauses between them
+    double plusLongHorsRetard = 0.0; // ms, the scheduler's delay taken out
+    long attentes = 0;               // during the blocks, not the pauses between them
 };
 
 // Blocks at the host's pace, a program change every `ecart`-th one, until fini (and at least
@@ -81,19 +96,19 @@ Mesure Blocs(CDuziraz& instance, const std::atomic<bool>& fini, int auMoins, int
         }
         VstEvents* liste = changement.liste();
         const long attentes = Attentes();
+        const double retard = RetardOrdonnanceur();
         const auto debut = Horloge::now();
         instance.processEvents(liste);
         instance.processReplacing(nullptr, sorties, kLongueurBloc);
-        mesure.plusLong = std::max(mesure.plusLong, Horloge::now() - debut);
+        const auto duree = Horloge::now() - debut;
+        mesure.plusLong = std::max(mesure.plusLong, duree);
+        mesure.plusLongHorsRetard = std::max(mesure.plusLongHorsRetard,
+                                             Millisecondes(duree) - (RetardOrdonnanceur() - retard) / 1e6);
         mesure.attentes += Attentes() - attentes;
         prochain += kPeriodeBloc;
         std::this_thread::sleep_until(prochain);
     }
     return mesure;
-}
-
-double Millisecondes(Horloge::duration duree) {
-    return std::chrono::duration<double, std::milli>(duree).count();
 }
 
 void LongestBlockWithProgramChangesDuringSaves(benchmark::State& state) {
@@ -125,6 +140,9 @@ void LongestBlockWithProgramChangesDuringSaves(benchmark::State& state) {
     state.counters["longest_ms_during_saves"] = Millisecondes(pendant.plusLong);
     state.counters["ratio"] = Millisecondes(pendant.plusLong) / Millisecondes(calme.plusLong);
     state.counters["audio_waits_during_saves"] = static_cast<double>(pendant.attentes);
+    state.counters["longest_ms_without_saves_unscheduled_out"] = calme.plusLongHorsRetard;
+    state.counters["longest_ms_during_saves_unscheduled_out"] = pendant.plusLongHorsRetard;
+    state.counters["ratio_unscheduled_out"] = pendant.plusLongHorsRetard / calme.plusLongHorsRetard;
 }
 BENCHMARK(LongestBlockWithProgramChangesDuringSaves)
     ->Arg(1)
