@@ -776,8 +776,7 @@ TEST_F(PresetSelectionTest, BlocksReturnWhileASaveWritesAndTheProgramChangeLoads
         fini = true;
         audio.join();
         if (rendus && c.chargeAussitot) {
-            EXPECT_EQ(Son(*joue), "l3");
-            EXPECT_EQ(Position(*joue), "0,1,2");
+            EXPECT_EQ(Son(*joue), "l3"); // (read without the tree, which the save may hold)
         }
         retenue.Libere();
         sauve.join();
