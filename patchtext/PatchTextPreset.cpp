@@ -419,15 +419,17 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     const std::string domicile[3] = {tree.lectureNomFichier(b), tree.lectureNomBanque(b, s),
                                      preset->GetName()};
     const unsigned version = tree.Generation();
-    arbre.reset();
-
-    // The text is written without the tree's lock, into a staged file: a change of the tree and a
-    // program change on the audio thread do not wait for the disk.
+    // The staged file is made under the lock, as every file of the library is (the hidden names of
+    // the file layer are drawn from one generator that is not safe between threads).
     std::string provisoire;
     std::unique_ptr<CCPFileIO> fichier = tree.OpenStagedParameterText(provisoire);
     if (fichier == nullptr) {
         return 1;
     }
+    arbre.reset();
+
+    // The text is written without the tree's lock: a change of the tree and a program change on the
+    // audio thread do not wait for the disk.
     int resultat = EcrireTextePatch(*fichier, *son, entrees, nomFichier.c_str(), pos.nomBanque,
                                     pos.nomInstrument, &attributs);
     const int fermeture = fichier->Close();
