@@ -107,12 +107,48 @@ private:
     std::array<long, kNbrEntrees> sorties{};
 };
 
+// The attributes of source, each name and value as it is (a missing one stays missing), into copie.
+void CopieAttributs(const CPreset& source, CPreset& copie) {
+    for (int a = 0; a < source.GetNbAttributs(); ++a) {
+        const CAttribut* attribut = source.GetAttributAt(a);
+        auto nouveau = std::make_unique<CAttribut>();
+        if (attribut->GetAttr() != nullptr) {
+            nouveau->SetAttr(attribut->GetAttr());
+        }
+        if (attribut->GetValue() != nullptr) {
+            nouveau->SetValue(attribut->GetValue());
+        }
+        copie.attributs.push_back(std::move(nouveau));
+    }
+}
+
+// The folder numbers of the real preset named noms (bank, sub-bank, preset); false, leaving them,
+// when the names lead nowhere.
+bool RetrouveDomicile(const PresetTree& tree, const std::string (&noms)[3], int& b, int& s, int& p) {
+    const int banque = tree.SearchBankName(noms[0].c_str());
+    const CBank* bank = tree.GetBankAt(banque);
+    const int sousBanque = bank != nullptr ? bank->SearchSubBankName(noms[1].c_str()) : -1;
+    const CSubBank* subBank = bank != nullptr ? bank->GetSubBankAt(sousBanque) : nullptr;
+    const int instrument = subBank != nullptr ? subBank->SearchPresetName(noms[2].c_str()) : -1;
+    if (banque < 0 || instrument < 0) {
+        return false;
+    }
+    b = banque;
+    s = sousBanque;
+    p = instrument;
+    return true;
+}
+
 // index / count in single precision; 0 for a count of 0.
 float Fraction(std::int64_t indice, std::int64_t nombre) {
     return nombre > 0 ? static_cast<float>(indice) / static_cast<float>(nombre) : 0.0f;
 }
 
 } // namespace
+
+void InstancePreset::CopieSon(const PatchRecord& record, PatchRecord& copie) {
+    CopieRecord(copie, record);
+}
 
 std::int64_t RameneIndice(std::int64_t indice, std::int64_t nombre) {
     if (indice >= nombre) {
@@ -203,8 +239,11 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
 int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecord& record,
                           InstancePreset& instance) {
     PositionPreset& pos = position;
-    // The connections asked of the instance before the tree's lock is taken: the instance takes the
-    // tree's lock inside its own, never the reverse.
+    // The sound and the connections asked of the instance before the tree's lock is taken: the
+    // instance takes the tree's lock inside its own, never the reverse. The text is written from
+    // them, without the tree's lock, while a program change may load another preset's sound.
+    const std::unique_ptr<PatchRecord> son = std::make_unique<PatchRecord>();
+    instance.CopieSon(record, *son);
     EntreesFigees entrees(instance);
     // However the save ends, the instance takes the position it leaves, with the generation of the
     // tree it was last found in, once the tree's lock is let go.
@@ -362,28 +401,58 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
     CopieNom(pos.nomInstrument, pos.nouveauNomInstrument);
     MajIndiceInstrument(pos, tree, pos.nomInstrument);
     placeCible();
-    const auto [b, s, p] = lieu();
+    auto [b, s, p] = lieu();
     publication.generation = instance.GenerationArbre(); // the tree the position now stands in
 
     // Only a preset of a real bank is written: the "All" bank, or a position the searches left
     // without a preset, has no folder of its own.
-    if (b >= tree.GetNbBank() || PresetListe(tree, b, s, p) == nullptr) {
+    const CPreset* preset = b < tree.GetNbBank() ? PresetListe(tree, b, s, p) : nullptr;
+    if (preset == nullptr) {
         return 1;
     }
-    std::unique_ptr<CCPFileIO> fichier = tree.OuvrirFichierMultiPatchEcriture(b, s, p);
+    // What the text and its placing need of the tree, taken before its lock is let go: the names
+    // written, the preset's attributes, and the names of its home, by which it is found again when
+    // the tree changed meanwhile.
+    const std::string nomFichier = cible != nullptr ? tree.lectureNomFichier(b) : pos.nomFichier;
+    CPreset attributs;
+    CopieAttributs(*preset, attributs);
+    const std::string domicile[3] = {tree.lectureNomFichier(b), tree.lectureNomBanque(b, s),
+                                     preset->GetName()};
+    const unsigned version = tree.Generation();
+    // The staged file is made under the lock, as every file of the library is (the hidden names of
+    // the file layer are drawn from one generator that is not safe between threads).
+    std::string provisoire;
+    std::unique_ptr<CCPFileIO> fichier = tree.OpenStagedParameterText(provisoire);
     if (fichier == nullptr) {
         return 1;
     }
-    const std::string nomFichier = cible != nullptr ? tree.lectureNomFichier(b) : pos.nomFichier;
-    int resultat = EcrireTextePatch(*fichier, record, entrees, nomFichier.c_str(), pos.nomBanque,
-                                    pos.nomInstrument, PresetListe(tree, b, s, p));
+    arbre.reset();
+
+    // The text is written without the tree's lock: a change of the tree and a program change on the
+    // audio thread do not wait for the disk.
+    int resultat = EcrireTextePatch(*fichier, *son, entrees, nomFichier.c_str(), pos.nomBanque,
+                                    pos.nomInstrument, &attributs);
     const int fermeture = fichier->Close();
     fichier.reset();
-    arbre.reset();
     if (resultat == CCPFileIO::kOk) {
         resultat = fermeture;
     }
+    if (resultat == CCPFileIO::kOk) {
+        // Put in its place under the lock: the place found above when the tree is as it was, else
+        // the preset found again by the names of its home (none when another thread renamed or
+        // deleted it meanwhile).
+        const PresetTree::ReadLock verrou(tree);
+        if (tree.Generation() != version && !RetrouveDomicile(tree, domicile, b, s, p)) {
+            resultat = 1;
+        } else {
+            resultat = tree.PlaceStagedParameterText(provisoire, b, s, p);
+            if (resultat == CCPFileIO::kErrOpen) {
+                resultat = 1; // its folder is gone: nothing to write into
+            }
+        }
+    }
     if (resultat != CCPFileIO::kOk) {
+        tree.DiscardStagedParameterText(provisoire);
         return resultat;
     }
 

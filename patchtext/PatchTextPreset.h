@@ -78,6 +78,9 @@ public:
     virtual void setParameterAutomated(int index, float value) = 0;
     // Asks the host to refresh its display of the plug-in.
     virtual void updateDisplay() = 0;
+    // Copies record, the sound a save writes, into copie as one sound: an instance whose record a
+    // load on another thread may be rewriting copies it under the lock that load holds.
+    virtual void CopieSon(const PatchRecord& record, PatchRecord& copie);
     // The count of the tree's changes the instance has been told of (its listener's). Read under the
     // tree's lock, it dates the tree the position was found in. An instance that counts nothing: 0.
     virtual unsigned GenerationArbre() { return 0; }
@@ -113,7 +116,8 @@ void MajIndiceInstrument(PositionPreset& position, const PresetTree& tree, const
 // and asks for a display update. Answers 0, or 1 when the text does not open: the names stay those
 // of the previous position and nothing is re-applied. Runs on the host's main thread or, for a
 // MIDI program change, on its audio thread: the tree is read under its ReadLock, which is let go
-// before the text is read (each attribute takes it again briefly).
+// before the text is read (each attribute takes it again briefly). The audio thread's caller holds
+// the tree's lock, tried without waiting, around the whole load (CDuziraz::PrendArbreAudio).
 int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, PatchRecord& record,
                          InstancePreset& instance);
 
@@ -123,12 +127,16 @@ int ReadDuvozudParameter(const PresetTree& tree, PositionPreset& position, Patch
 // "All", when the position is there and the names lead there too: the listed preset's home
 // folder), stores the position parameters 696..698 and the program
 // path. The text replaces the old one only once it is written whole. Answers 0; 1 when no preset
-// is found to write or its text cannot be opened; the file layer's negative code when writing or
-// completing the text failed (the old text then stays). On a failure the tree changes made on the
-// way stay, and the position parameters and program path are not refreshed. Runs on the host's
-// main thread; the instance's connections are asked first, then the tree's lock is held from the
-// first search by name until the text is closed, so that no change of another thread moves an entry
-// between the moment it is found and the moment it is renamed or written.
+// is found to write, its text cannot be opened, or another thread renamed or deleted it while its
+// text was written; the file layer's negative code when writing or completing the text failed (the
+// old text then stays). On a failure the tree changes made on the way stay, and the position
+// parameters and program path are not refreshed. Runs on the host's main thread. The instance's
+// sound (CopieSon) and connections are asked first. The tree's lock is held from the first search by
+// name until the entries bear their names and the place to write is known, so that no change of
+// another thread moves an entry between the moment it is found and the moment it is renamed; the
+// text is then written without the lock into a staged file (PresetTree::OpenStagedParameterText),
+// and put in its place under the lock again: the place found, when the tree did not change
+// meanwhile (PresetTree::Generation), else the preset found again by the names of its home folders.
 int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecord& record,
                           InstancePreset& instance);
 

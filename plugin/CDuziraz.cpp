@@ -336,6 +336,10 @@ public:
         }
     }
     void updateDisplay() override { instance.updateDisplay(); }
+    void CopieSon(const PatchRecord& son, PatchRecord& copie) override {
+        PriseMoteur prise(instance.verrou); // a load (a program change on the audio thread) holds it
+        ParameterModel::CopieRecord(copie, son);
+    }
     long GetEtatEntree(long entree) override { return instance.GetEtatEntree(entree); }
 
 private:

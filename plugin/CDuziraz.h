@@ -39,6 +39,7 @@
 #include "plugin/ControlMapAccess.h"
 #include "plugin/EditeurInstrument.h"
 #include "plugin/VerrouMoteur.h"
+#include "presets/PresetTree.h"
 #include "presets/PresetTreeListener.h"
 #include "widgets/VstInstInterface.h"
 
@@ -48,6 +49,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CCPFileIO;
@@ -577,7 +579,18 @@ private:
     }
     void MarqueThreadAudio() { threadAudio.store(std::this_thread::get_id(), std::memory_order_relaxed); }
     bool AjouteDiffere(const Differe& d);
+    // A MIDI event, a store kept for the next block (a note off always, anything else while the
+    // room before the note offs' reserve lasts).
+    void DiffereMidi(const unsigned char octets[3], VstInt32 decalage);
+    void DiffereStockage(int index, float valeur);
+    // Replays what was kept, in order; what must wait again stays kept, with everything after it.
     void RejoueDifferes();
+    // On the audio thread, a section that may read the preset tree holds the tree's lock, tried and
+    // never waited for: a change of the tree holds it across its folder work (a save across its
+    // renames), and the audio thread waits for no other thread's disk work. False when the tree is
+    // busy: the section waits for a later block, as when the engine lock is. Elsewhere true, with
+    // nothing taken (the tree's calls wait for it).
+    bool PrendArbreAudio(std::optional<PresetTree::ReadLock>& prise) const;
     void TraiteMidi(const unsigned char octets[3], VstInt32 decalage);
     void FileNote(int64_t note, int64_t velocite, int64_t canal, int64_t decalage);
     void Bloc(float** inputs, float** outputs, VstInt32 sampleFrames, bool remplace);

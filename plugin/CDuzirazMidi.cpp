@@ -11,6 +11,10 @@
 // - Data bytes are read as 7-bit values for every message.
 // - When the audio thread cannot get the engine lock at once, the event list is kept, in order,
 //   for the start of the next block that renders (note offs are always kept).
+// - A program change, bank or sub-bank select reads the preset tree. On the audio thread it is
+//   handled only when the tree's lock is had at once (a change of the tree holds it across its
+//   disk work); otherwise it waits for the next block, with every event after it, in order. Of
+//   program changes of one channel that wait one right after the other, the last one stands.
 #include "plugin/CDuziraz.h"
 
 #include "engine/CodesCommande.h"
@@ -66,24 +70,49 @@ VstInt32 CDuziraz::processEvents(VstEvents* events) {
         const unsigned char octets[3] = {static_cast<unsigned char>(m->midiData[0]),
                                          static_cast<unsigned char>(m->midiData[1]),
                                          static_cast<unsigned char>(m->midiData[2])};
-        if (tenu) {
+        // Once an event waits for the next block, those after it wait too.
+        if (tenu && nbrDifferes == 0) {
             TraiteMidi(octets, m->deltaFrames);
         } else {
-            Differe d{};
-            d.midi = true;
-            d.octets[0] = octets[0];
-            d.octets[1] = octets[1];
-            d.octets[2] = octets[2];
-            d.decalage = m->deltaFrames;
-            if (EstNoteOff(octets) || nbrDifferes < kTailleDifferes - kReserveNotesOff) {
-                AjouteDiffere(d);
-            }
+            DiffereMidi(octets, m->deltaFrames);
         }
     }
     if (tenu) {
         verrou.Rend();
     }
     return 1;
+}
+
+void CDuziraz::DiffereMidi(const unsigned char octets[3], VstInt32 decalage) {
+    // A program change kept for a later block takes the place of one of its channel kept just before
+    // it: neither has been heard, and the later one stands, as it would a moment later. The load the
+    // first would cost is spared, so that a block never catches up on a run of them.
+    if ((octets[0] & 0xF0) == 0xC0 && nbrDifferes > 0) {
+        Differe& precedent = differes[nbrDifferes - 1];
+        if (precedent.midi && precedent.octets[0] == octets[0]) {
+            precedent.octets[1] = octets[1];
+            precedent.octets[2] = octets[2];
+            precedent.decalage = decalage;
+            return;
+        }
+    }
+    Differe d{};
+    d.midi = true;
+    d.octets[0] = octets[0];
+    d.octets[1] = octets[1];
+    d.octets[2] = octets[2];
+    d.decalage = decalage;
+    if (EstNoteOff(octets) || nbrDifferes < kTailleDifferes - kReserveNotesOff) {
+        AjouteDiffere(d);
+    }
+}
+
+bool CDuziraz::PrendArbreAudio(std::optional<PresetTree::ReadLock>& prise) const {
+    if (ptree == nullptr || !EstThreadAudio()) {
+        return true;
+    }
+    prise.emplace(*ptree, std::try_to_lock);
+    return prise->held();
 }
 
 void CDuziraz::TraiteMidi(const unsigned char octets[3], VstInt32 decalage) {
@@ -96,6 +125,14 @@ void CDuziraz::TraiteMidi(const unsigned char octets[3], VstInt32 decalage) {
     const int genre = statut >= 0xF8 ? statut : (statut & 0xF0);
     const int d1 = octets[1] & 0x7F;
     const int d2 = octets[2] & 0x7F;
+    // The position's events read the tree; on the audio thread, only when it is free at once.
+    std::optional<PresetTree::ReadLock> arbre;
+    const bool position =
+        genre == 0xC0 || (genre == 0xB0 && (d1 == kControleBanque || d1 == kControleSousBanque));
+    if (position && !PrendArbreAudio(arbre)) {
+        DiffereMidi(octets, decalage);
+        return;
+    }
 
     switch (genre) {
     case 0x90:

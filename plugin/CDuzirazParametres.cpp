@@ -53,13 +53,7 @@ void CDuziraz::setParameter(VstInt32 index, float value) {
     if (EstThreadAudio()) {
         // The audio thread never waits: a store it cannot make now waits for the next block.
         if (nbrDifferes > 0 || lockCount.load() != 0 || !verrou.EssaiePrendre(kAttenteAudio)) {
-            Differe d{};
-            d.midi = false;
-            d.index = index;
-            d.valeur = value;
-            if (nbrDifferes < kTailleDifferes - kReserveNotesOff) {
-                AjouteDiffere(d);
-            }
+            DiffereStockage(index, value);
             return;
         }
     } else {
@@ -70,6 +64,13 @@ void CDuziraz::setParameter(VstInt32 index, float value) {
 }
 
 void CDuziraz::AppliqueParametre(int index, float valeur) {
+    // A position store reads the preset tree (and may load a preset): on the audio thread, only with
+    // the tree's lock had at once; otherwise the store waits for the next block.
+    std::optional<PresetTree::ReadLock> arbre;
+    if (index >= kIndicePositionFichier && index <= kIndicePositionInstrument && !PrendArbreAudio(arbre)) {
+        DiffereStockage(index, valeur);
+        return;
+    }
     // 1. Check (a value that is no number or lies outside its range never reaches the engine), then
     // store. A ganged control checks against its group's first member, which its text shows.
     const ParameterModel::ParameterInfo* info = ParameterModel::FindParameter(index);
@@ -240,13 +241,27 @@ bool CDuziraz::AjouteDiffere(const Differe& d) {
     return true;
 }
 
+void CDuziraz::DiffereStockage(int index, float valeur) {
+    Differe d{};
+    d.midi = false;
+    d.index = index;
+    d.valeur = valeur;
+    if (nbrDifferes < kTailleDifferes - kReserveNotesOff) {
+        AjouteDiffere(d);
+    }
+}
+
 void CDuziraz::RejoueDifferes() {
-    // The lock is held: every replayed store and event applies at once, in arrival order.
+    // The lock is held: the replayed stores and events apply at once, in arrival order, up to one
+    // that must wait again (the preset tree busy): it and everything after it are kept again, in
+    // order, at the head of the list (each is copied before its place can be written again).
     const int n = nbrDifferes;
     nbrDifferes = 0;
     for (int i = 0; i < n; ++i) {
-        const Differe& d = differes[i];
-        if (d.midi) {
+        const Differe d = differes[i];
+        if (nbrDifferes > 0) {
+            AjouteDiffere(d);
+        } else if (d.midi) {
             TraiteMidi(d.octets, d.decalage);
         } else {
             AppliqueParametre(d.index, d.valeur);

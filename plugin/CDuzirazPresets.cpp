@@ -30,8 +30,8 @@
 // - the position parameters are stored from the position handed back, and the load applies them
 //   again as the position then stands: values stored before, in the tree as it was, would lead
 //   elsewhere once the position has been found again by name.
-// A save also holds the tree's lock from its first search by name until its text is closed
-// (ParameterModel::WriteDuvozudParameter).
+// A save also holds the tree's lock from its first search by name until it knows where to write,
+// and writes its text without it (ParameterModel::WriteDuvozudParameter).
 //
 // Choices of this implementation:
 // - Every load started here raises the counter, those of a level move and of a delete included.

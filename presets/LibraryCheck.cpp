@@ -93,7 +93,7 @@ void PresetTree::EndCheck(bool outermost) {
     checkChanged = false;
 }
 
-juce::File PresetTree::DataFile(const std::string& path) {
+juce::File PresetTree::DataFile(const std::string& path) const {
     std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
     std::string data;
     file->GetSavePath(data);

@@ -1,6 +1,8 @@
 #include "presets/PresetTree.h"
 
+#include "midimap/TemporarySibling.h"
 #include "presets/BankExchange.h"
+#include "presets/FileOperations.h"
 #include "presets/LibraryFolders.h"
 #include "presets/PluginSpecific.h"
 #include "presets/PresetDialogs.h"
@@ -39,6 +41,41 @@ bool readsBackLikeAnother(int count, NameAt nameAt, const std::string& name, int
     return false;
 }
 } // namespace
+
+// --- The lock ---
+
+PresetTree::ReadLock::ReadLock(const PresetTree& tree) : tree(tree), owned(true) {
+    tree.guard.lock();
+    ++tree.readLockDepth;
+}
+
+PresetTree::ReadLock::ReadLock(const PresetTree& tree, std::try_to_lock_t)
+    : tree(tree), owned(tree.guard.try_lock()) {
+    if (owned) {
+        ++tree.readLockDepth;
+    }
+}
+
+PresetTree::ReadLock::~ReadLock() {
+    if (!owned) {
+        return;
+    }
+    // The refusals made inside the outermost ReadLock are shown once it is let go. (Only the thread
+    // that made them can let it go: anywhere else nothing waits, and nothing is freed.)
+    std::vector<std::string> refusals;
+    if (--tree.readLockDepth == 0) {
+        refusals.swap(tree.deferredRefusals);
+    }
+    tree.guard.unlock();
+    for (const std::string& message : refusals) {
+        ShowRefusal(message);
+    }
+}
+
+unsigned PresetTree::Generation() const {
+    Guard lock(guard);
+    return generation;
+}
 
 PresetTree::PresetTree(PluginSpecific* settings)
     : nameList(kNameListSize), chunk(std::make_unique<CChunk>()), settings(settings),
@@ -94,6 +131,7 @@ void PresetTree::ClearAll() {
 
 void PresetTree::Notify(void (PresetTreeListener::*callback)()) {
     Guard lock(guard);
+    ++generation;
     // A copy: the list is walked as it stood when the notification began.
     const std::vector<PresetTreeListener*> told = listeners;
     for (PresetTreeListener* listener : told) {
@@ -245,8 +283,20 @@ bool PresetTree::MakeUniqueName(const char* requested, bool emptyGivesDefault,
 }
 
 void PresetTree::RefuseName(const char* message) {
+    {
+        Guard lock(guard);
+        // Held now, the lock tells: a ReadLock that lives is the calling thread's.
+        if (readLockDepth > 0) {
+            deferredRefusals.emplace_back(message);
+            return;
+        }
+    }
+    ShowRefusal(message);
+}
+
+void PresetTree::ShowRefusal(const std::string& message) {
     if (const std::shared_ptr<PresetDialogs> dialogs = PresetDialogs::current()) {
-        dialogs->showMessageBox(kRefusedNameTitle, message);
+        dialogs->showMessageBox(kRefusedNameTitle, juce::String::fromUTF8(message.c_str()));
     }
 }
 
@@ -754,4 +804,36 @@ std::unique_ptr<CCPFileIO> PresetTree::OuvrirFichierMultiPatchLecture(long b, lo
 
 std::unique_ptr<CCPFileIO> PresetTree::OuvrirFichierMultiPatchEcriture(long b, long s, long p) const {
     return OpenParameterText(b, s, p, "wb");
+}
+
+std::unique_ptr<CCPFileIO> PresetTree::OpenStagedParameterText(std::string& stagedPath) const {
+    // The save folder stays where it is: only the folders inside it are renumbered.
+    const juce::File staged = TemporarySibling::create(
+        DataFile(lf::Join(settings, settings->saveFolder, CCPFileIO::PARAMETERS_NAME)));
+    std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(settings));
+    stagedPath = staged.getFullPathName().toStdString();
+    if (file->OpenAbsolute(stagedPath.c_str(), "wb") != 0) {
+        return nullptr;
+    }
+    return file;
+}
+
+int PresetTree::PlaceStagedParameterText(const std::string& stagedPath, long b, long s, long p) const {
+    Guard lock(guard);
+    const juce::File staged(juce::String::fromUTF8(stagedPath.c_str()));
+    const juce::File target = DataFile(lf::Join(settings, presetPath(b, s, p), CCPFileIO::PARAMETERS_NAME));
+    int code = CCPFileIO::kOk;
+    if (!target.getParentDirectory().isDirectory()) {
+        code = CCPFileIO::kErrOpen;
+    } else if (!FileOperations::current().replaceFile(staged, target)) {
+        code = CCPFileIO::kErrRefused;
+    }
+    if (code != CCPFileIO::kOk) {
+        DiscardStagedParameterText(stagedPath);
+    }
+    return code;
+}
+
+void PresetTree::DiscardStagedParameterText(const std::string& stagedPath) const {
+    FileOperations::current().deleteFile(juce::File(juce::String::fromUTF8(stagedPath.c_str())));
 }

@@ -41,11 +41,12 @@ class RecoveredItems;
 //
 // Threads. Changes come from the host's main thread, but a MIDI program change reads the tree on the
 // audio thread. One recursive lock guards the tree: every operation takes it, a change holds it from
-// its first step through its notifications, and a reader that keeps names, objects or indices across
-// several calls holds a ReadLock around all of them. Objects taken out of the tree are freed only
-// under the lock once "All" no longer lists them, so no reader can meet a freed or half-changed bank,
-// sub-bank or preset. Names and objects handed out stay valid until the next change: on the thread
-// that makes the changes, or while a ReadLock is held.
+// its first step through its notifications (its folder work included), and a reader that keeps names,
+// objects or indices across several calls holds a ReadLock around all of them. The audio thread only
+// tries it (see ReadLock), so that it never waits for another thread's disk work. Objects taken out
+// of the tree are freed only under the lock once "All" no longer lists them, so no reader can meet a
+// freed or half-changed bank, sub-bank or preset. Names and objects handed out stay valid until the
+// next change: on the thread that makes the changes, or while a ReadLock is held.
 class PresetTree {
 public:
     // A name made unique by the tree, with its number, must fit this many bytes with its terminator;
@@ -62,16 +63,25 @@ public:
     static constexpr const char* kAllBankName = "All";
     static constexpr const char* kErrorName = "Error";
 
-    // Holds the tree still: no change runs while a ReadLock lives. The audio thread's program change
-    // takes one around everything it reads of the tree, the opening of the preset's text included, and
-    // lets it go before it reads the text. Taking it waits while a change runs, which lasts as long as
-    // that change's folder work.
+    // Holds the tree still: no change runs while a ReadLock lives. Taking it waits while a change runs,
+    // which lasts as long as that change's folder work; the audio thread therefore only tries it
+    // (std::try_to_lock), which never waits, and leaves for a later block what needs the tree when it
+    // is busy. A ReadLock the thread holds already is taken again at once, tried or not. A name refused
+    // by a change made inside a ReadLock is shown once the thread's outermost ReadLock is let go (see
+    // RefuseName).
     class [[nodiscard]] ReadLock {
     public:
-        explicit ReadLock(const PresetTree& tree) : lock(tree.guard) {}
+        explicit ReadLock(const PresetTree& tree);
+        ReadLock(const PresetTree& tree, std::try_to_lock_t);
+        ~ReadLock();
+        ReadLock(const ReadLock&) = delete;
+        ReadLock& operator=(const ReadLock&) = delete;
+        // Whether the lock is held (always, unless tried while another thread held it).
+        bool held() const { return owned; }
 
     private:
-        std::lock_guard<std::recursive_mutex> lock;
+        const PresetTree& tree;
+        bool owned;
     };
 
     // Takes this session's number (the session count plus one), runs the start-of-run step
@@ -308,6 +318,21 @@ public:
     // (replacing it); null when it does not open. The caller reads or writes and closes it.
     std::unique_ptr<CCPFileIO> OuvrirFichierMultiPatchLecture(long b, long s, long p) const;
     std::unique_ptr<CCPFileIO> OuvrirFichierMultiPatchEcriture(long b, long s, long p) const;
+    // A text written without the tree's lock, which would hold every reader (a program change on the
+    // audio thread among them) for the time of the disk write, then put in its preset's place under
+    // the lock. The staged file lies in the save folder, which no change renumbers, under a hidden
+    // sibling's name that no walk of the library takes for an entry (TemporarySibling; the library
+    // check deletes one a killed save left). OpenStagedParameterText opens a new one for writing
+    // ("wb") and gives its full path; null when it does not open. PlaceStagedParameterText puts it in
+    // the place of save/Pb/Bs/Ip/Parametres in one step: 0; kErrOpen when the preset's folder is not
+    // there; kErrRefused when the file system refuses. The staged file is gone afterwards whatever the
+    // answer, and DiscardStagedParameterText deletes one that is not to be placed.
+    std::unique_ptr<CCPFileIO> OpenStagedParameterText(std::string& stagedPath) const;
+    int PlaceStagedParameterText(const std::string& stagedPath, long b, long s, long p) const;
+    void DiscardStagedParameterText(const std::string& stagedPath) const;
+    // The count of the changes the tree told its listeners of. Read under a ReadLock, it dates the tree
+    // as the reader saw it: a later reading that differs follows a change of the tree between them.
+    unsigned Generation() const;
 
     // --- Fields of the tree cache and the session markers ---
     int sessionNumber = 0;                      // this process's session number
@@ -378,7 +403,7 @@ private:
     // Writes a file of the check with exactly these bytes; notes a change when it was written.
     void WriteCheckFile(const std::string& path, const std::string& bytes);
     // The file or folder at path, relative to the data directory.
-    juce::File DataFile(const std::string& path);
+    juce::File DataFile(const std::string& path) const;
     // Runs check under the lock when the folder exists. The outermost check makes the keeper of the
     // recovered items, and at its end builds the tree again when the folders changed.
     void RunCheck(const std::string& folder, const std::function<void()>& check);
@@ -393,8 +418,12 @@ private:
     // RefreshBankAll's two halves: refill "All" from the banks; free what the tree took out of its lists.
     int RefillBankAll();
     void FreeRetired();
-    // Shows the refusal of a name with this message; called without the lock.
-    static void RefuseName(const char* message);
+    // Shows the refusal of a name with this message, after the change let its own lock go. A change
+    // made inside a ReadLock of the caller (a save holds one across the renames it makes) leaves the
+    // message to be shown once the caller's outermost ReadLock is let go: no dialog is shown under the
+    // tree's lock.
+    void RefuseName(const char* message);
+    static void ShowRefusal(const std::string& message);
     // The message refusing the rename of an item named current to name, null when the rename may go on;
     // readsBackLikeASibling: whether another item of its scope bears a name read back like name.
     static const char* RenameRefusal(const std::string& current, const char* name,
@@ -404,6 +433,11 @@ private:
     bool BankNameTaken(const std::string& name, int except) const;
 
     mutable std::recursive_mutex guard;
+    // Under the lock: how deep the holder's ReadLocks are nested, the refusals waiting for its outermost
+    // one to go, and the count of changes told (Generation).
+    mutable int readLockDepth = 0;
+    mutable std::vector<std::string> deferredRefusals;
+    unsigned generation = 0;
     std::vector<std::unique_ptr<CBank>> banks;  // the real banks, in index order
     std::vector<PresetTreeListener*> listeners; // registration order; not owned
     std::unique_ptr<CBank> bankAll;             // "All": owns its merged sub-banks, not their presets

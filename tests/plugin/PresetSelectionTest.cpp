@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -658,6 +661,138 @@ TEST_F(PresetSelectionTest, ATreeChangeJustBeforeASaveHandsThePositionBackIsNotM
     changement.ajoute(0xC0, 0, 0);
     i->processEvents(changement.liste());
     EXPECT_EQ(Son(*i), "l1");
+}
+
+// File operations that hold the first stream made for a file whose name holds `motif` inside its
+// first write, until the test lets it go: a save held in its disk work.
+class EcritureRetenue final : public FileOperations {
+public:
+    explicit EcritureRetenue(const char* motif) : motif(motif) {}
+
+    std::unique_ptr<juce::FileOutputStream> createOutputStream(const juce::File& file,
+                                                               size_t taille) override {
+        {
+            const std::lock_guard<std::mutex> garde(m);
+            if (choisi || !file.getFileName().contains(motif)) {
+                return FileOperations::createOutputStream(file, taille);
+            }
+            choisi = true;
+        }
+        return std::make_unique<Flux>(file, taille, *this);
+    }
+
+    // Whether the write is held, waiting for it at most `delai`.
+    bool AttendRetenue(std::chrono::seconds delai) {
+        std::unique_lock<std::mutex> garde(m);
+        return cv.wait_for(garde, delai, [this] { return retenue; });
+    }
+
+    void Libere() {
+        const std::lock_guard<std::mutex> garde(m);
+        libre = true;
+        cv.notify_all();
+    }
+
+private:
+    class Flux final : public juce::FileOutputStream {
+    public:
+        Flux(const juce::File& file, size_t taille, EcritureRetenue& ops)
+            : juce::FileOutputStream(file, taille), ops(ops) {}
+        bool write(const void* donnees, size_t octets) override {
+            ops.Retient();
+            return juce::FileOutputStream::write(donnees, octets);
+        }
+
+    private:
+        EcritureRetenue& ops;
+    };
+
+    void Retient() {
+        std::unique_lock<std::mutex> garde(m);
+        retenue = true;
+        cv.notify_all();
+        cv.wait(garde, [this] { return libre; });
+    }
+
+    const juce::String motif;
+    std::mutex m;
+    std::condition_variable cv;
+    bool choisi = false;
+    bool retenue = false;
+    bool libre = false;
+};
+
+// A save held in its disk work, the text's or a name file's (a change of the tree, made under the
+// tree's lock), while the host's audio thread sends a program change and renders: every block
+// returns meanwhile. The program change loads in the current sub-bank: at once while the text is
+// written, at the first block after the save while a change of the tree runs. The text saved holds
+// the sound of the moment the save began.
+TEST_F(PresetSelectionTest, BlocksReturnWhileASaveWritesAndTheProgramChangeLoads) {
+    constexpr std::chrono::seconds kDelai{60};
+    struct Cas {
+        const char* nom;
+        const char* motif;
+        bool chargeAussitot; // the program change loads while the write is held
+    };
+    const Cas cas[] = {
+        {"the text's write", "Parametres", true},
+        {"a name file's write", "NomInstrument", false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TearDown();
+        SetUp(); // a library of its own
+        Instance joue(new CDuziraz(nullptr)); // no host: its calls come from two threads here
+        ASSERT_EQ(joue->SetIndicePreset(0, 1, 0), 0); // A/Lead/l1
+        joue->setParameter(1, 0.5f);                  // the sound the save writes
+
+        EcritureRetenue retenue(c.motif);
+        FileOperations::install(&retenue);
+        int resultat = -1;
+        std::thread sauve([&] { resultat = joue->WriteDuvozudParameter(); });
+        EXPECT_TRUE(retenue.AttendRetenue(kDelai));
+        std::atomic<int> blocs{0};
+        std::atomic<bool> fini{false};
+        std::thread audio([&] {
+            std::vector<float> g(256), d(256);
+            float* sorties[2] = {g.data(), d.data()};
+            fluxtest::ListeMidi changement;
+            changement.ajoute(0xC0, 2, 0); // A/Lead/l3
+            joue->processEvents(changement.liste());
+            while (!fini) {
+                joue->processReplacing(nullptr, sorties, 256);
+                ++blocs;
+            }
+        });
+        const auto fin = std::chrono::steady_clock::now() + kDelai;
+        while (blocs.load() < 3 && std::chrono::steady_clock::now() < fin) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const bool rendus = blocs.load() >= 3;
+        EXPECT_TRUE(rendus) << "the audio thread waited for the save's disk work";
+        if (!rendus) {
+            retenue.Libere(); // what waits behind the write ends with it
+        }
+        fini = true;
+        audio.join();
+        if (rendus && c.chargeAussitot) {
+            EXPECT_EQ(Son(*joue), "l3"); // (read without the tree, which the save may hold)
+        }
+        retenue.Libere();
+        sauve.join();
+        FileOperations::install(&ops);
+        EXPECT_EQ(resultat, 0);
+
+        std::vector<float> g(256), d(256);
+        float* sorties[2] = {g.data(), d.data()};
+        joue->processReplacing(nullptr, sorties, 256); // a program change kept waiting loads here
+        EXPECT_EQ(Son(*joue), "l3");
+        EXPECT_EQ(Position(*joue), "0,1,2");
+        EXPECT_EQ(std::string(joue->NomInstrument()), "l3");
+        EXPECT_NE(get(Texte(0, 1, 0)).find("TEMPS_SLOP_VCA1 5.000000e-01"), std::string::npos);
+        EXPECT_EQ(describeDisk(), "A[Bass(a1 a2) Lead(l1 l2 l3)] B[Bass(b1) Pad(p1)] C[Keys(k1)]");
+        EXPECT_EQ(entries("save"), (std::set<std::string>{"P0", "P1", "P2"}));
+    }
 }
 
 TEST_F(PresetSelectionTest, DeleteOfTheCurrentEntryLoadsTheFirstOfItsLevel) {

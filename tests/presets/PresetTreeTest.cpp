@@ -489,6 +489,29 @@ TEST_F(PresetTreeTest, ARenameToTheNameItBearsPassesWhateverItsSiblings) {
     PresetDialogs::install(nullptr);
 }
 
+// A name refused by a change made inside a ReadLock (a save holds one across the renames it makes) is
+// shown once the outermost ReadLock is let go, never while the tree is held.
+TEST_F(PresetTreeTest, ARefusalInsideAReadLockIsShownOnceTheTreeIsLetGo) {
+    RecordedNotices messages;
+    presets_test::installDialogs(messages);
+    PresetTree& t = build(kExample);
+    const std::string tooLong(PresetTree::kNameBufferSize, 'x');
+    {
+        const PresetTree::ReadLock outer(t);
+        {
+            const PresetTree::ReadLock inner(t);
+            EXPECT_EQ(t.EcritureNomInstrument(tooLong.c_str(), 0, 0, 0), -1);
+        }
+        EXPECT_TRUE(messages.shown.empty());
+    }
+    EXPECT_EQ(messages.shown, std::vector<std::string>{std::string(PresetTree::kRefusedNameTitle) + " | " +
+                                                       PresetTree::kRefusedNameMessage});
+    // Without a ReadLock, at once.
+    EXPECT_EQ(t.EcritureNomInstrument(tooLong.c_str(), 0, 0, 0), -1);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    PresetDialogs::install(nullptr);
+}
+
 TEST_F(PresetTreeTest, ListenersAreToldOfEachChangeInOrderAfterAllIsRefreshed) {
     PresetTree& t = build(kExample);
     std::vector<std::string> log;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -68,7 +69,7 @@ public:
         return !failing(CreateDirectory) && FileOperations::createDirectory(folder);
     }
 
-    std::array<int, kOpCount> calls{};
+    std::array<std::atomic<int>, kOpCount> calls{}; // a save writes its text beside other threads' changes
     std::vector<std::string> moved; // "from>to" of every move that was let through
 
 private:
@@ -90,7 +91,7 @@ private:
 
     bool failing(Op op) { return ++calls[op] == failAt[op]; }
 
-    std::array<int, kOpCount> failAt{};
+    std::array<std::atomic<int>, kOpCount> failAt{};
     size_t writeBudget = static_cast<size_t>(-1);
 };
 
