@@ -260,9 +260,9 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
         }
         ~Publication() { Publie(); }
     } publication{instance, pos};
-    // From the first search by name until the text is closed the tree stays as this save finds it:
-    // the entry found is the one renamed and written, and its folder keeps its number while its text
-    // is open. (Let go before the publication, which runs after it on every way out.)
+    // From the first search by name until the staged file is made the tree stays as this save finds
+    // it: the entry found is the one renamed and the one the text is for. (Let go before the
+    // publication, which runs after it on every way out.)
     std::optional<PresetTree::ReadLock> arbre;
     arbre.emplace(tree);
     // A save through "All" is for the preset listed there: the object itself, since "All" may list
@@ -323,9 +323,13 @@ int WriteDuvozudParameter(PresetTree& tree, PositionPreset& position, PatchRecor
                   pos.nouveauNomBanque, pos.nouveauNomInstrument);
         return true;
     };
-    retrouve(pos.indiceFichier, MajIndiceFichier, pos.nouveauNomFichier, [&] {
-        tree.CreerRepertoireFichier(pos.nouveauNomFichier, pos.nouveauNomBanque, pos.nouveauNomInstrument);
-    });
+    // A save through "All" stays there while the name asked for is still "All": a real bank may bear
+    // that name too (made before no bank could take it), and the search by name would find it first.
+    if (cible == nullptr || std::strcmp(pos.nouveauNomFichier, PresetTree::kAllBankName) != 0) {
+        retrouve(pos.indiceFichier, MajIndiceFichier, pos.nouveauNomFichier, [&] {
+            tree.CreerRepertoireFichier(pos.nouveauNomFichier, pos.nouveauNomBanque, pos.nouveauNomInstrument);
+        });
+    }
     // Through "All" only while the names lead there too. A position the host moved into "All" without
     // a load (a stored position, a bank select) keeps the names of the preset last loaded or saved, and
     // that preset is the one saved: the entry "All" lists at the indices keeps its names and text.

@@ -266,6 +266,27 @@ TEST_F(PatchTextPresetTest, SaveThroughAllWritesThePresetShownWhateverABankIsCal
     }
 }
 
+// A library made before no bank could take the name "All" may hold one: a save through "All" still
+// writes the preset shown there, and a save in that bank still lands in it.
+TEST_F(PatchTextPresetTest, ABankNamedAllOnDiskTakesNoSaveThroughAll) {
+    tree.reset();
+    std::filesystem::remove_all(dataDir / "save");
+    build({{"All", {{"Bass", {"a1", "a2"}}, {"Lead", {"l1"}}}}, {"B", {{"Bass", {"b1"}}, {"Pad", {"p1"}}}}});
+    ASSERT_EQ(Charge(2, 0, 2), 0); // "All", Bass, b1 (home 1, 0, 0)
+    Sonorite();
+    ASSERT_EQ(Sauve(), 0);
+    ExpectSonorite(Relu(kTexteB1));
+    EXPECT_EQ(realBanks(*tree), "All[Bass(a1 a2) Lead(l1)] B[Bass(b1) Pad(p1)]");
+    EXPECT_EQ(Noms(), "All/Bass/b1 All/Bass/b1");
+    EXPECT_EQ(Indices(), "2,0,2");
+    ASSERT_EQ(Charge(0, 0, 1), 0); // the user's "All", Bass, a2
+    Sonorite();
+    ASSERT_EQ(Sauve(), 0);
+    ExpectSonorite(Relu(kTexteA2));
+    EXPECT_EQ(realBanks(*tree), "All[Bass(a1 a2) Lead(l1)] B[Bass(b1) Pad(p1)]");
+    EXPECT_EQ(Indices(), "0,0,1");
+}
+
 TEST_F(PatchTextPresetTest, FailedSaveIsReportedAndTheOldTextStays) {
     ASSERT_EQ(Charge(0, 0, 1), 0);
     const std::string avant = get(kTexteA2);
