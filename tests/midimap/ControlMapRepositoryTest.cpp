@@ -3,6 +3,7 @@
 
 #include "midimap/ControlMapRepository.h"
 #include "midimap/SafeXmlReader.h"
+#include "support/CollectedLog.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -57,28 +58,6 @@ std::string bytesOf(const juce::File& file) {
                ? std::string(static_cast<const char*>(bytes.getData()), bytes.getSize())
                : "<missing>";
 }
-
-// Collects what is written to the log while it lives.
-class CollectedLog final : public juce::Logger {
-public:
-    CollectedLog() { juce::Logger::setCurrentLogger(this); }
-    ~CollectedLog() override { juce::Logger::setCurrentLogger(nullptr); }
-    CollectedLog(const CollectedLog&) = delete;
-    CollectedLog& operator=(const CollectedLog&) = delete;
-
-    // Whether a line holds all of these texts.
-    bool has(std::initializer_list<juce::String> texts) const {
-        return std::any_of(lines.begin(), lines.end(), [&](const juce::String& line) {
-            return std::all_of(texts.begin(), texts.end(),
-                               [&](const juce::String& text) { return line.contains(text); });
-        });
-    }
-
-    juce::StringArray lines;
-
-private:
-    void logMessage(const juce::String& message) override { lines.add(message); }
-};
 
 // A configuration file with rows, cut to its first 200 bytes as a full disk or a crash leaves it.
 std::string cutConfiguration() {
@@ -248,7 +227,7 @@ TEST_F(ControlMapRepositoryTest, UnreadableFileIsLeftAsItIsWhenItsConfigurationI
         const juce::File pads = dir.getChildFile("Pads.xml");
         pads.replaceWithData(c.bytes.data(), c.bytes.size());
         dir.getChildFile("Live.xml").replaceWithText(configuration(0));
-        CollectedLog log;
+        fluxtest::CollectedLog log;
         {
             ControlMapRepository repository;
             repository.init(dir);
@@ -304,7 +283,7 @@ TEST_F(ControlMapRepositoryTest, UnreadableFileIsKeptAsideBeforeItsConfiguration
         if (c.earlierAside) {
             dir.getChildFile("Pads.xml.unreadable").replaceWithText("earlier");
         }
-        CollectedLog log;
+        fluxtest::CollectedLog log;
         {
             ControlMapRepository repository;
             repository.init(dir);
@@ -379,7 +358,7 @@ TEST_F(ControlMapRepositoryTest, KeptAsideNamesFitWhateverTheLengthOfTheName) {
                     << cut;
                 cutFiles.insert(cut);
             }
-            CollectedLog log;
+            fluxtest::CollectedLog log;
             {
                 ControlMapRepository repository;
                 repository.init(dir);

@@ -8,6 +8,7 @@
 #include "presets/PresetsTestSupport.h"
 #include "presets/Singleton.h"
 #include "presets/juce_zfgPreferencesManagerImplementation.h"
+#include "support/CollectedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -370,28 +371,6 @@ TEST_F(OldControllerTemplateTest, LostPreferencesImportAgainIntoTheEmptiedConfig
 // ---------------------------------------------------------------------------------------------
 // A control folder that cannot take the imported configuration
 
-// Collects what is written to the log while it lives.
-class CollectedLog final : public juce::Logger {
-public:
-    CollectedLog() { juce::Logger::setCurrentLogger(this); }
-    ~CollectedLog() override { juce::Logger::setCurrentLogger(nullptr); }
-    CollectedLog(const CollectedLog&) = delete;
-    CollectedLog& operator=(const CollectedLog&) = delete;
-
-    // How many lines hold all of these texts.
-    long count(std::initializer_list<juce::String> texts) const {
-        return std::count_if(lines.begin(), lines.end(), [&](const juce::String& line) {
-            return std::all_of(texts.begin(), texts.end(),
-                               [&](const juce::String& text) { return line.contains(text); });
-        });
-    }
-
-    juce::StringArray lines;
-
-private:
-    void logMessage(const juce::String& message) override { lines.add(message); }
-};
-
 // Takes CAP_DAC_OVERRIDE out of this thread's effective capabilities while it lives, so that root too
 // is refused a folder without write permission (other threads keep theirs). Nothing for a user who
 // does not have it.
@@ -527,7 +506,7 @@ TEST_P(OldControllerTemplateUnusableFolderTest, ImportIsRecordedOnlyOnceItsConfi
             GTEST_SKIP() << "running as root, and CAP_DAC_OVERRIDE could not be taken from this thread: "
                             "a folder without write permission is still written into";
         }
-        CollectedLog log;
+        fluxtest::CollectedLog log;
         start();
         EXPECT_EQ(import(), 0);
         {
