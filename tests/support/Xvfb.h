@@ -29,6 +29,25 @@ inline constexpr int kXKeyPress = KeyPress;
 
 namespace fluxtest {
 
+// In a child just forked to run a server of the test's: it goes with the test's process, however
+// that ends, and keeps off its output.
+inline void quietChild() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+}
+
+// Ends a child started by the test (none when `pid` is not positive) and waits for it.
+inline void endChild(pid_t& pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
 // Xvfb on the first free display from :100 up. Not :0: X clients of the other tests running at the
 // same time, which have no DISPLAY, try ":0.0", and would lose their connection when this server
 // stops. The server writes the number it listens on to a pipe (-displayfd); one that cannot take
@@ -56,12 +75,7 @@ private:
         const std::string name = ":" + std::to_string(number);
         pid = fork();
         if (pid == 0) {
-            // The server goes with this process, however it ends, and keeps off its output.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, 0);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
+            quietChild();
             if (fds[1] == 3) {
                 fcntl(3, F_SETFD, 0);
             } else {
@@ -92,13 +106,7 @@ private:
             Stop();
         }
     }
-    void Stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
+    void Stop() { endChild(pid); }
 
     std::string screen;
     pid_t pid = -1;
@@ -112,11 +120,7 @@ public:
     explicit WindowManager(const std::string& display) {
         pid = fork();
         if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, 0);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
+            quietChild();
             setenv("DISPLAY", display.c_str(), 1);
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
@@ -153,12 +157,7 @@ public:
         }
         XCloseDisplay(dpy);
     }
-    ~WindowManager() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    ~WindowManager() { endChild(pid); }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
